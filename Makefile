@@ -1,0 +1,42 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+BUILD       ?= build
+JOBS        ?= $(shell nproc)
+GENERATOR   ?= Ninja
+CMAKE_FLAGS ?=
+STAGE       := $(CURDIR)/stage
+
+.PHONY: all deps configure build test install run asan tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G $(GENERATOR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(STAGE) >/dev/null
+	@echo "installed into $(STAGE)/bin"
+
+run: install
+	scripts/run-suite $(STAGE)
+
+# The test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer.
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DTANDREL_SANITIZE=address,undefined"
+
+tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DTANDREL_SANITIZE=thread"
+
+bench: build
+	scripts/run-benchmarks $(BUILD)
+
+clean:
+	rm -rf build build-asan build-tsan stage

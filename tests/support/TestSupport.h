@@ -1,0 +1,46 @@
+#pragma once
+// Small fixtures shared by the tests.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points TANDREL_REGISTRY (and the XDG folders) at a private temporary store for the
+// lifetime of the object, so tests never touch the user's settings and never see each other's.
+class TempRegistry {
+public:
+    TempRegistry();
+    ~TempRegistry();
+    TempRegistry(const TempRegistry&) = delete;
+    TempRegistry& operator=(const TempRegistry&) = delete;
+    std::string file() const { return (dir_.path() / "registry.sqlite").string(); }
+    const std::filesystem::path& dir() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string oldRegistry_;
+    bool hadRegistry_ = false;
+};
+
+// Where the build put a program ("tandrel-setup", ...).
+std::string programPath(const std::string& name);
+
+// Runs a command line through /bin/sh; returns the exit code and fills `out` with stdout.
+int runCommand(const std::string& cmd, std::string* out = nullptr);
+
+} // namespace testsupport
