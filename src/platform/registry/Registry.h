@@ -16,9 +16,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -45,6 +47,8 @@ struct RegValue {
     bool operator==(const RegValue&) const = default;
 };
 
+// One connection to the store. An object is used by one thread at a time; every thread that
+// needs the tree makes its own (opening is cheap, and nothing is cached but the handle).
 class Registry {
 public:
     // The file named by TANDREL_REGISTRY, else $XDG_CONFIG_HOME/Vorsen/Tandrel/1.2/registry.sqlite.
@@ -64,7 +68,7 @@ public:
 
     // Absent value or key: "". An integer value reads as its decimal text.
     std::string readString(std::string_view key, std::string_view name);
-    // Absent value or key: throws MissingValue. A text value that is a number reads as it.
+    // Absent value or key: throws MissingValue; a text value is a RegistryError.
     std::int32_t readInt(std::string_view key, std::string_view name);
     std::optional<RegValue> readValue(std::string_view key, std::string_view name);
     bool valueExists(std::string_view key, std::string_view name);
@@ -101,6 +105,8 @@ public:
 
 private:
     class Stmt;
+    class Tx;
+    sqlite3_stmt* prepare(const char* sql);
     void begin();
     void commit();
     void rollback();
@@ -113,6 +119,7 @@ private:
 
     std::string file_;
     sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;
     int txDepth_ = 0;
 };
 
