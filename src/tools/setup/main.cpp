@@ -1,1 +1,94 @@
-int main() { return 0; }
+// tandrel-setup: prepares the current user's settings tree for the suite.
+//
+// It creates the suite's branch, records where the programs are installed, and gives every
+// integer setting that the programs read without testing for it its initial value. Run again
+// it only adds what is missing: values the user changed stay, and InstallDir follows the
+// programs to wherever this copy of tandrel-setup lives.
+
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kHelp = R"(Usage: tandrel-setup [--install-dir DIR] [--quiet]
+
+Prepares your settings tree for the Tandrel suite:
+  - creates the branch \Software\Vorsen\Tandrel\1.2 of the tree,
+  - sets InstallDir to the folder that holds the programs (by default the
+    folder of this tandrel-setup; --install-dir names another),
+  - writes the initial value of every integer setting that is still missing.
+Settings you have changed are kept. Running it again is safe.
+
+The tree is the file named by TANDREL_REGISTRY, or
+$XDG_CONFIG_HOME/Vorsen/Tandrel/1.2/registry.sqlite.
+)";
+
+std::string ownFolder() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return fs::current_path().string();
+    return self.parent_path().string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string installDir;
+    bool quiet = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (args[i] == "--quiet") {
+            quiet = true;
+        } else if (args[i] == "--install-dir" && i + 1 < args.size()) {
+            installDir = args[++i];
+        } else {
+            std::cerr << "tandrel-setup: unknown argument: " << args[i] << "\n\n" << kHelp;
+            return 2;
+        }
+    }
+    if (installDir.empty())
+        installDir = ownFolder();
+    std::error_code ec;
+    fs::path abs = fs::absolute(installDir, ec);
+    if (!ec)
+        installDir = abs.lexically_normal().string();
+    while (installDir.size() > 1 && installDir.back() == '/')
+        installDir.pop_back();
+
+    try {
+        platform::Registry reg;
+        int added = 0;
+        reg.transaction([&] {
+            reg.createKey(tandrel::kRootKey);
+            reg.writeString(tandrel::kRootKey, "InstallDir", installDir);
+            for (const auto& v : tandrel::kInitialIntegers) {
+                if (!reg.valueExists(tandrel::kRootKey, v.name)) {
+                    reg.writeInt(tandrel::kRootKey, v.name, v.value);
+                    ++added;
+                }
+            }
+        });
+        if (!quiet) {
+            std::cout << "Settings tree: " << reg.file() << "\n"
+                      << "InstallDir: " << installDir << "\n"
+                      << "Initial settings written: " << added << " (already present: "
+                      << tandrel::kInitialIntegers.size() - static_cast<size_t>(added) << ")\n";
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tandrel-setup: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
