@@ -3,7 +3,7 @@ add_library(tandrel_options INTERFACE)
 target_compile_features(tandrel_options INTERFACE cxx_std_20)
 target_compile_options(tandrel_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 target_compile_definitions(tandrel_options INTERFACE
     QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER _FILE_OFFSET_BITS=64)
 
