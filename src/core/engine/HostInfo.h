@@ -1,0 +1,95 @@
+#pragma once
+// What the session remembers about its server: the host record, kept under
+// connect\<host> in the settings tree with the accounts used there and the folders visited.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+struct ThostInfo {
+    std::string host;
+    std::int32_t port = 21;
+    std::string username;
+    std::string password; // plain text in memory only; empty = ask at login
+    std::int32_t passive = 0;
+    std::int32_t failedLogins = 0;
+    std::int32_t successfulLogins = 0; // stored as "SucessfulLogins"
+    bool savePasswords = false;
+    std::int32_t topSpeed = 0;
+    std::int32_t posHeight = -1, posWidth = -1, posTop = -1, posLeft = -1; // posTop -1: maximized
+    std::string initialDir = "/";
+    std::int32_t folderView = -1; // folder tree width, -1 hidden
+    std::int32_t alwaysTYPEI = 0;
+};
+
+// The record shared by the window and the engine threads.
+class HostRecord {
+public:
+    HostRecord() = default;
+    explicit HostRecord(ThostInfo info) : info_(std::move(info)) {}
+    ThostInfo get() const {
+        std::lock_guard guard(lock_);
+        return info_;
+    }
+    void set(ThostInfo info) {
+        std::lock_guard guard(lock_);
+        info_ = std::move(info);
+    }
+    template <class F> void update(F&& change) {
+        std::lock_guard guard(lock_);
+        change(info_);
+    }
+
+private:
+    mutable std::mutex lock_;
+    ThostInfo info_;
+};
+
+// "\Software\Vorsen\Tandrel\1.2\connect\" + host.
+std::string hostKey(const std::string& host);
+
+// Whole days since 1899-12-30 in local time (the "last access" day of a record).
+std::int32_t lastAccDay();
+
+// Writes host, port, username, password (empty unless savePasswords), passive, alwaysTYPEI,
+// failedLogins, SucessfulLogins, topSpeed, initialDir and lastAcc; creates the key.
+void saveHostInfoToReg(const ThostInfo& info);
+
+// Window side at start-up: reads the stored integers into `info`, or on a first visit writes the
+// defaults (geometry as `info` holds it, folderView -1) and returns true; reads savePasswords;
+// registers the account of info.username.
+bool getHostInfoFromReg(ThostInfo& info);
+
+// Adds connect\<host>\|n| for the user unless an account key already names that user.
+// The password is only stored when savePasswords is set.
+void registerAccount(const ThostInfo& info);
+
+// Stores the window geometry and folder tree width in the record's key.
+void saveGeometryToReg(const ThostInfo& info);
+
+// The deepest remote folders known for a host (the folder tree is drawn from them), and the
+// folder keys that record them.
+class KnownPaths {
+public:
+    explicit KnownPaths(std::string host);
+
+    // Records a folder: "\" becomes "/", the path gets a leading and a trailing "/". Nothing is
+    // recorded when a known entry already begins with it (ignoring case). With `store` the
+    // folder key is written, once per session. Returns true when the list changed.
+    bool remember(std::string path, bool store);
+    // Fills the list from the folder keys (account keys "|n|" are skipped).
+    void loadFromReg();
+    const std::vector<std::string>& list() const { return paths_; }
+
+private:
+    void addToReg(const std::string& path);
+
+    std::string host_;
+    std::vector<std::string> paths_;
+    std::vector<std::string> visited_;
+};
+
+} // namespace tandrel

@@ -1,0 +1,109 @@
+#pragma once
+// The session engine: one worker thread that owns the FTP control connection and carries out
+// every remote operation the window asks for, one command at a time, through the command slot.
+// It never touches a widget: it reports through a WindowPort.
+
+#include "core/engine/CommandSlot.h"
+#include "core/engine/HostInfo.h"
+#include "qtplatform/messages/WindowPort.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::net {
+class TcpClient;
+enum class Status;
+} // namespace platform::net
+
+namespace tandrel {
+
+class TFTPThread {
+public:
+    TFTPThread(WindowPort& window, HostRecord& host);
+    ~TFTPThread(); // joins the thread when it still runs (tests); the program never frees it
+    TFTPThread(const TFTPThread&) = delete;
+    TFTPThread& operator=(const TFTPThread&) = delete;
+
+    // Starts the thread (at a lower priority); everything the body reads is set by then.
+    void start();
+    // Waits until the thread body has returned.
+    void join();
+
+    // Shared with the window.
+    CommandSlot command;
+    std::atomic<bool> quitRequested{false};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> editPollActive{false};
+    std::atomic<bool> cancelRequested{false};
+    // The thread has ended without a main loop (the first login failed) or after stopping:
+    // nothing will take a command any more.
+    std::atomic<bool> ended{false};
+
+    bool busy() const { return command.isBusy(); }
+    std::string currentPath() const;
+    std::string systemType() const;
+    bool resumeSupported() const { return resumeSupported_; }
+    StatusPanels statusPanelText() const;
+    std::vector<std::string> knownRemotePaths() const;
+
+    // Reporting (engine thread). Public so that each operation's unit can use them.
+    void sendMess(const std::string& text, PaneColor color);
+    void sendMessByCode(const std::string& line); // the colour getColor gives the line
+    static PaneColor getColor(const std::string& line);
+    void showResponseBuffer();
+    void sendStatusText(const std::string& p0, const std::string& p1, const std::string& p2);
+    void showErrorAndWait(const std::string& text);
+
+    // Control connection (engine thread).
+    bool receiveMessageWithoutSend(int timeoutMs);
+    bool csockSendCommand(const std::string& line);
+    bool connectAndLogin();
+    const std::vector<std::string>& replyBuffer() const { return reply_; }
+    std::string replyCode() const { return reply_.empty() ? std::string() : reply_[0].substr(0, 3); }
+
+private:
+    void run();
+    bool startUp();
+    void mainLoop();
+    void dispatch(const std::string& code, const std::string& arg);
+    void onSocketError(const std::exception& e, const std::string& code, const std::string& arg);
+    void reconnectSession(bool afterReset, const std::string& resetNote = {});
+    void clearWindowState();
+    void goToStartFolder();
+    void disconnectSession();
+    void stopEngine();
+    void csockOnStatus(platform::net::Status status, const std::string& text);
+    bool inputPasswordBox(const std::string& user, std::string& password);
+    void getServerPath();
+    void rememberRemotePath(const std::string& path, bool store);
+    int replyTimeoutMs() const;
+    std::string hostForDisplay() const;
+
+    WindowPort& window_;
+    HostRecord& host_;
+    std::thread thread_;
+    std::unique_ptr<platform::net::TcpClient> csock_;
+
+    mutable std::mutex stateLock_;
+    std::string currentPath_;
+    std::string systemType_;
+    StatusPanels statusPanelText_;
+    std::unique_ptr<KnownPaths> known_;
+
+    std::vector<std::string> reply_;
+    std::atomic<bool> resumeSupported_{false};
+    bool peerIsLoopback_ = false;
+    bool quietMessages_ = false;
+    bool quietListing_ = false;
+    bool stopRequested_ = false;
+    std::int64_t lastActivityTick_ = 0;
+    std::int64_t keepAliveInterval_ = 0;
+};
+
+} // namespace tandrel

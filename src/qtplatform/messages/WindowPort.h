@@ -1,0 +1,133 @@
+#pragma once
+// How worker threads reach the session window: numbered messages, posted (queued) or sent (the
+// sender waits until the window's handler has run), and questions whose answer comes back
+// through a one-shot reply. This header has no Qt in it so that the engine and its tests can
+// use it without a window; QtWindowPort is the real implementation, and the tests have a
+// recording one.
+
+#include <any>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tandrel {
+
+inline constexpr int WM_USER = 1024;
+
+// Message numbers, as offsets from WM_USER.
+enum Msg : int {
+    MsgLoginCompleted = 2,
+    MsgListChange = 3,
+    MsgMainThreadQuit = 5,
+    MsgThreadChangedDir = 9,
+    MsgSendErrorMessage = 10,
+    MsgUpdateDeleteWindow = 11,
+    MsgUpdateFTPMessages = 12,
+    MsgDeleteWindowVisibility = 14,
+    MsgCopyMoveWindowVisibility = 15,
+    MsgCopyMoveWindowUpdate = 16,
+    MsgOverWriteResumeWindow = 17,
+    MsgServerHelpVisibility = 18,
+    MsgServerHelpUpdate = 19,
+    MsgGetPasswordBox = 20,
+    MsgSinglePropertiesVisibility = 21,
+    MsgMultiPropertiesVisibility = 22,
+    MsgMultiPropertiesUpdate = 23,
+    MsgDiskFullCheck = 26,
+    MsgAskAutoresume = 42,
+    MsgPortToPasvChange = 43,
+    MsgPasvToPortChange = 44,
+    // Not a window message of its own: the engine's status panels, applied on the window thread.
+    MsgStatusText = 1000,
+};
+
+// Colours of the message pane, 0xRRGGBB.
+enum class PaneColor : std::uint32_t {
+    Black = 0x000000,
+    Blue = 0x0000FF,
+    Green = 0x008000,
+    Red = 0xFF0000,
+    Fuchsia = 0xFF00FF,
+};
+
+// Payloads.
+struct FtpMessage { // MsgUpdateFTPMessages
+    std::string text;
+    PaneColor color = PaneColor::Black;
+};
+using StatusPanels = std::array<std::string, 3>; // MsgStatusText
+struct ErrorBox {                                 // MsgSendErrorMessage (asked; answered when closed)
+    std::string text;
+};
+struct PasswordQuestion { // MsgGetPasswordBox (asked)
+    std::string user;
+};
+struct PasswordAnswer {
+    bool ok = false;
+    std::string password;
+};
+
+// The one-shot channel a question's answer travels back on. The first answer wins; an answer
+// can never be read before it was given, and closing the port releases every waiter.
+class AnswerSlot {
+public:
+    void answer(std::any value) {
+        {
+            std::lock_guard guard(lock_);
+            if (done_)
+                return;
+            value_ = std::move(value);
+            done_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Releases the waiter without an answer (the window is going away).
+    void abandon() { answer(std::any{}); }
+    std::any wait() {
+        std::unique_lock guard(lock_);
+        cv_.wait(guard, [&] { return done_; });
+        return value_;
+    }
+    bool answered() const {
+        std::lock_guard guard(lock_);
+        return done_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::any value_;
+};
+
+struct WindowMessage {
+    int n = 0; // offset from WM_USER
+    std::intptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+    std::any payload;
+    std::shared_ptr<AnswerSlot> reply; // set for questions only
+};
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    // Queued; handled later on the window thread, in order with every other message.
+    virtual void post(WindowMessage m) = 0;
+    // Returns when the window's handler has run; false when the window is shutting down.
+    virtual bool send(WindowMessage m) = 0;
+    // Posts a question and blocks until the window answers it. An empty result means the
+    // window went away without answering.
+    std::any ask(WindowMessage m) {
+        auto slot = std::make_shared<AnswerSlot>();
+        m.reply = slot;
+        post(std::move(m));
+        return slot->wait();
+    }
+};
+
+} // namespace tandrel

@@ -1,0 +1,61 @@
+#include "shared/Trace.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace tandrel {
+
+Trace& Trace::instance() {
+    static Trace trace;
+    return trace;
+}
+
+std::string Trace::timestamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+void Trace::add(std::string_view text, std::string_view transferLine,
+                std::string_view messageLine) {
+    std::string stamped;
+    if (!text.empty())
+        stamped = timestamp() + " " + std::string(text);
+    std::lock_guard guard(lock_);
+    if (!text.empty()) {
+        debug_.push_back(std::move(stamped));
+        while (debug_.size() > kMaxDebugLines)
+            debug_.pop_front();
+    }
+    if (!transferLine.empty())
+        transfer_.emplace_back(transferLine);
+    if (!messageLine.empty())
+        message_.emplace_back(messageLine);
+}
+
+std::vector<std::string> Trace::debugLines() const {
+    std::lock_guard guard(lock_);
+    return {debug_.begin(), debug_.end()};
+}
+
+std::vector<std::string> Trace::transferLines() const {
+    std::lock_guard guard(lock_);
+    return transfer_;
+}
+
+std::vector<std::string> Trace::messageLines() const {
+    std::lock_guard guard(lock_);
+    return message_;
+}
+
+void Trace::clear() {
+    std::lock_guard guard(lock_);
+    debug_.clear();
+    transfer_.clear();
+    message_.clear();
+}
+
+} // namespace tandrel
