@@ -1,0 +1,95 @@
+#include "shared/LocalFiles.h"
+
+#include "platform/version/Version.h"
+#include "shared/ConversionError.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandrel {
+
+namespace {
+
+// lstat on "link/" resolves the link, so trailing separators must go before we look.
+std::string withoutTrailingSlashes(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+bool removeFolderContents(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ok = deleteFileOrFolder(folder + "/" + name) && ok;
+    }
+    closedir(dir);
+    return ok;
+}
+
+int twoDigits(std::string_view s, std::size_t pos) {
+    return (s[pos] - '0') * 10 + (s[pos + 1] - '0');
+}
+
+} // namespace
+
+bool deleteFileOrFolder(const std::string& path) {
+    const std::string p = withoutTrailingSlashes(path);
+    struct stat st {};
+    if (p.empty() || lstat(p.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return unlink(p.c_str()) == 0;
+    removeFolderContents(p);
+    // A folder that kept something cannot be removed, so this also reports inner failures.
+    return rmdir(p.c_str()) == 0;
+}
+
+bool createFolderPath(const std::string& path) {
+    std::string stem = path.starts_with('/') ? "" : ".";
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t slash = path.find('/', pos);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > pos) {
+            stem += '/';
+            stem.append(path, pos, end - pos);
+            mkdir(stem.c_str(), 0777); // an existing folder is the common case, not an error
+        }
+        pos = end + 1;
+    }
+    return true;
+}
+
+QDateTime strToDateTimeYMD(std::string_view text) {
+    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd";
+    bool fits = text.size() == kShape.size();
+    for (std::size_t i = 0; fits && i < kShape.size(); ++i)
+        fits = kShape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kShape[i];
+    if (fits) {
+        const int year = twoDigits(text, 0) * 100 + twoDigits(text, 2);
+        const QDate date(year, twoDigits(text, 5), twoDigits(text, 8));
+        const QTime time(twoDigits(text, 11), twoDigits(text, 14));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    throw ConversionError("'" + std::string(text) + "' is not a valid date and time");
+}
+
+std::string dateTimeToStrYMD(const QDateTime& when) {
+    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString();
+}
+
+std::string getFileVersionString(const std::string& programFile) {
+    return platform::readStamp(programFile);
+}
+
+} // namespace tandrel

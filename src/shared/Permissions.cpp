@@ -1,0 +1,67 @@
+#include "shared/Permissions.h"
+
+#include "shared/Text.h"
+
+namespace tandrel {
+
+namespace {
+
+// Position as in "drwxr-xr-x": 1 is the type letter, 2..10 the nine permission letters.
+bool letterAt(std::string_view perms, std::size_t position, char letter) {
+    return perms.size() >= position && asciiLower(perms[position - 1]) == letter;
+}
+
+} // namespace
+
+bool isDirectoryEntry(std::string_view perms) {
+    return letterAt(perms, 1, 'd');
+}
+
+bool isLinkEntry(std::string_view perms) {
+    return letterAt(perms, 1, 'l');
+}
+
+bool hasOwnerReadWrite(std::string_view perms) {
+    perms = trimBlanks(perms);
+    return perms.size() > 2 && letterAt(perms, 2, 'r') && letterAt(perms, 3, 'w');
+}
+
+bool ownerCanRead(std::string_view perms) {
+    return letterAt(perms, 2, 'r');
+}
+bool ownerCanWrite(std::string_view perms) {
+    return letterAt(perms, 3, 'w');
+}
+bool ownerCanExecute(std::string_view perms) {
+    return letterAt(perms, 4, 'x');
+}
+bool groupCanRead(std::string_view perms) {
+    return letterAt(perms, 5, 'r');
+}
+bool groupCanWrite(std::string_view perms) {
+    return letterAt(perms, 6, 'w');
+}
+bool groupCanExecute(std::string_view perms) {
+    return letterAt(perms, 7, 'x');
+}
+bool othersCanRead(std::string_view perms) {
+    return letterAt(perms, 8, 'r');
+}
+bool othersCanWrite(std::string_view perms) {
+    return letterAt(perms, 9, 'w');
+}
+bool othersCanExecute(std::string_view perms) {
+    return letterAt(perms, 10, 'x');
+}
+
+std::string permissionsToOctal(std::string_view perms) {
+    static constexpr char kLetters[] = "rwxrwxrwx";
+    static constexpr int kValues[] = {400, 200, 100, 40, 20, 10, 4, 2, 1};
+    int mode = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        if (letterAt(perms, i + 2, kLetters[i]))
+            mode += kValues[i];
+    return std::to_string(mode);
+}
+
+} // namespace tandrel

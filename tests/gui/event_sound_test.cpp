@@ -1,0 +1,39 @@
+#include "platform/registry/Registry.h"
+#include "qtplatform/shell/EventSound.h"
+#include "shared/GlobalConsts.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+// Sounds come from the engine's threads too, and a user's sound file may be gone or broken:
+// none of that may crash or block the caller.
+TEST(EventSound, MissingOrUnplayableFilesStaySilentFromAnyThread) {
+    testsupport::TempRegistry tree;
+    testsupport::TempDir tmp;
+    const std::string broken = tmp.str() + "/broken.wav";
+    std::ofstream(broken) << "not a wave file";
+    platform::Registry reg;
+    reg.writeInt(tandrel::kRootKey, "AA-", 1);
+    reg.writeString(tandrel::kRootKey, "AA1", tmp.str() + "/missing.wav");
+    reg.writeString(tandrel::kRootKey, "AA2", broken);
+
+    QWidget window;
+    window.show();
+    tandrel::playEventSound(1);
+    tandrel::playEventSound(2);
+    std::thread worker([] {
+        tandrel::playEventSound(2);
+        tandrel::playEventSound(7);
+    });
+    worker.join();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents();
+    SUCCEED();
+}
