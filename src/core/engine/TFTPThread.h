@@ -5,6 +5,7 @@
 
 #include "core/engine/CommandSlot.h"
 #include "core/engine/HostInfo.h"
+#include "core/engine/KeepAlive.h"
 #include "qtplatform/messages/WindowPort.h"
 
 #include <array>
@@ -73,8 +74,10 @@ private:
     void mainLoop();
     void dispatch(const std::string& code, const std::string& arg);
     void onSocketError(const std::exception& e, const std::string& code, const std::string& arg);
-    void reconnectSession(bool afterReset, const std::string& resetNote = {});
+    void reconnectSession();
+    void loginAgain();
     void clearWindowState();
+    void keepAliveNow();
     void goToStartFolder();
     void disconnectSession();
     void stopEngine();
@@ -103,7 +106,7 @@ private:
     bool quietListing_ = false;
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;
-    std::int64_t keepAliveInterval_ = 0;
+    KeepAlive keepAlive_;
 };
 
 } // namespace tandrel

@@ -42,8 +42,10 @@ enum Msg : int {
     MsgAskAutoresume = 42,
     MsgPortToPasvChange = 43,
     MsgPasvToPortChange = 44,
-    // Not a window message of its own: the engine's status panels, applied on the window thread.
+    // Not window messages of their own: the engine's status panels, applied on the window
+    // thread (sent); an event sound to play, wParam the event number (posted).
     MsgStatusText = 1000,
+    MsgPlaySound = 1001,
 };
 
 // Colours of the message pane, 0xRRGGBB.

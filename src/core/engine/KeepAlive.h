@@ -1,0 +1,37 @@
+#pragma once
+// Keeps an idle control connection open: after a number of idle seconds the engine sends one
+// command from the user's list, in turn or picked at random by weight.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+struct KeepAliveCommand {
+    std::string command;
+    std::int32_t weight = 1;
+};
+
+class KeepAlive {
+public:
+    // Reads the list, NoopStyle and NoopInterval from the settings.
+    void load();
+    void setList(std::vector<KeepAliveCommand> list, int style);
+
+    // The next command to send; empty when the list is empty (nothing is sent then).
+    std::string next();
+
+    std::int64_t intervalSeconds() const { return interval_; }
+    void setIntervalSeconds(std::int64_t seconds) { interval_ = seconds; }
+
+private:
+    std::vector<KeepAliveCommand> list_;
+    int style_ = 0; // 0: random by weight; otherwise in turn
+    std::size_t rotation_ = 0;
+    std::int64_t interval_ = 60;
+    std::mt19937 random_{std::random_device{}()};
+};
+
+} // namespace tandrel

@@ -1,0 +1,333 @@
+// The engine connecting and logging in to real servers on 127.0.0.1, with a recording window.
+#include "core/engine/TFTPThread.h"
+#include "platform/net/TcpListener.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Trace.h"
+#include "support/FtpServers.h"
+#include "support/RecordingWindowPort.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandrel;
+using testsupport::PyFtpOptions;
+using testsupport::PyFtpServer;
+using testsupport::RecordingWindowPort;
+using Line = RecordingWindowPort::Line;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EngineLogin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        // Short pauses keep the attempt tests quick; the logic is the same.
+        reg.writeInt(kRootKey, "retry_timeout", 1);
+        reg.writeInt(kRootKey, "login_retry_delay", 1);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+        reg.writeString(kStayAliveKey, "c1", "NOOP");
+        reg.writeInt(kStayAliveKey, "w1", 2);
+        Trace::instance().clear();
+    }
+    void setting(const char* name, int value) {
+        platform::Registry(temp.file()).writeInt(kRootKey, name, value);
+    }
+    std::int32_t hostInt(const std::string& host, const char* name) {
+        return platform::Registry(temp.file()).readInt(hostKey(host), name);
+    }
+    void useServer(const testsupport::FtpServer& s, std::string password = "*") {
+        ThostInfo h;
+        h.host = s.host();
+        h.port = s.port();
+        h.username = s.user();
+        h.password = password == "*" ? s.password() : password;
+        h.initialDir = "";
+        record.set(h);
+    }
+    // Starts the engine and waits until it is idle after its start-up, or has ended.
+    bool start() {
+        engine = std::make_unique<TFTPThread>(window, record);
+        engine->start();
+        return window.waitFor([&] { return engine->ended || !engine->busy(); }, 60s) &&
+               !engine->ended;
+    }
+    // What doCommand does, without the window's event pumping.
+    void run(const std::string& cmd) {
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); }, 30s));
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 60s));
+    }
+    std::vector<std::string> textsFrom(const std::string& first) {
+        auto all = window.paneTexts();
+        auto it = std::find(all.begin(), all.end(), first);
+        return {it, all.end()};
+    }
+
+    testsupport::TempRegistry temp;
+    RecordingWindowPort window;
+    HostRecord record;
+    std::unique_ptr<TFTPThread> engine;
+};
+
+TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
+    PyFtpServer server;
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+
+    auto lines = window.paneLines();
+    ASSERT_GE(lines.size(), 18u);
+    const Line expected[] = {
+        {"Connection attempt 1 of 3 to 127.0.0.1...", PaneColor::Black},
+        {"Connected to 127.0.0.1. Receiveing greeting message...", PaneColor::Black},
+    };
+    EXPECT_EQ(lines[0], expected[0]);
+    EXPECT_EQ(lines[1], expected[1]);
+    EXPECT_EQ(lines[2].text.substr(0, 4), "220 ");
+    EXPECT_EQ(lines[2].color, PaneColor::Green);
+    // Commands in blue, positive replies in green, notes in black.
+    const std::vector<std::pair<std::string, PaneColor>> rest = {
+        {"Login attempt 1 of 3...", PaneColor::Black}, {"USER test", PaneColor::Blue},
+        {"331", PaneColor::Green},                    {"PASS *******", PaneColor::Blue},
+        {"230", PaneColor::Green},                    {"TYPE I", PaneColor::Blue},
+        {"200", PaneColor::Green},                    {"SYST", PaneColor::Blue},
+        {"215", PaneColor::Green},                    {"REST 1", PaneColor::Blue},
+        {"350", PaneColor::Green},                    {"REST 0", PaneColor::Blue},
+        {"350", PaneColor::Green},                    {"Login completed.", PaneColor::Black},
+        {"PWD", PaneColor::Blue},                     {"257", PaneColor::Green},
+    };
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto& line = lines[3 + i];
+        EXPECT_EQ(line.text.substr(0, rest[i].first.size()), rest[i].first) << i;
+        EXPECT_EQ(line.color, rest[i].second) << line.text;
+    }
+    EXPECT_EQ(engine->systemType(), " UNIX Type: L8");
+    EXPECT_TRUE(engine->resumeSupported());
+    EXPECT_TRUE(engine->connected);
+    EXPECT_EQ(engine->currentPath(), "/");
+    EXPECT_EQ(window.count(MsgLoginCompleted), 1);
+    EXPECT_GE(window.count(MsgThreadChangedDir), 1);
+    EXPECT_EQ(window.lastStatus()[0], "Login completed.");
+    // The status bar followed each step.
+    auto status = window.statusHistory();
+    for (const char* s : {"Loading modules...", "Connecting...", "Connected, logging in...",
+                          "Connected.", "Login completed."})
+        EXPECT_NE(std::find(status.begin(), status.end(), s), status.end()) << s;
+
+    // The password never reaches the trace or the pane.
+    bool masked = false;
+    for (const auto& t : Trace::instance().debugLines()) {
+        EXPECT_EQ(t.find(server.password()), std::string::npos) << t;
+        masked = masked || t.find("csockSendCommand: PASS <MASKED PASSWORD>") != std::string::npos;
+    }
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(hostInt("127.0.0.1", "SucessfulLogins"), 1);
+
+    // Quitting says QUIT and posts the last message.
+    engine->quitRequested = true;
+    engine->join();
+    EXPECT_EQ(window.countLine("QUIT"), 1);
+    EXPECT_EQ(window.messageNumbers().back(), MsgMainThreadQuit);
+}
+
+TEST_F(EngineLogin, UserAnsweredWith230NeedsNoPassword) {
+    PyFtpOptions o;
+    o.userLogsIn = true;
+    PyFtpServer server(o);
+    useServer(server, "");
+    ASSERT_TRUE(start()) << server.log();
+    EXPECT_EQ(window.countLine("PASS *******"), 0);
+    EXPECT_TRUE(window.questionsAsked().empty());
+}
+
+TEST_F(EngineLogin, PasswordPromptOkAndCancel) {
+    PyFtpServer server;
+    {
+        useServer(server, "");
+        window.queuePassword(true, server.password());
+        ASSERT_TRUE(start()) << server.log();
+        EXPECT_EQ(window.questionsAsked(), std::vector<std::string>{"password:test"});
+        EXPECT_EQ(window.countLine("PASS *******"), 1);
+        EXPECT_EQ(record.get().password, server.password()); // kept for the session
+        engine->quitRequested = true;
+        engine->join();
+    }
+    RecordingWindowPort cancelWindow;
+    useServer(server, "");
+    TFTPThread cancelled(cancelWindow, record);
+    cancelled.start();
+    ASSERT_TRUE(cancelWindow.waitFor([&] { return cancelled.ended.load(); }, 30s));
+    EXPECT_EQ(cancelWindow.countLine("Login aborted."), 1);
+    EXPECT_EQ(cancelWindow.countLine("PASS *******"), 0);
+    EXPECT_EQ(cancelWindow.lastStatus()[0], "Disconnected.");
+    EXPECT_EQ(hostInt("127.0.0.1", "failedLogins"), 1);
+}
+
+TEST_F(EngineLogin, WrongPasswordUsesTheLoginAttempts) {
+    PyFtpServer server;
+    setting("login_attempts", 2);
+    useServer(server, "wrong");
+    EXPECT_FALSE(start());
+    EXPECT_EQ(window.countLine("Login failed."), 2);
+    EXPECT_EQ(window.countLine("Waiting 1 seconds to try again..."), 1);
+    EXPECT_EQ(hostInt("127.0.0.1", "failedLogins"), 2);
+    EXPECT_EQ(window.lastStatus()[0], "Disconnected.");
+    EXPECT_FALSE(engine->connected);
+}
+
+TEST_F(EngineLogin, ClosedPortUsesTheConnectionAttempts) {
+    std::uint16_t closedPort;
+    {
+        platform::net::TcpListener l;
+        l.listen("127.0.0.1", 0);
+        closedPort = l.port();
+    }
+    ThostInfo h;
+    h.host = "127.0.0.1";
+    h.port = closedPort;
+    h.username = "x";
+    record.set(h);
+    EXPECT_FALSE(start());
+    EXPECT_EQ(window.countLine("Connection failed."), 3);
+    EXPECT_EQ(window.countLine("Waiting 1 seconds to try again..."), 2);
+    EXPECT_EQ(hostInt("127.0.0.1", "failedLogins"), 3);
+    EXPECT_EQ(window.lastStatus()[0], "Disconnected.");
+    // Nothing takes commands any more, and the window can tell.
+    EXPECT_TRUE(engine->ended);
+}
+
+TEST_F(EngineLogin, ServerQuirks) {
+    {
+        PyFtpOptions o;
+        o.multilineGreeting = true;
+        PyFtpServer server(o);
+        useServer(server);
+        ASSERT_TRUE(start()) << server.log();
+        // The greeting is one reply: every line in the pane, then the login goes on.
+        EXPECT_EQ(window.countLine("220-Welcome to the test server."), 1);
+        EXPECT_EQ(window.countLine("220 Ready."), 1);
+        engine.reset();
+    }
+    {
+        RecordingWindowPort w2;
+        PyFtpOptions o;
+        o.refuseRest = true;
+        PyFtpServer server(o);
+        useServer(server);
+        TFTPThread e(w2, record);
+        e.start();
+        ASSERT_TRUE(w2.waitFor([&] { return !e.busy() || e.ended; }, 60s));
+        EXPECT_FALSE(e.ended);
+        EXPECT_EQ(w2.countLine("Server does not support resume. Disabling feature."), 1);
+        EXPECT_EQ(w2.countLine("REST 0"), 0);
+        EXPECT_FALSE(e.resumeSupported());
+    }
+}
+
+TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
+    setting("connection_attempts", 1);
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless line" : "no greeting");
+        RecordingWindowPort w;
+        PyFtpOptions o;
+        o.noGreeting = !endless;
+        o.endlessLine = endless;
+        PyFtpServer server(o);
+        useServer(server);
+        auto t0 = std::chrono::steady_clock::now();
+        TFTPThread e(w, record);
+        e.start();
+        ASSERT_TRUE(w.waitFor([&] { return e.ended.load(); }, 40s));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
+        EXPECT_FALSE(e.connected);
+        EXPECT_EQ(w.lastStatus()[0], "Disconnected.");
+    }
+}
+
+TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
+    PyFtpOptions o;
+    o.dropAfterCommands = 8; // the login and PWD take seven; the first keep-alive is answered
+    PyFtpServer server(o);
+    useServer(server);
+    std::vector<std::string> boxes;
+    window.onErrorBox = [&](const std::string& text) { boxes.push_back(text); };
+    ASSERT_TRUE(start()) << server.log();
+    run("NOOP");
+    EXPECT_EQ(window.countLine("NOOP: NOOP"), 1);
+    run("NOOP"); // the server closes instead of answering
+    EXPECT_EQ(window.countLine("Connection reset by peer."), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Connection reset by peer. Press OK to reconnect."});
+    // OK reconnected: a second login, the window's list emptied and its windows hidden.
+    EXPECT_EQ(window.count(MsgLoginCompleted), 2);
+    EXPECT_EQ(window.countLine("Login completed."), 2);
+    EXPECT_GE(window.count(MsgListChange), 1);
+    EXPECT_GE(window.count(MsgCopyMoveWindowVisibility), 1);
+    EXPECT_TRUE(engine->connected);
+    bool traced = false;
+    for (const auto& t : Trace::instance().debugLines())
+        traced = traced || t.find("Connection reset by peer last command: NOOP") != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
+TEST_F(EngineLogin, CommandSlot) {
+    PyFtpServer server;
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+
+    run("XYZW with an argument");
+    auto lines = window.paneLines();
+    EXPECT_EQ(lines.back(), (Line{"Internal error: Unknown command: XYZW", PaneColor::Red}));
+
+    // An interrupt word reaching an idle engine is taken as ABOR, which does nothing.
+    const size_t before = window.paneLines().size();
+    engine->command.interrupt("ABORT");
+    ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 5s));
+    EXPECT_EQ(window.paneLines().size(), before);
+
+    // DISC logs out; RECO logs in again.
+    run("DISC");
+    EXPECT_FALSE(engine->connected);
+    EXPECT_EQ(window.countLine("QUIT"), 1);
+    run("RECO");
+    EXPECT_TRUE(engine->connected);
+    EXPECT_EQ(window.count(MsgLoginCompleted), 2);
+}
+
+TEST_F(EngineLogin, IdleEnginePlacesTheKeepAliveItself) {
+    setting("NoopInterval", 1);
+    PyFtpServer server;
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    EXPECT_TRUE(window.waitFor([&] { return window.countLine("NOOP: NOOP") >= 2; }, 10s));
+    // The engine's own command never overwrites the window's.
+    for (int i = 0; i < 20; ++i)
+        run("XYZW");
+    EXPECT_EQ(window.countLine("Internal error: Unknown command: XYZW"), 20);
+}
+
+TEST_F(EngineLogin, VsftpdPlainLogin) {
+    testsupport::VsftpdServer server;
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    EXPECT_TRUE(engine->connected);
+    EXPECT_EQ(engine->currentPath().back(), '/');
+    EXPECT_EQ(window.countLine("Login completed."), 1);
+}
+
+TEST(EngineColors, ReplyCodes) {
+    const std::pair<const char*, PaneColor> cases[] = {
+        {"220 ready", PaneColor::Green},  {"150 ok", PaneColor::Green},
+        {"331 pw", PaneColor::Green},     {"350 rest", PaneColor::Green},
+        {"202 no", PaneColor::Red},       {"421 bye", PaneColor::Red},
+        {"502 no", PaneColor::Red},       {"553 no", PaneColor::Red},
+        {"551 other", PaneColor::Fuchsia}, {"120 wait", PaneColor::Fuchsia},
+        {"   text", PaneColor::Green},    {"abc", PaneColor::Fuchsia},
+        {"", PaneColor::Green},           {"22", PaneColor::Fuchsia},
+    };
+    for (const auto& [line, color] : cases)
+        EXPECT_EQ(TFTPThread::getColor(line), color) << line;
+}
+
+} // namespace

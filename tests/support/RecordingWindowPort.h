@@ -1,0 +1,68 @@
+#pragma once
+// A window stand-in for engine tests: it records every message and answers questions from a
+// script, on the engine's thread, so the engine runs headless against real servers.
+
+#include "qtplatform/messages/WindowPort.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class RecordingWindowPort : public tandrel::WindowPort {
+public:
+    // Answers to password questions, used in order; when none is left the prompt is cancelled.
+    void queuePassword(bool ok, std::string password = {}) {
+        std::lock_guard guard(lock_);
+        passwords_.push_back({ok, std::move(password)});
+    }
+    // Called for every error box before it is "closed"; the default closes it at once.
+    std::function<void(const std::string&)> onErrorBox;
+
+    void post(tandrel::WindowMessage m) override { record(std::move(m)); }
+    bool send(tandrel::WindowMessage m) override {
+        record(std::move(m));
+        return true;
+    }
+
+    struct Line {
+        std::string text;
+        tandrel::PaneColor color;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> paneLines() const;
+    std::vector<std::string> paneTexts() const;
+    std::vector<int> messageNumbers() const;
+    int count(int n) const;
+    int countLine(const std::string& text) const;
+    tandrel::StatusPanels lastStatus() const;
+    std::vector<std::string> statusHistory() const; // panel 0 texts, in order
+    std::vector<std::string> questionsAsked() const;
+
+    // Waits until `pred` holds (checked whenever a message arrives, and every 50 ms).
+    bool waitFor(const std::function<bool()>& pred,
+                 std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitForLine(const std::string& text,
+                     std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+        return waitFor([&] { return countLine(text) > 0; }, limit);
+    }
+
+private:
+    void record(tandrel::WindowMessage m);
+
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::vector<tandrel::WindowMessage> messages_;
+    std::vector<Line> lines_;
+    std::vector<std::string> status_;
+    tandrel::StatusPanels lastStatus_;
+    std::vector<std::string> questions_;
+    std::deque<tandrel::PasswordAnswer> passwords_;
+};
+
+} // namespace testsupport
