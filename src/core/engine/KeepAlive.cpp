@@ -1,41 +1,19 @@
 #include "core/engine/KeepAlive.h"
 
-#include "platform/registry/Registry.h"
-#include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
 
 namespace tandrel {
 
-namespace {
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
-
 void KeepAlive::load() {
     debugTrace("getNoopList");
-    platform::Registry reg;
     std::vector<KeepAliveCommand> list;
-    for (int n = 1;; ++n) {
-        const std::string c = "c" + std::to_string(n);
-        if (!reg.valueExists(kStayAliveKey, c))
-            break;
-        std::string command = trimmed(reg.readString(kStayAliveKey, c));
-        if (command.empty())
-            break;
-        // A command stored without its weight counts as "normal".
-        const std::string w = "w" + std::to_string(n);
-        std::int32_t weight = reg.valueExists(kStayAliveKey, w) ? reg.readInt(kStayAliveKey, w) : 2;
-        list.push_back({command, weight});
+    try {
+        list = readKeepAliveList();
+    } catch (const std::exception& e) {
+        debugTrace(std::string("getNoopList: ") + e.what());
     }
-    setList(std::move(list), reg.readInt(kRootKey, "NoopStyle"));
-    interval_ = reg.readInt(kRootKey, "NoopInterval");
+    setList(std::move(list), getNoopStyle());
+    interval_ = getNoopInterval();
 }
 
 void KeepAlive::setList(std::vector<KeepAliveCommand> list, int style) {

@@ -2,6 +2,8 @@
 // Keeps an idle control connection open: after a number of idle seconds the engine sends one
 // command from the user's list, in turn or picked at random by weight.
 
+#include "shared/Settings.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -9,14 +11,10 @@
 
 namespace tandrel {
 
-struct KeepAliveCommand {
-    std::string command;
-    std::int32_t weight = 1;
-};
-
 class KeepAlive {
 public:
-    // Reads the list, NoopStyle and NoopInterval from the settings.
+    // Reads the list, NoopStyle and NoopInterval from the settings. A list that can't be read
+    // counts as empty: the session itself must not fail over its keep-alive.
     void load();
     void setList(std::vector<KeepAliveCommand> list, int style);
 

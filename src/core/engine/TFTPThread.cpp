@@ -3,6 +3,7 @@
 #include "platform/net/TcpClient.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/Settings.h"
 #include "shared/Trace.h"
 
 #include <chrono>
@@ -35,10 +36,6 @@ std::string trimmed(const std::string& s) {
 
 bool startsWith(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::int32_t settingInt(const char* name) {
-    return platform::Registry().readInt(kRootKey, name);
 }
 
 } // namespace
@@ -248,8 +245,8 @@ bool TFTPThread::connectAndLogin() {
     if (csock_->isConnected())
         csock_->close();
     connected = false;
-    const std::int32_t attempts = std::max<std::int32_t>(1, settingInt("connection_attempts"));
-    const std::int32_t retry = std::max<std::int32_t>(0, settingInt("retry_timeout"));
+    const std::int32_t attempts = std::max<std::int32_t>(1, getConnectionAttempts());
+    const std::int32_t retry = std::max<std::int32_t>(0, getRetryTimeout());
     const int timeout = replyTimeoutMs();
     // The greeting is waited for in 5-second reads, as many as fit in the connection time-out.
     const int greetingReads = std::max(1, timeout / 5000);
@@ -304,8 +301,8 @@ bool TFTPThread::connectAndLogin() {
         return false;
     }
 
-    const std::int32_t logins = std::max<std::int32_t>(1, settingInt("login_attempts"));
-    const std::int32_t delay = std::max<std::int32_t>(0, settingInt("login_retry_delay"));
+    const std::int32_t logins = std::max<std::int32_t>(1, getLoginAttempts());
+    const std::int32_t delay = std::max<std::int32_t>(0, getLoginRetryDelay());
     std::int32_t failed = 0;
     for (;;) {
         sendMess("Login attempt " + std::to_string(failed + 1) + " of " + std::to_string(logins) +
