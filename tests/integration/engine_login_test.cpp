@@ -78,15 +78,16 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     ASSERT_TRUE(start()) << server.log();
 
     auto lines = window.paneLines();
-    ASSERT_GE(lines.size(), 18u);
+    ASSERT_GE(lines.size(), 20u);
     const Line expected[] = {
         {"Connection attempt 1 of 3 to 127.0.0.1...", PaneColor::Black},
+        {"Resolving 127.0.0.1...", PaneColor::Black},
         {"Connected to 127.0.0.1. Receiveing greeting message...", PaneColor::Black},
     };
-    EXPECT_EQ(lines[0], expected[0]);
-    EXPECT_EQ(lines[1], expected[1]);
-    EXPECT_EQ(lines[2].text.substr(0, 4), "220 ");
-    EXPECT_EQ(lines[2].color, PaneColor::Green);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].text, expected[i].text);
+    EXPECT_EQ(lines[3].text.substr(0, 4), "220 ");
+    EXPECT_EQ(lines[3].color, PaneColor::Green);
     // Commands in blue, positive replies in green, notes in black.
     const std::vector<std::pair<std::string, PaneColor>> rest = {
         {"Login attempt 1 of 3...", PaneColor::Black}, {"USER test", PaneColor::Blue},
@@ -99,7 +100,7 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
         {"PWD", PaneColor::Blue},                     {"257", PaneColor::Green},
     };
     for (size_t i = 0; i < rest.size(); ++i) {
-        const auto& line = lines[3 + i];
+        const auto& line = lines[4 + i];
         EXPECT_EQ(line.text.substr(0, rest[i].first.size()), rest[i].first) << i;
         EXPECT_EQ(line.color, rest[i].second) << line.text;
     }
