@@ -48,11 +48,14 @@ private:
     ThostInfo info_;
 };
 
-// "\Software\Vorsen\Tandrel\1.2\connect\" + host.
+// "\Software\Vorsen\Tandrel\1.2\connect\" + host, with any "\" of the host turned into "/".
 std::string hostKey(const std::string& host);
 
 // Whole days since 1899-12-30 in local time (the "last access" day of a record).
 std::int32_t lastAccDay();
+
+// The functions below never throw for a settings store that can't be read or written: a read
+// gives what a missing key gives, a write is dropped.
 
 // Writes host, port, username, password (empty unless savePasswords), passive, alwaysTYPEI,
 // failedLogins, SucessfulLogins, topSpeed, initialDir and lastAcc; creates the key.
