@@ -24,6 +24,10 @@ void RecordingWindowPort::record(WindowMessage m) {
                 passwords_.pop_front();
             }
             answer = a;
+        } else if (m.n == MsgPasvToPortChange || m.n == MsgPortToPasvChange) {
+            questions_.push_back(std::string(m.n == MsgPasvToPortChange ? "pasv:" : "port:") +
+                                 std::any_cast<const ModeQuestion&>(m.payload).reply);
+            answer = switchModeAnswer;
         } else if (m.n == MsgSendErrorMessage) {
             errorText = std::any_cast<const ErrorBox&>(m.payload).text;
             questions_.push_back("error:" + errorText);

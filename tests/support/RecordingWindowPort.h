@@ -21,6 +21,8 @@ public:
         std::lock_guard guard(lock_);
         passwords_.push_back({ok, std::move(password)});
     }
+    // The answer to the data-mode questions (switch to the other mode?); No unless set.
+    bool switchModeAnswer = false;
     // Called for every error box before it is "closed"; the default closes it at once.
     std::function<void(const std::string&)> onErrorBox;
 

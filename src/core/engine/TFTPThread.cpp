@@ -393,52 +393,6 @@ bool TFTPThread::connectAndLogin() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Folders
-
-void TFTPThread::rememberRemotePath(const std::string& path, bool store) {
-    {
-        std::lock_guard guard(stateLock_);
-        known_->remember(path, store);
-    }
-    if (!quietListing_)
-        window_.post({MsgThreadChangedDir, 0, 0, {}, nullptr});
-}
-
-void TFTPThread::getServerPath() {
-    debugTrace("getServerPath");
-    sendMess("PWD", PaneColor::Blue);
-    csockSendCommand("PWD");
-    showResponseBuffer();
-    const std::string line = reply_.empty() ? std::string() : reply_[0];
-    std::string path;
-    if (line.size() > 5) {
-        size_t end = line.find('"', 5);
-        path = line.substr(5, end == std::string::npos ? std::string::npos : end - 5);
-    }
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    {
-        std::lock_guard guard(stateLock_);
-        currentPath_ = path;
-    }
-    rememberRemotePath(path, true);
-}
-
-void TFTPThread::goToStartFolder() {
-    const std::string dir = trimmed(host_.get().initialDir);
-    if (!dir.empty()) {
-        debugTrace("changeDir: " + dir);
-        sendMess("CWD " + dir, PaneColor::Blue);
-        csockSendCommand("CWD " + dir);
-        showResponseBuffer();
-    }
-    getServerPath();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Life of the thread
 
 void TFTPThread::run() {
@@ -529,6 +483,12 @@ void TFTPThread::dispatch(const std::string& code, const std::string& arg) {
     (void)arg;
     if (code == "NOOP")
         keepAliveNow();
+    else if (code == "RELO")
+        reloadDir();
+    else if (code == "CWD ")
+        changeDir(arg);
+    else if (code == "CDUP")
+        cdup();
     else if (code == "RECO")
         reconnectSession();
     else if (code == "DISC")
@@ -556,7 +516,7 @@ void TFTPThread::keepAliveNow() {
 void TFTPThread::clearWindowState() {
     quietMessages_ = false;
     quietListing_ = false;
-    window_.post({MsgListChange, 0, 0, {}, nullptr});
+    publishListing(std::make_shared<const Listing>());
     for (int n : {MsgDeleteWindowVisibility, MsgCopyMoveWindowVisibility, MsgServerHelpVisibility,
                   MsgSinglePropertiesVisibility, MsgMultiPropertiesVisibility})
         window_.post({n, 0, 0, {}, nullptr});

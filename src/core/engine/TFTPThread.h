@@ -6,12 +6,14 @@
 #include "core/engine/CommandSlot.h"
 #include "core/engine/HostInfo.h"
 #include "core/engine/KeepAlive.h"
+#include "core/engine/Listing.h"
 #include "qtplatform/messages/WindowPort.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,10 +21,20 @@
 
 namespace platform::net {
 class TcpClient;
+class TcpListener;
 enum class Status;
 } // namespace platform::net
 
 namespace tandrel {
+
+struct UniqueFd;
+
+struct PasvAddress {
+    std::string host;
+    std::uint16_t port = 0;
+};
+// The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
+std::optional<PasvAddress> parsePasvReply(const std::string& line);
 
 class TFTPThread {
 public:
@@ -68,6 +80,25 @@ public:
     const std::vector<std::string>& replyBuffer() const { return reply_; }
     std::string replyCode() const { return reply_.empty() ? std::string() : reply_[0].substr(0, 3); }
 
+    // Data connections (engine thread).
+    void sendTypeIIfAlways();
+    bool setupPASV(PasvAddress& address);
+    bool setupPORT(std::uint16_t port);
+    // One file over a data connection; failures end in cancelRequested and a message.
+    void CSockDownload(const std::string& name, const std::string& localPath, bool resume);
+    void CsockUpload(const std::string& localPath, const std::string& remotePath, bool resume,
+                     std::int64_t remoteSize);
+    std::int64_t transferOffset() const { return transferOffset_; }
+    bool uploadOpenFailed() const { return uploadOpenFailed_; }
+
+    // Folders and the listing (engine thread).
+    void reloadDir();
+    void changeDir(std::string path);
+    void cdup();
+    void getServerPath();
+    // The listing last published to the window.
+    std::shared_ptr<const Listing> listing() const;
+
 private:
     void run();
     bool startUp();
@@ -83,9 +114,18 @@ private:
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
     bool inputPasswordBox(const std::string& user, std::string& password);
-    void getServerPath();
     void rememberRemotePath(const std::string& path, bool store);
     int replyTimeoutMs() const;
+    bool askModeChange(int message, const std::string& reply);
+    std::unique_ptr<platform::net::TcpListener> makeListener();
+    std::unique_ptr<platform::net::TcpClient> connectPassiveData(const PasvAddress& address);
+    bool readListingData(platform::net::TcpClient& data, std::vector<std::string>& folderLines,
+                         std::vector<std::string>& fileLines);
+    bool listData(std::vector<std::string>& folderLines, std::vector<std::string>& fileLines);
+    bool finishRefusedList();
+    void receiveFile(platform::net::TcpClient& data, UniqueFd& file, const std::string& localPath);
+    bool onWork(std::uint64_t bytesDone);
+    void publishListing(std::shared_ptr<const Listing> listing);
     std::string hostForDisplay() const;
 
     WindowPort& window_;
@@ -107,6 +147,11 @@ private:
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;
     KeepAlive keepAlive_;
+    std::shared_ptr<const Listing> listing_;
+    std::int64_t transferOffset_ = 0;
+    bool uploadOpenFailed_ = false;
+    bool listRefused_ = false;
+    std::atomic<std::uint64_t> lastTransferBytes_{0};
 };
 
 } // namespace tandrel

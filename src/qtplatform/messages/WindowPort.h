@@ -69,6 +69,9 @@ struct ErrorBox {                                 // MsgSendErrorMessage (asked;
 struct PasswordQuestion { // MsgGetPasswordBox (asked)
     std::string user;
 };
+struct ModeQuestion { // MsgPasvToPortChange, MsgPortToPasvChange (asked; answered with bool Yes)
+    std::string reply;
+};
 struct PasswordAnswer {
     bool ok = false;
     std::string password;
