@@ -1,12 +1,6 @@
 // The engine connecting and logging in to real servers on 127.0.0.1, with a recording window.
-#include "core/engine/TFTPThread.h"
 #include "platform/net/TcpListener.h"
-#include "platform/registry/Registry.h"
-#include "shared/GlobalConsts.h"
-#include "shared/Trace.h"
-#include "support/FtpServers.h"
-#include "support/RecordingWindowPort.h"
-#include "support/TestSupport.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,58 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class EngineLogin : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        // Short pauses keep the attempt tests quick; the logic is the same.
-        reg.writeInt(kRootKey, "retry_timeout", 1);
-        reg.writeInt(kRootKey, "login_retry_delay", 1);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-        reg.writeString(kStayAliveKey, "c1", "NOOP");
-        reg.writeInt(kStayAliveKey, "w1", 2);
-        Trace::instance().clear();
-    }
-    void setting(const char* name, int value) {
-        platform::Registry(temp.file()).writeInt(kRootKey, name, value);
-    }
-    std::int32_t hostInt(const std::string& host, const char* name) {
-        return platform::Registry(temp.file()).readInt(hostKey(host), name);
-    }
-    void useServer(const testsupport::FtpServer& s, std::string password = "*") {
-        ThostInfo h;
-        h.host = s.host();
-        h.port = s.port();
-        h.username = s.user();
-        h.password = password == "*" ? s.password() : password;
-        h.initialDir = "";
-        record.set(h);
-    }
-    // Starts the engine and waits until it is idle after its start-up, or has ended.
-    bool start() {
-        engine = std::make_unique<TFTPThread>(window, record);
-        engine->start();
-        return window.waitFor([&] { return engine->ended || !engine->busy(); }, 60s) &&
-               !engine->ended;
-    }
-    // What doCommand does, without the window's event pumping.
-    void run(const std::string& cmd) {
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); }, 30s));
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 60s));
-    }
-    std::vector<std::string> textsFrom(const std::string& first) {
-        auto all = window.paneTexts();
-        auto it = std::find(all.begin(), all.end(), first);
-        return {it, all.end()};
-    }
-
-    testsupport::TempRegistry temp;
-    RecordingWindowPort window;
-    HostRecord record;
-    std::unique_ptr<TFTPThread> engine;
-};
+class EngineLogin : public testsupport::EngineFixture {};
 
 TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     PyFtpServer server;
@@ -249,7 +192,7 @@ TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
 
 TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     PyFtpOptions o;
-    o.dropAfterCommands = 8; // the login and PWD take seven; the first keep-alive is answered
+    o.dropAfterCommands = 10; // login, PWD, PASV and LIST take nine; one keep-alive is answered
     PyFtpServer server(o);
     useServer(server);
     std::vector<std::string> boxes;

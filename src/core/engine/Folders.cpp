@@ -5,8 +5,6 @@
 #include "platform/net/TcpClient.h"
 #include "shared/Trace.h"
 
-#include <chrono>
-#include <ctime>
 
 namespace tandrel {
 
@@ -18,13 +16,6 @@ std::string trimmed(const std::string& s) {
         return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
-}
-
-int currentYear() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm.tm_year + 1900;
 }
 
 } // namespace
@@ -152,7 +143,7 @@ void TFTPThread::reloadDir() {
         return true;
     };
     auto listing = std::make_shared<const Listing>(
-        buildListing(folderLines, fileLines, currentYear(), stop));
+        buildListing(folderLines, fileLines, currentLocalYear(), stop));
     if (quietListing_) {
         std::lock_guard guard(stateLock_);
         listing_ = listing;

@@ -1,0 +1,208 @@
+// Data connections against real servers: listings and single-file transfers in passive and
+// active mode, the mode questions, refusals and stops.
+#include "support/EngineFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+using testsupport::PyFtpOptions;
+using testsupport::PyFtpServer;
+using testsupport::VsftpdServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(gen());
+    return s;
+}
+
+void fillTree(const fs::path& root) {
+    fs::create_directories(root / "pub" / "linux");
+    fs::create_directories(root / "a folder with blanks");
+    std::ofstream(root / "readme.txt") << "hello\n";
+    std::ofstream(root / "zeta") << "z";
+}
+
+class EngineData : public testsupport::EngineFixture {};
+
+TEST(PasvReply, Parsing) {
+    struct Case {
+        const char* line;
+        const char* host;
+        int port; // -1: refused as unusable
+    } cases[] = {
+        {"227 Entering Passive Mode (192,168,0,10,19,135)", "192.168.0.10", 4999},
+        {"227 Entering Passive Mode (127,0,0,1,4,1).", "127.0.0.1", 1025},
+        {"227 =127,0,0,1,4,1", "", -1},
+        {"227 (127,0,0,1,4)", "", -1},
+        {"227 (127,0,0,1,4,1,9)", "", -1},
+        {"227 (127,0,0,256,4,1)", "", -1},
+        {"227 (127,0,0,x,4,1)", "", -1},
+        {"227 (", "", -1},
+        {"227 ()", "", -1},
+    };
+    for (const auto& c : cases) {
+        auto a = parsePasvReply(c.line);
+        if (c.port < 0) {
+            EXPECT_FALSE(a) << c.line;
+        } else {
+            ASSERT_TRUE(a) << c.line;
+            EXPECT_EQ(a->host, c.host);
+            EXPECT_EQ(a->port, c.port);
+        }
+    }
+}
+
+TEST_F(EngineData, ListsInBothModesOnBothServers) {
+    for (int passive : {1, 0}) {
+        for (bool vsftpd : {false, true}) {
+            SCOPED_TRACE(std::string(vsftpd ? "vsftpd" : "pyftpdlib") +
+                         (passive ? " passive" : " active"));
+            std::unique_ptr<testsupport::FtpServer> server;
+            if (vsftpd)
+                server = std::make_unique<VsftpdServer>();
+            else
+                server = std::make_unique<PyFtpServer>();
+            fillTree(server->root().path());
+            useServer(*server, "*", passive);
+            ASSERT_TRUE(start()) << server->log();
+            run("CWD " + server->homePath());
+            // Folders first.
+            auto n = names();
+            ASSERT_EQ(n.size(), 4u);
+            std::vector<std::string> folders(n.begin(), n.begin() + 2);
+            std::sort(folders.begin(), folders.end());
+            EXPECT_EQ(folders, (std::vector<std::string>{"a folder with blanks", "pub"}));
+            EXPECT_TRUE(engine->listing()->isFolder(0));
+            EXPECT_FALSE(engine->listing()->isFolder(2));
+            EXPECT_GE(window.count(MsgListChange), 1);
+            EXPECT_EQ(window.countLine("PASV") > 0, passive == 1);
+
+            run("CWD pub");
+            EXPECT_EQ(names(), std::vector<std::string>{"linux"});
+            EXPECT_EQ(engine->currentPath().substr(engine->currentPath().size() - 4), "pub/");
+            run("CDUP");
+            EXPECT_EQ(names().size(), 4u);
+            run("CWD a folder with blanks");
+            EXPECT_NE(engine->currentPath().find("a folder with blanks/"), std::string::npos);
+            engine->quitRequested = true;
+            engine->join();
+        }
+    }
+}
+
+TEST_F(EngineData, RefusedPasvAsksAndGoesOnActively) {
+    PyFtpOptions o;
+    o.refusePasv = true;
+    PyFtpServer server(o);
+    fillTree(server.root().path());
+    useServer(server, "*", 1);
+    ASSERT_TRUE(start()) << server.log();
+    auto q = window.questionsAsked();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].substr(0, 9), "pasv:502 ");
+    EXPECT_EQ(names().size(), 4u);
+    // The listing worked actively: the host is active from now on.
+    EXPECT_EQ(record.get().passive, 0);
+}
+
+TEST_F(EngineData, RefusedPortEndsTheListing) {
+    PyFtpOptions o;
+    o.refusePort = true;
+    PyFtpServer server(o);
+    fillTree(server.root().path());
+    useServer(server, "*", 0);
+    ASSERT_TRUE(start()) << server.log();
+    EXPECT_EQ(window.countLine("PORT command failed, cannot list directory."), 1);
+    auto q = window.questionsAsked();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].substr(0, 5), "port:");
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(EngineData, MissingFolderGivesTheErrorBoxAndListsTheCurrentOne) {
+    PyFtpServer server;
+    fillTree(server.root().path());
+    useServer(server);
+    std::vector<std::string> boxes;
+    window.onErrorBox = [&](const std::string& t) { boxes.push_back(t); };
+    ASSERT_TRUE(start()) << server.log();
+    run("CWD /nothing/here/");
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot change to /nothing/here/: Directory does "
+                                              "not exist or you have no permission to access it."});
+    EXPECT_EQ(engine->currentPath(), "/");
+    EXPECT_EQ(names().size(), 4u);
+}
+
+TEST_F(EngineData, StopDuringALongListing) {
+    PyFtpOptions o;
+    o.slowDataBytesPerSec = 2000;
+    PyFtpServer server(o);
+    for (int i = 0; i < 400; ++i)
+        std::ofstream(server.root().path() / ("file" + std::to_string(i))) << "x";
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    ASSERT_TRUE(engine->command.place("RELO"));
+    std::this_thread::sleep_for(1500ms);
+    engine->command.interrupt("ABORT");
+    ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
+    EXPECT_GE(window.countLine("Dirlist aborted by user."), 1);
+    EXPECT_TRUE(names().empty());
+    // The session goes on.
+    run("RELO");
+    EXPECT_EQ(names().size(), 400u);
+}
+
+TEST_F(EngineData, SingleFileDownloadAndUpload) {
+    const std::string content = randomBytes(3 * 1024 * 1024 + 17, 7);
+    for (int passive : {1, 0}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        VsftpdServer server;
+        std::ofstream(server.root().path() / "data.bin", std::ios::binary) << content;
+        useServer(server, "*", passive);
+        ASSERT_TRUE(start()) << server.log();
+        run("CWD " + server.homePath());
+        testsupport::TempDir local;
+        const fs::path target = local.path() / "data.bin";
+
+        engine->CSockDownload("data.bin", target.string(), false);
+        EXPECT_FALSE(engine->cancelRequested);
+        EXPECT_EQ(readFile(target), content);
+
+        // Resume a partial file: REST from its size, the rest appended.
+        fs::resize_file(target, 1000000);
+        engine->CSockDownload("data.bin", target.string(), true);
+        EXPECT_EQ(engine->transferOffset(), 1000000);
+        EXPECT_EQ(readFile(target), content);
+
+        // A refused RETR leaves an existing local file alone.
+        std::ofstream(local.path() / "keep.txt") << "precious";
+        window.onErrorBox = [](const std::string&) {};
+        engine->CSockDownload("missing.bin", (local.path() / "keep.txt").string(), false);
+        EXPECT_TRUE(engine->cancelRequested);
+        engine->cancelRequested = false;
+        EXPECT_EQ(readFile(local.path() / "keep.txt"), "precious");
+
+        // Upload, then an append of the rest.
+        engine->CsockUpload(target.string(), server.homePath() + "/up.bin", false, 0);
+        EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
+        fs::resize_file(server.root().path() / "up.bin", 12345);
+        engine->CsockUpload(target.string(), server.homePath() + "/up.bin", true, 12345);
+        EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
+        engine.reset();
+    }
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// A session engine on a temporary settings tree, driven the way the window drives it, with a
+// recording window. Header-only: only engine tests include it, and they link the engine.
+
+#include "core/engine/TFTPThread.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Trace.h"
+#include "support/FtpServers.h"
+#include "support/RecordingWindowPort.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testsupport {
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : tandrel::kInitialIntegers)
+            reg.writeInt(tandrel::kRootKey, v.name, v.value);
+        // Short pauses keep the attempt tests quick; the logic is the same.
+        reg.writeInt(tandrel::kRootKey, "retry_timeout", 1);
+        reg.writeInt(tandrel::kRootKey, "login_retry_delay", 1);
+        reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);
+        reg.writeString(tandrel::kStayAliveKey, "c1", "NOOP");
+        reg.writeInt(tandrel::kStayAliveKey, "w1", 2);
+        tandrel::Trace::instance().clear();
+    }
+    void setting(const char* name, int value) {
+        platform::Registry(temp.file()).writeInt(tandrel::kRootKey, name, value);
+    }
+    std::int32_t hostInt(const std::string& host, const char* name) {
+        return platform::Registry(temp.file()).readInt(tandrel::hostKey(host), name);
+    }
+    void useServer(const FtpServer& s, std::string password = "*", int passive = 1) {
+        tandrel::ThostInfo h;
+        h.host = s.host();
+        h.port = s.port();
+        h.username = s.user();
+        h.password = password == "*" ? s.password() : password;
+        h.initialDir = "";
+        h.passive = passive;
+        record.set(h);
+    }
+    // Starts the engine and waits until it is idle after its start-up; false when it ended.
+    bool start() {
+        engine = std::make_unique<tandrel::TFTPThread>(window, record);
+        engine->start();
+        return window.waitFor([&] { return engine->ended || !engine->busy(); },
+                              std::chrono::seconds(60)) &&
+               !engine->ended;
+    }
+    // What the window's doCommand does, without its event pumping.
+    void run(const std::string& cmd) {
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); },
+                                   std::chrono::seconds(30)));
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); },
+                                   std::chrono::seconds(90)));
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& row : engine->listing()->rows())
+            out.push_back(row.name);
+        return out;
+    }
+
+    TempRegistry temp;
+    RecordingWindowPort window;
+    tandrel::HostRecord record;
+    std::unique_ptr<tandrel::TFTPThread> engine;
+};
+
+} // namespace testsupport
