@@ -77,6 +77,7 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
                 server = std::make_unique<PyFtpServer>();
             fillTree(server->root().path());
             useServer(*server, "*", passive);
+            const int pasvBefore = window.countLine("PASV");
             ASSERT_TRUE(start()) << server->log();
             run("CWD " + server->homePath());
             // Folders first.
@@ -88,7 +89,7 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
             EXPECT_TRUE(engine->listing()->isFolder(0));
             EXPECT_FALSE(engine->listing()->isFolder(2));
             EXPECT_GE(window.count(MsgListChange), 1);
-            EXPECT_EQ(window.countLine("PASV") > 0, passive == 1);
+            EXPECT_EQ(window.countLine("PASV") > pasvBefore, passive == 1);
 
             run("CWD pub");
             EXPECT_EQ(names(), std::vector<std::string>{"linux"});

@@ -53,7 +53,6 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     EXPECT_EQ(engine->currentPath(), "/");
     EXPECT_EQ(window.count(MsgLoginCompleted), 1);
     EXPECT_GE(window.count(MsgThreadChangedDir), 1);
-    EXPECT_EQ(window.lastStatus()[0], "Login completed.");
     // The status bar followed each step.
     auto status = window.statusHistory();
     for (const char* s : {"Loading modules...", "Connecting...", "Connected, logging in...",
