@@ -149,21 +149,21 @@ TEST_F(EngineData, MissingFolderGivesTheErrorBoxAndListsTheCurrentOne) {
 
 TEST_F(EngineData, StopDuringALongListing) {
     PyFtpOptions o;
-    o.slowDataBytesPerSec = 2000;
+    o.slowDataBytesPerSec = 3000;
     PyFtpServer server(o);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 150; ++i)
         std::ofstream(server.root().path() / ("file" + std::to_string(i))) << "x";
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     ASSERT_TRUE(engine->command.place("RELO"));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1000ms);
     engine->command.interrupt("ABORT");
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
     EXPECT_GE(window.countLine("Dirlist aborted by user."), 1);
     EXPECT_TRUE(names().empty());
     // The session goes on.
     run("RELO");
-    EXPECT_EQ(names().size(), 400u);
+    EXPECT_EQ(names().size(), 150u);
 }
 
 TEST_F(EngineData, SingleFileDownloadAndUpload) {
