@@ -1,0 +1,59 @@
+// The session program: one FTP session per process, started by the launcher with the single
+// argument START after it has written the hand-over into the settings tree.
+//
+// A start that cannot go on ends the process at once (exit code 0, as every halt of the
+// session program). Its message is printed to stderr and, unless TANDREL_NO_MODAL=1 is set,
+// also shown in a message box; scripts and tests set the variable so nothing waits for a click.
+#include "core/window/HandOver.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/Settings.h"
+#include "shared/Trace.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void halt(const std::string& box) {
+    if (!box.empty()) {
+        std::fprintf(stderr, "tandrel-core: %s\n", box.c_str());
+        const char* noModal = std::getenv("TANDREL_NO_MODAL");
+        if (!noModal || std::strcmp(noModal, "1") != 0)
+            QMessageBox::critical(nullptr, tandrel::kProgramTitle, QString::fromStdString(box));
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tandrel-core");
+    QApplication::setDesktopFileName("tandrel");
+
+    // Nothing is read or written for a start that did not come from the launcher.
+    if (!tandrel::isStartedByLauncher(argc, argv))
+        halt("Initialization error!");
+
+    tandrel::TTandrelForm form;
+    tandrel::HandOver handOver;
+    try {
+        platform::Registry reg;
+        handOver = tandrel::readHandOver(reg);
+    } catch (const std::exception& e) {
+        tandrel::debugTrace(std::string("Hand-over unreadable: ") + e.what());
+        halt("Initialization error!");
+    }
+    if (handOver.halt)
+        halt(handOver.errorBox);
+
+    form.beginSession(handOver.info, handOver.pendingStartCommand);
+    form.show();
+    return QApplication::exec();
+}

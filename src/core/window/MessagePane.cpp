@@ -1,0 +1,114 @@
+#include "core/window/MessagePane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+namespace tandrel {
+
+MessagePane::MessagePane(QWidget* parent) : QTextEdit(parent) {
+    setObjectName("RichEdit1");
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::NoWrap); // server replies line up in columns
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(std::max(mono.pointSize() - 1, 8));
+    setFont(mono);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName("textMsgPop");
+    clear_ = menu_->addAction(tr("Clear"));
+    clear_->setObjectName("Clear1");
+    clear_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    copy_ = menu_->addAction(tr("Copy to clipboard"));
+    copy_->setObjectName("Copytoclipboard1");
+    copy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // The pane itself handles the keys (keyPressEvent); the shortcuts only label the menu.
+    for (QAction* a : {clear_, copy_})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    connect(clear_, &QAction::triggered, this, [this] {
+        if (!toPlainText().trimmed().isEmpty())
+            clear();
+    });
+    connect(copy_, &QAction::triggered, this, [this] {
+        if (!toPlainText().trimmed().isEmpty())
+            copyToClipboard();
+    });
+    updateActions();
+}
+
+void MessagePane::appendLine(const QString& text, const QColor& color) {
+    QScrollBar* bar = verticalScrollBar();
+    const int scrollBefore = bar->value();
+    const QTextCursor kept = textCursor();
+
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(color);
+    if (!document()->isEmpty())
+        end.insertBlock();
+    end.insertText(text, format);
+    lastColor_ = color;
+
+    setTextCursor(kept);
+    if (kept.hasSelection())
+        bar->setValue(scrollBefore); // the user is reading or copying: leave the view alone
+    else
+        bar->setValue(bar->maximum());
+}
+
+void MessagePane::appendOwnLine(const QString& text) {
+    appendLine(text, lastColor_);
+}
+
+QMenu* MessagePane::popupMenu() {
+    updateActions();
+    return menu_;
+}
+
+void MessagePane::copyToClipboard() {
+    const QTextCursor c = textCursor();
+    const QString text = c.hasSelection() ? c.selection().toPlainText() : toPlainText();
+    QApplication::clipboard()->setText(text);
+}
+
+void MessagePane::contextMenuEvent(QContextMenuEvent* event) {
+    popupMenu()->exec(event->globalPos());
+}
+
+void MessagePane::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT refreshRequested();
+        return;
+    }
+    // Ctrl+C and Ctrl+X are the pane's own actions, with the menu's enabling rule; the
+    // built-in copy would only ever copy the selection.
+    if (event->modifiers() == Qt::ControlModifier &&
+        (event->key() == Qt::Key_C || event->key() == Qt::Key_X)) {
+        updateActions();
+        QAction* action = event->key() == Qt::Key_C ? copy_ : clear_;
+        if (action->isEnabled())
+            action->trigger();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void MessagePane::updateActions() {
+    const bool hasText = !toPlainText().trimmed().isEmpty();
+    clear_->setEnabled(hasText);
+    copy_->setEnabled(hasText);
+}
+
+} // namespace tandrel

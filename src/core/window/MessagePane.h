@@ -1,0 +1,48 @@
+#pragma once
+// The pane of FTP messages: the session's conversation as coloured lines. It grows for the
+// life of the session; only the user's Clear empties it.
+
+#include <QColor>
+#include <QTextEdit>
+
+class QAction;
+class QMenu;
+
+namespace tandrel {
+
+class MessagePane : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit MessagePane(QWidget* parent = nullptr);
+
+    // Adds a line at the end in `color`. A user who has text selected keeps the selection and
+    // the view; otherwise the view follows the new line.
+    void appendLine(const QString& text, const QColor& color);
+    // A line of the window's own, in the colour the last line had.
+    void appendOwnLine(const QString& text);
+
+    // The pop-up menu, its items enabled for the pane's current text.
+    QMenu* popupMenu();
+    QAction* clearAction() const { return clear_; }
+    QAction* copyAction() const { return copy_; }
+
+    // Copy to clipboard: the selection, or everything when nothing is selected.
+    void copyToClipboard();
+
+Q_SIGNALS:
+    void refreshRequested();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void updateActions();
+
+    QMenu* menu_ = nullptr;
+    QAction* clear_ = nullptr;
+    QAction* copy_ = nullptr;
+    QColor lastColor_ = Qt::black;
+};
+
+} // namespace tandrel

@@ -1,0 +1,148 @@
+#pragma once
+// The session window: one FTP session per process, shown as an address bar, a toolbar, the
+// pane of FTP messages, a folder tree, a file list and a status bar. All FTP work is done by
+// the engine thread; the window hands it one command at a time (doCommand) and handles the
+// messages it reports through the window port.
+
+#include "core/engine/HostInfo.h"
+#include "core/window/SessionRules.h"
+#include "qtplatform/messages/WindowPort.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace tandrel {
+
+class MessagePane;
+class QtWindowPort;
+class TFTPThread;
+class TgetPasswordWind;
+
+class TTandrelForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TTandrelForm(QWidget* parent = nullptr);
+    ~TTandrelForm() override;
+
+    // The part of the start that follows the hand-over: loads (or creates) the host record,
+    // applies its geometry and arms the start timer that starts the engine.
+    void beginSession(const ThostInfo& info, std::string pendingStartCommand);
+
+    // Hands one command to the engine and returns when the engine has finished it. Keeps the
+    // window working meanwhile. Returns false at once when the engine has ended.
+    bool doCommand(const std::string& command);
+    void execDelayedCommand(const std::string& command, int intervalMs, int times);
+    void enableToolbar(bool on);
+
+    std::string getHomeDir() const { return homeDir_; }
+    static std::string getVersionNumber();
+
+    // How the process ends (the engine's last message, the forced exit, closing a session
+    // whose engine has ended). Tests replace it.
+    void setProcessExit(std::function<void(int)> exitProcess);
+    // A window (progress, deletion, threaded transfers) whose visibility keeps a closing
+    // session alive until it is hidden.
+    void addCloseBlocker(QWidget* window);
+
+    MessagePane* messagePane() const { return pane_; }
+    TgetPasswordWind* passwordWind() const { return passwordWind_; }
+    QComboBox* addressBox() const { return addressBox_; }
+    QLabel* statusPanel(int i) const { return panels_[i]; }
+    QAction* reconnectAction() const { return reconnectAct_; }
+    TFTPThread* engine() const { return engine_; }
+    HostRecord& hostRecord() { return host_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildLayout();
+    void applyLayoutSettings();
+    void startup();
+    void startEngine();
+    void checkEngineEnded();
+    void reconnect();
+    void onMessage(const WindowMessage& m);
+    void onLoginCompleted();
+    void mainThreadQuit();
+    void threadChangedDir();
+    void sendErrorMessage(const WindowMessage& m);
+    void updateFTPMessages(const WindowMessage& m);
+    void statusText(const WindowMessage& m);
+    void getPasswordBox(const WindowMessage& m);
+    void onActvt(Qt::ApplicationState state);
+    void delayedCommandTick();
+    void likeToCloseTick();
+    void crashTick();
+    void showFolders(bool show);
+    bool waitWhileEngineBusy(TFTPThread* engine);
+    bool closeMustWait() const;
+    void exitProcess(int code);
+
+    // Host record and start-up state.
+    HostRecord host_;
+    std::string homeDir_;
+    std::string pendingStartCommand_;
+    bool shuttingDown_ = false;
+    bool closing_ = false;
+    bool endedNoticeShown_ = false;
+    DelayedCommand delayed_;
+
+    // The engine of the session; an engine that ended stays (never freed) when Reconnect
+    // starts a new one.
+    std::unique_ptr<QtWindowPort> port_;
+    std::vector<std::unique_ptr<TFTPThread>> engines_;
+    TFTPThread* engine_ = nullptr;
+
+    std::function<void(int)> exitProcess_;
+    std::vector<QPointer<QWidget>> closeBlockers_;
+    QMetaObject::Connection activation_;
+
+    // Controls.
+    QToolBar* buttonsBar_ = nullptr;
+    QToolBar* addressBar_ = nullptr;
+    QComboBox* addressBox_ = nullptr;
+    QToolButton* goButton_ = nullptr;
+    MessagePane* pane_ = nullptr;
+    QSplitter* vertical_ = nullptr;
+    QSplitter* horizontal_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QLabel* panels_[3] = {};
+    TgetPasswordWind* passwordWind_ = nullptr;
+
+    QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
+            *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
+            *deleteAct_ = nullptr, *foldersAct_ = nullptr, *searchAct_ = nullptr,
+            *syncAct_ = nullptr, *goAct_ = nullptr, *reconnectAct_ = nullptr,
+            *closeAct_ = nullptr;
+    QAction *viewButtonsAct_ = nullptr, *viewAddressAct_ = nullptr, *viewStatusAct_ = nullptr,
+            *viewMessagesAct_ = nullptr;
+
+    // Timers.
+    QTimer* startTimer_ = nullptr;
+    QTimer* delayedCommandTimer_ = nullptr;
+    QTimer* crashTimer_ = nullptr;
+    QTimer* likeToClose_ = nullptr;
+    QTimer* engineWatch_ = nullptr;
+};
+
+} // namespace tandrel

@@ -1,0 +1,142 @@
+// The window port between a worker thread and a Qt object: order, waiting sends, questions,
+// and shutdown releasing every waiting worker. A std::thread plays the engine.
+#include "qtplatform/messages/QtWindowPort.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Processes events until `done` holds or the time is up.
+template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+WindowMessage msg(int n, std::intptr_t w = 0) {
+    return WindowMessage{n, w, 0, {}, nullptr};
+}
+
+class QtWindowPortTest : public ::testing::Test {
+protected:
+    QObject window;
+    QtWindowPort port{&window};
+    std::vector<std::intptr_t> seen;
+};
+
+TEST_F(QtWindowPortTest, PostsAndSendsArriveInTheOrderTheyWereMade) {
+    port.setHandler([&](const WindowMessage& m) { seen.push_back(m.wParam); });
+    std::thread engine([&] {
+        for (int i = 0; i < 50; ++i) {
+            if (i % 5 == 0)
+                port.send(msg(MsgUpdateFTPMessages, i));
+            else
+                port.post(msg(MsgListChange, i));
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 50; }));
+    engine.join();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
+TEST_F(QtWindowPortTest, SendReturnsOnlyAfterTheHandlerRanOnTheWindowThread) {
+    std::atomic<bool> sendReturned{false};
+    bool returnedBeforeHandler = true;
+    Qt::HANDLE handlerThread = nullptr;
+    port.setHandler([&](const WindowMessage&) {
+        returnedBeforeHandler = sendReturned;
+        handlerThread = QThread::currentThreadId();
+    });
+    std::thread engine([&] {
+        EXPECT_TRUE(port.send(msg(MsgUpdateFTPMessages)));
+        sendReturned = true;
+    });
+    std::this_thread::sleep_for(150ms); // the window is busy elsewhere: the engine must wait
+    EXPECT_FALSE(sendReturned);
+    ASSERT_TRUE(pumpUntil([&] { return sendReturned.load(); }));
+    engine.join();
+    EXPECT_FALSE(returnedBeforeHandler);
+    EXPECT_EQ(handlerThread, QThread::currentThreadId());
+}
+
+TEST_F(QtWindowPortTest, ShutdownReleasesAWaitingSendAndLaterSendsFailAtOnce) {
+    int handled = 0;
+    port.setHandler([&](const WindowMessage&) { ++handled; });
+    auto result = std::async(std::launch::async, [&] { return port.send(msg(12)); });
+    EXPECT_EQ(result.wait_for(100ms), std::future_status::timeout);
+    port.shutdown();
+    ASSERT_EQ(result.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return port.send(msg(12)); }).get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    port.post(msg(3));
+    QCoreApplication::processEvents();
+    EXPECT_LE(handled, 1); // the first send may still be handled; nothing after shutdown is
+}
+
+TEST_F(QtWindowPortTest, AQuestionIsAnsweredAfterItsHandlerHasReturned) {
+    std::shared_ptr<AnswerSlot> pending;
+    port.setHandler([&](const WindowMessage& m) { pending = m.reply; });
+    auto answer = std::async(std::launch::async, [&] {
+        return port.ask({MsgGetPasswordBox, 0, 0, PasswordQuestion{"joe"}, nullptr});
+    });
+    ASSERT_TRUE(pumpUntil([&] { return pending != nullptr; }));
+    // The user takes a while: the window goes on handling other events meanwhile.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout);
+    pending->answer(PasswordAnswer{true, "s3cret"});
+    ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+    const std::any got = answer.get();
+    const auto* a = std::any_cast<PasswordAnswer>(&got);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->ok);
+    EXPECT_EQ(a->password, "s3cret");
+}
+
+TEST_F(QtWindowPortTest, ShutdownReleasesAnOpenQuestionAndLaterQuestionsAtOnce) {
+    std::shared_ptr<AnswerSlot> kept;
+    port.setHandler([&](const WindowMessage& m) { kept = m.reply; }); // never answers
+    auto open = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    ASSERT_TRUE(pumpUntil([&] { return kept != nullptr; }));
+    port.shutdown();
+    ASSERT_EQ(open.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(open.get().has_value());
+
+    auto late = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    ASSERT_EQ(late.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(late.get().has_value());
+}
+
+TEST(QtWindowPortLifetime, AQuestionQueuedForAWindowThatGoesAwayIsAbandoned) {
+    auto window = std::make_unique<QObject>();
+    QtWindowPort port(window.get());
+    port.setHandler([](const WindowMessage&) { FAIL() << "the window is gone"; });
+    auto answer = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    std::this_thread::sleep_for(100ms); // queued, not yet handled
+    window.reset();
+    ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(answer.get().has_value());
+}
+
+} // namespace

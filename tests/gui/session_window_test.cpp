@@ -1,0 +1,195 @@
+// The session window with a real engine against a real server on 127.0.0.1: start, login,
+// close; a first login that fails for good; the password prompt; restoring a window that was
+// opened maximized.
+#include "core/dialogs/TgetPasswordWind.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class SessionWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "retry_timeout", 1);
+        reg.writeInt(kRootKey, "login_retry_delay", 1);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+    }
+    ThostInfo infoFor(const testsupport::FtpServer& s, std::string password) {
+        ThostInfo h;
+        h.host = s.host();
+        h.port = s.port();
+        h.username = s.user();
+        h.password = std::move(password);
+        h.initialDir = "/";
+        h.savePasswords = true;
+        return h;
+    }
+    void makeForm() {
+        form = std::make_unique<TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+    }
+    bool paneHas(const QString& line) const {
+        return form->messagePane()->toPlainText().split('\n').contains(line);
+    }
+
+    testsupport::TempRegistry temp;
+    std::unique_ptr<TTandrelForm> form;
+    std::optional<int> exitCode;
+};
+
+TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, server.password()), {});
+    form->show();
+    EXPECT_FALSE(form->addressBox()->isEnabled()) << "the toolbar waits for the login";
+
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+    EXPECT_EQ(form->messagePane()->document()->firstBlock().text(), "Tandrel 1.2");
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              "Tandrel 1.2 - " + server.user() + "@127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->currentText() == "/"; }));
+    EXPECT_TRUE(form->addressBox()->isEnabled());
+    EXPECT_TRUE(form->doCommand("NOOP"));
+
+    form->close();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(paneHas("QUIT"));
+    // The window's size is stored for the next session on this host.
+    platform::Registry reg(temp.file());
+    EXPECT_EQ(reg.readInt(hostKey("127.0.0.1"), "posWidth"), form->width());
+    EXPECT_EQ(reg.readInt(hostKey("127.0.0.1"), "folderView"), -1);
+}
+
+TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
+    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, "wrong"), {});
+    form->show();
+
+    ASSERT_TRUE(pumpUntil([&] { return form->reconnectAction()->isEnabled(); })) << server.log();
+    EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(form->doCommand("RELO"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    // Reconnect with the right password now in the record.
+    form->hostRecord().update([&](ThostInfo& h) { h.password = server.password(); });
+    form->reconnectAction()->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+    EXPECT_FALSE(form->engine()->ended);
+
+    form->engine()->quitRequested = true;
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
+}
+
+TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
+    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, "wrong"), {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; }));
+    const auto start = std::chrono::steady_clock::now();
+    form->close();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
+    platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), "posTop", -1);
+    for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed",
+                             "posHeight", "posWidth", "posLeft", "folderView", "alwaysTYPEI"})
+        platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), name, -1);
+    makeForm();
+    ThostInfo h;
+    h.host = "max.example.org";
+    h.username = "joe";
+    form->beginSession(h, {}); // the engine starts on the start timer, which never runs here
+    form->show();
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    form->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(form->size(), QSize(652, 492));
+}
+
+TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
+    struct Row {
+        const char* how;
+        bool ok;
+    };
+    TgetPasswordWind prompt;
+    for (const Row& row : {Row{"ok", true}, Row{"cancel", false}, Row{"close box", false}}) {
+        auto slot = std::make_shared<AnswerSlot>();
+        prompt.ask("joe", slot);
+        EXPECT_EQ(prompt.windowTitle(), "Password for 'joe'");
+        EXPECT_TRUE(prompt.isVisible());
+        EXPECT_EQ(prompt.passwordEdit()->echoMode(), QLineEdit::Password);
+        prompt.passwordEdit()->setText("s3cret");
+        if (std::string(row.how) == "ok")
+            prompt.okButton()->click();
+        else if (std::string(row.how) == "cancel")
+            prompt.cancelButton()->click();
+        else
+            prompt.close();
+        ASSERT_TRUE(slot->answered()) << row.how;
+        EXPECT_FALSE(prompt.isVisible()) << row.how;
+        const std::any got = slot->wait();
+        const auto* a = std::any_cast<PasswordAnswer>(&got);
+        ASSERT_NE(a, nullptr) << row.how;
+        EXPECT_EQ(a->ok, row.ok) << row.how;
+        EXPECT_EQ(a->password, row.ok ? "s3cret" : "") << row.how;
+    }
+}
+
+TEST(PasswordPrompt, ANewQuestionCancelsOneStillOpen) {
+    TgetPasswordWind prompt;
+    auto first = std::make_shared<AnswerSlot>();
+    auto second = std::make_shared<AnswerSlot>();
+    prompt.ask("joe", first);
+    prompt.ask("ann", second);
+    ASSERT_TRUE(first->answered());
+    EXPECT_FALSE(std::any_cast<PasswordAnswer>(first->wait()).ok);
+    EXPECT_FALSE(second->answered());
+    EXPECT_EQ(prompt.windowTitle(), "Password for 'ann'");
+}
+
+} // namespace
