@@ -165,12 +165,21 @@ Registry::Registry(std::string file) : file_(std::move(file)) {
     }
     try {
         sqlite3_busy_timeout(db_, 5000);
-        // A file that is not a store fails here ("file is not a database"), and is left as is.
-        exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
-        Tx tx(*this, true);
-        exec(kSchema);
-        tx.commit();
+        // A file that is not a store fails here ("file is not a database"), and is left as is.
+        // Every accessor opens the store, so the common case (a store that is ready) must not
+        // take the write lock: the schema and the journal mode are only set up once.
+        bool ready = false;
+        {
+            Stmt st(*this, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'vals')");
+            ready = st.step() && st.integer(0) == 2;
+        }
+        if (!ready) {
+            exec("PRAGMA journal_mode=WAL");
+            Tx tx(*this, true);
+            exec(kSchema);
+            tx.commit();
+        }
     } catch (...) {
         for (auto& [sql, st] : cache_)
             sqlite3_finalize(st);
