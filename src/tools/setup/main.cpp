@@ -3,11 +3,14 @@
 // It creates the suite's branch, records where the programs are installed, and gives every
 // integer setting that the programs read without testing for it its initial value. Run again
 // it only adds what is missing: values the user changed stay, and InstallDir follows the
-// programs to wherever this copy of tandrel-setup lives.
+// programs to wherever this copy of tandrel-setup lives. It also gives the desktop an
+// application-menu entry, the site link files' type and the icon.
 
+#include "DesktopIntegration.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,13 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kHelp = R"(Usage: tandrel-setup [--install-dir DIR] [--quiet]
+const char* kHelp = R"(Usage: tandrel-setup [--install-dir DIR] [--no-desktop] [--quiet]
 
 Prepares your settings tree for the Tandrel suite:
   - creates the branch \Software\Vorsen\Tandrel\1.2 of the tree,
   - sets InstallDir to the folder that holds the programs (by default the
     folder of this tandrel-setup; --install-dir names another),
   - writes the initial value of every integer setting that is still missing.
+  - installs a menu entry for tandrel that offers it for ftp: addresses and
+    site link files (*.tlk), the link files' MIME type and the icon under
+    $XDG_DATA_HOME (default ~/.local/share); --no-desktop leaves them out.
+    Tandrel does not become the default program for either.
 Settings you have changed are kept. Running it again is safe.
 
 The tree is the file named by TANDREL_REGISTRY, or
@@ -38,12 +45,23 @@ std::string ownFolder() {
     return self.parent_path().string();
 }
 
+// $XDG_DATA_HOME, or its default; a relative value doesn't count, as the base-directory rules
+// say.
+std::string dataHome() {
+    const char* env = std::getenv("XDG_DATA_HOME");
+    if (env && env[0] == '/')
+        return env;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string installDir;
     bool quiet = false;
+    bool desktop = true;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kHelp;
@@ -51,6 +69,8 @@ int main(int argc, char** argv) {
         }
         if (args[i] == "--quiet") {
             quiet = true;
+        } else if (args[i] == "--no-desktop") {
+            desktop = false;
         } else if (args[i] == "--install-dir" && i + 1 < args.size()) {
             installDir = args[++i];
         } else {
@@ -88,6 +108,16 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::cerr << "tandrel-setup: " << e.what() << "\n";
+        return 1;
+    }
+    if (!desktop)
+        return 0;
+    try {
+        for (const auto& file : setup::installDesktopFiles(dataHome(), installDir))
+            if (!quiet)
+                std::cout << (file.written ? "Installed: " : "Up to date: ") << file.path << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tandrel-setup: desktop files: " << e.what() << "\n";
         return 1;
     }
     return 0;

@@ -1,0 +1,262 @@
+#include "launcher/TForm1.h"
+
+#include "launcher/ConnectWidgets.h"
+#include "launcher/Help.h"
+#include "launcher/Hooks.h"
+#include "launcher/HostList.h"
+#include "launcher/ProgramIcon.h"
+#include "launcher/SessionStart.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Trace.h"
+#include "ui_TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+
+namespace tandrel::launcher {
+
+namespace {
+
+// How much of a completed host name gets selected: more than any usual name is long.
+constexpr int kCompletionSelection = 100;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+    ui_->picture->setPixmap(programIcon().pixmap(48, 48));
+    ui_->EdPort->setText(QStringLiteral("21"));
+    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+    ui_->EdInitDir->setText(QStringLiteral("/"));
+    ui_->ComboUsername->setCompleter(nullptr);
+
+    // Completion reacts to typing only: a host put into the box by the program is taken as is.
+    connect(ui_->hostBox->lineEdit(), &QLineEdit::textEdited, this, &TForm1::hostBoxChange);
+    connect(ui_->hostBox, &THostBox::dropDown, this, &TForm1::hostBoxDropDown);
+    connect(ui_->hostBox, &QComboBox::activated, this, &TForm1::hostBoxSelect);
+    ui_->hostBox->installEventFilter(this);
+    ui_->hostBox->lineEdit()->installEventFilter(this);
+    connect(ui_->ComboUsername, &QComboBox::editTextChanged, this, &TForm1::ComboUsernameChange);
+    connect(ui_->RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(ui_->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TForm1::lkjh1Click);
+
+    setWindowIcon(programIcon());
+    adjustSize();
+}
+
+TForm1::~TForm1() = default;
+
+QString TForm1::hostText() const {
+    return ui_->hostBox->currentText();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        autoCompleteOff_ = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    } else if (event->type() == QEvent::FocusOut && watched == ui_->hostBox) {
+        // Only leaving the box for another control of this dialog counts; switching to another
+        // window or opening the box's own list does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !ui_->hostBox->isAncestorOf(QApplication::focusWidget()))
+            hostBoxExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm1::hostBoxChange() {
+    if (autoCompleteOff_)
+        return;
+    const QString typed = hostText();
+    if (typed.isEmpty())
+        return;
+    for (const QString& name : hostList_) {
+        if (name.startsWith(typed, Qt::CaseSensitive)) {
+            if (name != typed) {
+                QLineEdit* edit = ui_->hostBox->lineEdit();
+                edit->setText(name);
+                edit->setSelection(static_cast<int>(typed.size()), kCompletionSelection);
+            }
+            return;
+        }
+    }
+}
+
+void TForm1::hostBoxDropDown() {
+    // Refilling an editable list would replace what is typed with the first entry.
+    const QString typed = hostText();
+    ui_->hostBox->clear();
+    ui_->hostBox->addItems(hostList_);
+    ui_->hostBox->setCurrentIndex(static_cast<int>(hostList_.indexOf(typed)));
+    ui_->hostBox->setEditText(typed);
+}
+
+void TForm1::hostBoxSelect() {
+    hostBoxExit();
+}
+
+void TForm1::hostBoxExit() {
+    const QString host = hostText();
+    if (host.trimmed().isEmpty() || host == lastLoadedHost_)
+        return;
+    debugTrace("hostBoxExit: " + host.toStdString());
+    const auto stored = readStoredHost(host);
+    if (!stored) {
+        ui_->RadioButton2->setChecked(true);
+        ui_->EdPort->setText(QStringLiteral("21"));
+        ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+        ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+        ui_->EdInitDir->setText(QStringLiteral("/"));
+        return;
+    }
+    lastLoadedHost_ = host;
+    ui_->EdPort->setText(stored->port);
+    ui_->ComboUsername->setEditText(stored->username);
+    ui_->EdPassword->setText(stored->password);
+    ui_->EdInitDir->setText(stored->initialDir);
+    {
+        const QSignalBlocker quiet(ui_->ComboUsername);
+        ui_->ComboUsername->clear();
+        ui_->ComboUsername->setEditText(QString());
+        for (const Account& account : readAccounts(host))
+            ui_->ComboUsername->addItem(account.username);
+        ui_->ComboUsername->setEditText(ui_->ComboUsername->count() > 0
+                                            ? ui_->ComboUsername->itemText(0)
+                                            : QString());
+    }
+    ComboUsernameChange();
+    ui_->RadioButton1->setChecked(true);
+}
+
+void TForm1::ComboUsernameChange() {
+    ui_->EdPassword->clear();
+    const QString user = ui_->ComboUsername->currentText();
+    for (const Account& account : readAccounts(hostText()))
+        if (account.username == user)
+            ui_->EdPassword->setText(account.password);
+}
+
+void TForm1::RadioButton1Click() {
+    ui_->ComboUsername->setFocus();
+}
+
+void TForm1::RadioButton2Click() {
+    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+}
+
+void TForm1::Button1Click() {
+    const auto port = parseWholeNumber(ui_->EdPort->text());
+    if (!port || *port < 0 || *port > TPortBox::kMaxPort) {
+        showError(this, QStringLiteral("Invalid port number."));
+        ui_->EdPort->setFocus();
+        return;
+    }
+    if (hostText().trimmed().isEmpty()) {
+        showError(this, QStringLiteral("Invalid host name."));
+        ui_->hostBox->setFocus();
+        return;
+    }
+    try {
+        writePlainHandOver({hostText(), QString::number(*port), ui_->ComboUsername->currentText(),
+                            ui_->EdPassword->text(), ui_->EdInitDir->text()});
+    } catch (const platform::RegistryError& e) {
+        showError(this, QStringLiteral("The connection could not be handed to the session "
+                                       "program:\n%1")
+                            .arg(QString::fromStdString(e.what())));
+        return;
+    }
+    setGrey(false);
+    const bool started = startCore(this);
+    if (started)
+        hide();
+    setGrey(true);
+    if (started)
+        exitIfNotResident();
+}
+
+void TForm1::Button2Click() {
+    hide();
+    exitIfNotResident();
+}
+
+void TForm1::lkjh1Click() {
+    showHelp(QStringLiteral("IntroductionID"), this);
+}
+
+void TForm1::setGrey(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
+                       static_cast<QWidget*>(ui_->ComboUsername),
+                       static_cast<QWidget*>(ui_->EdPassword), static_cast<QWidget*>(ui_->EdInitDir),
+                       static_cast<QWidget*>(ui_->RadioButton1),
+                       static_cast<QWidget*>(ui_->RadioButton2), static_cast<QWidget*>(ui_->Button1),
+                       static_cast<QWidget*>(ui_->Button2)})
+        w->setEnabled(enabled);
+}
+
+void TForm1::exitIfNotResident() {
+    try {
+        platform::Registry reg;
+        if (reg.valueExists(kRootKey, "stayResident") && reg.readInt(kRootKey, "stayResident") == 0)
+            endProgram();
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("exitIfNotResident: ") + e.what());
+    }
+}
+
+void TForm1::fillFrom(const ConnectFields& fields) {
+    ui_->hostBox->setEditText(fields.host);
+    ui_->EdPort->setText(fields.port);
+    // The user name first: a new user name clears the password box.
+    ui_->ComboUsername->setEditText(fields.username);
+    ui_->EdPassword->setText(fields.password);
+    if (fields.folder)
+        ui_->EdInitDir->setText(*fields.folder);
+    lastLoadedHost_ = fields.host;
+}
+
+void TForm1::loadHost(const QString& host) {
+    ui_->hostBox->setEditText(host);
+    hostBoxExit();
+}
+
+void TForm1::popUp() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    ui_->hostBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The window's close button only hides the dialog; the launcher stays.
+    event->accept();
+    hide();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Button2Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tandrel::launcher

@@ -1,0 +1,333 @@
+#include "launcher/TForm2.h"
+
+#include "launcher/ClipboardParse.h"
+#include "launcher/CommandLine.h"
+#include "launcher/Help.h"
+#include "launcher/Hooks.h"
+#include "launcher/HostList.h"
+#include "launcher/ProgramIcon.h"
+#include "launcher/SessionStart.h"
+#include "launcher/TAboutBox.h"
+#include "launcher/TForm1.h"
+#include "launcher/TrayPanel.h"
+#include "platform/registry/Registry.h"
+#include "platform/version/Version.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Settings.h"
+#include "shared/Trace.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cstdio>
+
+namespace tandrel::launcher {
+
+namespace {
+
+constexpr int kStartDelayMs = 70;
+constexpr int kHintIntervalMs = 1000;
+constexpr int kFirstUpdateCheckMs = 5000;
+constexpr int kUpdateCheckIntervalMs = 36'000'000; // ten hours
+
+bool settingsTreeExists() {
+    try {
+        return platform::Registry().keyExists(kRootKey);
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("settings tree: ") + e.what());
+        return false;
+    }
+}
+
+bool readClipboardMonitorSetting() {
+    try {
+        return platform::Registry().readInt(kRootKey, "clipboardmonitor") == 1;
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("clipboardmonitor: ") + e.what());
+        return false;
+    }
+}
+
+QTimer* makeTimer(TForm2* parent, int interval, void (TForm2::*handler)()) {
+    auto* t = new QTimer(parent);
+    t->setInterval(interval);
+    QObject::connect(t, &QTimer::timeout, parent, handler);
+    t->start();
+    return t;
+}
+
+} // namespace
+
+TForm2::TForm2(QStringList arguments, QString runtimeFolder)
+    : arguments_(std::move(arguments)), instance_(std::move(runtimeFolder)) {
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowIcon(programIcon());
+    // Top-level windows of their own: this window is never mapped, so it can't be their owner.
+    form1_ = new TForm1;
+    about_ = new TAboutBox;
+    buildMenu();
+
+    connect(&instance_, &SingleInstance::requestReceived, this, &TForm2::onRequest);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &TForm2::WMDrawClipboard);
+
+    startTimer_ = makeTimer(this, kStartDelayMs, &TForm2::startTimerTimer);
+    startTimer_->setSingleShot(true);
+    sessionsrunningTimer_ = makeTimer(this, kHintIntervalMs, &TForm2::sessionsrunningTimerTimer);
+    CheckForUpdateTimer_ = makeTimer(this, kFirstUpdateCheckMs, &TForm2::CheckForUpdateTimerTimer);
+}
+
+TForm2::~TForm2() {
+    delete panel_;
+    delete about_;
+    delete form1_;
+}
+
+void TForm2::buildMenu() {
+    coolMenu_ = new QMenu(this);
+    connect(coolMenu_, &QMenu::aboutToShow, this, &TForm2::coolMenuPopup);
+
+    Connect1 = coolMenu_->addAction(QStringLiteral("&Connect"), this, &TForm2::Connect1Click);
+    coolMenu_->setDefaultAction(Connect1);
+    historyMenu_ = coolMenu_->addMenu(QStringLiteral("&History"));
+    History1 = historyMenu_->menuAction();
+    History1->setVisible(false);
+    coolMenu_->addSeparator();
+    Help1 = coolMenu_->addAction(QStringLiteral("H&elp"), this, &TForm2::Help1Click);
+    About1 = coolMenu_->addAction(QStringLiteral("&About"), this, &TForm2::About1Click);
+    coolMenu_->addSeparator();
+    Exit1 = coolMenu_->addAction(QStringLiteral("E&xit"), this, &TForm2::Exit1Click);
+}
+
+void TForm2::startTimerTimer() {
+    startTimer_->stop();
+    startupDone_ = true;
+    showConnectOnStart_ = true;
+    showOptionsOnStart_ = false;
+
+    if (!settingsTreeExists()) {
+        showError(nullptr, QStringLiteral("Registry error. Please re-install application!"));
+        endProgram();
+        return;
+    }
+    try {
+        installDir_ = QString::fromStdString(installDir());
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("InstallDir: ") + e.what());
+    }
+
+    // Sessions asked for on the command line start before the one-instance test, so that a
+    // second launcher still starts its session before it hands over and ends.
+    applyCommandLine();
+
+    if (!instance_.becomeFirst()) {
+        if (instance_.folderUsable()) {
+            handOverToFirstInstance();
+            endProgram();
+            return;
+        }
+        // Without a usable runtime folder there is no way to find another instance; running
+        // is better than refusing to.
+    }
+
+    if (showOptionsOnStart_)
+        OnWMPOPUPOPTIONS();
+    setWindowTitle(QStringLiteral("Tandrel console"));
+    clipboardMonitorOn_ = readClipboardMonitorSetting();
+    loadHostList();
+    hide();
+    showMenuHolder();
+    if (showConnectOnStart_) {
+        if (!startAddress_.isEmpty())
+            form1_->fillFrom(parseFtpUrl(startAddress_));
+        form1_->popUp();
+    }
+}
+
+void TForm2::applyCommandLine() {
+    const StartRequest request = parseCommandLine(arguments_);
+    try {
+        switch (request.kind) {
+        case StartKind::Normal:
+            break;
+        case StartKind::Boot:
+            showConnectOnStart_ = false;
+            break;
+        case StartKind::ShowOptions:
+            showConnectOnStart_ = false;
+            showOptionsOnStart_ = true;
+            break;
+        case StartKind::LinkFile:
+            writeLinkFileHandOver(request.linkFile);
+            startCore();
+            showConnectOnStart_ = false;
+            break;
+        case StartKind::ShellUpload:
+            writeShellUploadHandOver(request.server, request.remotePath, request.files);
+            startCore();
+            showConnectOnStart_ = false;
+            break;
+        case StartKind::Address:
+            startAddress_ = request.address;
+            break;
+        }
+    } catch (const platform::RegistryError& e) {
+        showConnectOnStart_ = false;
+        showError(nullptr, QStringLiteral("The session could not be prepared:\n%1")
+                               .arg(QString::fromStdString(e.what())));
+    }
+}
+
+void TForm2::handOverToFirstInstance() {
+    ConsoleRequest request;
+    if (showConnectOnStart_) {
+        request = {kPopupConnect, startAddress_};
+    } else if (showOptionsOnStart_) {
+        request = {kPopupOptions, {}};
+    } else {
+        return;
+    }
+    if (instance_.forward(request))
+        return;
+    std::fprintf(stderr, "tandrel: another Tandrel is running but did not answer\n");
+    showError(nullptr, QStringLiteral("Tandrel is already running but does not answer."));
+}
+
+void TForm2::onRequest(const ConsoleRequest& request) {
+    if (request.message == kPopupConnect)
+        OnWMPOPUPCONNECT(request.address);
+    else if (request.message == kPopupOptions)
+        OnWMPOPUPOPTIONS();
+}
+
+void TForm2::showMenuHolder() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        useTray();
+        return;
+    }
+    if (!panel_) {
+        panel_ = new TrayPanel(Connect1, historyMenu_, Help1, About1, Exit1);
+        panel_->setRefresh([this] { coolMenuPopup(); });
+    }
+    coolMenuPopup();
+    panel_->show();
+}
+
+void TForm2::useTray() {
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(programIcon(), this);
+        tray_->setToolTip(QStringLiteral("Tandrel"));
+        tray_->setContextMenu(coolMenu_);
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger ||
+                        reason == QSystemTrayIcon::DoubleClick)
+                        Connect1Click();
+                });
+    }
+    tray_->show();
+    if (panel_)
+        panel_->hide();
+}
+
+void TForm2::sessionsrunningTimerTimer() {
+    if (tray_)
+        tray_->setToolTip(QStringLiteral("Tandrel"));
+    // A notification area that starts after the launcher (common when both start with the
+    // desktop) takes over from the stand-in window.
+    if (panel_ && panel_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+        useTray();
+}
+
+void TForm2::CheckForUpdateTimerTimer() {
+    CheckForUpdateTimer_->setInterval(kUpdateCheckIntervalMs);
+    QString coreVersion;
+    try {
+        coreVersion = QString::fromStdString(platform::readStamp(programPath(Program::Core)));
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("update check: ") + e.what());
+    }
+    Q_EMIT updateCheckDue(coreVersion);
+}
+
+void TForm2::loadHostList() {
+    hostList_ = launcher::loadHostList();
+    form1_->setHostList(hostList_);
+}
+
+void TForm2::coolMenuPopup() {
+    History1->setVisible(false);
+    historyMenu_->clear();
+    const QStringList hosts = historyHosts();
+    for (const QString& host : hosts) {
+        // Menus read "&" as a mnemonic mark; the host name travels as the action's data.
+        QAction* item = historyMenu_->addAction(QString(host).replace(u'&', QStringLiteral("&&")));
+        item->setData(host);
+        connect(item, &QAction::triggered, this, [this, host] { historyclick(host); });
+    }
+    History1->setVisible(!hosts.isEmpty());
+}
+
+void TForm2::Connect1Click() {
+    loadHostList();
+    about_->hide();
+    form1_->popUp();
+}
+
+void TForm2::historyclick(const QString& host) {
+    about_->hide();
+    form1_->popUp();
+    form1_->loadHost(host);
+}
+
+void TForm2::Settings1Click() {
+    Q_EMIT settingsRequested();
+}
+
+void TForm2::Help1Click() {
+    showHelp(QStringLiteral("IntroductionID"));
+}
+
+void TForm2::About1Click() {
+    form1_->hide();
+    about_->refresh();
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+void TForm2::Exit1Click() {
+    endProgram();
+}
+
+void TForm2::OnWMPOPUPCONNECT(const QString& address) {
+    loadHostList();
+    if (!address.isEmpty())
+        form1_->fillFrom(parseFtpUrl(address));
+    form1_->popUp();
+}
+
+void TForm2::OnWMPOPUPOPTIONS() {
+    raise();
+    Settings1Click();
+}
+
+void TForm2::WMDrawClipboard() {
+    if (!startupDone_ || !clipboardMonitorOn_)
+        return;
+    const QString text = clipboardLine(QGuiApplication::clipboard()->text());
+    if (text == lastClipboardText_)
+        return;
+    lastClipboardText_ = text;
+    const auto fields = parseClipboardText(text);
+    if (!fields)
+        return;
+    debugTrace("clipboard: connection details found");
+    form1_->fillFrom(*fields);
+    form1_->popUp();
+}
+
+} // namespace tandrel::launcher

@@ -1,0 +1,18 @@
+// Tandrel: the launcher that lives in the notification area, keeps one instance per user,
+// and starts one session program per connection.
+#include "launcher/TForm2.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tandrel"));
+    QApplication::setDesktopFileName(QStringLiteral("tandrel"));
+    // The launcher's windows come and go; it ends only when the user (or a setting) says so.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    tandrel::launcher::TForm2 form(arguments);
+    return QApplication::exec();
+}
