@@ -143,6 +143,26 @@ TEST(ParseFTPListItem, LinesThatAreNoEntries) {
             << line.substr(0, 80);
 }
 
+// Every cut of a well-formed line reaches each fixed column with too few characters once.
+TEST(ParseFTPListItem, EveryPrefixOfAnEntryIsSafe) {
+    const std::string lines[] = {
+        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub",
+        "lrwxrwxrwx   1 user     group          11 Mar  3  2003 latest -> release-1.2",
+        "-rw-r--r--   1 owner        1234 Jan 12 10:30 nogroup.txt",
+        "05-06-04  02:15PM       <DIR>          docs",
+        "05-06-2004  08:01AM                 2048 notes.txt",
+    };
+    for (const auto& line : lines)
+        for (std::size_t n = 0; n <= line.size(); ++n) {
+            const std::string cut = line.substr(0, n);
+            std::optional<ListingRow> row;
+            EXPECT_NO_THROW(row = ParseFTPListItem(cut, kYear, LineTrace::Off)) << cut;
+            if (row) {
+                EXPECT_FALSE(row->name.empty()) << cut;
+            }
+        }
+}
+
 TEST(ParseFTPListItem, OddBytesAndHugeNamesStayWhole) {
     const std::string binaryName("a\xff\xfe\x00\x01z", 6);
     const std::string longName(100 * 1024, 'n');
