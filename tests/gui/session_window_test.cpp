@@ -135,6 +135,55 @@ TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
+TEST_F(SessionWindow, AMissingPasswordIsAskedForAndUsed) {
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, ""), {});
+    form->show();
+    TgetPasswordWind* prompt = form->passwordWind();
+    ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); })) << server.log();
+    EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
+    prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
+    prompt->okButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+    EXPECT_FALSE(prompt->isVisible());
+}
+
+TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
+    {
+        platform::Registry reg(temp.file());
+        reg.writeString(kStayAliveKey, "c1", "NOOP");
+        reg.writeInt(kStayAliveKey, "w1", 2);
+    }
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, server.password()), {});
+    ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); })) << server.log();
+    auto noops = [&] {
+        return form->messagePane()->toPlainText().split('\n').count("NOOP: NOOP");
+    };
+    form->execDelayedCommand("NOOP", 100, 3);
+    EXPECT_TRUE(pumpUntil([&] { return noops() == 3; }, 10s));
+    pumpUntil([] { return false; }, 500ms); // a fourth would come within this
+    EXPECT_EQ(noops(), 3);
+}
+
+TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
+    testsupport::PyFtpOptions silent;
+    silent.noGreeting = true;
+    testsupport::PyFtpServer server(silent);
+    makeForm();
+    form->beginSession(infoFor(server, server.password()), {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Connection attempt 1 of 3 to 127.0.0.1..."); }));
+    const auto start = std::chrono::steady_clock::now();
+    form->close();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
+    // Well before the forced exit would have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_TRUE(form->engine()->ended);
+}
+
 TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
     platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), "posTop", -1);
     for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed",

@@ -22,7 +22,6 @@ TgetPasswordWind::TgetPasswordWind(QWidget* parent) : QDialog(parent) {
     icon->setAlignment(Qt::AlignTop);
 
     label_ = new QLabel(tr("The server needs a password to log in."), this);
-    label_->setWordWrap(true);
     auto* prompt = new QLabel(tr("&Password:"), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName("MaskEdit1");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -52,6 +53,22 @@ bool layoutSetting(bool (*get)()) {
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w) {
     return QIcon::fromTheme(name, w->style()->standardIcon(fallback));
+}
+
+// Up and down arrows side by side: the style has no picture for "both ways".
+QIcon bothWaysIcon(const QWidget* w) {
+    if (QIcon::hasThemeIcon("emblem-synchronizing"))
+        return QIcon::fromTheme("emblem-synchronizing");
+    const int size = 22;
+    QPixmap pix(size, size);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    const int half = size * 2 / 3;
+    p.drawPixmap(0, 0, w->style()->standardIcon(QStyle::SP_ArrowUp).pixmap(half, half));
+    p.drawPixmap(size - half, size - half,
+                 w->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(half, half));
+    p.end();
+    return QIcon(pix);
 }
 
 void pumpOnce() {
@@ -153,15 +170,14 @@ void TTandrelForm::buildActions() {
     refreshAct_ = make(themed("view-refresh", QStyle::SP_BrowserReload, this), tr("Refresh"),
                        "Refresh    (F5)");
     downloadAct_ = make(themed("go-down", QStyle::SP_ArrowDown, this), "Download", "Download");
-    uploadAct_ = make(themed("go-up", QStyle::SP_ArrowUp, this), tr("Upload"), tr("Upload"));
+    uploadAct_ = make(themed("go-up", QStyle::SP_ArrowUp, this), "Upload", tr("Upload"));
     deleteAct_ = make(themed("edit-delete", QStyle::SP_TrashIcon, this), tr("Delete"),
                       "Delete    (DEL)");
     foldersAct_ = make(themed("folder", QStyle::SP_DirIcon, this), tr("Folders"), tr("Folders"));
     foldersAct_->setCheckable(true);
     searchAct_ = make(themed("edit-find", QStyle::SP_FileDialogContentsView, this), tr("Search"),
                       tr("Search"));
-    syncAct_ = make(themed("emblem-synchronizing", QStyle::SP_BrowserReload, this),
-                    tr("Syncronize"), "Syncronize...");
+    syncAct_ = make(bothWaysIcon(this), tr("Syncronize"), "Syncronize...");
     goAct_ = make(themed("go-jump", QStyle::SP_ArrowRight, this), tr("Go"), tr("Go"));
     backAct_->setEnabled(false);
     forwardAct_->setEnabled(false);
@@ -225,16 +241,16 @@ void TTandrelForm::buildLayout() {
     buttonsBar_->addAction(deleteAct_);
     buttonsBar_->addAction(refreshAct_);
     buttonsBar_->addAction(stopAct_);
-    // Download is the one button that carries its caption.
-    if (auto* b = qobject_cast<QToolButton*>(buttonsBar_->widgetForAction(downloadAct_)))
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The transfer buttons carry their captions; their arrows alone would read like Up.
+    for (QAction* a : {downloadAct_, uploadAct_})
+        if (auto* b = qobject_cast<QToolButton*>(buttonsBar_->widgetForAction(a)))
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     addToolBarBreak();
     addressBar_ = addToolBar(tr("Address bar"));
     addressBar_->setObjectName("AddressBar");
     addressBar_->setMovable(false);
     auto* label = new QLabel(tr("Address "), addressBar_);
-    label->setEnabled(false);
     addressBar_->addWidget(label);
     addressBox_ = new QComboBox(addressBar_);
     addressBox_->setObjectName("ComboBox1");
@@ -373,7 +389,15 @@ void TTandrelForm::startEngine() {
 }
 
 void TTandrelForm::checkEngineEnded() {
-    if (!engine_ || !engine_->ended || endedNoticeShown_ || closing_)
+    if (!engine_ || !engine_->ended)
+        return;
+    // An engine that gives up during its start-up says no goodbye: closing ends here.
+    if (closing_ && engine_->quitRequested) {
+        engineWatch_->stop();
+        exitProcess(0);
+        return;
+    }
+    if (endedNoticeShown_ || closing_)
         return;
     // Nothing will take a command any more; the session can only be opened again.
     endedNoticeShown_ = true;
@@ -550,7 +574,6 @@ void TTandrelForm::likeToCloseTick() {
         return;
     closing_ = true;
     disconnect(activation_);
-    engineWatch_->stop();
 
     const bool treeVisible = tree_->isVisible();
     const int treeWidth = treeVisible ? tree_->width() : -1;
