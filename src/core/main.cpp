@@ -33,12 +33,15 @@ namespace {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Judged before Qt takes its own options (-platform, ...) out of the command line: the
+    // launcher passes exactly one argument, and anything more is not its start.
+    const bool launched = tandrel::isStartedByLauncher(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tandrel-core");
     QApplication::setDesktopFileName("tandrel");
 
     // Nothing is read or written for a start that did not come from the launcher.
-    if (!tandrel::isStartedByLauncher(argc, argv))
+    if (!launched)
         halt("Initialization error!");
 
     tandrel::TTandrelForm form;

@@ -46,7 +46,7 @@ TEST_F(CoreProgram, AnyStartButTheLaunchersIsRefusedAtOnce) {
         bool tree;
     };
     for (const Row& row : {Row{"", true}, Row{"start", true}, Row{"START START", true},
-                           Row{"/START", true}, Row{"' START'", true}, Row{"START", false}}) {
+                           Row{"/START", true}, Row{"START -platform offscreen", true}, Row{"' START'", true}, Row{"START", false}}) {
         if (row.tree)
             prepareTree();
         else
