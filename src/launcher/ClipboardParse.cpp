@@ -5,15 +5,21 @@
 
 namespace tandrel::launcher {
 
-const QString kAdvert1Trailers[3] = {
-    QStringLiteral(u"\u00AB~{Polaris IRC 2001}~\u00BB"),
-    QStringLiteral(u"\u00AB~{Polaris SE}~\u00BB"),
-    QStringLiteral(u"\u00AB~{Polaris IRC}~\u00BB"),
-};
+const std::array<QString, 3>& advert1Trailers() {
+    static const std::array<QString, 3> trailers = {
+        QStringLiteral(u"\u00AB~{Polaris IRC 2001}~\u00BB"),
+        QStringLiteral(u"\u00AB~{Polaris SE}~\u00BB"),
+        QStringLiteral(u"\u00AB~{Polaris IRC}~\u00BB"),
+    };
+    return trailers;
+}
 
-// The bytes 5B 20 A7 EE 4D DE 4C C9 20 A7 C7 AE CD DE 54 20 5D of the Latin-1 code page.
-const QString kAdvert2Trailer =
-    QStringLiteral(u"[ \u00A7\u00EEM\u00DEL\u00C9 \u00A7\u00C7\u00AE\u00CD\u00DET ]");
+const QString& advert2Trailer() {
+    // The bytes 5B 20 A7 EE 4D DE 4C C9 20 A7 C7 AE CD DE 54 20 5D of the Latin-1 code page.
+    static const QString trailer =
+        QStringLiteral(u"[ \u00A7\u00EEM\u00DEL\u00C9 \u00A7\u00C7\u00AE\u00CD\u00DET ]");
+    return trailer;
+}
 
 namespace {
 
@@ -102,10 +108,10 @@ ConnectFields parseFtpUrl(const QString& text) {
 }
 
 std::optional<ConnectFields> parseClipboardText(const QString& text) {
-    for (const QString& trailer : kAdvert1Trailers)
+    for (const QString& trailer : advert1Trailers())
         if (text.endsWith(trailer))
             return parseClipAdvert1(text);
-    if (text.endsWith(kAdvert2Trailer))
+    if (text.endsWith(advert2Trailer()))
         return parseClipAdvert2(text);
     if (text.left(6).toLower() == QLatin1String("ftp://"))
         return parseFtpUrl(text);

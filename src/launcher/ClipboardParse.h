@@ -4,6 +4,7 @@
 // clipboard.
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace tandrel::launcher {
@@ -23,8 +24,8 @@ struct ConnectFields {
 };
 
 // The advert lines end with these trailers, compared exactly.
-extern const QString kAdvert1Trailers[3];
-extern const QString kAdvert2Trailer;
+const std::array<QString, 3>& advert1Trailers();
+const QString& advert2Trailer();
 
 ConnectFields parseClipAdvert1(const QString& text);
 ConnectFields parseClipAdvert2(const QString& text);
