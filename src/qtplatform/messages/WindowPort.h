@@ -111,6 +111,11 @@ private:
 };
 
 struct WindowMessage {
+    // A constructor rather than an aggregate, so a message can name only its first fields.
+    WindowMessage(int number = 0, std::intptr_t w = 0, std::intptr_t l = 0, std::any data = {},
+                  std::shared_ptr<AnswerSlot> answer = nullptr)
+        : n(number), wParam(w), lParam(l), payload(std::move(data)), reply(std::move(answer)) {}
+
     int n = 0; // offset from WM_USER
     std::intptr_t wParam = 0;
     std::intptr_t lParam = 0;
