@@ -1,6 +1,7 @@
 // Data connections against real servers: listings and single-file transfers in passive and
 // active mode, the mode questions, refusals and stops.
 #include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,50 @@ TEST_F(EngineData, SingleFileDownloadAndUpload) {
         EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
         engine.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Active mode against a server that accepts PORT and LIST and then never connects back.
+TEST_F(EngineData, ServerThatNeverConnectsBack) {
+    testsupport::ScriptedFtpServer server;
+    server.reply("PORT", "200 PORT ok.");
+    server.reply("LIST", "150 Here it comes (it does not).");
+    ThostInfo h;
+    h.host = "127.0.0.1";
+    h.port = server.port();
+    h.username = "u";
+    h.password = "p";
+    h.initialDir = "";
+    h.passive = 0;
+    record.set(h);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(window.countLine("Server timed out."), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 29s);
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(window.count(MsgListChange), 0);
+    EXPECT_TRUE(engine->connected);
+}
+
+// PWD answers with a path that has blanks and a quote inside.
+TEST_F(EngineData, PwdWithBlanks) {
+    testsupport::ScriptedFtpServer server;
+    server.reply("PWD", "257 \"/my files/2004 backup\" is current.");
+    server.reply("PASV", "502 No.");
+    server.reply("PORT", "500 No either.");
+    ThostInfo h;
+    h.host = "127.0.0.1";
+    h.port = server.port();
+    h.username = "u";
+    h.password = "p";
+    h.initialDir = "";
+    record.set(h);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(engine->currentPath(), "/my files/2004 backup/");
+    EXPECT_EQ(window.countLine("PORT command failed, cannot list directory."), 1);
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+#include "support/ScriptedFtpServer.h"
+
+#include "platform/net/SocketError.h"
+
+#include <cctype>
+
+namespace testsupport {
+
+ScriptedFtpServer::ScriptedFtpServer() : listener_("127.0.0.1", 0) {
+    script_ = {
+        {"", "220 Scripted server ready."}, {"USER", "331 Password please."},
+        {"PASS", "230 Logged in."},         {"TYPE", "200 Type set."},
+        {"SYST", "215 UNIX Type: L8"},      {"REST", "350 Restarting."},
+        {"PWD", "257 \"/\" is the current directory."},
+        {"CWD", "250 Changed."},            {"NOOP", "200 OK."},
+        {"QUIT", "221 Bye."},
+    };
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedFtpServer::~ScriptedFtpServer() {
+    stop_ = true;
+    listener_.close();
+    thread_.join();
+}
+
+void ScriptedFtpServer::reply(const std::string& verb, const std::string& lines) {
+    std::lock_guard guard(lock_);
+    script_[verb] = lines;
+}
+
+std::vector<std::string> ScriptedFtpServer::received() const {
+    std::lock_guard guard(lock_);
+    return received_;
+}
+
+void ScriptedFtpServer::serve() {
+    while (!stop_) {
+        try {
+            auto client = listener_.accept(200);
+            auto answer = [&](const std::string& verb) {
+                std::string lines;
+                {
+                    std::lock_guard guard(lock_);
+                    auto it = script_.find(verb);
+                    lines = it == script_.end() ? "502 Not implemented." : it->second;
+                }
+                if (!lines.empty())
+                    client.writeLine(lines);
+            };
+            answer("");
+            while (!stop_) {
+                std::string line;
+                try {
+                    line = client.readLine(200);
+                } catch (const platform::net::SocketError& e) {
+                    if (e.kind() == platform::net::SocketErrorKind::TimedOut)
+                        continue;
+                    break;
+                }
+                std::string verb = line.substr(0, line.find(' '));
+                for (char& c : verb)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                {
+                    std::lock_guard guard(lock_);
+                    received_.push_back(line);
+                }
+                answer(verb);
+            }
+        } catch (const platform::net::SocketError&) {
+            // Accept time-outs and closed connections: look at stop_ and go on.
+        }
+    }
+}
+
+} // namespace testsupport
