@@ -259,9 +259,10 @@ void TForm2::loadHostList() {
 }
 
 void TForm2::coolMenuPopup() {
-    History1->setVisible(false);
-    historyMenu_->clear();
+    // The visibility changes only when it must: the stand-in window refreshes on activation,
+    // and a button that vanished for a moment would lose the click that activated it.
     const QStringList hosts = historyHosts();
+    historyMenu_->clear();
     for (const QString& host : hosts) {
         // Menus read "&" as a mnemonic mark; the host name travels as the action's data.
         QAction* item = historyMenu_->addAction(QString(host).replace(u'&', QStringLiteral("&&")));
