@@ -77,6 +77,34 @@ struct PasswordAnswer {
     std::string password;
 };
 
+// MsgOverWriteResumeWindow (asked). The answer is a std::string, one of the five words
+// "Yes", "No", "Yes to All", "No to All", "Resume".
+struct ToverWriteQuestion {
+    std::string questionText;
+    std::string existingSize, existingDate;
+    std::string newSize, newDate;
+    std::string fileName; // picks the type icon
+    bool resumeAllowed = false;
+};
+// MsgAskAutoresume (asked): the answer is an AutoresumeChoice.
+enum class AutoresumeChoice { Yes, No, NoDontAskAgain };
+// MsgDiskFullCheck (asked): the answer is a bool, true to go on anyway.
+struct DiskSpaceQuestion {
+    std::int64_t freeBytes = 0;
+    std::int64_t neededBytes = 0;
+};
+// MsgCopyMoveWindowUpdate (posted; wParam 1: only statusText counts). A copy of the engine's
+// progress texts, so the window never reads them while the engine writes.
+struct TtransferProgress {
+    std::string captionText, actionText;
+    std::string fromText, toText;
+    std::string receivedText, sentText, speedText, remainingText;
+    std::string statusText;
+    int overallPercent = 0;
+    int filePercent = 0;
+};
+// MsgUpdateDeleteWindow (posted): the payload is a std::string, the item being deleted.
+
 // The one-shot channel a question's answer travels back on. The first answer wins; an answer
 // can never be read before it was given, and closing the port releases every waiter.
 class AnswerSlot {
