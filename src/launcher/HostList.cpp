@@ -94,8 +94,8 @@ std::vector<Account> readAccounts(const QString& host) {
             const std::string key = base + std::to_string(n) + "|";
             if (!reg.keyExists(key))
                 break;
-            accounts.push_back({unscrambled(reg, key, "username"),
-                                unscrambled(reg, key, "password")});
+            accounts.push_back(
+                {unscrambled(reg, key, "username"), unscrambled(reg, key, "password")});
         }
     } catch (const platform::RegistryError& e) {
         traceFailure("readAccounts", e);

@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kPlainNames = {"Host", "Port", "Username", "Password",
                                                          "initialDir"};
-constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath",
-                                                         "shextFiles"};
+constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
 std::string scrambled(const QString& text) {
     return scrambleText(text.toStdString());

@@ -132,7 +132,8 @@ bool SingleInstance::forward(const ConsoleRequest& request,
     // deadline rather than giving up on the first refusal.
     for (;;) {
         socket.connectToServer(socketPath());
-        if (socket.waitForConnected(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500))))
+        if (socket.waitForConnected(
+                static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500))))
             break;
         socket.abort();
         if (deadline.hasExpired())

@@ -136,9 +136,8 @@ void TForm1::hostBoxExit() {
         ui_->ComboUsername->setEditText(QString());
         for (const Account& account : readAccounts(host))
             ui_->ComboUsername->addItem(account.username);
-        ui_->ComboUsername->setEditText(ui_->ComboUsername->count() > 0
-                                            ? ui_->ComboUsername->itemText(0)
-                                            : QString());
+        ui_->ComboUsername->setEditText(
+            ui_->ComboUsername->count() > 0 ? ui_->ComboUsername->itemText(0) : QString());
     }
     ComboUsernameChange();
     ui_->RadioButton1->setChecked(true);
@@ -201,12 +200,12 @@ void TForm1::lkjh1Click() {
 }
 
 void TForm1::setGrey(bool enabled) {
-    for (QWidget* w : {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
-                       static_cast<QWidget*>(ui_->ComboUsername),
-                       static_cast<QWidget*>(ui_->EdPassword), static_cast<QWidget*>(ui_->EdInitDir),
-                       static_cast<QWidget*>(ui_->RadioButton1),
-                       static_cast<QWidget*>(ui_->RadioButton2), static_cast<QWidget*>(ui_->Button1),
-                       static_cast<QWidget*>(ui_->Button2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
+          static_cast<QWidget*>(ui_->ComboUsername), static_cast<QWidget*>(ui_->EdPassword),
+          static_cast<QWidget*>(ui_->EdInitDir), static_cast<QWidget*>(ui_->RadioButton1),
+          static_cast<QWidget*>(ui_->RadioButton2), static_cast<QWidget*>(ui_->Button1),
+          static_cast<QWidget*>(ui_->Button2)})
         w->setEnabled(enabled);
 }
 

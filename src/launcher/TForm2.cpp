@@ -71,8 +71,7 @@ TForm2::TForm2(QStringList arguments, QString runtimeFolder)
     buildMenu();
 
     connect(&instance_, &SingleInstance::requestReceived, this, &TForm2::onRequest);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            &TForm2::WMDrawClipboard);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TForm2::WMDrawClipboard);
 
     startTimer_ = makeTimer(this, kStartDelayMs, &TForm2::startTimerTimer);
     startTimer_->setSingleShot(true);

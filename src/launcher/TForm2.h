@@ -23,8 +23,7 @@ class TForm2 : public QWidget {
     Q_OBJECT
 public:
     // `arguments` without the program name; `runtimeFolder` holds the one-instance lock.
-    explicit TForm2(QStringList arguments,
-                    QString runtimeFolder = SingleInstance::defaultFolder());
+    explicit TForm2(QStringList arguments, QString runtimeFolder = SingleInstance::defaultFolder());
     ~TForm2() override;
 
     TForm1* connectDialog() const { return form1_; }

@@ -29,8 +29,7 @@ QPushButton* buttonFor(QAction* action, QWidget* parent) {
 
 } // namespace
 
-TrayPanel::TrayPanel(QAction* connect, QMenu* history, QAction* help, QAction* about,
-                     QAction* exit)
+TrayPanel::TrayPanel(QAction* connect, QMenu* history, QAction* help, QAction* about, QAction* exit)
     : QWidget(nullptr, Qt::Window), exit_(exit) {
     setObjectName(QStringLiteral("TrayPanel"));
     setWindowTitle(QStringLiteral("Tandrel"));

@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-using tandrel::launcher::ConnectFields;
 using tandrel::launcher::advert1Trailers;
 using tandrel::launcher::advert2Trailer;
+using tandrel::launcher::ConnectFields;
 
 namespace {
 
@@ -95,8 +95,8 @@ TEST(ClipboardLine, TakesTheFirstLineThatIsNotBlank) {
 class ClipboardMonitor : public ::testing::Test {
 protected:
     void startLauncher() {
-        form = std::make_unique<tandrel::launcher::TForm2>(QStringList{"/BOOT"},
-                                                           env.consoleFolder());
+        form =
+            std::make_unique<tandrel::launcher::TForm2>(QStringList{"/BOOT"}, env.consoleFolder());
         form->startTimerTimer();
         ASSERT_FALSE(dialog().isVisible());
     }

@@ -1,6 +1,6 @@
 // What the launcher does with its command line, as the first (only) instance.
-#include "launcher/TForm1.h"
 #include "launcher/TAboutBox.h"
+#include "launcher/TForm1.h"
 #include "launcher/TForm2.h"
 #include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
@@ -36,10 +36,14 @@ QString linkFile(LauncherEnv& env) {
 const Row kRows[] = {
     {"no arguments", [](LauncherEnv&) { return QStringList{}; }, {.dialog = true}, {}},
     {"/BOOT", [](LauncherEnv&) { return QStringList{"/BOOT"}; }, {}, {}},
-    {"/SHOW_OPTIONS", [](LauncherEnv&) { return QStringList{"/SHOW_OPTIONS"}; },
-     {.options = true}, {}},
-    {"options are case-sensitive", [](LauncherEnv&) { return QStringList{"/boot"}; },
-     {.dialog = true}, {}},
+    {"/SHOW_OPTIONS",
+     [](LauncherEnv&) { return QStringList{"/SHOW_OPTIONS"}; },
+     {.options = true},
+     {}},
+    {"options are case-sensitive",
+     [](LauncherEnv&) { return QStringList{"/boot"}; },
+     {.dialog = true},
+     {}},
     {"a site link file",
      [](LauncherEnv& env) { return QStringList{linkFile(env)}; },
      {.session = true},
@@ -66,9 +70,18 @@ const Row kRows[] = {
          EXPECT_EQ(env.handOver("shextPath"), "/incoming/");
          EXPECT_EQ(env.handOver("shextFiles"), "/home/ann/a b.txt");
      }},
-    {"two arguments", [](LauncherEnv&) { return QStringList{"a", "b"}; }, {.dialog = true}, {}},
-    {"four arguments", [](LauncherEnv&) { return QStringList{"a", "b", "c", "d"}; },
-     {.dialog = true}, {}},
+    {"two arguments",
+     [](LauncherEnv&) {
+         return QStringList{"a", "b"};
+     },
+     {.dialog = true},
+     {}},
+    {"four arguments",
+     [](LauncherEnv&) {
+         return QStringList{"a", "b", "c", "d"};
+     },
+     {.dialog = true},
+     {}},
     {"an ftp address from the desktop",
      [](LauncherEnv&) { return QStringList{"ftp://ann@files.example:2121/pub/"}; },
      {.dialog = true},
@@ -111,7 +124,8 @@ TEST(LauncherStart, WithoutASettingsTreeItSaysSoAndEnds) {
     launchertest::Recorder recorder;
     tandrel::launcher::TForm2 form({}, QString::fromStdString(runtime.str()));
     form.startTimerTimer();
-    EXPECT_EQ(recorder.errors, std::vector<QString>{"Registry error. Please re-install application!"});
+    EXPECT_EQ(recorder.errors,
+              std::vector<QString>{"Registry error. Please re-install application!"});
     EXPECT_EQ(recorder.ends, 1);
     EXPECT_FALSE(form.connectDialog()->isVisible());
 }

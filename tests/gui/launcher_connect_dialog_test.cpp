@@ -67,8 +67,7 @@ TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
         EXPECT_EQ(env.plainHandOver("Username"), "ann") << label;
         EXPECT_EQ(env.plainHandOver("Password"), "pw") << label;
         EXPECT_EQ(env.plainHandOver("InitialDir"), "/in/") << label;
-        EXPECT_TRUE(launchertest::waitUntil([&] { return env.coreStarts().size() == 1; }))
-            << label;
+        EXPECT_TRUE(launchertest::waitUntil([&] { return env.coreStarts().size() == 1; })) << label;
         EXPECT_EQ(env.coreStarts(), std::vector<std::string>{"START"}) << label;
         EXPECT_EQ(recorder.ends, 0) << label << ": stays resident unless told otherwise";
     }

@@ -55,7 +55,9 @@ public:
 
     // XDG_RUNTIME_DIR for a launcher process, and the folder an in-process one uses.
     std::string runtimeDir() const { return runtime_.str(); }
-    QString consoleFolder() const { return QString::fromStdString(runtime_.str() + "/tandrel-1.2"); }
+    QString consoleFolder() const {
+        return QString::fromStdString(runtime_.str() + "/tandrel-1.2");
+    }
     std::string binDir() const { return bin_.str(); }
     std::string startLog() const { return bin_.str() + "/starts.log"; }
 
@@ -70,9 +72,7 @@ public:
 
     platform::Registry& reg() { return reg_; }
     std::string handOver(const char* name) { return reg_.readString(tandrel::kConnectKey, name); }
-    std::string plainHandOver(const char* name) {
-        return tandrel::unscrambleText(handOver(name));
-    }
+    std::string plainHandOver(const char* name) { return tandrel::unscrambleText(handOver(name)); }
 
     // A host record as the session program writes one (the texts scrambled).
     void addHost(const std::string& host, const std::string& port, const std::string& user,

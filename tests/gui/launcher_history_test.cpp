@@ -54,7 +54,7 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
     // Seven hosts, created out of order; the tree lists them alphabetically. One has never
     // been visited (no lastAcc: counts as 0), one holds a text the session never writes.
     const std::vector<std::pair<std::string, int>> hosts = {
-        {"e.example", 3}, {"a.example", 5}, {"b.example", 1}, {"c.example", 1},
+        {"e.example", 3}, {"a.example", 5},   {"b.example", 1}, {"c.example", 1},
         {"d.example", 9}, {"f&g.example", 7}, {"g.example", 2}};
     for (const auto& [name, day] : hosts) {
         env.addHost(name, "2121", "user-" + name, "pw", "/start/");

@@ -30,8 +30,8 @@ int runSecondLauncher(LauncherEnv& env, const QStringList& args) {
     second.start(QString::fromStdString(testsupport::programPath("tandrel")), args);
     if (!second.waitForStarted(5000))
         return -1;
-    const bool ended = launchertest::waitUntil(
-        [&] { return second.state() == QProcess::NotRunning; }, 15000);
+    const bool ended =
+        launchertest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000);
     if (!ended) {
         second.kill();
         second.waitForFinished();

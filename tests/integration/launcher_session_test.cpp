@@ -78,8 +78,8 @@ TEST(LauncherSession, ALinkFileStartsASessionThatLogsInAndConsumesTheHandOver) {
     const std::string link = home.str() + "/fixture.tlk";
     {
         std::ofstream out(link);
-        for (const std::string& line : {server.host(), std::to_string(server.port()),
-                                        server.user(), server.password(), std::string("/")})
+        for (const std::string& line : {server.host(), std::to_string(server.port()), server.user(),
+                                        server.password(), std::string("/")})
             out << tandrel::scrambleText(line) << "\r\n";
     }
     fs::create_directory(home.path() / "run");

@@ -30,8 +30,7 @@ std::string lineStarting(const std::string& text, const std::string& prefix) {
 
 int setup(const testsupport::TempDir& data, const std::string& args) {
     return runCommand("XDG_DATA_HOME='" + data.str() + "' XDG_CONFIG_HOME='" + data.str() +
-                      "/config' " + testsupport::programPath("tandrel-setup") + " --quiet " +
-                      args);
+                      "/config' " + testsupport::programPath("tandrel-setup") + " --quiet " + args);
 }
 
 TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
@@ -59,8 +58,9 @@ TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
         EXPECT_NE(type.find("<glob pattern=\"*.tlk\"/>"), std::string::npos);
         EXPECT_NE(type.find("type=\"application/x-tandrel-link\""), std::string::npos);
         if (runCommand("command -v update-mime-database >/dev/null") == 0) {
-            EXPECT_NE(readFile(data.path() / "mime/globs2").find("application/x-tandrel-link:*.tlk"),
-                      std::string::npos);
+            EXPECT_NE(
+                readFile(data.path() / "mime/globs2").find("application/x-tandrel-link:*.tlk"),
+                std::string::npos);
         }
         // Choosing the default program for addresses is the user's business.
         for (const auto& f : fs::recursive_directory_iterator(data.path()))
