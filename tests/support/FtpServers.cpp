@@ -154,6 +154,10 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
         argv.push_back("--drop-after");
         argv.push_back(std::to_string(o.dropAfterCommands));
     }
+    if (o.dropDataAfterBytes >= 0) {
+        argv.push_back("--drop-data-after");
+        argv.push_back(std::to_string(o.dropDataAfterBytes));
+    }
     if (o.slowDataBytesPerSec > 0) {
         argv.push_back("--slow-data");
         argv.push_back(std::to_string(o.slowDataBytesPerSec));

@@ -65,6 +65,7 @@ struct PyFtpOptions {
     int dropAfterCommands = -1;     // >= 0: answer that many commands, close on the next one
     bool userLogsIn = false;        // USER of the account is answered 230, no PASS needed
     int slowDataBytesPerSec = 0;    // > 0: every data connection is throttled to this rate
+    long dropDataAfterBytes = -1;   // >= 0: every data connection is closed after this many bytes
 };
 
 class PyFtpServer : public FtpServer {

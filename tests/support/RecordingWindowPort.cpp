@@ -28,6 +28,21 @@ void RecordingWindowPort::record(WindowMessage m) {
             questions_.push_back(std::string(m.n == MsgPasvToPortChange ? "pasv:" : "port:") +
                                  std::any_cast<const ModeQuestion&>(m.payload).reply);
             answer = switchModeAnswer;
+        } else if (m.n == MsgOverWriteResumeWindow) {
+            const auto& q = std::any_cast<const ToverWriteQuestion&>(m.payload);
+            questions_.push_back("overwrite:" + q.fileName + (q.resumeAllowed ? ":resumable" : ""));
+            std::string word = "No";
+            if (!overwrites_.empty()) {
+                word = overwrites_.front();
+                overwrites_.pop_front();
+            }
+            answer = word;
+        } else if (m.n == MsgAskAutoresume) {
+            questions_.push_back("autoresume");
+            answer = autoresumeAnswer;
+        } else if (m.n == MsgDiskFullCheck) {
+            questions_.push_back("diskspace");
+            answer = diskSpaceAnswer;
         } else if (m.n == MsgSendErrorMessage) {
             errorText = std::any_cast<const ErrorBox&>(m.payload).text;
             questions_.push_back("error:" + errorText);

@@ -21,6 +21,13 @@ public:
         std::lock_guard guard(lock_);
         passwords_.push_back({ok, std::move(password)});
     }
+    // Answers to overwrite questions, in order; "No" when none is left.
+    void queueOverwrite(std::string word) {
+        std::lock_guard guard(lock_);
+        overwrites_.push_back(std::move(word));
+    }
+    tandrel::AutoresumeChoice autoresumeAnswer = tandrel::AutoresumeChoice::No;
+    bool diskSpaceAnswer = false;
     // The answer to the data-mode questions (switch to the other mode?); No unless set.
     bool switchModeAnswer = false;
     // Called for every error box before it is "closed"; the default closes it at once.
@@ -65,6 +72,7 @@ private:
     tandrel::StatusPanels lastStatus_;
     std::vector<std::string> questions_;
     std::deque<tandrel::PasswordAnswer> passwords_;
+    std::deque<std::string> overwrites_;
 };
 
 } // namespace testsupport

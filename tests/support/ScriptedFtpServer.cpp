@@ -3,6 +3,7 @@
 #include "platform/net/SocketError.h"
 
 #include <cctype>
+#include <memory>
 
 namespace testsupport {
 
@@ -29,6 +30,11 @@ void ScriptedFtpServer::reply(const std::string& verb, const std::string& lines)
     script_[verb] = lines;
 }
 
+void ScriptedFtpServer::data(const std::string& verb, const std::string& bytes) {
+    std::lock_guard guard(lock_);
+    data_[verb] = bytes;
+}
+
 std::vector<std::string> ScriptedFtpServer::received() const {
     std::lock_guard guard(lock_);
     return received_;
@@ -38,7 +44,39 @@ void ScriptedFtpServer::serve() {
     while (!stop_) {
         try {
             auto client = listener_.accept(200);
+            std::unique_ptr<platform::net::TcpListener> passive;
+            std::string cwd = "/";
             auto answer = [&](const std::string& verb) {
+                std::string payload;
+                bool hasData = false;
+                {
+                    std::lock_guard guard(lock_);
+                    // Data for this folder ("LIST /pub/") before data for any folder.
+                    auto d = data_.find(verb + " " + cwd);
+                    if (d == data_.end())
+                        d = data_.find(verb);
+                    if (d != data_.end()) {
+                        hasData = true;
+                        payload = d->second;
+                    }
+                }
+                if (verb == "PASV") {
+                    passive = std::make_unique<platform::net::TcpListener>("127.0.0.1", 0);
+                    const auto p = passive->port();
+                    client.writeLine("227 Entering Passive Mode (127,0,0,1," +
+                                     std::to_string(p / 256) + "," + std::to_string(p % 256) +
+                                     ").");
+                    return;
+                }
+                if (hasData && passive) {
+                    client.writeLine("150 Here it comes.");
+                    auto dataConn = passive->accept(5000);
+                    dataConn.writeAll(payload.data(), payload.size());
+                    dataConn.close();
+                    passive.reset();
+                    client.writeLine("226 Done.");
+                    return;
+                }
                 std::string lines;
                 {
                     std::lock_guard guard(lock_);
@@ -64,6 +102,11 @@ void ScriptedFtpServer::serve() {
                 {
                     std::lock_guard guard(lock_);
                     received_.push_back(line);
+                }
+                if (verb == "CWD" && line.size() > 4) {
+                    cwd = line.substr(4);
+                    if (cwd.back() != '/')
+                        cwd += '/';
                 }
                 answer(verb);
             }

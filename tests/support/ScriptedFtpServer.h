@@ -23,6 +23,10 @@ public:
     ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
 
     void reply(const std::string& verb, const std::string& lines);
+    // Serves `data` over a passive data connection for the verb (LIST, RETR): PASV opens a
+    // listener, the verb gets 150, the data, then 226. "LIST /pub/" serves only after
+    // "CWD /pub/" (the folder as the client gave it, with a trailing "/").
+    void data(const std::string& verb, const std::string& bytes);
     std::uint16_t port() const { return listener_.port(); }
     std::vector<std::string> received() const;
 
@@ -34,6 +38,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
     std::map<std::string, std::string> script_;
+    std::map<std::string, std::string> data_;
     std::vector<std::string> received_;
 };
 

@@ -11,7 +11,7 @@ import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 MULTILINE_GREETING = (
@@ -54,6 +54,8 @@ def parse_args(argv):
                    help="answer N commands, close the connection when the next one arrives")
     p.add_argument("--user-logs-in", action="store_true",
                    help="USER of the account answers 230, no PASS needed")
+    p.add_argument("--drop-data-after", type=int, metavar="BYTES",
+                   help="close every data connection after sending this many bytes")
     p.add_argument("--slow-data", type=int, metavar="BYTES_PER_SEC",
                    help="limit every data connection to this rate")
     return p.parse_args(argv)
@@ -96,6 +98,17 @@ def make_handler(opts):
                                          "Logged in without a password.")
                 return
             super().ftp_USER(line)
+
+    if opts.drop_data_after is not None:
+        class DropData(DTPHandler):
+            def send(self, data):
+                left = opts.drop_data_after - self.tot_bytes_sent
+                if left <= 0:
+                    self.close()
+                    return 0
+                return super().send(data[:left])
+        Handler.dtp_handler = DropData
+        Handler.use_sendfile = False  # sendfile() would bypass the byte count
 
     if opts.slow_data:
         class SlowData(ThrottledDTPHandler):

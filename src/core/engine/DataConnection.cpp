@@ -9,6 +9,7 @@
 #include "shared/Trace.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,12 @@ namespace {
 constexpr int kAcceptTimeoutMs = 30000;
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr int kPassiveAttempts = 3;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool startsWith(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -516,10 +523,32 @@ void TFTPThread::CsockUpload(const std::string& localPath, const std::string& re
     showResponseBuffer();
 }
 
-// Progress of the current transfer; false stops it (Cancel).
+// Progress of the current transfer, for every block; false stops it (Cancel).
 bool TFTPThread::onWork(std::uint64_t bytesDone) {
     lastTransferBytes_ = bytesDone;
-    return !cancelRequested;
+    if (cancelRequested) {
+        debugTrace("onWork: Cancel detected!");
+        return false;
+    }
+    const std::int64_t now = nowMs();
+    std::int32_t newTop = 0;
+    if (progress_.onWork(bytesDone, doneBefore_, filesLeft_, now, host_.get().topSpeed,
+                         &newTop)) {
+        host_.update([&](ThostInfo& h) { h.topSpeed = newTop; });
+        // Remembered at once, written at most once a second: a rising speed would otherwise
+        // write the settings for every block.
+        if (now - lastTopSave_ >= 1000) {
+            saveHostInfoToReg(host_.get());
+            lastTopSave_ = now;
+        }
+    }
+    // The window is told ten times a second at most; at loopback speeds a message per block
+    // would only fill its queue.
+    if (bytesDone == 0 || now - lastProgressPost_ >= 100) {
+        postProgress(false);
+        lastProgressPost_ = now;
+    }
+    return true;
 }
 
 } // namespace tandrel

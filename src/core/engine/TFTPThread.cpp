@@ -443,8 +443,15 @@ bool TFTPThread::startUp() {
     window_.post({MsgLoginCompleted, 0, 0, {}, nullptr});
     keepAlive_.load();
     lastActivityTick_ = nowMs();
+    {
+        HiddenItems hidden;
+        if (hidden.load(host_.get().host) > 0)
+            sendMess("Hidden files and folders loaded.", PaneColor::Black);
+        setHiddenItems(std::move(hidden));
+    }
     goToStartFolder();
     editPollActive = false;
+    readAutoresume();
     cancelRequested = false;
     command.setBusy(false);
     return true;
@@ -489,6 +496,14 @@ void TFTPThread::dispatch(const std::string& code, const std::string& arg) {
         changeDir(arg);
     else if (code == "CDUP")
         cdup();
+    else if (code == "VDOW")
+        downloadFiles(arg, true);
+    else if (code == "VUPL")
+        uploadFiles(arg, true, false);
+    else if (code == "HUPL")
+        uploadFiles(arg, false, false);
+    else if (code == "CUTP")
+        cutPaste(arg);
     else if (code == "RECO")
         reconnectSession();
     else if (code == "DISC")

@@ -5,8 +5,11 @@
 
 #include "core/engine/CommandSlot.h"
 #include "core/engine/HostInfo.h"
+#include "core/engine/HiddenItems.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
+#include "core/engine/TransferProgress.h"
+#include "core/engine/TransferQueue.h"
 #include "qtplatform/messages/WindowPort.h"
 
 #include <array>
@@ -91,6 +94,16 @@ public:
     std::int64_t transferOffset() const { return transferOffset_; }
     bool uploadOpenFailed() const { return uploadOpenFailed_; }
 
+    // Transfers (engine thread): "VDOW", "VUPL"/"HUPL" and "CUTP".
+    bool downloadFiles(const std::string& argument, bool visible);
+    void uploadFiles(const std::string& argument, bool visible, bool replaceAll);
+    void cutPaste(const std::string& argument);
+    void createRemoteDirs(const std::string& target);
+
+    // The window's hidden items; the engine skips them in transfers.
+    void setHiddenItems(HiddenItems items);
+    HiddenItems hiddenItems() const;
+
     // Folders and the listing (engine thread).
     void reloadDir();
     void changeDir(std::string path);
@@ -126,6 +139,16 @@ private:
     void receiveFile(platform::net::TcpClient& data, UniqueFd& file, const std::string& localPath);
     bool onWork(std::uint64_t bytesDone);
     void publishListing(std::shared_ptr<const Listing> listing);
+    void transferLog(bool upload, const std::string& status, const std::string& from,
+                     const std::string& to);
+    void readAutoresume();
+    void offerAutoresume();
+    std::string askOverwrite(const ToverWriteQuestion& q);
+    void postProgress(bool statusOnly);
+    bool expandRemoteQueue();
+    void expandLocalQueue();
+    bool checkDiskSpace();
+    void endTransferWindow();
     std::string hostForDisplay() const;
 
     WindowPort& window_;
@@ -152,6 +175,18 @@ private:
     bool uploadOpenFailed_ = false;
     bool listRefused_ = false;
     std::atomic<std::uint64_t> lastTransferBytes_{0};
+    TransferQueue queue_;
+    ProgressTracker progress_;
+    mutable std::mutex hiddenLock_;
+    HiddenItems hidden_;
+    bool yesToAll_ = false;
+    bool noToAll_ = false;
+    bool autoResume_ = false;
+    bool offerAutoResume_ = true;
+    std::int64_t doneBefore_ = 0;
+    int filesLeft_ = 0;
+    std::int64_t lastProgressPost_ = 0;
+    std::int64_t lastTopSave_ = 0;
 };
 
 } // namespace tandrel

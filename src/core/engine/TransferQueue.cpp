@@ -1,0 +1,51 @@
+#include "core/engine/TransferQueue.h"
+
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+void TransferQueue::intoQueue(QueueRow row) {
+    debugTrace("intoQueue: " + row.remoteFolder + row.remoteName);
+    if (row.remoteFolder.empty() || row.remoteFolder.back() != '/')
+        row.remoteFolder += '/';
+    if (row.localFolder.empty() || row.localFolder.back() != '/')
+        row.localFolder += '/';
+    row.done = false;
+    rows_.push_back(std::move(row));
+}
+
+int TransferQueue::getFileFromQueue() const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].done)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TransferQueue::mark(int index) {
+    debugTrace("mark: " + std::to_string(index));
+    row(index).done = true;
+}
+
+int TransferQueue::getQueueLeftCount() const {
+    int left = 0;
+    for (const auto& r : rows_)
+        left += r.done ? 0 : 1;
+    return left;
+}
+
+std::int64_t TransferQueue::getTotalQueueSize() const {
+    std::int64_t total = 0;
+    for (const auto& r : rows_)
+        total += r.size;
+    return total;
+}
+
+std::int64_t TransferQueue::totalQueueDone() const {
+    std::int64_t total = 0;
+    for (const auto& r : rows_)
+        if (r.done)
+            total += r.size;
+    return total;
+}
+
+} // namespace tandrel

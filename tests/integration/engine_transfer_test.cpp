@@ -1,0 +1,327 @@
+// Downloads and uploads of files and folder trees through the engine, against real servers.
+#include "core/engine/CommandArgs.h"
+#include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+using testsupport::PyFtpOptions;
+using testsupport::PyFtpServer;
+using testsupport::TempDir;
+using testsupport::VsftpdServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& content) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(gen());
+    return s;
+}
+
+// A tree of nested folders and files of several sizes, the same for every test.
+std::map<std::string, std::string> sampleTree() {
+    return {
+        {"tree/a.txt", "alpha\n"},
+        {"tree/empty.bin", ""},
+        {"tree/sub/b.bin", randomBytes(300000, 1)},
+        {"tree/sub/deeper/c.bin", randomBytes(70000, 2)},
+        {"tree/name with blanks.txt", "blanks\n"},
+    };
+}
+
+void writeTree(const fs::path& root, const std::map<std::string, std::string>& tree) {
+    for (const auto& [rel, content] : tree)
+        writeFile(root / rel, content);
+}
+
+void expectTree(const fs::path& root, const std::map<std::string, std::string>& tree) {
+    for (const auto& [rel, content] : tree) {
+        ASSERT_TRUE(fs::exists(root / rel)) << rel;
+        EXPECT_TRUE(readFile(root / rel) == content) << rel;
+    }
+}
+
+class EngineTransfer : public testsupport::EngineFixture {
+protected:
+    std::string remote(const testsupport::FtpServer& s, const std::string& rel) {
+        std::string home = s.homePath();
+        if (home.back() != '/')
+            home += '/';
+        return home + rel;
+    }
+};
+
+TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
+    for (bool vsftpd : {false, true}) {
+        SCOPED_TRACE(vsftpd ? "vsftpd" : "pyftpdlib");
+        std::unique_ptr<testsupport::FtpServer> server;
+        if (vsftpd)
+            server = std::make_unique<VsftpdServer>();
+        else
+            server = std::make_unique<PyFtpServer>();
+        const auto tree = sampleTree();
+        writeTree(server->root().path(), tree);
+        useServer(*server);
+        ASSERT_TRUE(start()) << server->log();
+        run("CWD " + remote(*server, ""));
+        TempDir local;
+        const int windows = window.count(MsgCopyMoveWindowVisibility);
+        const int downloaded = window.countLine("Downloaded 5 files.");
+        run("VDOW" + joinCommandItems({remote(*server, "tree")}, local.str() + "/"));
+        expectTree(local.path(), tree);
+        EXPECT_EQ(window.countLine("Downloaded 5 files."), downloaded + 1);
+        EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), windows + 2);
+        EXPECT_GE(window.count(MsgCopyMoveWindowUpdate), 4);
+
+        // Back up into a new folder of the server.
+        run("CWD " + remote(*server, ""));
+        fs::create_directories(server->root().path() / "back");
+        run("CWD " + remote(*server, "back/"));
+        const std::string before = engine->currentPath();
+        const int uploaded = window.countLine("Uploaded 5 files.");
+        run("VUPL" + joinCommandItems({(local.path() / "tree").string()}));
+        expectTree(server->root().path() / "back", tree);
+        EXPECT_EQ(window.countLine("Uploaded 5 files."), uploaded + 1);
+        EXPECT_EQ(engine->currentPath(), before);
+        engine->quitRequested = true;
+        engine->join();
+    }
+}
+
+TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
+    PyFtpServer server;
+    const std::string big = randomBytes(2'000'000, 3);
+    writeFile(server.root().path() / "d/one.bin", big);
+    writeFile(server.root().path() / "d/two.bin", big);
+    writeFile(server.root().path() / "d/three.bin", big);
+    writeFile(server.root().path() / "d/new.bin", "new");
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    for (const char* n : {"one.bin", "two.bin", "three.bin"})
+        writeFile(local.path() / "d" / n, "old");
+
+    // "No to All" asks once, skips the three, still takes the new file; skipped files are not
+    // counted.
+    window.queueOverwrite("No to All");
+    run("VDOW" + joinCommandItems({"/d"}, local.str()));
+    EXPECT_EQ(window.questionsAsked().size(), 1u);
+    EXPECT_EQ(readFile(local.path() / "d/one.bin"), "old");
+    EXPECT_EQ(readFile(local.path() / "d/new.bin"), "new");
+    EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);
+
+    // A partial file resumes: the question offers Resume, the auto-resume offer follows once.
+    fs::resize_file(local.path() / "d/one.bin", 0);
+    writeFile(local.path() / "d/one.bin", big.substr(0, 123457));
+    window.queueOverwrite("Resume");
+    window.autoresumeAnswer = AutoresumeChoice::Yes;
+    run("VDOW" + joinCommandItems({"/d/one.bin"}, local.str() + "/d/"));
+    EXPECT_EQ(window.questionsAsked().back(), "autoresume");
+    EXPECT_EQ(window.questionsAsked()[window.questionsAsked().size() - 2],
+              "overwrite:one.bin:resumable");
+    EXPECT_TRUE(readFile(local.path() / "d/one.bin") == big);
+    EXPECT_EQ(platform::Registry(temp.file()).readInt(kRootKey, "autoresume"), 1);
+
+    // From now on a partial file resumes without a question; a complete one still asks, with
+    // Resume disabled.
+    const size_t asked = window.questionsAsked().size();
+    writeFile(local.path() / "d/two.bin", big.substr(0, 999));
+    window.queueOverwrite("No");
+    run("VDOW" + joinCommandItems({"/d/two.bin", "/d/one.bin"}, local.str() + "/d/"));
+    EXPECT_TRUE(readFile(local.path() / "d/two.bin") == big);
+    ASSERT_EQ(window.questionsAsked().size(), asked + 1);
+    EXPECT_EQ(window.questionsAsked().back(), "overwrite:one.bin");
+}
+
+TEST_F(EngineTransfer, UploadResumeAndNoToAllCounts) {
+    PyFtpServer server;
+    const std::string content = randomBytes(1'500'000, 4);
+    writeFile(server.root().path() / "part.bin", content.substr(0, 400000));
+    useServer(server);
+    TempDir local;
+    writeFile(local.path() / "part.bin", content);
+    ASSERT_TRUE(start()) << server.log();
+    platform::Registry(temp.file()).writeInt(kRootKey, "autoresume", 1);
+    engine->quitRequested = true;
+    engine->join();
+    ASSERT_TRUE(start()); // a new session reads the setting
+
+    run("VUPL" + joinCommandItems({(local.path() / "part.bin").string()}));
+    EXPECT_TRUE(window.questionsAsked().empty());
+    EXPECT_TRUE(readFile(server.root().path() / "part.bin") == content);
+    EXPECT_EQ(window.countLine("Uploaded 1 file."), 1);
+
+    window.queueOverwrite("No");
+    run("VUPL" + joinCommandItems({(local.path() / "part.bin").string()}));
+    EXPECT_EQ(window.countLine("Uploaded 0 files."), 1);
+
+    // HUPL shows no progress window but still reports.
+    const int shown = window.count(MsgCopyMoveWindowVisibility);
+    writeFile(local.path() / "quiet.txt", "q");
+    run("HUPL" + joinCommandItems({(local.path() / "quiet.txt").string()}));
+    EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), shown + 1); // only the hide
+    EXPECT_EQ(readFile(server.root().path() / "quiet.txt"), "q");
+}
+
+TEST_F(EngineTransfer, HiddenFilesAreSkipped) {
+    PyFtpServer server;
+    writeFile(server.root().path() / "h/keep.txt", "k");
+    writeFile(server.root().path() / "h/secret.log", "s");
+    writeFile(server.root().path() / "h/.private", "p");
+    HiddenItems hidden;
+    hidden.setLists({{".private", "*"}}, {".log"});
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    engine->setHiddenItems(hidden);
+    TempDir local;
+    run("VDOW" + joinCommandItems({"/h"}, local.str()));
+    EXPECT_TRUE(fs::exists(local.path() / "h/keep.txt"));
+    EXPECT_FALSE(fs::exists(local.path() / "h/secret.log"));
+    EXPECT_FALSE(fs::exists(local.path() / "h/.private"));
+    EXPECT_EQ(window.countLine("Skipping hidden file: secret.log"), 1);
+    EXPECT_EQ(window.countLine("Skipping hidden file: .private"), 1);
+}
+
+TEST_F(EngineTransfer, CutDeletesOnlyWhatWasUploaded) {
+    PyFtpServer server;
+    writeFile(server.root().path() / "exists.txt", "remote");
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    writeFile(local.path() / "exists.txt", "local");
+    writeFile(local.path() / "fresh.txt", "fresh");
+    writeFile(local.path() / "dir/x.txt", "x");
+    window.queueOverwrite("No"); // exists.txt is skipped, so it must stay
+    run("CUTP" + joinCommandItems({(local.path() / "exists.txt").string(),
+                                   (local.path() / "fresh.txt").string(),
+                                   (local.path() / "dir").string()}));
+    EXPECT_TRUE(fs::exists(local.path() / "exists.txt"));
+    EXPECT_FALSE(fs::exists(local.path() / "fresh.txt"));
+    EXPECT_FALSE(fs::exists(local.path() / "dir"));
+    EXPECT_EQ(readFile(server.root().path() / "fresh.txt"), "fresh");
+    EXPECT_EQ(readFile(server.root().path() / "dir/x.txt"), "x");
+    EXPECT_EQ(readFile(server.root().path() / "exists.txt"), "remote");
+}
+
+TEST_F(EngineTransfer, DroppedDataConnectionKeepsWhatArrivedAndResumes) {
+    const std::string content = randomBytes(1'000'000, 5);
+    TempDir local;
+    {
+        PyFtpOptions o;
+        o.dropDataAfterBytes = 300000;
+        PyFtpServer server(o);
+        writeFile(server.root().path() / "f.bin", content);
+        useServer(server);
+        ASSERT_TRUE(start()) << server.log();
+        run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+        const auto got = readFile(local.path() / "f.bin");
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_LT(got.size(), content.size());
+        EXPECT_TRUE(content.compare(0, got.size(), got) == 0);
+        engine->quitRequested = true;
+        engine->join();
+    }
+    PyFtpServer server;
+    writeFile(server.root().path() / "f.bin", content);
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    window.queueOverwrite("Resume");
+    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    EXPECT_TRUE(readFile(local.path() / "f.bin") == content);
+}
+
+TEST_F(EngineTransfer, FullDiskIsReportedAndNothingElseIsLost) {
+    PyFtpServer server;
+    writeFile(server.root().path() / "f.bin", randomBytes(200000, 6));
+    writeFile(server.root().path() / "g.bin", "g");
+    useServer(server);
+    std::vector<std::string> boxes;
+    window.onErrorBox = [&](const std::string& t) { boxes.push_back(t); };
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    // Every write to /dev/full fails with "no space left on device".
+    fs::create_symlink("/dev/full", local.path() / "f.bin");
+    writeFile(local.path() / "keep.txt", "keep");
+    window.queueOverwrite("Yes");
+    run("VDOW" + joinCommandItems({"/f.bin", "/g.bin"}, local.str()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Disk full writing '" + (local.path() / "f.bin").string() +
+                            "'. Free up some diskspace and try again.");
+    EXPECT_EQ(window.countLine("Downloaded cancelled."), 1);
+    EXPECT_EQ(readFile(local.path() / "keep.txt"), "keep");
+    // The session goes on.
+    run("RELO");
+    EXPECT_TRUE(engine->connected);
+}
+
+TEST_F(EngineTransfer, CancelStopsWithinASecond) {
+    PyFtpOptions o;
+    o.slowDataBytesPerSec = 2'000'000;
+    PyFtpServer server(o);
+    writeFile(server.root().path() / "big.bin", randomBytes(40'000'000, 7));
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    ASSERT_TRUE(engine->command.place(
+        "VDOW" + joinCommandItems({"/big.bin"}, local.str())));
+    std::this_thread::sleep_for(1500ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    engine->cancelRequested = true;
+    ASSERT_TRUE(window.waitForLine("Downloaded cancelled.", 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
+    EXPECT_LT(fs::file_size(local.path() / "big.bin"), 40'000'000u);
+}
+
+} // namespace
+
+namespace {
+
+// A listing with names that would leave the target folder: nothing is written outside it.
+TEST_F(EngineTransfer, HostileNamesStayInsideTheTarget) {
+    testsupport::ScriptedFtpServer server;
+    server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n");
+    server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
+    server.data("RETR", "hello");
+    ThostInfo h;
+    h.host = "127.0.0.1";
+    h.port = server.port();
+    h.username = "u";
+    h.password = "p";
+    h.initialDir = "";
+    h.passive = 1;
+    record.set(h);
+    ASSERT_TRUE(start());
+    TempDir outer;
+    const fs::path target = outer.path() / "target";
+    fs::create_directories(target);
+    run("VDOW" + joinCommandItems({"/evil"}, target.string()));
+    EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
+    EXPECT_FALSE(fs::exists(target / "escape.txt"));
+    EXPECT_FALSE(fs::exists(outer.path() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(target / "evil/a"));
+    EXPECT_EQ(window.countLine("Skipping unsafe name: ../escape.txt"), 1);
+    EXPECT_EQ(window.countLine("Skipping unsafe name: a/b.txt"), 1);
+    EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);
+}
+
+} // namespace
