@@ -15,6 +15,9 @@ namespace tandrel {
 
 inline constexpr const char* kProgramTitle = "Tandrel 1.2";
 
+// lParam of a list change that only renews the status bar texts.
+inline constexpr int kStatusOnly = 123;
+
 // The size a window opened maximized without a remembered size gets when it is restored.
 inline constexpr int kRestoredWidth = 652;
 inline constexpr int kRestoredHeight = 492;

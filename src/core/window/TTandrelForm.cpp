@@ -2,7 +2,12 @@
 
 #include "core/dialogs/TgetPasswordWind.h"
 #include "core/engine/TFTPThread.h"
+#include "core/window/AddressBox.h"
+#include "core/window/FileListView.h"
+#include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
+#include "core/window/ModeQuestions.h"
+#include "core/window/Navigator.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
@@ -16,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
@@ -25,7 +29,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -202,7 +205,7 @@ void TTandrelForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(closeAct_);
 
-    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QMenu* view = viewMenu_ = menuBar()->addMenu(tr("&View"));
     QMenu* bars = view->addMenu(tr("Toolbars"));
     auto toggle = [this](QMenu* menu, const QString& text, void (*store)(bool)) {
         QAction* a = menu->addAction(text);
@@ -252,12 +255,9 @@ void TTandrelForm::buildLayout() {
     addressBar_->setMovable(false);
     auto* label = new QLabel(tr("Address "), addressBar_);
     addressBar_->addWidget(label);
-    addressBox_ = new QComboBox(addressBar_);
-    addressBox_->setObjectName("ComboBox1");
-    addressBox_->setEditable(true);
-    addressBox_->setInsertPolicy(QComboBox::NoInsert);
-    addressBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    addressBox_ = new AddressBox(addressBar_);
     addressBar_->addWidget(addressBox_);
+    connect(addressBox_, &AddressBox::refreshRequested, refreshAct_, &QAction::trigger);
     addressBar_->addAction(goAct_);
     goButton_ = qobject_cast<QToolButton*>(addressBar_->widgetForAction(goAct_));
     if (goButton_)
@@ -266,15 +266,14 @@ void TTandrelForm::buildLayout() {
     pane_ = new MessagePane(this);
     connect(pane_, &MessagePane::refreshRequested, refreshAct_, &QAction::trigger);
 
-    tree_ = new QTreeWidget(this);
-    tree_->setObjectName("TreeView1");
-    tree_->setHeaderHidden(true);
-    list_ = new QTreeWidget(this);
-    list_->setObjectName("ListView1");
-    list_->setRootIsDecorated(false);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setHeaderLabels({tr("Name"), tr("Size"), tr("Type"), tr("Modified"), tr("Permissions")});
-    list_->header()->resizeSection(0, 220);
+    tree_ = new FolderTree(this);
+    list_ = new FileListView(this);
+    connect(list_, &FileListView::statusChanged, this,
+            [this](const QString& objects, const QString& size) {
+                panels_[0]->setText(objects);
+                panels_[1]->setText(size);
+            });
+    connect(list_, &FileListView::hiddenEntrySkipped, pane_, &MessagePane::appendOwnLine);
 
     horizontal_ = new QSplitter(Qt::Horizontal, this);
     horizontal_->addWidget(tree_);
@@ -295,7 +294,41 @@ void TTandrelForm::buildLayout() {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(panel);
     }
+    panels_[0]->setText("0 objects");
+    panels_[1]->setText("-");
+    panels_[2]->setText("(Unknown)");
     resizeEvent(nullptr);
+
+    Navigator::Controls nc;
+    nc.window = this;
+    nc.back = backAct_;
+    nc.forward = forwardAct_;
+    nc.up = upAct_;
+    nc.go = goAct_;
+    for (QAction* a : {backAct_, forwardAct_})
+        if (QWidget* b = buttonsBar_->widgetForAction(a))
+            nc.historyButtons.push_back(b);
+    nc.address = addressBox_;
+    nc.tree = tree_;
+    nc.list = list_;
+    Navigator::Engine ne;
+    ne.doCommand = [this](const std::string& command) { return doCommand(command); };
+    ne.currentPath = [this] { return engine_ ? engine_->currentPath() : std::string("/"); };
+    ne.knownPaths = [this] {
+        return engine_ ? engine_->knownRemotePaths() : std::vector<std::string>();
+    };
+    nav_ = new Navigator(nc, std::move(ne), this);
+
+    // The list's styles and sort keys belong to the View menu.
+    viewMenu_->addSeparator();
+    viewMenu_->addActions(list_->styleActions());
+    QMenu* arrange = viewMenu_->addMenu(tr("Arrange Icons By"));
+    arrange->addActions(list_->arrangeActions());
+    try {
+        list_->applyViewStyle(getViewStyle());
+    } catch (const std::exception& e) {
+        debugTrace(std::string("View style not read: ") + e.what());
+    }
 }
 
 void TTandrelForm::resizeEvent(QResizeEvent* event) {
@@ -372,13 +405,14 @@ void TTandrelForm::startup() {
     startEngine();
     const ThostInfo h = host_.get();
     setWindowTitle(sessionCaption(h));
-    auto* root = new QTreeWidgetItem(tree_, {QString::fromStdString(h.host)});
-    root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    tree_->setRoot(QString::fromStdString(h.host));
     engineWatch_->start();
 }
 
 void TTandrelForm::startEngine() {
     debugTrace("Starting FTP Thread...");
+    if (list_->hidden().load(host_.get().host) > 0)
+        debugTrace("Hidden files and folders loaded.");
     engines_.push_back(std::make_unique<TFTPThread>(*port_, host_));
     engine_ = engines_.back().get();
     endedNoticeShown_ = false;
@@ -469,6 +503,13 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
     case MsgThreadChangedDir:
         threadChangedDir();
         break;
+    case MsgListChange:
+        onListChange(m);
+        break;
+    case MsgPortToPasvChange:
+    case MsgPasvToPortChange:
+        modeChange(m);
+        break;
     case MsgSendErrorMessage:
         sendErrorMessage(m);
         break;
@@ -503,15 +544,37 @@ void TTandrelForm::mainThreadQuit() {
     exitProcess(0);
 }
 
+QComboBox* TTandrelForm::addressBox() const {
+    return addressBox_;
+}
+
 void TTandrelForm::threadChangedDir() {
     if (engine_)
-        addressBox_->setEditText(QString::fromStdString(engine_->currentPath()));
+        nav_->threadChangedDir();
+}
+
+void TTandrelForm::onListChange(const WindowMessage& m) {
+    const std::string path = engine_ ? engine_->currentPath() : std::string("/");
+    if (m.lParam == kStatusOnly) {
+        list_->refreshStatus(path);
+        return;
+    }
+    const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
+    list_->showListing(listing ? *listing : nullptr, path);
+    tree_->showBranch(path, list_->folderNames());
+}
+
+void TTandrelForm::modeChange(const WindowMessage& m) {
+    const auto* q = std::any_cast<ModeQuestion>(&m.payload);
+    const bool yes = askModeChange(m.n, q ? q->reply : std::string(), host_, boxes_, this);
+    if (m.reply)
+        m.reply->answer(yes);
 }
 
 void TTandrelForm::sendErrorMessage(const WindowMessage& m) {
     playEventSound(6);
     const auto* box = std::any_cast<ErrorBox>(&m.payload);
-    QMessageBox::critical(this, tr("Error"), QString::fromStdString(box ? box->text : ""));
+    boxes_.error(this, QString::fromStdString(box ? box->text : ""));
     if (m.reply)
         m.reply->answer(true);
 }

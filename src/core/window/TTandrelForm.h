@@ -5,6 +5,7 @@
 // messages it reports through the window port.
 
 #include "core/engine/HostInfo.h"
+#include "core/window/MessageBoxes.h"
 #include "core/window/SessionRules.h"
 #include "qtplatform/messages/WindowPort.h"
 
@@ -19,16 +20,20 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 
 namespace tandrel {
 
 class MessagePane;
 class QtWindowPort;
+class AddressBox;
+class FileListView;
+class FolderTree;
+class Navigator;
 class TFTPThread;
 class TgetPasswordWind;
 
@@ -57,10 +62,21 @@ public:
     // A window (progress, deletion, threaded transfers) whose visibility keeps a closing
     // session alive until it is hidden.
     void addCloseBlocker(QWidget* window);
+    // The boxes the window shows (error, mode questions). Tests answer them without a modal
+    // loop.
+    void setMessageBoxes(MessageBoxes boxes) { boxes_ = std::move(boxes); }
 
     MessagePane* messagePane() const { return pane_; }
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
-    QComboBox* addressBox() const { return addressBox_; }
+    QComboBox* addressBox() const;
+    FileListView* fileList() const { return list_; }
+    FolderTree* folderTree() const { return tree_; }
+    Navigator* navigator() const { return nav_; }
+    QAction* backAction() const { return backAct_; }
+    QAction* forwardAction() const { return forwardAct_; }
+    QAction* upAction() const { return upAct_; }
+    QAction* goAction() const { return goAct_; }
+    QAction* foldersAction() const { return foldersAct_; }
     QLabel* statusPanel(int i) const { return panels_[i]; }
     QAction* reconnectAction() const { return reconnectAct_; }
     TFTPThread* engine() const { return engine_; }
@@ -84,6 +100,8 @@ private:
     void onLoginCompleted();
     void mainThreadQuit();
     void threadChangedDir();
+    void onListChange(const WindowMessage& m);
+    void modeChange(const WindowMessage& m);
     void sendErrorMessage(const WindowMessage& m);
     void updateFTPMessages(const WindowMessage& m);
     void statusText(const WindowMessage& m);
@@ -113,19 +131,22 @@ private:
     TFTPThread* engine_ = nullptr;
 
     std::function<void(int)> exitProcess_;
+    MessageBoxes boxes_ = MessageBoxes::standard();
     std::vector<QPointer<QWidget>> closeBlockers_;
     QMetaObject::Connection activation_;
 
     // Controls.
     QToolBar* buttonsBar_ = nullptr;
     QToolBar* addressBar_ = nullptr;
-    QComboBox* addressBox_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    AddressBox* addressBox_ = nullptr;
     QToolButton* goButton_ = nullptr;
     MessagePane* pane_ = nullptr;
     QSplitter* vertical_ = nullptr;
     QSplitter* horizontal_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
-    QTreeWidget* list_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    FileListView* list_ = nullptr;
+    Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
     TgetPasswordWind* passwordWind_ = nullptr;
 

@@ -1,0 +1,100 @@
+#include "core/window/FileListModel.h"
+
+#include "qtplatform/shell/IconCache.h"
+#include "shared/Permissions.h"
+
+#include <QString>
+
+namespace tandrel {
+
+namespace {
+
+const char* const kCaptions[] = {"Name", "Size", "Type", "Date", "Permissions"};
+
+QString text(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+FileListModel::FileListModel(IconCache& icons, QObject* parent)
+    : QAbstractTableModel(parent), icons_(icons), listing_(std::make_shared<const Listing>()) {}
+
+void FileListModel::reset(std::shared_ptr<const Listing> listing, std::vector<int> rows) {
+    beginResetModel();
+    if (listing != listing_)
+        iconOfRow_.assign(listing ? listing->rows().size() : 0, -1);
+    listing_ = listing ? std::move(listing) : std::make_shared<const Listing>();
+    order_ = std::move(rows);
+    endResetModel();
+}
+
+const ListingRow& FileListModel::rowAt(int row) const {
+    return listing_->rows()[static_cast<std::size_t>(order_.at(static_cast<std::size_t>(row)))];
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Columns;
+}
+
+int FileListModel::iconFor(int listingRow) const {
+    int& cached = iconOfRow_[static_cast<std::size_t>(listingRow)];
+    if (cached < 0) {
+        const ListingRow& r = listing_->rows()[static_cast<std::size_t>(listingRow)];
+        if (isDirectoryEntry(r.permissions) || isLinkEntry(r.permissions))
+            cached = icons_.folderIndex();
+        else
+            cached = icons_.iconIndex(text(r.name));
+    }
+    return cached;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(order_.size()))
+        return {};
+    const int listingRow = order_[static_cast<std::size_t>(index.row())];
+    const ListingRow& r = listing_->rows()[static_cast<std::size_t>(listingRow)];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (index.column()) {
+        case NameColumn:
+            return text(r.name);
+        case SizeColumn:
+            return text(r.size);
+        case TypeColumn:
+            return text(r.type);
+        case DateColumn:
+            return text(r.date);
+        case PermissionsColumn:
+            return text(r.permissions);
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == NameColumn)
+            return icons_.icon(iconFor(listingRow));
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= Columns)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(kCaptions[section]);
+    if (role == Qt::TextAlignmentRole && section == SizeColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+} // namespace tandrel

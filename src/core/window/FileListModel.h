@@ -1,0 +1,48 @@
+#pragma once
+// The rows of the file list: a view onto one listing snapshot through a vector of row
+// indexes (the entries not hidden, in the order shown). The snapshot is never copied, and
+// texts and icons are made only for the rows a view asks for, so a folder of 100,000 entries
+// costs little more than its listing.
+
+#include "core/engine/Listing.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+namespace tandrel {
+
+class IconCache;
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn, PermissionsColumn, Columns };
+
+    FileListModel(IconCache& icons, QObject* parent = nullptr);
+
+    // Shows `rows` of `listing` in that order (a model reset: views lose their selection).
+    void reset(std::shared_ptr<const Listing> listing, std::vector<int> rows);
+    // The same rows in a new order.
+    void reorder(std::vector<int> rows) { reset(listing_, std::move(rows)); }
+
+    const std::shared_ptr<const Listing>& listing() const { return listing_; }
+    const std::vector<int>& order() const { return order_; }
+    const ListingRow& rowAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    int iconFor(int listingRow) const;
+
+    IconCache& icons_;
+    std::shared_ptr<const Listing> listing_;
+    std::vector<int> order_;
+    mutable std::vector<int> iconOfRow_; // per listing row; -1 until first shown
+};
+
+} // namespace tandrel

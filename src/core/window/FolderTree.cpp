@@ -1,0 +1,167 @@
+#include "core/window/FolderTree.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QTimer>
+
+namespace tandrel {
+
+std::vector<std::string> pathComponents(const std::string& path) {
+    std::vector<std::string> out;
+    std::string rest = path;
+    while (!rest.empty() && rest != "/") {
+        const auto start = rest.find_first_not_of('/');
+        if (start == std::string::npos)
+            break;
+        rest.erase(0, start);
+        const auto slash = rest.find('/');
+        out.push_back(rest.substr(0, slash));
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    return out;
+}
+
+FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName("TreeView1");
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setMouseTracking(true); // hover highlight follows the pointer
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    folderIcon_ = QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon));
+
+    treeTimer_ = new QTimer(this);
+    treeTimer_->setObjectName("treeTimer");
+    treeTimer_->setSingleShot(true);
+    treeTimer_->setInterval(kTreeDelayMs);
+    connect(treeTimer_, &QTimer::timeout, this, &FolderTree::treeTimerTimer);
+    connect(this, &QTreeWidget::currentItemChanged, this, &FolderTree::selectionMoved);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName("treeViewPop");
+    collapse_ = menu_->addAction(tr("Collapse"));
+    collapse_->setObjectName("Collapse1");
+    expand_ = menu_->addAction(tr("Expand"));
+    expand_->setObjectName("Expand1");
+    connect(collapse_, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem* node = currentItem())
+            node->setExpanded(false);
+    });
+    connect(expand_, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem* node = currentItem())
+            node->setExpanded(true);
+    });
+}
+
+QTreeWidgetItem* FolderTree::addNode(QTreeWidgetItem* parent, const QString& text) {
+    auto* node = parent ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(this, {text});
+    node->setIcon(0, folderIcon_);
+    return node;
+}
+
+void FolderTree::setRoot(const QString& host) {
+    if (QTreeWidgetItem* r = root())
+        r->setText(0, host);
+    else
+        addNode(nullptr, host);
+}
+
+QTreeWidgetItem* FolderTree::walk(const std::string& path, bool create) {
+    QTreeWidgetItem* node = root();
+    if (!node)
+        return nullptr;
+    for (const std::string& part : pathComponents(path)) {
+        const QString text = QString::fromStdString(part);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i)
+            if (node->child(i)->text(0) == text)
+                next = node->child(i);
+        if (!next) {
+            if (!create)
+                return nullptr;
+            next = addNode(node, text);
+        }
+        node = next;
+    }
+    return node;
+}
+
+QTreeWidgetItem* FolderTree::nodeFor(const std::string& path) const {
+    return const_cast<FolderTree*>(this)->walk(path, false);
+}
+
+std::string FolderTree::pathOf(const QTreeWidgetItem* node) const {
+    if (!node || node == root())
+        return "/";
+    std::string path;
+    for (const QTreeWidgetItem* n = node; n && n != root(); n = n->parent())
+        path = n->text(0).toStdString() + "/" + path;
+    return "/" + path;
+}
+
+void FolderTree::showBranch(const std::string& path, const std::vector<std::string>& folders) {
+    rebuilding_ = true;
+    QTreeWidgetItem* node = walk(path, true);
+    if (node) {
+        qDeleteAll(node->takeChildren());
+        for (const std::string& name : folders)
+            addNode(node, QString::fromStdString(name));
+        setCurrentItem(node);
+        node->setExpanded(true);
+    }
+    rebuilding_ = false;
+}
+
+void FolderTree::addKnownPaths(const std::vector<std::string>& paths) {
+    rebuilding_ = true;
+    for (const std::string& p : paths)
+        walk(p, true);
+    rebuilding_ = false;
+}
+
+void FolderTree::selectionMoved() {
+    // Only the user's own moves count; the rebuild after each listing moves it too.
+    if (rebuilding_ || !hasFocus())
+        return;
+    treeTimer_->start();
+}
+
+void FolderTree::treeTimerTimer() {
+    treeTimer_->stop();
+    if (QTreeWidgetItem* node = currentItem())
+        Q_EMIT folderChosen(pathOf(node));
+}
+
+bool FolderTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // The host stands for "/" and has no name on the server to change.
+    if (itemFromIndex(index) == root())
+        return false;
+    const bool started = QTreeWidget::edit(index, trigger, event);
+    if (started)
+        treeEditing_ = true;
+    return started;
+}
+
+void FolderTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    treeEditing_ = false;
+    QTreeWidget::closeEditor(editor, hint);
+}
+
+QMenu* FolderTree::popupMenu() {
+    QTreeWidgetItem* node = currentItem();
+    const bool expanded = node && node->isExpanded();
+    collapse_->setVisible(expanded);
+    expand_->setVisible(!expanded);
+    expand_->setEnabled(node && node->childCount() > 0);
+    menu_->setDefaultAction(expanded ? collapse_ : expand_);
+    return menu_;
+}
+
+void FolderTree::contextMenuEvent(QContextMenuEvent* event) {
+    // A right click selects the node under the pointer first, as a left click would.
+    if (QTreeWidgetItem* node = itemAt(event->pos()))
+        setCurrentItem(node);
+    popupMenu()->popup(event->globalPos());
+}
+
+} // namespace tandrel

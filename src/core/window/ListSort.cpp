@@ -1,0 +1,124 @@
+#include "core/window/ListSort.h"
+
+#include "shared/Permissions.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace tandrel {
+
+namespace {
+
+// One rank per listing row for a text column: rows whose texts collate equal share a rank. The
+// locale comparison runs once per distinct text through precomputed collation keys, so the
+// sort itself only compares integers (a folder of 100,000 names sorts in a few hundred ms
+// otherwise).
+std::vector<int> collationRanks(const std::vector<int>& order, const std::vector<ListingRow>& rows,
+                                const std::string ListingRow::*field) {
+    std::unordered_map<std::string_view, int> distinctOf;
+    std::vector<std::string_view> distinct;
+    std::vector<int> textOfRow(rows.size(), -1);
+    distinctOf.reserve(order.size());
+    for (int i : order) {
+        const std::string_view text = rows[static_cast<std::size_t>(i)].*field;
+        auto [it, added] = distinctOf.try_emplace(text, static_cast<int>(distinct.size()));
+        if (added)
+            distinct.push_back(text);
+        textOfRow[static_cast<std::size_t>(i)] = it->second;
+    }
+
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    collator.setNumericMode(false);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (std::string_view text : distinct)
+        keys.push_back(collator.sortKey(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+
+    std::vector<int> byKey(distinct.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = static_cast<int>(i);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
+    });
+    std::vector<int> rankOfText(distinct.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[static_cast<std::size_t>(byKey[i - 1])].compare(
+                         keys[static_cast<std::size_t>(byKey[i])]) != 0)
+            ++rank;
+        rankOfText[static_cast<std::size_t>(byKey[i])] = rank;
+    }
+
+    std::vector<int> ranks(rows.size(), 0);
+    for (int i : order)
+        ranks[static_cast<std::size_t>(i)] =
+            rankOfText[static_cast<std::size_t>(textOfRow[static_cast<std::size_t>(i)])];
+    return ranks;
+}
+
+template <class Less> void stableOrder(std::vector<int>& order, Less less) {
+    std::stable_sort(order.begin(), order.end(), less);
+}
+
+} // namespace
+
+std::optional<SortKey> sortKeyFromText(std::string_view text) {
+    if (text == "Name")
+        return SortKey::Name;
+    if (text == "Size")
+        return SortKey::Size;
+    if (text == "Type")
+        return SortKey::Type;
+    if (text == "Date")
+        return SortKey::Date;
+    if (text == "Permissions")
+        return SortKey::Permissions;
+    return std::nullopt;
+}
+
+void sortRows(std::vector<int>& order, const std::vector<ListingRow>& rows, SortKey key,
+              bool toggle) {
+    auto at = [&](int i) -> const ListingRow& { return rows[static_cast<std::size_t>(i)]; };
+    switch (key) {
+    case SortKey::Size:
+        if (toggle)
+            stableOrder(order, [&](int a, int b) { return at(a).bytes > at(b).bytes; });
+        else
+            stableOrder(order, [&](int a, int b) { return at(a).bytes < at(b).bytes; });
+        return;
+    case SortKey::Permissions: {
+        std::vector<char> rw(rows.size(), 0);
+        for (int i : order)
+            rw[static_cast<std::size_t>(i)] = hasOwnerReadWrite(at(i).permissions) ? 1 : 0;
+        auto has = [&](int i) { return rw[static_cast<std::size_t>(i)] != 0; };
+        if (toggle)
+            stableOrder(order, [&](int a, int b) { return !has(a) && has(b); });
+        else
+            stableOrder(order, [&](int a, int b) { return has(a) && !has(b); });
+        return;
+    }
+    case SortKey::Name:
+    case SortKey::Type:
+    case SortKey::Date: {
+        const std::string ListingRow::*field = key == SortKey::Name   ? &ListingRow::name
+                                               : key == SortKey::Type ? &ListingRow::type
+                                                                      : &ListingRow::date;
+        const std::vector<int> ranks = collationRanks(order, rows, field);
+        auto rank = [&](int i) { return ranks[static_cast<std::size_t>(i)]; };
+        if (toggle)
+            stableOrder(order, [&](int a, int b) { return rank(a) < rank(b); });
+        else
+            stableOrder(order, [&](int a, int b) { return rank(a) > rank(b); });
+        return;
+    }
+    }
+}
+
+} // namespace tandrel

@@ -1,0 +1,29 @@
+#pragma once
+// The questions the engine asks when the server refuses the data connection mode of the host:
+// switch from active to passive (PORT refused) or from passive to active (PASV refused). On Yes
+// the host's mode changes for the next operation; the one running fails either way.
+
+#include "core/engine/HostInfo.h"
+#include "core/window/MessageBoxes.h"
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace tandrel {
+
+// `message` is MsgPortToPasvChange or MsgPasvToPortChange; `reply` the server's refusal.
+QString modeQuestionText(int message, const std::string& reply);
+// The notice after Yes.
+QString modeSwitchedText(int message);
+// The host's `passive` value after Yes.
+int modeAfterYes(int message);
+
+// Asks, and on Yes tells the user, stores the mode in the host's key and in `host`. Returns
+// the answer.
+bool askModeChange(int message, const std::string& reply, HostRecord& host,
+                   const MessageBoxes& boxes, QWidget* parent);
+
+} // namespace tandrel

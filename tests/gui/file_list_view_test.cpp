@@ -1,0 +1,366 @@
+// The file list: sorting by each column both ways, the three view styles and their setting, the
+// hidden-items filter with its stored lists, and the status bar texts.
+#include "core/engine/Listing.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "qtplatform/shell/IconCache.h"
+#include "shared/Formatting.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QHeaderView>
+#include <QListView>
+#include <QLocale>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tandrel;
+
+namespace {
+
+struct Entry {
+    const char* name;
+    std::uint64_t bytes;
+    const char* type;
+    const char* date;
+    const char* permissions;
+};
+
+std::shared_ptr<const Listing> listingOf(const std::vector<Entry>& entries) {
+    auto l = std::make_shared<Listing>();
+    for (const Entry& e : entries)
+        l->add({e.name, groupThousands(static_cast<std::int64_t>(e.bytes)), e.type, e.date,
+                e.permissions, e.bytes},
+               LineTrace::Off);
+    return l;
+}
+
+std::vector<std::string> shownNames(const FileListView& view) {
+    std::vector<std::string> out;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        out.push_back(view.model()->rowAt(row).name);
+    return out;
+}
+
+class FileList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Name, type and date order follow the user's locale; the expectations are English.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+    }
+    testsupport::TempRegistry temp;
+};
+
+// In the listing's order; two share a date so that the sort must keep their order.
+const std::vector<Entry> kFolder = {
+    {"beta.txt", 2000, "Plain text document", "2004-05-06 13:07", "-rw-r--r--"},
+    {"Alpha", 4096, "File Folder", "2003-01-06 12.00", "drwxr-xr-x"},
+    {"alpha.c", 10, "C source code", "2010-02-01 09:00", "-r--r--r--"},
+    {"Gamma.png", 300, "PNG image", "2001-12-31 23:59", "-rw-------"},
+    {"delta", 0, "Unknown", "2004-05-06 13:07", "-r-xr-xr-x"},
+};
+
+TEST_F(FileList, EachKeySortsOneWayThenTheOther) {
+    struct Row {
+        const char* key;
+        std::vector<std::string> first, second;
+    };
+    const Row rows[] = {
+        {"Name",
+         {"Gamma.png", "delta", "beta.txt", "alpha.c", "Alpha"},
+         {"Alpha", "alpha.c", "beta.txt", "delta", "Gamma.png"}},
+        {"Size",
+         {"delta", "alpha.c", "Gamma.png", "beta.txt", "Alpha"},
+         {"Alpha", "beta.txt", "Gamma.png", "alpha.c", "delta"}},
+        // Locale order, not byte order: "Plain" before "PNG".
+        {"Type",
+         {"delta", "Gamma.png", "beta.txt", "Alpha", "alpha.c"},
+         {"alpha.c", "Alpha", "beta.txt", "Gamma.png", "delta"}},
+        // beta.txt and delta share a date and keep their order both ways.
+        {"Date",
+         {"alpha.c", "beta.txt", "delta", "Alpha", "Gamma.png"},
+         {"Gamma.png", "Alpha", "beta.txt", "delta", "alpha.c"}},
+        // Owner read and write first, then last; each group keeps its order.
+        {"Permissions",
+         {"beta.txt", "Alpha", "Gamma.png", "alpha.c", "delta"},
+         {"alpha.c", "delta", "beta.txt", "Alpha", "Gamma.png"}},
+    };
+    for (const Row& row : rows) {
+        FileListView view;
+        view.showListing(listingOf(kFolder), "/");
+        view.sortItems(row.key);
+        EXPECT_EQ(shownNames(view), row.first) << row.key << " first";
+        view.sortItems(row.key);
+        EXPECT_EQ(shownNames(view), row.second) << row.key << " second";
+    }
+}
+
+TEST_F(FileList, EachKeyKeepsItsOwnDirectionAndOtherTextsChangeNothing) {
+    FileListView view;
+    view.showListing(listingOf(kFolder), "/");
+    view.sortItems("Type");
+    view.sortItems("Permissions");
+    view.sortItems("Type"); // its second sort: ascending, whatever came between
+    EXPECT_EQ(shownNames(view),
+              (std::vector<std::string>{"alpha.c", "Alpha", "beta.txt", "Gamma.png", "delta"}));
+    const auto before = shownNames(view);
+    view.sortItems("Modified");
+    view.sortItems("name");
+    EXPECT_EQ(shownNames(view), before);
+}
+
+TEST_F(FileList, TheColumnHeaderAndTheArrangeMenuSortLikeSortItems) {
+    FileListView view;
+    view.resize(700, 300);
+    view.show();
+    view.showListing(listingOf(kFolder), "/");
+    QHeaderView* header = view.detailsView()->header();
+    Q_EMIT header->sectionClicked(1); // Size, smallest first
+    EXPECT_EQ(shownNames(view).front(), "delta");
+    for (QAction* a : view.arrangeActions())
+        if (a->objectName() == "Size1")
+            a->trigger(); // Size again: largest first
+    EXPECT_EQ(shownNames(view).front(), "Alpha");
+}
+
+TEST_F(FileList, SortingAHundredThousandRowsKeepsEveryRowOnce) {
+    std::vector<Entry> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back("file_" + std::to_string((i * 7919) % 100000) + ".txt");
+    for (int i = 0; i < 100000; ++i)
+        many.push_back({names[static_cast<std::size_t>(i)].c_str(),
+                        static_cast<std::uint64_t>(i % 977), "Plain text document",
+                        "2004-05-06 13:07", i % 3 ? "-rw-r--r--" : "-r--r--r--"});
+    FileListView view;
+    view.showListing(listingOf(many), "/");
+    view.sortItems("Name");
+    view.sortItems("Name");
+    const auto sorted = shownNames(view);
+    ASSERT_EQ(sorted.size(), 100000u);
+    EXPECT_EQ(sorted.front(), "file_0.txt");
+    EXPECT_EQ(sorted.back(), "file_99999.txt");
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        ASSERT_LE(collator.compare(QString::fromStdString(sorted[i - 1]),
+                                   QString::fromStdString(sorted[i])),
+                  0)
+            << i;
+    view.sortItems("Size");
+    for (int row = 1; row < view.model()->rowCount(); ++row)
+        ASSERT_LE(view.model()->rowAt(row - 1).bytes, view.model()->rowAt(row).bytes);
+}
+
+TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
+    struct Row {
+        const char* action;
+        const char* stored;
+        int style;
+    };
+    for (const Row& row : {Row{"Icons1", "Icon", FileListView::IconStyle},
+                           Row{"List1", "List", FileListView::ListStyle},
+                           Row{"Details1", "Details", FileListView::DetailsStyle}}) {
+        {
+            TTandrelForm form;
+            for (QAction* a : form.fileList()->styleActions())
+                if (a->objectName() == row.action)
+                    a->trigger();
+            FileListView* list = form.fileList();
+            EXPECT_EQ(platform::Registry(temp.file()).readString(kRootKey, "viewStyle"),
+                      row.stored);
+            if (row.style == FileListView::DetailsStyle) {
+                EXPECT_EQ(list->currentWidget(), list->detailsView()) << row.action;
+            } else {
+                EXPECT_EQ(list->currentWidget(), list->itemsView()) << row.action;
+                EXPECT_EQ(list->itemsView()->viewMode(), row.style == FileListView::IconStyle
+                                                             ? QListView::IconMode
+                                                             : QListView::ListMode);
+                // The icon view has the large icons.
+                EXPECT_EQ(list->itemsView()->iconSize().width(),
+                          row.style == FileListView::IconStyle ? 32 : 16);
+            }
+        }
+        TTandrelForm next; // the next session opens in the stored style
+        EXPECT_EQ(next.fileList()->viewStyle(), row.style) << row.action;
+        for (QAction* a : next.fileList()->styleActions())
+            EXPECT_EQ(a->isChecked(), a->objectName() == row.action);
+    }
+    platform::Registry(temp.file()).writeString(kRootKey, "viewStyle", "Tiles");
+    TTandrelForm unknown;
+    EXPECT_EQ(unknown.fileList()->viewStyle(), FileListView::DetailsStyle);
+}
+
+TEST_F(FileList, ObjectCountTexts) {
+    struct Row {
+        int shown, hidden;
+        const char* text;
+    };
+    for (const Row& row : {Row{0, 0, "0 objects"}, Row{1, 0, "1 object"},
+                           Row{1, 2, "1 object (2 hidden)"}, Row{5, 0, "5 objects"},
+                           Row{3, 1, "3 objects (1 hidden)"}, Row{0, 4, "0 objects (4 hidden)"}})
+        EXPECT_EQ(objectCountText(row.shown, row.hidden).toStdString(), row.text);
+    EXPECT_EQ(selectionCountText(1).toStdString(), "1 object selected");
+    EXPECT_EQ(selectionCountText(2).toStdString(), "2 objects selected");
+}
+
+class HiddenFilter : public FileList {
+protected:
+    void SetUp() override {
+        FileList::SetUp();
+        platform::Registry reg(temp.file());
+        const std::string files = HiddenItems::bannedFilesKey("ftp.example.org");
+        reg.writeString(files, "0|index.html", "/www/");
+        reg.writeString(files, "1|core", "*");
+        reg.writeString(files, "2|x", "/a/");
+        reg.writeString(files, "3|x", "/b/"); // never consulted: the first "x" is
+        reg.writeString(HiddenItems::bannedExtensionsKey("ftp.example.org"), ".bak", "");
+    }
+    void listFolder(FileListView& view, const std::string& path) {
+        view.showListing(listingOf({
+                             {"INDEX.HTML", 100, "HTML document", "2004-05-06 13:07", "-rw-r--r--"},
+                             {"core", 5000, "Unknown", "2004-05-06 13:07", "-rw-------"},
+                             {"x", 1, "Unknown", "2004-05-06 13:07", "-rw-r--r--"},
+                             {"a.bak", 2, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
+                             {"B.BAK", 3, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
+                             {"notes.txt", 1000, "Plain text document", "2004-05-06 13:07",
+                              "-rw-r--r--"},
+                         }),
+                         path);
+    }
+};
+
+TEST_F(HiddenFilter, HidesByFolderEverywhereAndByExtensionIgnoringCase) {
+    struct Row {
+        const char* path;
+        std::vector<std::string> shown;
+    };
+    const Row rows[] = {
+        {"/www/", {"x", "notes.txt"}},
+        {"/a/", {"INDEX.HTML", "notes.txt"}},
+        {"/b/", {"INDEX.HTML", "x", "notes.txt"}},
+        {"/www/sub/", {"INDEX.HTML", "x", "notes.txt"}}, // a folder path matches exactly only
+    };
+    FileListView view;
+    EXPECT_EQ(view.hidden().load("ftp.example.org"), 5);
+    for (const Row& row : rows) {
+        listFolder(view, row.path);
+        EXPECT_EQ(shownNames(view), row.shown) << row.path;
+        EXPECT_EQ(view.hiddenCount(), 6 - static_cast<int>(row.shown.size())) << row.path;
+    }
+}
+
+TEST_F(HiddenFilter, StatusCountsTheHiddenAndThePaneHearsOfThemFromTheSecondListingOn) {
+    FileListView view;
+    view.hidden().load("ftp.example.org");
+    QStringList objects, sizes, pane;
+    QObject::connect(&view, &FileListView::statusChanged, [&](QString o, QString s) {
+        objects << o;
+        sizes << s;
+    });
+    QObject::connect(&view, &FileListView::hiddenEntrySkipped, [&](QString l) { pane << l; });
+
+    listFolder(view, "/www/");
+    EXPECT_EQ(objects.last(), "2 objects (4 hidden)");
+    // The total counts every listed entry, hidden ones too.
+    EXPECT_EQ(sizes.last().toStdString(), formatSize(100 + 5000 + 1 + 2 + 3 + 1000));
+    EXPECT_TRUE(pane.isEmpty()) << "the session's first listing";
+
+    listFolder(view, "/www/");
+    EXPECT_EQ(pane, (QStringList{"Skipping hidden file INDEX.HTML", "Skipping hidden file core",
+                                 "Skipping hidden file a.bak", "Skipping hidden file B.BAK"}));
+
+    // Selecting two entries of 1 and 1000 bytes, then none: the folder's line comes back and
+    // the hidden entries are not reported again.
+    pane.clear();
+    QItemSelectionModel* sel = view.detailsView()->selectionModel();
+    sel->select(view.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(objects.last(), "1 object selected");
+    sel->select(view.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(objects.last(), "2 objects selected");
+    EXPECT_EQ(sizes.last().toStdString(), formatSize(1001));
+    EXPECT_EQ(view.selectedBytes(), 1001);
+    sel->clearSelection();
+    EXPECT_EQ(objects.last(), "2 objects (4 hidden)");
+    EXPECT_TRUE(pane.isEmpty());
+}
+
+TEST_F(HiddenFilter, HidingStoresWhatTheNextSessionHides) {
+    {
+        FileListView view;
+        view.hidden().load("ftp.example.org");
+        view.hidden().hideName("ftp.example.org", "notes.txt", "/www/");
+        view.hidden().hideExtension("ftp.example.org", ".HTML");
+        listFolder(view, "/www/");
+        EXPECT_EQ(shownNames(view), std::vector<std::string>{"x"});
+    }
+    platform::Registry reg(temp.file());
+    EXPECT_EQ(reg.readString(HiddenItems::bannedFilesKey("ftp.example.org"), "4|notes.txt"),
+              "/www/");
+    EXPECT_TRUE(reg.valueExists(HiddenItems::bannedExtensionsKey("ftp.example.org"), ".HTML"));
+    FileListView next;
+    EXPECT_EQ(next.hidden().load("ftp.example.org"), 7);
+    listFolder(next, "/www/");
+    EXPECT_EQ(shownNames(next), std::vector<std::string>{"x"});
+    // Another host hides nothing.
+    FileListView other;
+    EXPECT_EQ(other.hidden().load("other.example.org"), 0);
+    listFolder(other, "/www/");
+    EXPECT_EQ(other.model()->rowCount(), 6);
+}
+
+TEST_F(FileList, AnEmptyFolderAndAnEmptyMessageEmptyTheList) {
+    FileListView view;
+    QString objects, size;
+    QObject::connect(&view, &FileListView::statusChanged, [&](QString o, QString s) {
+        objects = o;
+        size = s;
+    });
+    view.showListing(listingOf(kFolder), "/");
+    view.showListing(std::make_shared<const Listing>(), "/");
+    EXPECT_EQ(view.model()->rowCount(), 0);
+    EXPECT_EQ(objects, "0 objects");
+    EXPECT_EQ(size.toStdString(), formatSize(0));
+    view.showListing(listingOf(kFolder), "/");
+    view.showListing(nullptr, "/");
+    EXPECT_EQ(view.model()->rowCount(), 0);
+}
+
+TEST_F(FileList, IconsComeFromTheNameAloneAndAreSharedPerType) {
+    FileListView view;
+    view.showListing(listingOf({
+                         {"a.txt", 1, "", "", "-rw-r--r--"},
+                         {"b.TXT", 1, "", "", "-rw-r--r--"},
+                         {"c.png", 1, "", "", "-rw-r--r--"},
+                         {"d.txt", 1, "", "", "drwxr-xr-x"},
+                         {"e -> d.txt", 1, "", "", "lrwxrwxrwx"},
+                     }),
+                     "/nowhere/on/this/disk/");
+    auto iconKey = [&](int row) {
+        return view.model()
+            ->data(view.model()->index(row, 0), Qt::DecorationRole)
+            .value<QIcon>()
+            .cacheKey();
+    };
+    EXPECT_EQ(iconKey(0), iconKey(1));
+    EXPECT_NE(iconKey(0), iconKey(2));
+    // Folders and links have the folder's icon, whatever their names say.
+    EXPECT_EQ(iconKey(3), iconKey(4));
+    EXPECT_NE(iconKey(3), iconKey(0));
+    EXPECT_EQ(view.icons().mimeTypeName("b.TXT"), "text/plain");
+}
+
+} // namespace
