@@ -172,9 +172,12 @@ std::string TFTPThread::hostForDisplay() const { return host_.get().host; }
 // ---------------------------------------------------------------------------------------------
 // Control connection
 
-int TFTPThread::replyTimeoutMs() const {
-    // A silent server must not freeze the engine for ever: every reply read is bounded by the
-    // connection time-out setting.
+int TFTPThread::replyTimeoutMs() const { return replyTimeoutMs_; }
+
+// A silent server must not freeze the engine for ever: every reply read is bounded by the
+// connection time-out setting, read at each login and at the start of each command (reading
+// the settings for every reply would cost a small transfer more than its data).
+void TFTPThread::refreshReplyTimeout() {
     std::int32_t seconds = 60;
     try {
         platform::Registry reg;
@@ -182,9 +185,7 @@ int TFTPThread::replyTimeoutMs() const {
             seconds = reg.readInt(kRootKey, "connection_timeout");
     } catch (const platform::RegistryError&) {
     }
-    if (seconds <= 0)
-        seconds = 60;
-    return seconds * 1000;
+    replyTimeoutMs_ = (seconds <= 0 ? 60 : seconds) * 1000;
 }
 
 bool TFTPThread::receiveMessageWithoutSend(int timeoutMs) {
@@ -210,7 +211,7 @@ bool TFTPThread::receiveMessageWithoutSend(int timeoutMs) {
             std::isdigit(static_cast<unsigned char>(line[2])))
             break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // No pause after a reply: it would cost every small file of a transfer three of them.
     return !reply_.back().empty();
 }
 
@@ -245,6 +246,7 @@ bool TFTPThread::connectAndLogin() {
     if (csock_->isConnected())
         csock_->close();
     connected = false;
+    refreshReplyTimeout();
     const std::int32_t attempts = std::max<std::int32_t>(1, getConnectionAttempts());
     const std::int32_t retry = std::max<std::int32_t>(0, getRetryTimeout());
     const int timeout = replyTimeoutMs();
@@ -471,6 +473,7 @@ void TFTPThread::mainLoop() {
             continue;
         const std::string code = full->substr(0, 4);
         const std::string arg = full->size() > 4 ? trimmed(full->substr(4)) : std::string();
+        refreshReplyTimeout();
         try {
             dispatch(code, arg);
         } catch (const SocketError& e) {

@@ -129,6 +129,7 @@ private:
     bool inputPasswordBox(const std::string& user, std::string& password);
     void rememberRemotePath(const std::string& path, bool store);
     int replyTimeoutMs() const;
+    void refreshReplyTimeout();
     bool askModeChange(int message, const std::string& reply);
     std::unique_ptr<platform::net::TcpListener> makeListener();
     std::unique_ptr<platform::net::TcpClient> connectPassiveData(const PasvAddress& address);
@@ -170,6 +171,7 @@ private:
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;
     KeepAlive keepAlive_;
+    int replyTimeoutMs_ = 60000;
     std::shared_ptr<const Listing> listing_;
     std::int64_t transferOffset_ = 0;
     bool uploadOpenFailed_ = false;
