@@ -1,5 +1,7 @@
 // The file list: sorting by each column both ways, the three view styles and their setting, the
 // hidden-items filter with its stored lists, and the status bar texts.
+#include "core/engine/HiddenItems.h"
+#include "core/engine/HostInfo.h"
 #include "core/engine/Listing.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -222,12 +224,13 @@ protected:
     void SetUp() override {
         FileList::SetUp();
         platform::Registry reg(temp.file());
-        const std::string files = HiddenItems::bannedFilesKey("ftp.example.org");
-        reg.writeString(files, "0|index.html", "/www/");
-        reg.writeString(files, "1|core", "*");
-        reg.writeString(files, "2|x", "/a/");
-        reg.writeString(files, "3|x", "/b/"); // never consulted: the first "x" is
-        reg.writeString(HiddenItems::bannedExtensionsKey("ftp.example.org"), ".bak", "");
+        const std::string host = hostKey("ftp.example.org");
+        reg.writeString(host + "\\|bannedFiles|", "0|index.html", "/www/");
+        reg.writeString(host + "\\|bannedFiles|", "1|core", "*");
+        reg.writeString(host + "\\|bannedFiles|", "2|x", "/a/");
+        reg.writeString(host + "\\|bannedFiles|", "3|x", "/b/"); // the first "x" is the one
+        reg.writeString(host + "\\|bannedExtensions|", ".bak", "");
+        EXPECT_EQ(hidden.load("ftp.example.org"), 5);
     }
     void listFolder(FileListView& view, const std::string& path) {
         view.showListing(listingOf({
@@ -241,6 +244,7 @@ protected:
                          }),
                          path);
     }
+    HiddenItems hidden;
 };
 
 TEST_F(HiddenFilter, HidesByFolderEverywhereAndByExtensionIgnoringCase) {
@@ -255,17 +259,23 @@ TEST_F(HiddenFilter, HidesByFolderEverywhereAndByExtensionIgnoringCase) {
         {"/www/sub/", {"INDEX.HTML", "x", "notes.txt"}}, // a folder path matches exactly only
     };
     FileListView view;
-    EXPECT_EQ(view.hidden().load("ftp.example.org"), 5);
+    view.setHiddenItems(hidden);
     for (const Row& row : rows) {
         listFolder(view, row.path);
         EXPECT_EQ(shownNames(view), row.shown) << row.path;
         EXPECT_EQ(view.hiddenCount(), 6 - static_cast<int>(row.shown.size())) << row.path;
     }
+    // Another host hides nothing.
+    HiddenItems other;
+    EXPECT_EQ(other.load("other.example.org"), 0);
+    view.setHiddenItems(other);
+    listFolder(view, "/www/");
+    EXPECT_EQ(view.model()->rowCount(), 6);
 }
 
 TEST_F(HiddenFilter, StatusCountsTheHiddenAndThePaneHearsOfThemFromTheSecondListingOn) {
     FileListView view;
-    view.hidden().load("ftp.example.org");
+    view.setHiddenItems(hidden);
     QStringList objects, sizes, pane;
     QObject::connect(&view, &FileListView::statusChanged, [&](QString o, QString s) {
         objects << o;
@@ -296,30 +306,6 @@ TEST_F(HiddenFilter, StatusCountsTheHiddenAndThePaneHearsOfThemFromTheSecondList
     sel->clearSelection();
     EXPECT_EQ(objects.last(), "2 objects (4 hidden)");
     EXPECT_TRUE(pane.isEmpty());
-}
-
-TEST_F(HiddenFilter, HidingStoresWhatTheNextSessionHides) {
-    {
-        FileListView view;
-        view.hidden().load("ftp.example.org");
-        view.hidden().hideName("ftp.example.org", "notes.txt", "/www/");
-        view.hidden().hideExtension("ftp.example.org", ".HTML");
-        listFolder(view, "/www/");
-        EXPECT_EQ(shownNames(view), std::vector<std::string>{"x"});
-    }
-    platform::Registry reg(temp.file());
-    EXPECT_EQ(reg.readString(HiddenItems::bannedFilesKey("ftp.example.org"), "4|notes.txt"),
-              "/www/");
-    EXPECT_TRUE(reg.valueExists(HiddenItems::bannedExtensionsKey("ftp.example.org"), ".HTML"));
-    FileListView next;
-    EXPECT_EQ(next.hidden().load("ftp.example.org"), 7);
-    listFolder(next, "/www/");
-    EXPECT_EQ(shownNames(next), std::vector<std::string>{"x"});
-    // Another host hides nothing.
-    FileListView other;
-    EXPECT_EQ(other.hidden().load("other.example.org"), 0);
-    listFolder(other, "/www/");
-    EXPECT_EQ(other.model()->rowCount(), 6);
 }
 
 TEST_F(FileList, AnEmptyFolderAndAnEmptyMessageEmptyTheList) {

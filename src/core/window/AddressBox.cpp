@@ -1,6 +1,5 @@
 #include "core/window/AddressBox.h"
 
-#include "core/window/HiddenItems.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,9 +16,9 @@ std::optional<std::string> completeAddress(const std::string& typed,
                                            const std::vector<std::string>& known) {
     if (typed.empty())
         return std::nullopt;
-    const std::string folded = foldCase(typed);
+    const QString prefix = QString::fromStdString(typed);
     for (const std::string& path : known)
-        if (foldCase(path).compare(0, folded.size(), folded) == 0 && path.size() >= typed.size())
+        if (QString::fromStdString(path).startsWith(prefix, Qt::CaseInsensitive))
             return path;
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 // entries the user hid, orders the rows by a column on request, and keeps the object count and
 // size texts of the status bar.
 
-#include "core/window/HiddenItems.h"
+#include "core/engine/HiddenItems.h"
 #include "core/window/ListSort.h"
 
 #include <QStackedWidget>
@@ -54,7 +54,9 @@ public:
     // other text leaves the order but still rebuilds the rows.
     void sortItems(const QString& key);
 
-    HiddenItems& hidden() { return hidden_; }
+    // What the user hid on this host; used from the next listing on.
+    void setHiddenItems(HiddenItems items) { hidden_ = std::move(items); }
+    const HiddenItems& hidden() const { return hidden_; }
     int hiddenCount() const { return hiddenCount_; }
     int selectedCount() const { return selectedCount_; }
     std::int64_t selectedBytes() const { return selectedBytes_; }

@@ -411,8 +411,6 @@ void TTandrelForm::startup() {
 
 void TTandrelForm::startEngine() {
     debugTrace("Starting FTP Thread...");
-    if (list_->hidden().load(host_.get().host) > 0)
-        debugTrace("Hidden files and folders loaded.");
     engines_.push_back(std::make_unique<TFTPThread>(*port_, host_));
     engine_ = engines_.back().get();
     endedNoticeShown_ = false;
@@ -560,6 +558,8 @@ void TTandrelForm::onListChange(const WindowMessage& m) {
         return;
     }
     const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
+    if (engine_)
+        list_->setHiddenItems(engine_->hiddenItems());
     list_->showListing(listing ? *listing : nullptr, path);
     tree_->showBranch(path, list_->folderNames());
 }
