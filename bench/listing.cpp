@@ -1,0 +1,179 @@
+// A folder of 100,000 entries on a loopback pyftpdlib server, measured three ways in one run:
+// (a) the listing parser alone, in lines per second, on the server's own LIST lines;
+// (b) the session window: from "RELO" to the rebuilt list painted (offscreen), next to
+//     `curl --list-only` (NLST) and a plain `curl` LIST of the same folder, as ratios;
+// then sorting the 100,000 rows by each key, and the peak resident memory of the session.
+// Usage: bench_listing [entries]   (prints figures, asserts nothing)
+
+#include "core/engine/Listing.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+template <class F> bool pumpUntil(F done, double limitSeconds) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (since(start) > limitSeconds)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Seconds for one curl run; its output goes to `out` when given.
+double curlRun(const std::string& options, const std::string& url, std::string* out) {
+    const auto start = Clock::now();
+    const int rc = testsupport::runCommand("curl -s " + options + " '" + url + "'", out);
+    const double s = since(start);
+    if (rc != 0)
+        std::printf("curl %s exited with %d\n", options.c_str(), rc);
+    return s;
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    testsupport::TempRegistry temp;
+    {
+        platform::Registry reg(temp.file());
+        for (const auto& v : tandrel::kInitialIntegers)
+            reg.writeInt(tandrel::kRootKey, v.name, v.value);
+    }
+
+    testsupport::PyFtpServer server;
+    const std::string folder = server.root().str() + "/big";
+    mkdir(folder.c_str(), 0755);
+    const auto fillStart = Clock::now();
+    char name[64];
+    for (int i = 0; i < entries; ++i) {
+        std::snprintf(name, sizeof name, "/file_%06d.%s", i, i % 3 ? "txt" : "tar.gz");
+        const int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::printf("folder of %d empty files made in %.2f s\n", entries, since(fillStart));
+
+    const std::string url = "ftp://" + server.user() + ":" + server.password() + "@127.0.0.1:" +
+                            std::to_string(server.port()) + "/big/";
+
+    // (a) The parser alone, on the server's LIST lines.
+    std::string listText;
+    curlRun("", url, &listText);
+    std::vector<std::string> folders, files;
+    std::istringstream in(listText);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        (tandrel::isDirectoryLine(line) ? folders : files).push_back(line);
+    }
+    std::vector<double> parse;
+    std::size_t rows = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        const tandrel::Listing l = tandrel::buildListing(folders, files, tandrel::currentLocalYear(),
+                                                         {}, tandrel::LineTrace::Off);
+        parse.push_back(since(start));
+        rows = l.rows().size();
+    }
+    const double lines = static_cast<double>(folders.size() + files.size());
+    std::printf("(a) parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n", lines, best(parse),
+                lines / best(parse), rows);
+
+    // (b) The session window.
+    tandrel::TTandrelForm form;
+    form.setProcessExit([](int) {});
+    tandrel::ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = "/big/";
+    h.passive = 1;
+    form.beginSession(h, {});
+    form.resize(1000, 700);
+    form.show();
+    tandrel::FileListView* list = form.fileList();
+    if (!pumpUntil([&] { return list->model()->rowCount() == entries && form.engine() &&
+                                form.engine()->command.isIdle(); },
+                   120)) {
+        std::printf("the first listing did not arrive (%d rows)\n", list->model()->rowCount());
+        return 1;
+    }
+    std::vector<double> window, nlst, plain;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        const auto before = list->model()->listing();
+        form.doCommand("RELO");
+        pumpUntil([&] { return list->model()->listing() != before; }, 120);
+        list->detailsView()->viewport()->repaint();
+        window.push_back(since(start));
+        nlst.push_back(curlRun("--list-only -o /dev/null", url, nullptr));
+        plain.push_back(curlRun("-o /dev/null", url, nullptr));
+    }
+    std::printf("(b) RELO to painted list: %.3f s (best of 3; %d rows)\n", best(window),
+                list->model()->rowCount());
+    std::printf("    curl --list-only:      %.3f s   ratio window/NLST %.2f\n", best(nlst),
+                best(window) / best(nlst));
+    std::printf("    curl LIST:             %.3f s   ratio window/LIST %.2f\n", best(plain),
+                best(window) / best(plain));
+
+    // Sorting the rows on screen, each key twice.
+    for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {
+        double t[2];
+        for (double& s : t) {
+            const auto start = Clock::now();
+            list->sortItems(key);
+            list->detailsView()->viewport()->repaint();
+            s = since(start);
+        }
+        std::printf("sort by %-11s %.3f s, again %.3f s\n", key, t[0], t[1]);
+    }
+    std::printf("peak resident memory of the session: %.1f MB\n", peakRssKb() / 1024.0);
+
+    form.engine()->quitRequested = true;
+    pumpUntil([&] { return form.engine()->ended.load(); }, 10);
+    return 0;
+}
