@@ -8,6 +8,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
+#include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
@@ -100,6 +101,19 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildLayout();
     passwordWind_ = new TgetPasswordWind(this);
+    TransferWindows::Hooks transferHooks;
+    transferHooks.engine = [this] { return engine_; };
+    transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };
+    transferHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
+    transferHooks.selectedRemotePaths = [this] {
+        return selectedRemotePaths(*list_, engine_ ? engine_->currentPath() : std::string("/"));
+    };
+    transfers_ = new TransferWindows(this, std::move(transferHooks));
+    for (QWidget* w : transfers_->progressWindows())
+        addCloseBlocker(w);
+    transfers_->acceptFileDrops(list_);
+    connect(downloadAct_, &QAction::triggered, transfers_, &TransferWindows::download);
+    connect(uploadAct_, &QAction::triggered, transfers_, &TransferWindows::upload);
     // Nothing to act on until the engine has logged in; Reconnect only once it has ended.
     enableToolbar(false);
     reconnectAct_->setEnabled(false);
@@ -524,6 +538,8 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         playEventSound(static_cast<int>(m.wParam));
         break;
     default:
+        if (transfers_->handle(m))
+            break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
             m.reply->abandon();
@@ -606,6 +622,8 @@ void TTandrelForm::onActvt(Qt::ApplicationState state) {
         passwordWind_->raise();
         passwordWind_->activateWindow();
     }
+    transfers_->raiseProgressWindows();
+    transfers_->raiseOverwriteQuestion();
 }
 
 void TTandrelForm::changeEvent(QEvent* event) {

@@ -36,6 +36,7 @@ class FolderTree;
 class Navigator;
 class TFTPThread;
 class TgetPasswordWind;
+class TransferWindows;
 
 class TTandrelForm : public QMainWindow {
     Q_OBJECT
@@ -68,6 +69,7 @@ public:
 
     MessagePane* messagePane() const { return pane_; }
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
+    TransferWindows* transferWindows() const { return transfers_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -149,6 +151,7 @@ private:
     Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
     TgetPasswordWind* passwordWind_ = nullptr;
+    TransferWindows* transfers_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

@@ -1,0 +1,62 @@
+#include "core/dialogs/TdeleteWind.h"
+
+#include "core/dialogs/TransferAnimation.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tandrel {
+
+TdeleteWind::TdeleteWind(QWidget* parent) : QDialog(parent) {
+    setObjectName("deleteWind");
+    setWindowTitle("Deleting...");
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    animation_ = new TransferAnimation(
+        QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
+        QIcon::fromTheme("user-trash", style()->standardIcon(QStyle::SP_TrashIcon)), this);
+    animation_->setObjectName("Animate1");
+
+    item_ = new QLabel("From where?", this);
+    item_->setObjectName("Label2");
+    item_->setTextFormat(Qt::PlainText);
+    item_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    item_->setMinimumWidth(300);
+
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("Button1");
+    cancel_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, &TdeleteWind::cancelRequested);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(item_, 1);
+    bottom->addWidget(cancel_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(10);
+    outer->addWidget(animation_);
+    outer->addLayout(bottom);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TdeleteWind::setItem(const std::string& name) {
+    item_->setText(QString::fromStdString(name));
+    item_->repaint();
+}
+
+void TdeleteWind::reject() {
+    Q_EMIT cancelRequested();
+}
+
+void TdeleteWind::closeEvent(QCloseEvent* event) {
+    Q_EMIT cancelRequested();
+    event->ignore();
+}
+
+} // namespace tandrel

@@ -1,0 +1,307 @@
+#include "core/window/TransferWindows.h"
+
+#include "core/dialogs/TaskautoresumeForm.h"
+#include "core/dialogs/TcopyMoveWind.h"
+#include "core/dialogs/TdeleteWind.h"
+#include "core/dialogs/ToverWriteWind.h"
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "shared/Formatting.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace tandrel {
+
+namespace {
+
+// File names are bytes on this system; the engine gets them as the disk spells them.
+std::string localName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString standardFolderPicker(QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent, "Download to");
+}
+
+QStringList standardFilesPicker(QWidget* parent) {
+    return QFileDialog::getOpenFileNames(parent, "Upload");
+}
+
+void showAndFocus(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+QString diskSpaceQuestionText(const DiskSpaceQuestion& q) {
+    return QString::fromStdString("The action requires " + formatSize(q.neededBytes) +
+                                  " of disk space and the drive only has " +
+                                  formatSize(q.freeBytes) +
+                                  " left. Would you like to continue anyway?");
+}
+
+std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder) {
+    std::string target = localName(folder);
+    if (target.empty() || target.back() != '/')
+        target += '/';
+    return "VDOW" + joinCommandItems(remotePaths, target);
+}
+
+std::string uploadCommand(const QStringList& localPaths) {
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(localPaths.size()));
+    for (const QString& p : localPaths)
+        items.push_back(localName(p));
+    return "VUPL" + joinCommandItems(items);
+}
+
+std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder) {
+    const std::string stem = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    std::vector<std::string> paths;
+    for (int row : list.selectedRows())
+        paths.push_back(stem + list.model()->rowAt(row).name);
+    return paths;
+}
+
+QStringList droppedLocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
+    : QObject(window), window_(window), hooks_(std::move(hooks)) {
+    if (!hooks_.pickFolder)
+        hooks_.pickFolder = standardFolderPicker;
+    if (!hooks_.pickFiles)
+        hooks_.pickFiles = standardFilesPicker;
+
+    // Created once, hidden, and only shown and hidden from here on.
+    copyMove_ = new TcopyMoveWind(window);
+    delete_ = new TdeleteWind(window);
+    overWrite_ = new ToverWriteWind(window);
+    autoresume_ = new TaskautoresumeForm(window);
+
+    // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
+    connect(copyMove_, &TcopyMoveWind::cancelRequested, this, [this] {
+        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->cancelRequested = true;
+    });
+    connect(delete_, &TdeleteWind::cancelRequested, this, [this] {
+        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->command.interrupt("CANCELDELETE");
+    });
+
+    diskBox_ = new QMessageBox(QMessageBox::Question, "Confirm", QString(),
+                               QMessageBox::Yes | QMessageBox::No, window);
+    diskBox_->setObjectName("diskFullBox");
+    diskBox_->setDefaultButton(QMessageBox::Yes);
+    diskBox_->setEscapeButton(QMessageBox::No);
+    connect(diskBox_, &QDialog::finished, this, [this] {
+        const bool yes = diskBox_->clickedButton() == diskBox_->button(QMessageBox::Yes);
+        if (auto reply = std::move(diskReply_))
+            reply->answer(yes);
+    });
+}
+
+TransferWindows::~TransferWindows() {
+    abandonQuestions();
+}
+
+void TransferWindows::abandonQuestions() {
+    if (auto reply = std::move(diskReply_))
+        reply->abandon();
+    diskBox_->hide();
+    overWrite_->abandonQuestion();
+    autoresume_->abandonQuestion();
+}
+
+bool TransferWindows::handle(const WindowMessage& m) {
+    switch (m.n) {
+    case MsgCopyMoveWindowVisibility:
+        copyMoveWindowVisibility(m.wParam == 1);
+        return true;
+    case MsgCopyMoveWindowUpdate:
+        copyMoveWindowUpdate(m);
+        return true;
+    case MsgDeleteWindowVisibility:
+        deleteWindowVisibility(m.wParam == 1);
+        return true;
+    case MsgUpdateDeleteWindow:
+        updateDeleteWindow(m);
+        return true;
+    case MsgOverWriteResumeWindow:
+        overWriteResumeWindow(m);
+        return true;
+    case MsgAskAutoresume:
+        askAutoresume(m);
+        return true;
+    case MsgDiskFullCheck:
+        diskFullCheck(m);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TransferWindows::restoreIfMinimized() {
+    // A hidden session window (it is closing) must stay hidden.
+    if (window_->isVisible() && window_->isMinimized())
+        window_->showNormal();
+}
+
+void TransferWindows::copyMoveWindowVisibility(bool show) {
+    if (show) {
+        copyMove_->showEstimating();
+        showAndFocus(copyMove_);
+        return;
+    }
+    restoreIfMinimized();
+    copyMove_->hide();
+    if (hooks_.sessionCaption)
+        window_->setWindowTitle(hooks_.sessionCaption());
+}
+
+void TransferWindows::copyMoveWindowUpdate(const WindowMessage& m) {
+    const auto* p = std::any_cast<TtransferProgress>(&m.payload);
+    if (!p)
+        return;
+    const bool statusOnly = m.wParam == 1;
+    copyMove_->applyProgress(*p, statusOnly);
+    // The percentage in the session window's caption shows in the task bar, where the
+    // progress window may be hidden behind others.
+    if (!statusOnly && window_->windowTitle() != QString::fromStdString(p->captionText))
+        window_->setWindowTitle(QString::fromStdString(p->captionText));
+}
+
+void TransferWindows::deleteWindowVisibility(bool show) {
+    restoreIfMinimized();
+    if (show)
+        showAndFocus(delete_);
+    else
+        delete_->hide();
+}
+
+void TransferWindows::updateDeleteWindow(const WindowMessage& m) {
+    const auto* name = std::any_cast<std::string>(&m.payload);
+    delete_->setItem(name ? *name : std::string());
+}
+
+void TransferWindows::overWriteResumeWindow(const WindowMessage& m) {
+    const auto* q = std::any_cast<ToverWriteQuestion>(&m.payload);
+    if (!q) {
+        if (m.reply)
+            m.reply->abandon();
+        return;
+    }
+    // The engine has already drawn attention to the question (its sound comes first).
+    overWrite_->ask(*q, m.reply);
+}
+
+void TransferWindows::askAutoresume(const WindowMessage& m) {
+    autoresume_->ask(m.reply);
+}
+
+void TransferWindows::diskFullCheck(const WindowMessage& m) {
+    const auto* q = std::any_cast<DiskSpaceQuestion>(&m.payload);
+    if (auto old = std::move(diskReply_))
+        old->abandon();
+    if (!q) {
+        if (m.reply)
+            m.reply->abandon();
+        return;
+    }
+    diskReply_ = m.reply;
+    diskBox_->setText(diskSpaceQuestionText(*q));
+    diskBox_->open();
+}
+
+std::vector<QWidget*> TransferWindows::progressWindows() const {
+    return {copyMove_, delete_};
+}
+
+void TransferWindows::raiseProgressWindows() {
+    for (QWidget* w : {static_cast<QWidget*>(copyMove_), static_cast<QWidget*>(delete_)})
+        if (w->isVisible())
+            w->raise();
+}
+
+void TransferWindows::raiseOverwriteQuestion() {
+    if (overWrite_->isVisible()) {
+        overWrite_->raise();
+        overWrite_->activateWindow();
+    }
+}
+
+void TransferWindows::download() {
+    const std::vector<std::string> paths =
+        hooks_.selectedRemotePaths ? hooks_.selectedRemotePaths() : std::vector<std::string>();
+    if (paths.empty())
+        return;
+    const QString folder = hooks_.pickFolder(window_);
+    if (folder.isEmpty() || !hooks_.doCommand)
+        return;
+    hooks_.doCommand(downloadCommand(paths, folder));
+}
+
+void TransferWindows::upload() {
+    const QStringList files = hooks_.pickFiles(window_);
+    if (files.isEmpty() || !hooks_.doCommand)
+        return;
+    hooks_.doCommand(uploadCommand(files));
+}
+
+void TransferWindows::acceptFileDrops(QWidget* target) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+bool TransferWindows::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (droppedLocalPaths(e->mimeData()).isEmpty())
+            return QObject::eventFilter(watched, event);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QStringList paths = droppedLocalPaths(e->mimeData());
+        if (paths.isEmpty())
+            return QObject::eventFilter(watched, event);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        // The file manager waits for the drop to finish: the upload starts after it has.
+        QTimer::singleShot(0, this, [this, paths] {
+            if (hooks_.doCommand)
+                hooks_.doCommand(uploadCommand(paths));
+        });
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace tandrel

@@ -1,0 +1,113 @@
+#pragma once
+// The session window's side of transfers and deletions: the progress windows, the questions
+// the engine asks while it transfers (replace or resume, auto-resume, disk space), and the
+// ways the user starts a transfer (Download and Upload on the toolbar, dropping local files on
+// the file list).
+//
+// Every question the engine asks comes with a reply slot, and every way out of a question
+// (a button, the close box, the window going away) answers it exactly once, so the engine is
+// never left waiting.
+
+#include "qtplatform/messages/WindowPort.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMessageBox;
+class QMimeData;
+class QWidget;
+
+namespace tandrel {
+
+class FileListView;
+class TFTPThread;
+class TaskautoresumeForm;
+class TcopyMoveWind;
+class TdeleteWind;
+class ToverWriteWind;
+
+// "The action requires 2.00 Gb of disk space and the drive only has 1.50 Gb left. ..."
+QString diskSpaceQuestionText(const DiskSpaceQuestion& q);
+// "VDOW" with the remote paths and the local folder (given a trailing "/").
+std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder);
+// "VUPL" with the local paths.
+std::string uploadCommand(const QStringList& localPaths);
+// The absolute remote paths of the rows selected in `list`, which shows the remote `folder`.
+std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder);
+// The local files and folders a drag carries (file URLs only); empty when it carries none.
+QStringList droppedLocalPaths(const QMimeData* data);
+
+class TransferWindows : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<TFTPThread*()> engine;
+        // What the session window's caption returns to when a transfer ends.
+        std::function<QString()> sessionCaption;
+        std::function<bool(const std::string&)> doCommand;
+        // Absolute remote paths of the entries selected in the file list.
+        std::function<std::vector<std::string>()> selectedRemotePaths;
+        // The file dialogs; tests answer them without a modal loop.
+        std::function<QString(QWidget* parent)> pickFolder;
+        std::function<QStringList(QWidget* parent)> pickFiles;
+    };
+    // Hooks left empty get the standard file dialogs and otherwise do nothing.
+    TransferWindows(QWidget* window, Hooks hooks);
+    ~TransferWindows() override;
+
+    // Handles the transfer messages; false for any other message.
+    bool handle(const WindowMessage& m);
+    // Answers every open question with nothing: the window is going away.
+    void abandonQuestions();
+
+    // Activation brings these to the front, each group where the session window's order
+    // puts it.
+    void raiseProgressWindows();
+    void raiseOverwriteQuestion();
+
+    // The toolbar's Download: the selection into a folder the user picks.
+    void download();
+    // The toolbar's Upload: files the user picks into the current remote folder.
+    void upload();
+    // Local files dropped on `target` are uploaded into the current remote folder.
+    void acceptFileDrops(QWidget* target);
+
+    // The windows whose visibility keeps a closing session alive.
+    std::vector<QWidget*> progressWindows() const;
+
+    TcopyMoveWind* copyMoveWind() const { return copyMove_; }
+    TdeleteWind* deleteWind() const { return delete_; }
+    ToverWriteWind* overWriteWind() const { return overWrite_; }
+    TaskautoresumeForm* autoresumeForm() const { return autoresume_; }
+    QMessageBox* diskSpaceBox() const { return diskBox_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void copyMoveWindowVisibility(bool show);
+    void copyMoveWindowUpdate(const WindowMessage& m);
+    void deleteWindowVisibility(bool show);
+    void updateDeleteWindow(const WindowMessage& m);
+    void overWriteResumeWindow(const WindowMessage& m);
+    void askAutoresume(const WindowMessage& m);
+    void diskFullCheck(const WindowMessage& m);
+    void restoreIfMinimized();
+
+    QWidget* window_;
+    Hooks hooks_;
+    TcopyMoveWind* copyMove_ = nullptr;
+    TdeleteWind* delete_ = nullptr;
+    ToverWriteWind* overWrite_ = nullptr;
+    TaskautoresumeForm* autoresume_ = nullptr;
+    QMessageBox* diskBox_ = nullptr;
+    std::shared_ptr<AnswerSlot> diskReply_;
+};
+
+} // namespace tandrel

@@ -1,0 +1,178 @@
+// The session window and a real engine against a real server on 127.0.0.1: the questions of a
+// transfer reach the user and the answers reach the engine, and the progress window comes and
+// goes with the transfer.
+#include "core/dialogs/TaskautoresumeForm.h"
+#include "core/dialogs/TcopyMoveWind.h"
+#include "core/dialogs/ToverWriteWind.h"
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "core/window/TransferWindows.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::string pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    return s;
+}
+
+void writeFile(const fs::path& p, const std::string& data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TransferSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+        reg.deleteValue(kRootKey, "autoresume");
+
+        form = std::make_unique<TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+        ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = "/";
+        h.savePasswords = true;
+        form->beginSession(h, {});
+        form->show();
+        ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        caption = form->windowTitle();
+    }
+    void TearDown() override {
+        // Their watchers look at the test body's variables, which are gone now.
+        for (QTimer* t : timers)
+            delete t;
+        if (form && form->engine() && !form->engine()->ended) {
+            form->engine()->quitRequested = true;
+            pumpUntil([&] { return exitCode.has_value(); }, 15s);
+        }
+    }
+    bool paneHas(const QString& line) const {
+        return form->messagePane()->toPlainText().split('\n').contains(line);
+    }
+    // Plays the user while a command runs: `watch` looks at the windows every few ms.
+    void whileRunning(std::function<void()> watch) {
+        auto* t = new QTimer(form.get());
+        t->setInterval(5);
+        QObject::connect(t, &QTimer::timeout, form.get(), watch);
+        t->start();
+        timers.push_back(t);
+    }
+
+    testsupport::TempRegistry temp;
+    testsupport::PyFtpServer server;
+    testsupport::TempDir local;
+    std::unique_ptr<TTandrelForm> form;
+    std::optional<int> exitCode;
+    QString caption;
+    std::vector<QTimer*> timers;
+};
+
+TEST_F(TransferSession, ResumeAnsweredInTheWindowCompletesTheFileAndOffersAutoResume) {
+    const std::string data = pattern(300000);
+    writeFile(server.root().path() / "song.mp3", data);
+    writeFile(local.path() / "song.mp3", data.substr(0, 120000));
+
+    ASSERT_TRUE(form->doCommand("RELO")); // the files came after the login's listing
+    TransferWindows* tw = form->transferWindows();
+    bool progressShown = false;
+    bool resumeEnabled = false;
+    QString question;
+    int offers = 0;
+    whileRunning([&] {
+        progressShown = progressShown || tw->copyMoveWind()->isVisible();
+        if (tw->overWriteWind()->isVisible()) {
+            question = tw->overWriteWind()->windowTitle();
+            resumeEnabled = tw->overWriteWind()->resumeButton()->isEnabled();
+            tw->overWriteWind()->resumeButton()->click();
+        }
+        if (tw->autoresumeForm()->isVisible()) {
+            ++offers;
+            tw->autoresumeForm()->noButton()->click();
+        }
+    });
+    EXPECT_TRUE(form->doCommand("VDOW" + joinCommandItems({"/song.mp3"}, local.str() + "/")));
+
+    EXPECT_EQ(question, "Confirm File Replace");
+    EXPECT_TRUE(resumeEnabled) << "shorter local file, server with REST";
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(readFile(local.path() / "song.mp3") == data) << "resumed, byte for byte";
+    ASSERT_TRUE(pumpUntil([&] { return !tw->copyMoveWind()->isVisible(); }, 5s));
+    EXPECT_EQ(form->windowTitle(), caption);
+    // "&No" without the check leaves the choice open for the next time.
+    EXPECT_FALSE(platform::Registry(temp.file()).valueExists(kRootKey, "autoresume"));
+}
+
+TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeFile(server.root().path() / name, "server copy");
+        writeFile(local.path() / name, "local copy, longer than the server's");
+    }
+    ASSERT_TRUE(form->doCommand("RELO")); // the files came after the login's listing
+    TransferWindows* tw = form->transferWindows();
+    int asked = 0;
+    whileRunning([&] {
+        if (tw->overWriteWind()->isVisible()) {
+            ++asked;
+            tw->overWriteWind()->close();
+        }
+    });
+    std::vector<std::string> paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        paths.push_back((local.path() / name).string());
+    EXPECT_TRUE(form->doCommand("VUPL" + joinCommandItems(paths)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(paneHas("Uploaded 0 files.")) << form->messagePane()->toPlainText().toStdString();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(readFile(server.root().path() / name), "server copy") << name;
+}
+
+} // namespace

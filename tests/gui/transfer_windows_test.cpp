@@ -1,0 +1,577 @@
+// The session window's transfer side: the replace question, the auto-resume offer, the disk
+// space question, the progress windows and their Cancel buttons, and the ways a transfer is
+// started (toolbar and dropped files). Every question is answered exactly once, whichever way
+// the user leaves it, and a window that goes away releases the engine.
+#include "core/dialogs/TaskautoresumeForm.h"
+#include "core/dialogs/TcopyMoveWind.h"
+#include "core/dialogs/TdeleteWind.h"
+#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/TransferAnimation.h"
+#include "core/engine/Listing.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/TransferWindows.h"
+#include "qtplatform/messages/QtWindowPort.h"
+#include "shared/Trace.h"
+#include "support/RecordingWindowPort.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTreeView>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+ToverWriteQuestion sampleQuestion(bool resumeAllowed) {
+    ToverWriteQuestion q;
+    q.questionText = "This folder already contains a file named 'report.pdf'.";
+    q.existingSize = "1.20 Mb";
+    q.existingDate = "modified: 12/03/2025 10:14:00";
+    q.newSize = "2.41 Mb";
+    q.newDate = "modified: 2025-03-14 08:02:00";
+    q.fileName = "report.pdf";
+    q.resumeAllowed = resumeAllowed;
+    return q;
+}
+
+std::string answerWord(const std::shared_ptr<AnswerSlot>& slot) {
+    const std::any a = slot->wait();
+    const auto* word = std::any_cast<std::string>(&a);
+    return word ? *word : "<not a word>";
+}
+
+bool traced(const std::string& line) {
+    const auto lines = Trace::instance().debugLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.size() >= line.size() && l.compare(l.size() - line.size(), line.size(), line) == 0;
+    });
+}
+
+// -------------------------------------------------------------------------------------------
+// Replace question
+
+TEST(OverwriteQuestion, EveryWayOutAnswersItsWordOnceAndHides) {
+    struct Row {
+        const char* way;
+        std::function<void(ToverWriteWind&)> act;
+        const char* word;
+    };
+    const Row rows[] = {
+        {"Resume", [](ToverWriteWind& w) { w.resumeButton()->click(); }, "Resume"},
+        {"Yes to All", [](ToverWriteWind& w) { w.yesToAllButton()->click(); }, "Yes to All"},
+        {"Yes", [](ToverWriteWind& w) { w.yesButton()->click(); }, "Yes"},
+        {"No", [](ToverWriteWind& w) { w.noButton()->click(); }, "No"},
+        {"No to All", [](ToverWriteWind& w) { w.noToAllButton()->click(); }, "No to All"},
+        {"close box", [](ToverWriteWind& w) { w.close(); }, "No to All"},
+        {"Escape", [](ToverWriteWind& w) { QTest::keyClick(&w, Qt::Key_Escape); }, "No"},
+    };
+    ToverWriteWind wind; // one window serves every question
+    for (const Row& row : rows) {
+        auto slot = std::make_shared<AnswerSlot>();
+        wind.ask(sampleQuestion(true), slot);
+        ASSERT_TRUE(wind.isVisible()) << row.way;
+        EXPECT_FALSE(wind.isModal());
+        EXPECT_FALSE(slot->answered()) << row.way;
+        row.act(wind);
+        ASSERT_TRUE(slot->answered()) << row.way;
+        EXPECT_EQ(answerWord(slot), row.word) << row.way;
+        EXPECT_FALSE(wind.isVisible()) << row.way;
+        EXPECT_FALSE(wind.questionOpen()) << row.way;
+        // A late second click (a double click) must not overwrite the answer.
+        wind.noButton()->click();
+        EXPECT_EQ(answerWord(slot), row.word) << row.way;
+    }
+}
+
+TEST(OverwriteQuestion, ShowsTheQuestionAndOffersResumeOnlyWhenAllowed) {
+    ToverWriteWind wind;
+    EXPECT_EQ(wind.windowTitle(), "Confirm File Replace");
+    for (bool allowed : {true, false, true}) {
+        auto slot = std::make_shared<AnswerSlot>();
+        wind.ask(sampleQuestion(allowed), slot);
+        EXPECT_EQ(wind.resumeButton()->isEnabled(), allowed);
+        EXPECT_EQ(wind.questionLabel()->text(),
+                  "This folder already contains a file named 'report.pdf'.");
+        EXPECT_EQ(wind.existingSizeLabel()->text(), "1.20 Mb");
+        EXPECT_EQ(wind.existingDateLabel()->text(), "modified: 12/03/2025 10:14:00");
+        EXPECT_EQ(wind.newSizeLabel()->text(), "2.41 Mb");
+        EXPECT_EQ(wind.newDateLabel()->text(), "modified: 2025-03-14 08:02:00");
+        EXPECT_FALSE(wind.existingIcon()->pixmap().isNull());
+        EXPECT_FALSE(wind.newIcon()->pixmap().isNull());
+        EXPECT_TRUE(wind.yesButton()->isDefault());
+        wind.yesButton()->click();
+    }
+    // The buttons from left to right.
+    std::vector<std::pair<int, QString>> order;
+    for (QPushButton* b : {wind.noToAllButton(), wind.yesButton(), wind.resumeButton(),
+                           wind.noButton(), wind.yesToAllButton()})
+        order.emplace_back(b->geometry().x(), b->text());
+    std::sort(order.begin(), order.end());
+    QStringList texts;
+    for (const auto& o : order)
+        texts << o.second;
+    EXPECT_EQ(texts, QStringList({"Resume", "Yes to All", "Yes", "No", "No to All"}));
+}
+
+// -------------------------------------------------------------------------------------------
+// Auto-resume offer
+
+TEST(AutoresumeOffer, ReportsTheChoiceAndTheCheckBoxOnlyWithNo) {
+    struct Row {
+        const char* way;
+        bool checked;
+        AutoresumeChoice choice;
+    };
+    const Row rows[] = {
+        {"yes", false, AutoresumeChoice::Yes},
+        {"yes", true, AutoresumeChoice::Yes},
+        {"no", false, AutoresumeChoice::No},
+        {"no", true, AutoresumeChoice::NoDontAskAgain},
+        {"close box", false, AutoresumeChoice::No},
+        {"close box", true, AutoresumeChoice::NoDontAskAgain},
+    };
+    TaskautoresumeForm form;
+    EXPECT_EQ(form.windowTitle(), "Auto-resume?");
+    EXPECT_TRUE(form.yesButton()->isDefault());
+    for (const Row& row : rows) {
+        auto slot = std::make_shared<AnswerSlot>();
+        form.ask(slot);
+        ASSERT_TRUE(form.isVisible()) << row.way;
+        EXPECT_TRUE(form.isModal());
+        EXPECT_FALSE(form.dontAskAgain()->isChecked()) << "a new offer starts unchecked";
+        form.dontAskAgain()->setChecked(row.checked);
+        EXPECT_FALSE(slot->answered()) << "the check box alone decides nothing";
+        const std::string way = row.way;
+        if (way == "yes")
+            form.yesButton()->click();
+        else if (way == "no")
+            form.noButton()->click();
+        else
+            form.close();
+        ASSERT_TRUE(slot->answered()) << row.way;
+        const std::any got = slot->wait();
+        ASSERT_NE(std::any_cast<AutoresumeChoice>(&got), nullptr) << row.way;
+        EXPECT_EQ(std::any_cast<AutoresumeChoice>(got), row.choice)
+            << row.way << " checked=" << row.checked;
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// The session window's handlers, with an engine that is never started
+
+class TransferWindowsTest : public ::testing::Test {
+protected:
+    TransferWindowsTest() {
+        window.setWindowTitle("Tandrel 1.2 - joe@127.0.0.1:2121");
+        window.resize(400, 300);
+        window.show();
+        TransferWindows::Hooks hooks;
+        hooks.engine = [this] { return &engine; };
+        hooks.sessionCaption = [] { return QString("Tandrel 1.2 - joe@127.0.0.1:2121"); };
+        hooks.doCommand = [this](const std::string& c) {
+            commands.push_back(c);
+            return true;
+        };
+        hooks.selectedRemotePaths = [this] { return selection; };
+        hooks.pickFolder = [this](QWidget*) {
+            ++foldersAsked;
+            return pickedFolder;
+        };
+        hooks.pickFiles = [this](QWidget*) { return pickedFiles; };
+        transfers = new TransferWindows(&window, std::move(hooks));
+    }
+
+    void post(int n, std::intptr_t w, std::any payload = {},
+              std::shared_ptr<AnswerSlot> reply = nullptr) {
+        ASSERT_TRUE(transfers->handle(WindowMessage(n, w, 0, std::move(payload), reply)));
+    }
+
+    testsupport::TempRegistry registry;
+    testsupport::RecordingWindowPort enginePort;
+    HostRecord host;
+    TFTPThread engine{enginePort, host};
+    QWidget window;
+    TransferWindows* transfers = nullptr;
+
+    std::vector<std::string> commands;
+    std::vector<std::string> selection;
+    QString pickedFolder;
+    QStringList pickedFiles;
+    int foldersAsked = 0;
+};
+
+TEST_F(TransferWindowsTest, OtherMessagesAreLeftToTheSessionWindow) {
+    EXPECT_FALSE(transfers->handle(WindowMessage(MsgUpdateFTPMessages)));
+    EXPECT_FALSE(transfers->handle(WindowMessage(MsgGetPasswordBox)));
+}
+
+TEST_F(TransferWindowsTest, ReplaceQuestionGoesToTheWindowAndBack) {
+    auto slot = std::make_shared<AnswerSlot>();
+    post(MsgOverWriteResumeWindow, 0, sampleQuestion(false), slot);
+    ToverWriteWind* wind = transfers->overWriteWind();
+    ASSERT_TRUE(wind->isVisible());
+    EXPECT_FALSE(wind->resumeButton()->isEnabled());
+    wind->yesToAllButton()->click();
+    EXPECT_EQ(answerWord(slot), "Yes to All");
+
+    // A question without its record cannot be shown; the engine is released, not held.
+    auto broken = std::make_shared<AnswerSlot>();
+    post(MsgOverWriteResumeWindow, 0, {}, broken);
+    EXPECT_TRUE(broken->answered());
+    EXPECT_FALSE(broken->wait().has_value());
+}
+
+TEST_F(TransferWindowsTest, AutoresumeOfferGoesToTheFormAndBack) {
+    auto slot = std::make_shared<AnswerSlot>();
+    post(MsgAskAutoresume, 0, {}, slot);
+    TaskautoresumeForm* form = transfers->autoresumeForm();
+    ASSERT_TRUE(form->isVisible());
+    form->dontAskAgain()->setChecked(true);
+    form->noButton()->click();
+    EXPECT_EQ(std::any_cast<AutoresumeChoice>(slot->wait()), AutoresumeChoice::NoDontAskAgain);
+}
+
+TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes) {
+    struct Row {
+        const char* way;
+        bool goOn;
+    };
+    for (const Row& row : {Row{"Yes", true}, Row{"No", false}, Row{"Escape", false}}) {
+        auto slot = std::make_shared<AnswerSlot>();
+        post(MsgDiskFullCheck, 0, DiskSpaceQuestion{1610612736, 2254857830}, slot);
+        QMessageBox* box = transfers->diskSpaceBox();
+        ASSERT_TRUE(box->isVisible()) << row.way;
+        EXPECT_EQ(box->text().toStdString(),
+                  "The action requires 2.10 Gb of disk space and the drive only has 1.50 Gb "
+                  "left. Would you like to continue anyway?");
+        const std::string way = row.way;
+        if (way == "Yes")
+            box->button(QMessageBox::Yes)->click();
+        else if (way == "No")
+            box->button(QMessageBox::No)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_TRUE(slot->answered()) << row.way;
+        EXPECT_EQ(std::any_cast<bool>(slot->wait()), row.goOn) << row.way;
+        EXPECT_FALSE(box->isVisible()) << row.way;
+    }
+    EXPECT_EQ(diskSpaceQuestionText({0, 512}).toStdString(),
+              "The action requires 512 bytes of disk space and the drive only has 0 bytes "
+              "left. Would you like to continue anyway?");
+}
+
+TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesTexts) {
+    TcopyMoveWind* wind = transfers->copyMoveWind();
+    ASSERT_FALSE(wind->isVisible());
+    wind->currentBar()->setValue(40); // left from the previous transfer
+
+    post(MsgCopyMoveWindowVisibility, 1);
+    ASSERT_TRUE(wind->isVisible());
+    EXPECT_TRUE(wind->animation()->running());
+    EXPECT_EQ(wind->windowTitle(), "Estimating...");
+    EXPECT_EQ(wind->remainingLabel()->text(), "Estimating...");
+    EXPECT_EQ(wind->speedLabel()->text(), "0 bytes / sec");
+    EXPECT_EQ(wind->receivedLabel()->text(), "0 bytes");
+    EXPECT_EQ(wind->sentLabel()->text(), "0 bytes");
+    EXPECT_EQ(wind->fromLabel()->text(), "");
+    EXPECT_EQ(wind->toLabel()->text(), "");
+    EXPECT_EQ(wind->bottomLine()->text(), "Estimating...");
+    EXPECT_EQ(wind->allBar()->value(), 0);
+    EXPECT_EQ(wind->currentBar()->value(), 40) << "the file bar keeps its value";
+
+    TtransferProgress p;
+    p.captionText = "37% Downloading...";
+    p.actionText = "Downloading...";
+    p.fromText = "/pub/relea.../debian-12.4.0-amd64-netinst.iso";
+    p.toText = "/home/joe/Downloads/debian-12.4.0-amd64-netinst.iso";
+    p.receivedText = "233.10 Mb";
+    p.sentText = "0 bytes";
+    p.speedText = "11.42 Mb/s";
+    p.remainingText = "395.90 Mb (3 files)";
+    p.statusText = "34 seconds";
+    p.overallPercent = 37;
+    p.filePercent = 62;
+    post(MsgCopyMoveWindowUpdate, 0, p);
+    EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
+    EXPECT_EQ(window.windowTitle(), "37% Downloading...");
+    EXPECT_EQ(wind->fromLabel()->text(), "/pub/relea.../debian-12.4.0-amd64-netinst.iso");
+    EXPECT_EQ(wind->toLabel()->text(), "/home/joe/Downloads/debian-12.4.0-amd64-netinst.iso");
+    EXPECT_EQ(wind->receivedLabel()->text(), "233.10 Mb");
+    EXPECT_EQ(wind->sentLabel()->text(), "0 bytes");
+    EXPECT_EQ(wind->speedLabel()->text(), "11.42 Mb/s");
+    EXPECT_EQ(wind->remainingLabel()->text(), "395.90 Mb (3 files)");
+    EXPECT_EQ(wind->bottomLine()->text(), "34 seconds");
+    EXPECT_EQ(wind->allBar()->value(), 37);
+    EXPECT_EQ(wind->currentBar()->value(), 62);
+
+    // Only the bottom line: the rest stays as it was.
+    TtransferProgress status;
+    status.statusText = "Estimating size of ../pub/releases/debian/iso";
+    status.captionText = "ignored";
+    post(MsgCopyMoveWindowUpdate, 1, status);
+    EXPECT_EQ(wind->bottomLine()->text(), "Estimating size of ../pub/releases/debian/iso");
+    EXPECT_EQ(wind->speedLabel()->text(), "11.42 Mb/s");
+    EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
+    EXPECT_EQ(window.windowTitle(), "37% Downloading...");
+    EXPECT_EQ(wind->allBar()->value(), 37);
+
+    post(MsgCopyMoveWindowVisibility, 0);
+    EXPECT_FALSE(wind->isVisible());
+    EXPECT_FALSE(wind->animation()->running());
+    EXPECT_EQ(window.windowTitle(), "Tandrel 1.2 - joe@127.0.0.1:2121");
+}
+
+TEST_F(TransferWindowsTest, HidingRestoresAMinimizedSessionWindow) {
+    for (int n : {MsgCopyMoveWindowVisibility, MsgDeleteWindowVisibility}) {
+        window.showMinimized();
+        ASSERT_TRUE(window.isMinimized());
+        post(n, 0);
+        EXPECT_FALSE(window.isMinimized()) << n;
+    }
+}
+
+TEST_F(TransferWindowsTest, CancelSetsTheFlagAndTheWindowWaitsForTheEngine) {
+    TcopyMoveWind* wind = transfers->copyMoveWind();
+    post(MsgCopyMoveWindowVisibility, 1);
+    ASSERT_FALSE(engine.cancelRequested);
+    wind->cancelButton()->click();
+    EXPECT_TRUE(engine.cancelRequested);
+    EXPECT_TRUE(traced("cancelClick"));
+    EXPECT_TRUE(wind->isVisible()) << "the engine hides it when the transfer has ended";
+
+    engine.cancelRequested = false;
+    QTest::keyClick(wind, Qt::Key_Escape);
+    EXPECT_TRUE(engine.cancelRequested) << "Esc is Cancel";
+    EXPECT_TRUE(wind->isVisible());
+
+    engine.cancelRequested = false;
+    wind->close();
+    EXPECT_TRUE(engine.cancelRequested);
+    EXPECT_TRUE(traced("cancelClickKill"));
+    EXPECT_FALSE(wind->isVisible()) << "the close box hides it at once";
+}
+
+TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
+    TdeleteWind* wind = transfers->deleteWind();
+    post(MsgDeleteWindowVisibility, 1);
+    ASSERT_TRUE(wind->isVisible());
+    EXPECT_EQ(wind->windowTitle(), "Deleting...");
+    post(MsgUpdateDeleteWindow, 0, std::string("old-backups/2024-11.tar.gz"));
+    EXPECT_EQ(wind->itemLabel()->text(), "old-backups/2024-11.tar.gz");
+
+    for (const char* way : {"Cancel", "close box"}) {
+        engine.command.interrupt("");
+        if (std::string(way) == "Cancel")
+            wind->cancelButton()->click();
+        else
+            wind->close();
+        EXPECT_EQ(engine.command.peek(), "CANCELDELETE") << way;
+        EXPECT_TRUE(wind->isVisible()) << way << ": the engine hides it";
+    }
+    post(MsgDeleteWindowVisibility, 0);
+    EXPECT_FALSE(wind->isVisible());
+}
+
+TEST_F(TransferWindowsTest, ActivationBringsVisibleWindowsForward) {
+    post(MsgCopyMoveWindowVisibility, 1);
+    post(MsgOverWriteResumeWindow, 0, sampleQuestion(true), std::make_shared<AnswerSlot>());
+    // Only visible ones: nothing hidden may pop up.
+    transfers->raiseProgressWindows();
+    transfers->raiseOverwriteQuestion();
+    EXPECT_TRUE(transfers->copyMoveWind()->isVisible());
+    EXPECT_TRUE(transfers->overWriteWind()->isVisible());
+    EXPECT_FALSE(transfers->deleteWind()->isVisible());
+}
+
+// -------------------------------------------------------------------------------------------
+// Starting transfers
+
+TEST_F(TransferWindowsTest, DownloadTakesTheSelectionIntoThePickedFolder) {
+    struct Row {
+        std::vector<std::string> selected;
+        const char* folder;
+        std::vector<std::string> expected;
+        int foldersAsked;
+    };
+    const Row rows[] = {
+        {{"/pub/a b.txt", "/pub/x|y>z", "/pub/100%"}, "/home/joe/Downloads",
+         {"VDOW/pub/a b.txt|/pub/x%7Cy%3Ez|/pub/100%25>/home/joe/Downloads/"}, 1},
+        {{"/srv/tree"}, "/", {"VDOW/srv/tree>/"}, 1},
+        {{"/pub/a"}, "", {}, 1}, // the picker was cancelled
+        {{}, "/tmp", {}, 0},     // nothing selected: nothing to ask
+    };
+    for (const Row& row : rows) {
+        commands.clear();
+        foldersAsked = 0;
+        selection = row.selected;
+        pickedFolder = row.folder;
+        transfers->download();
+        EXPECT_EQ(commands, row.expected) << row.folder;
+        EXPECT_EQ(foldersAsked, row.foldersAsked) << row.folder;
+    }
+}
+
+TEST(TransferSelection, TheSelectedRowsBecomePathsInTheShownFolder) {
+    testsupport::TempRegistry registry;
+    auto listing = std::make_shared<Listing>();
+    for (const char* name : {"docs", "a b.txt", "setup.tar.gz"}) {
+        ListingRow row;
+        row.name = name;
+        row.permissions = std::string(name) == "docs" ? "drwxr-xr-x" : "-rw-r--r--";
+        row.size = "1 ";
+        row.bytes = 1;
+        listing->add(row, LineTrace::Off);
+    }
+    FileListView list;
+    list.showListing(listing, "/pub");
+    ASSERT_EQ(list.model()->rowCount(), 3);
+    EXPECT_TRUE(selectedRemotePaths(list, "/pub").empty());
+
+    auto* selection = list.detailsView()->selectionModel();
+    for (int row = 0; row < 3; ++row)
+        if (list.model()->rowAt(row).name != "a b.txt")
+            selection->select(list.model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto paths = selectedRemotePaths(list, "/pub");
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, std::vector<std::string>({"/pub/docs", "/pub/setup.tar.gz"}));
+    paths = selectedRemotePaths(list, "/");
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, std::vector<std::string>({"/docs", "/setup.tar.gz"}));
+}
+
+TEST_F(TransferWindowsTest, UploadSendsThePickedFiles) {
+    pickedFiles = {"/home/joe/notes.txt", "/home/joe/a|b.png"};
+    transfers->upload();
+    pickedFiles = {};
+    transfers->upload(); // cancelled
+    EXPECT_EQ(commands, std::vector<std::string>({"VUPL/home/joe/notes.txt|/home/joe/a%7Cb.png"}));
+}
+
+TEST_F(TransferWindowsTest, DroppedLocalFilesAreUploadedAfterTheDropHasEnded) {
+    QWidget list(&window);
+    list.resize(200, 200);
+    list.show();
+    transfers->acceptFileDrops(&list);
+    EXPECT_TRUE(list.acceptDrops());
+
+    struct Row {
+        QList<QUrl> urls;
+        bool accepted;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {{QUrl::fromLocalFile("/home/joe/photos"), QUrl::fromLocalFile("/home/joe/cv.pdf")},
+         true,
+         {"VUPL/home/joe/photos|/home/joe/cv.pdf"}},
+        {{QUrl("https://example.org/page.html")}, false, {}},
+        {{QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/only this.txt")},
+         true,
+         {"VUPL/tmp/only this.txt"}},
+    };
+    for (const Row& row : rows) {
+        commands.clear();
+        QMimeData data;
+        data.setUrls(row.urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(&list, &enter);
+        EXPECT_EQ(enter.isAccepted(), row.accepted);
+
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        drop.ignore();
+        QCoreApplication::sendEvent(&list, &drop);
+        EXPECT_EQ(drop.isAccepted(), row.accepted);
+        if (row.accepted) {
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        EXPECT_TRUE(commands.empty()) << "not while the file manager still waits";
+        pumpUntil([&] { return !commands.empty(); }, 300ms);
+        EXPECT_EQ(commands, row.expected);
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// A window that goes away with a question open
+
+TEST(TransferQuestions, AWindowThatGoesAwayReleasesTheAskingEngine) {
+    struct Row {
+        const char* what;
+        WindowMessage message;
+        std::function<bool(TransferWindows&)> shown;
+    };
+    const Row rows[] = {
+        {"replace", WindowMessage(MsgOverWriteResumeWindow, 0, 0, sampleQuestion(true)),
+         [](TransferWindows& t) { return t.overWriteWind()->isVisible(); }},
+        {"auto-resume", WindowMessage(MsgAskAutoresume),
+         [](TransferWindows& t) { return t.autoresumeForm()->isVisible(); }},
+        {"disk space", WindowMessage(MsgDiskFullCheck, 0, 0, DiskSpaceQuestion{10, 20}),
+         [](TransferWindows& t) { return t.diskSpaceBox()->isVisible(); }},
+    };
+    for (const Row& row : rows) {
+        for (bool portFirst : {true, false}) {
+            auto window = std::make_unique<QWidget>();
+            QtWindowPort port(window.get());
+            auto* transfers = new TransferWindows(window.get(), {});
+            port.setHandler([transfers](const WindowMessage& m) { transfers->handle(m); });
+
+            std::atomic<bool> released{false};
+            std::any answer = std::string("unset");
+            std::thread engine([&] {
+                answer = port.ask(row.message);
+                released = true;
+            });
+            ASSERT_TRUE(pumpUntil([&] { return row.shown(*transfers); })) << row.what;
+            EXPECT_FALSE(released) << row.what;
+            // The session window shuts its port down first; a window torn down without it
+            // must release the engine all the same.
+            if (portFirst)
+                port.shutdown();
+            window.reset();
+            const bool done = pumpUntil([&] { return released.load(); }, 2s);
+            if (!done)
+                port.shutdown(); // do not hang the test
+            engine.join();
+            EXPECT_TRUE(done) << row.what << (portFirst ? " (port first)" : " (window only)");
+            EXPECT_FALSE(answer.has_value()) << row.what;
+        }
+    }
+}
+
+} // namespace
