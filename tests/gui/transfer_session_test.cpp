@@ -6,6 +6,8 @@
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
@@ -14,11 +16,19 @@
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +183,66 @@ TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
     EXPECT_TRUE(paneHas("Uploaded 0 files.")) << form->messagePane()->toPlainText().toStdString();
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         EXPECT_EQ(readFile(server.root().path() / name), "server copy") << name;
+}
+
+TEST_F(TransferSession, ToolbarDownloadTakesTheSelectedFilesIntoThePickedFolder) {
+    writeFile(server.root().path() / "notes.txt", "first");
+    writeFile(server.root().path() / "photo.jpg", pattern(70000));
+    writeFile(server.root().path() / "skip.me", "not selected");
+    ASSERT_TRUE(form->doCommand("RELO"));
+    FileListView* list = form->fileList();
+    ASSERT_TRUE(pumpUntil([&] { return list->model()->rowCount() == 3; }));
+    for (int row = 0; row < 3; ++row)
+        if (list->model()->rowAt(row).name != "skip.me")
+            list->detailsView()->selectionModel()->select(
+                list->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // The folder picker is the real one: choose the folder in it as a user would.
+    bool picked = false;
+    whileRunning([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !picked) {
+                picked = true;
+                d->setDirectory(QString::fromStdString(local.str()));
+                static_cast<QDialog*>(d)->accept(); // as its Choose button does
+            }
+    });
+    QAction* download = nullptr;
+    for (QAction* a : form->findChildren<QAction*>())
+        if (a->text() == "Download")
+            download = a;
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(download->isEnabled());
+    download->trigger();
+
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(readFile(local.path() / "notes.txt"), "first");
+    EXPECT_TRUE(readFile(local.path() / "photo.jpg") == pattern(70000));
+    EXPECT_FALSE(fs::exists(local.path() / "skip.me"));
+    EXPECT_TRUE(paneHas("Downloaded 2 files.")) << form->messagePane()->toPlainText().toStdString();
+}
+
+TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
+    writeFile(local.path() / "dropped.txt", "from the file manager");
+    fs::create_directory(local.path() / "album");
+    writeFile(local.path() / "album" / "one.png", pattern(5000));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((local.path() / "dropped.txt").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((local.path() / "album").string()))});
+    QWidget* list = form->fileList();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Uploaded 2 files."); }))
+        << form->messagePane()->toPlainText().toStdString();
+    EXPECT_EQ(readFile(server.root().path() / "dropped.txt"), "from the file manager");
+    EXPECT_TRUE(readFile(server.root().path() / "album" / "one.png") == pattern(5000));
 }
 
 } // namespace
