@@ -64,6 +64,10 @@ FileListView::FileListView(QWidget* parent)
     header->setSectionsMovable(false);
     for (int i = 0; i < FileListModel::Columns; ++i)
         header->resizeSection(i, kColumnWidths[i]);
+    // A cut date is useless, and its width depends on the font: it is fitted whole.
+    const int dateWidth = details_->fontMetrics().horizontalAdvance("0000-00-00 00:00") + 16;
+    header->resizeSection(FileListModel::DateColumn,
+                          std::max(kColumnWidths[FileListModel::DateColumn], dateWidth));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         sortItems(model_->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString());
     });
