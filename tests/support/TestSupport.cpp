@@ -24,18 +24,30 @@ TempDir::~TempDir() {
 }
 
 TempRegistry::TempRegistry() {
-    if (const char* old = std::getenv("TANDREL_REGISTRY")) {
-        hadRegistry_ = true;
-        oldRegistry_ = old;
+    const std::pair<const char*, std::string> vars[] = {
+        {"TANDREL_REGISTRY", file()},
+        {"XDG_DATA_HOME", (dir_.path() / "data").string()},
+        {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
+        {"XDG_CACHE_HOME", (dir_.path() / "cache").string()},
+    };
+    for (const auto& [name, value] : vars) {
+        Saved s{name, {}, false};
+        if (const char* old = std::getenv(name)) {
+            s.had = true;
+            s.value = old;
+        }
+        saved_.push_back(s);
+        setenv(name, value.c_str(), 1);
     }
-    setenv("TANDREL_REGISTRY", file().c_str(), 1);
 }
 
 TempRegistry::~TempRegistry() {
-    if (hadRegistry_)
-        setenv("TANDREL_REGISTRY", oldRegistry_.c_str(), 1);
-    else
-        unsetenv("TANDREL_REGISTRY");
+    for (const auto& s : saved_) {
+        if (s.had)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
 }
 
 std::string programPath(const std::string& name) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -20,8 +21,9 @@ private:
     std::filesystem::path path_;
 };
 
-// Points TANDREL_REGISTRY (and the XDG folders) at a private temporary store for the
-// lifetime of the object, so tests never touch the user's settings and never see each other's.
+// Points TANDREL_REGISTRY and the XDG data, config and cache folders at private temporary
+// folders for the lifetime of the object, so tests never touch the user's settings or desktop
+// files and never see each other's.
 class TempRegistry {
 public:
     TempRegistry();
@@ -33,8 +35,12 @@ public:
 
 private:
     TempDir dir_;
-    std::string oldRegistry_;
-    bool hadRegistry_ = false;
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had = false;
+    };
+    std::vector<Saved> saved_;
 };
 
 // Where the build put a program ("tandrel-setup", ...).
