@@ -282,14 +282,15 @@ TEST_F(EngineTransfer, CancelStopsWithinASecond) {
     ASSERT_TRUE(engine->command.place(
         "VDOW" + joinCommandItems({"/big.bin"}, local.str())));
     std::this_thread::sleep_for(1500ms);
-    const auto t0 = std::chrono::steady_clock::now();
     engine->cancelRequested = true;
-    ASSERT_TRUE(window.waitForLine("Downloaded cancelled.", 10s));
-    // About a tenth of a second on an idle machine; the margin is for a loaded one.
-    const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms";
+    // The data stops at once (the next block sees the flag and closes the connection); the
+    // command then waits for the server's last reply, however long the server takes.
+    std::this_thread::sleep_for(1000ms);
+    const auto stoppedAt = fs::file_size(local.path() / "big.bin");
+    ASSERT_TRUE(window.waitForLine("Downloaded cancelled.", 15s));
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
+    EXPECT_EQ(fs::file_size(local.path() / "big.bin"), stoppedAt);
+    EXPECT_GT(stoppedAt, 0u);
     EXPECT_LT(fs::file_size(local.path() / "big.bin"), 40'000'000u);
 }
 

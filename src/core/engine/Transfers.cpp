@@ -48,6 +48,14 @@ bool unsafeLocalName(const std::string& name) {
            name.find('\0') != std::string::npos;
 }
 
+// A link's listing name carries " -> target"; the link itself is the part before it.
+std::string entryName(const std::string& listed, bool isLink) {
+    if (!isLink)
+        return listed;
+    size_t arrow = listed.find(" -> ");
+    return arrow == std::string::npos ? listed : listed.substr(0, arrow);
+}
+
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -147,15 +155,17 @@ bool TFTPThread::expandRemoteQueue() {
         changeDir(folder + "/");
         const auto list = listing();
         const std::string local = row.localFolder + row.name + "/";
-        for (const auto& entry : list->rows()) {
-            if (unsafeLocalName(entry.name)) {
+        for (int e = 0; e < list->count(); ++e) {
+            const auto& entry = list->row(e);
+            const std::string name = entryName(entry.name, list->isLink(e));
+            if (unsafeLocalName(name)) {
                 quietMessages_ = false;
                 sendMess("Skipping unsafe name: " + entry.name, PaneColor::Red);
                 quietMessages_ = true;
                 continue;
             }
             QueueRow child;
-            child.name = child.remoteName = entry.name;
+            child.name = child.remoteName = name;
             child.date = entry.date;
             child.isFolder = !entry.permissions.empty() &&
                              (entry.permissions[0] == 'd' || entry.permissions[0] == 'D');
@@ -259,7 +269,7 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
             changeDir(folder);
         const auto list = listing();
         const int id = list->getDirListID(name);
-        if (id < 0 || unsafeLocalName(name)) {
+        if (id < 0 || unsafeLocalName(entryName(name, list->isLink(id)))) {
             quietMessages_ = quietListing_ = false;
             sendMess("Can't read from source disk or file.", PaneColor::Red);
             showErrorAndWait("Cannot copy file: Cannot read from the source file or disk.");
@@ -271,7 +281,7 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
         }
         const auto& entry = list->row(id);
         QueueRow row;
-        row.name = row.remoteName = entry.name;
+        row.name = row.remoteName = entryName(entry.name, list->isLink(id));
         row.date = entry.date;
         row.isFolder = list->isFolder(id);
         row.size = row.isFolder ? 0 : static_cast<std::int64_t>(entry.bytes);
@@ -337,7 +347,7 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
         }
         const bool resume = answer == "Resume";
         progress_.startFile(shortenTransferPath(remotePath, ".../..."),
-                            shortenTransferPath(localPath, "....\\..."), row.size,
+                            shortenTransferPath(localPath, "..../..."), row.size,
                             resume ? st.st_size : 0);
         doneBefore_ = queue_.totalQueueDone();
         filesLeft_ = queue_.getQueueLeftCount();
