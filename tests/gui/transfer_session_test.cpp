@@ -42,6 +42,9 @@ using namespace tandrel;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+using testsupport::readFile;
+using testsupport::writeFile;
+
 namespace {
 
 template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 30s) {
@@ -60,15 +63,6 @@ std::string pattern(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         s[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
     return s;
-}
-
-void writeFile(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class TransferSession : public ::testing::Test {

@@ -13,21 +13,11 @@ using testsupport::PyFtpOptions;
 using testsupport::PyFtpServer;
 using testsupport::VsftpdServer;
 namespace fs = std::filesystem;
+using testsupport::randomBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string randomBytes(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(gen());
-    return s;
-}
 
 void fillTree(const fs::path& root) {
     fs::create_directories(root / "pub" / "linux");

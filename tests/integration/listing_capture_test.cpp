@@ -26,6 +26,8 @@ using namespace tandrel;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
+using testsupport::writeFile;
+
 namespace {
 
 constexpr std::uint64_t kSparseBytes = 5ULL << 30;
@@ -81,10 +83,6 @@ std::vector<std::string> fetchList(const FtpServer& server) {
         from = end + 1;
     }
     return lines;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 time_t utcTime(int year, int month, int day, int hour) {

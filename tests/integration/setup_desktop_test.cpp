@@ -11,14 +11,9 @@
 namespace fs = std::filesystem;
 using testsupport::runCommand;
 
-namespace {
+using testsupport::readFile;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 std::string lineStarting(const std::string& text, const std::string& prefix) {
     std::istringstream in(text);

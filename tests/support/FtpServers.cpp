@@ -28,13 +28,6 @@ namespace {
 
 constexpr auto kStartLimit = 15s; // a loaded CI machine can be slow to start Python
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::uint16_t freePort() {
     platform::net::TcpListener probe("127.0.0.1");
     return probe.port();

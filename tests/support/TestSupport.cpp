@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <array>
+#include <fstream>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -48,6 +50,25 @@ TempRegistry::~TempRegistry() {
         else
             unsetenv(s.name);
     }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(gen());
+    return s;
 }
 
 std::string programPath(const std::string& name) {

@@ -43,6 +43,11 @@ private:
     std::vector<Saved> saved_;
 };
 
+// Whole files, and reproducible random content.
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content); // makes folders
+std::string randomBytes(std::size_t size, unsigned seed);
+
 // Where the build put a program ("tandrel-setup", ...).
 std::string programPath(const std::string& name);
 

@@ -165,6 +165,27 @@ std::unique_ptr<TcpClient> TFTPThread::connectPassiveData(const PasvAddress& add
     return nullptr;
 }
 
+// Sends a transfer command without waiting for its reply, opens the passive data connection
+// and then reads the reply. No connection: an error box, cancelRequested, and nullptr.
+std::unique_ptr<TcpClient> TFTPThread::startPassiveTransfer(const std::string& cmd,
+                                                           const PasvAddress& address) {
+    sendMess(cmd, PaneColor::Blue);
+    debugTrace("csockSendCommand: " + cmd);
+    csock_->writeLine(cmd);
+    auto data = connectPassiveData(address);
+    if (!data) {
+        showErrorAndWait("Cannot open a data connection to " + address.host + ":" +
+                         std::to_string(address.port) + ".");
+        cancelRequested = true;
+        receiveMessageWithoutSend(kDataLineTimeoutMs);
+        showResponseBuffer();
+        return nullptr;
+    }
+    receiveMessageWithoutSend(-1);
+    showResponseBuffer();
+    return data;
+}
+
 // Reads what the server sends on a listing's data connection; false when the user stopped.
 bool TFTPThread::readListingData(TcpClient& data, std::vector<std::string>& folderLines,
                                  std::vector<std::string>& fileLines) {
@@ -332,20 +353,9 @@ void TFTPThread::CSockDownload(const std::string& name, const std::string& local
     PasvAddress address;
     if (host_.get().passive == 1 && setupPASV(address)) {
         sendRest();
-        sendMess("RETR " + name, PaneColor::Blue);
-        debugTrace("csockSendCommand: RETR " + name);
-        csock_->writeLine("RETR " + name);
-        data = connectPassiveData(address);
-        if (!data) {
-            showErrorAndWait("Cannot open a data connection to " + address.host + ":" +
-                             std::to_string(address.port) + ".");
-            cancelRequested = true;
-            receiveMessageWithoutSend(kDataLineTimeoutMs);
-            showResponseBuffer();
+        data = startPassiveTransfer("RETR " + name, address);
+        if (!data)
             return;
-        }
-        receiveMessageWithoutSend(-1);
-        showResponseBuffer();
         if (!startsWith(replyCode(), "150") && !startsWith(replyCode(), "125")) {
             refused();
             data.reset();
@@ -453,20 +463,9 @@ void TFTPThread::CsockUpload(const std::string& localPath, const std::string& re
     std::unique_ptr<TcpClient> data;
     PasvAddress address;
     if (host_.get().passive == 1 && setupPASV(address)) {
-        sendMess(cmd, PaneColor::Blue);
-        debugTrace("csockSendCommand: " + cmd);
-        csock_->writeLine(cmd);
-        data = connectPassiveData(address);
-        if (!data) {
-            showErrorAndWait("Cannot open a data connection to " + address.host + ":" +
-                             std::to_string(address.port) + ".");
-            cancelRequested = true;
-            receiveMessageWithoutSend(kDataLineTimeoutMs);
-            showResponseBuffer();
+        data = startPassiveTransfer(cmd, address);
+        if (!data)
             return;
-        }
-        receiveMessageWithoutSend(-1);
-        showResponseBuffer();
         const std::string code = replyCode();
         if (code == "550" || code == "553" || !startsWith(code, "1")) {
             denied();

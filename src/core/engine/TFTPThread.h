@@ -133,6 +133,8 @@ private:
     bool askModeChange(int message, const std::string& reply);
     std::unique_ptr<platform::net::TcpListener> makeListener();
     std::unique_ptr<platform::net::TcpClient> connectPassiveData(const PasvAddress& address);
+    std::unique_ptr<platform::net::TcpClient> startPassiveTransfer(const std::string& cmd,
+                                                                   const PasvAddress& address);
     bool readListingData(platform::net::TcpClient& data, std::vector<std::string>& folderLines,
                          std::vector<std::string>& fileLines);
     bool listData(std::vector<std::string>& folderLines, std::vector<std::string>& fileLines);
