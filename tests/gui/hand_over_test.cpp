@@ -127,6 +127,11 @@ std::vector<Case> cases() {
     };
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HandOverTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
