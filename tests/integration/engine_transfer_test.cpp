@@ -63,6 +63,7 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
             server = std::make_unique<PyFtpServer>();
         const auto tree = sampleTree();
         writeTree(server->root().path(), tree);
+        fs::create_directories(server->root().path() / "tree/sub/empty");
         useServer(*server);
         ASSERT_TRUE(start()) << server->log();
         run("CWD " + remote(*server, ""));
@@ -71,6 +72,7 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         const int downloaded = window.countLine("Downloaded 5 files.");
         run("VDOW" + joinCommandItems({remote(*server, "tree")}, local.str() + "/"));
         expectTree(local.path(), tree);
+        EXPECT_TRUE(fs::is_directory(local.path() / "tree/sub/empty"));
         EXPECT_EQ(window.countLine("Downloaded 5 files."), downloaded + 1);
         EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), windows + 2);
         EXPECT_GE(window.count(MsgCopyMoveWindowUpdate), 4);
@@ -83,6 +85,7 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         const int uploaded = window.countLine("Uploaded 5 files.");
         run("VUPL" + joinCommandItems({(local.path() / "tree").string()}));
         expectTree(server->root().path() / "back", tree);
+        EXPECT_TRUE(fs::is_directory(server->root().path() / "back/tree/sub/empty"));
         EXPECT_EQ(window.countLine("Uploaded 5 files."), uploaded + 1);
         EXPECT_EQ(engine->currentPath(), before);
         engine->quitRequested = true;

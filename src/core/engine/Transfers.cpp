@@ -56,6 +56,26 @@ std::string entryName(const std::string& listed, bool isLink) {
     return arrow == std::string::npos ? listed : listed.substr(0, arrow);
 }
 
+// Folders of the queue that no file row lies in: they would not appear on the other side by
+// themselves, and a copy of a tree should keep its empty folders.
+std::vector<std::pair<std::string, std::string>> emptyFolders(const TransferQueue& queue) {
+    std::vector<std::pair<std::string, std::string>> out; // local path, remote path
+    for (int i = 0; i < queue.getQueueCount(); ++i) {
+        const QueueRow& f = queue.row(i);
+        if (!f.isFolder)
+            continue;
+        const std::string local = f.localFolder + f.name + "/";
+        bool holdsSomething = false;
+        for (int j = 0; j < queue.getQueueCount() && !holdsSomething; ++j) {
+            const QueueRow& r = queue.row(j);
+            holdsSomething = j != i && r.localFolder.compare(0, local.size(), local) == 0;
+        }
+        if (!holdsSomething)
+            out.emplace_back(local, f.remoteFolder + f.remoteName + "/");
+    }
+    return out;
+}
+
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -363,6 +383,9 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
         }
         onWork(0);
     }
+    if (!cancelRequested)
+        for (const auto& [local, remote] : emptyFolders(queue_))
+            createFolderPath(local);
     bool result = true;
     if (cancelRequested) {
         if (current >= 0) {
@@ -548,6 +571,9 @@ void TFTPThread::uploadFiles(const std::string& argument, bool visible, bool rep
         }
         onWork(0);
     }
+    if (!cancelRequested)
+        for (const auto& [local, remote] : emptyFolders(queue_))
+            createRemoteDirs(remote);
     endTransferWindow();
     window_.post({MsgPlaySound, 3});
     if (currentPath() != start) {
