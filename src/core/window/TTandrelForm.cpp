@@ -377,8 +377,9 @@ void TTandrelForm::showFolders(bool show) {
 }
 
 void TTandrelForm::enableToolbar(bool on) {
-    for (QAction* a : {stopAct_, upAct_, downloadAct_, refreshAct_, searchAct_, deleteAct_,
-                       foldersAct_, goAct_, syncAct_})
+    // Upload too: before the login it could only wait for the engine.
+    for (QAction* a : {stopAct_, upAct_, downloadAct_, uploadAct_, refreshAct_, searchAct_,
+                       deleteAct_, foldersAct_, goAct_, syncAct_})
         a->setEnabled(on);
     addressBox_->setEnabled(on);
 }
