@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "support/QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,16 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::pumpUntil;
 
 TEST(ModeQuestion, Texts) {
     struct Row {

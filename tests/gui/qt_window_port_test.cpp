@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include "support/QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,17 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Processes events until `done` holds or the time is up.
-template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 5s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::pumpUntil;
 
 WindowMessage msg(int n, std::intptr_t w = 0) {
     return WindowMessage{n, w, 0, {}, nullptr};

@@ -30,6 +30,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "support/QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,16 +49,7 @@ using testsupport::writeFile;
 
 namespace {
 
-template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::pumpUntil;
 
 std::string pattern(std::size_t n) {
     std::string s(n, '\0');

@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "support/QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,16 +46,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class F> bool pumpUntil(F done, std::chrono::milliseconds limit = 5s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::pumpUntil;
 
 ToverWriteQuestion sampleQuestion(bool resumeAllowed) {
     ToverWriteQuestion q;
