@@ -294,14 +294,7 @@ TEST_F(EngineTransfer, HostileNamesStayInsideTheTarget) {
                                "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
                                "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
     server.data("RETR", "hello");
-    ThostInfo h;
-    h.host = "127.0.0.1";
-    h.port = server.port();
-    h.username = "u";
-    h.password = "p";
-    h.initialDir = "";
-    h.passive = 1;
-    record.set(h);
+    useScripted(server.port(), 1);
     ASSERT_TRUE(start());
     TempDir outer;
     const fs::path target = outer.path() / "target";

@@ -47,6 +47,17 @@ protected:
         h.passive = passive;
         record.set(h);
     }
+    // A scripted server: any account, the given mode, no start folder.
+    void useScripted(std::uint16_t port, int passive) {
+        tandrel::ThostInfo h;
+        h.host = "127.0.0.1";
+        h.port = port;
+        h.username = "u";
+        h.password = "p";
+        h.initialDir = "";
+        h.passive = passive;
+        record.set(h);
+    }
     // Starts the engine and waits until it is idle after its start-up; false when it ended.
     bool start() {
         engine = std::make_unique<tandrel::TFTPThread>(window, record);

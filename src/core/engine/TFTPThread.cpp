@@ -588,8 +588,9 @@ void TFTPThread::onSocketError(const std::exception& e, const std::string& code,
     loginAgain();
 }
 
-void TFTPThread::disconnectSession() {
-    debugTrace("disconnectSession");
+// Says goodbye when logged in and closes the control connection. A server that is gone by then
+// changes nothing: the connection ends either way.
+void TFTPThread::quitAndClose() {
     if (connected && csock_->isConnected()) {
         sendMess("QUIT", PaneColor::Blue);
         try {
@@ -601,23 +602,18 @@ void TFTPThread::disconnectSession() {
     }
     connected = false;
     csock_->close();
+}
+
+void TFTPThread::disconnectSession() {
+    debugTrace("disconnectSession");
+    quitAndClose();
     sendStatusText("Disconnected.", "", "");
 }
 
 void TFTPThread::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
-    if (connected && csock_->isConnected()) {
-        sendMess("QUIT", PaneColor::Blue);
-        try {
-            csockSendCommand("QUIT");
-            showResponseBuffer();
-        } catch (const SocketError& e) {
-            debugTrace(std::string("QUIT: ") + e.what());
-        }
-    }
-    connected = false;
-    csock_->close();
+    quitAndClose();
     window_.post({MsgMainThreadQuit, 0, 0, {}, nullptr});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

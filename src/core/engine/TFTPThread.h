@@ -123,6 +123,7 @@ private:
     void clearWindowState();
     void keepAliveNow();
     void goToStartFolder();
+    void quitAndClose();
     void disconnectSession();
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
