@@ -6,6 +6,7 @@
 // Usage: bench_listing [entries]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
+
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QThread>
 #include <QTreeView>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     }
     std::printf("folder of %d empty files made in %.2f s\n", entries, since(fillStart));
 
-    const std::string url = "ftp://" + server.user() + ":" + server.password() + "@127.0.0.1:" +
-                            std::to_string(server.port()) + "/big/";
+    const std::string url = "ftp://" + server.user() + ":" + server.password() +
+                            "@127.0.0.1:" + std::to_string(server.port()) + "/big/";
 
     // (a) The parser alone, on the server's LIST lines.
     std::string listText;
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     std::size_t rows = 0;
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
-        const tandrel::Listing l = tandrel::buildListing(folders, files, tandrel::currentLocalYear(),
-                                                         {}, tandrel::LineTrace::Off);
+        const tandrel::Listing l = tandrel::buildListing(
+            folders, files, tandrel::currentLocalYear(), {}, tandrel::LineTrace::Off);
         parse.push_back(since(start));
         rows = l.rows().size();
     }
@@ -136,9 +136,12 @@ int main(int argc, char** argv) {
     form.resize(1000, 700);
     form.show();
     tandrel::FileListView* list = form.fileList();
-    if (!pumpUntil([&] { return list->model()->rowCount() == entries && form.engine() &&
-                                form.engine()->command.isIdle(); },
-                   120)) {
+    if (!pumpUntil(
+            [&] {
+                return list->model()->rowCount() == entries && form.engine() &&
+                       form.engine()->command.isIdle();
+            },
+            120)) {
         std::printf("the first listing did not arrive (%d rows)\n", list->model()->rowCount());
         return 1;
     }

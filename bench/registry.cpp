@@ -2,6 +2,7 @@
 // Usage: bench_registry [count]   (uses a temporary store; prints figures, asserts nothing)
 
 #include "platform/registry/Registry.h"
+
 #include "shared/GlobalConsts.h"
 
 #include <chrono>

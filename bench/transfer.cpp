@@ -89,8 +89,8 @@ private:
 };
 
 void row(const char* what, double mb, double ours, double theirs, const char* who) {
-    std::printf("  %-34s tandrel %8.1f MB/s   %-5s %8.1f MB/s   ratio %.2f\n", what, mb / ours,
-                who, mb / theirs, theirs / ours);
+    std::printf("  %-34s tandrel %8.1f MB/s   %-5s %8.1f MB/s   ratio %.2f\n", what, mb / ours, who,
+                mb / theirs, theirs / ours);
 }
 
 } // namespace
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
             fresh(down / "lftp.bin");
         }
         session.run("CWD " + home + "/up/");
-        oursUp = std::min(oursUp, session.run("VUPL" + joinCommandItems({(work / "local.bin").string()})));
+        oursUp = std::min(oursUp,
+                          session.run("VUPL" + joinCommandItems({(work / "local.bin").string()})));
         fresh(root / "up" / "local.bin");
         curlUp = std::min(curlUp, timeCommand("curl -s -u " + account + " -T " +
                                               (work / "local.bin").string() + " " + url +

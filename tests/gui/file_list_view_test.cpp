@@ -19,9 +19,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QTreeView>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,16 +231,16 @@ protected:
         EXPECT_EQ(hidden.load("ftp.example.org"), 5);
     }
     void listFolder(FileListView& view, const std::string& path) {
-        view.showListing(listingOf({
-                             {"INDEX.HTML", 100, "HTML document", "2004-05-06 13:07", "-rw-r--r--"},
-                             {"core", 5000, "Unknown", "2004-05-06 13:07", "-rw-------"},
-                             {"x", 1, "Unknown", "2004-05-06 13:07", "-rw-r--r--"},
-                             {"a.bak", 2, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
-                             {"B.BAK", 3, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
-                             {"notes.txt", 1000, "Plain text document", "2004-05-06 13:07",
-                              "-rw-r--r--"},
-                         }),
-                         path);
+        view.showListing(
+            listingOf({
+                {"INDEX.HTML", 100, "HTML document", "2004-05-06 13:07", "-rw-r--r--"},
+                {"core", 5000, "Unknown", "2004-05-06 13:07", "-rw-------"},
+                {"x", 1, "Unknown", "2004-05-06 13:07", "-rw-r--r--"},
+                {"a.bak", 2, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
+                {"B.BAK", 3, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
+                {"notes.txt", 1000, "Plain text document", "2004-05-06 13:07", "-rw-r--r--"},
+            }),
+            path);
     }
     HiddenItems hidden;
 };

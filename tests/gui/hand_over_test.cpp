@@ -7,9 +7,8 @@
 #include "shared/Trace.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <vector>
@@ -111,18 +110,17 @@ std::vector<Case> cases() {
             .refuses(S::Plain, kInit),
         linkCase("link file, port 65534", {"h.example.org", "65534", "bob", "pw", " /web "})
             .accepts(S::LinkFile, "h.example.org", 65534, "bob", "pw", "/web"),
-        linkCase("link file, Windows line ends, no folder",
-                 {"h.example.org", "21", "bob", "", ""}, "\r\n")
+        linkCase("link file, Windows line ends, no folder", {"h.example.org", "21", "bob", "", ""},
+                 "\r\n")
             .accepts(S::LinkFile, "h.example.org", 21, "bob", "", "/"),
         linkCase("link file, port 65535", {"h.example.org", "65535", "bob", "pw", "/"})
             .refuses(S::LinkFile),
-        linkCase("link file, no user", {"h.example.org", "21", "", "pw", "/"})
-            .refuses(S::LinkFile),
+        linkCase("link file, no user", {"h.example.org", "21", "", "pw", "/"}).refuses(S::LinkFile),
         linkCase("link file, two lines only", {"h.example.org", "21"}).refuses(S::LinkFile),
         rawCase("link file missing", {{"File", "/nonexistent/site.tlk"}})
             .refuses(S::LinkFile, "File doesn't exist"),
-        uploadKnown.accepts(S::ShellUpload, "files.example.org", 2100, "ann", "pass",
-                            "/incoming", "VUPL/home/u/a.txt|/home/u/b c.txt"),
+        uploadKnown.accepts(S::ShellUpload, "files.example.org", 2100, "ann", "pass", "/incoming",
+                            "VUPL/home/u/a.txt|/home/u/b c.txt"),
         rawCase("shell upload, unknown host", upload).refuses(S::ShellUpload, kInit),
     };
 }
@@ -206,9 +204,11 @@ class HandOverTrace : public HandOverTest {};
 
 TEST_F(HandOverTrace, TracesWhatWasReadButNeverThePassword) {
     platform::Registry reg(temp.file());
-    for (const auto& [name, value] : std::map<std::string, std::string>{
-             {"Host", "ftp.example.org"}, {"Port", "21"}, {"Username", "joe"},
-             {"Password", "TopSecret"}, {"InitialDir", "/pub"}})
+    for (const auto& [name, value] : std::map<std::string, std::string>{{"Host", "ftp.example.org"},
+                                                                        {"Port", "21"},
+                                                                        {"Username", "joe"},
+                                                                        {"Password", "TopSecret"},
+                                                                        {"InitialDir", "/pub"}})
         reg.writeString(kConnectKey, name, scrambleText(value));
     readHandOver(reg);
     const auto lines = Trace::instance().debugLines();

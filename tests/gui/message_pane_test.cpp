@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-
 #include <gtest/gtest.h>
 
 using tandrel::MessagePane;

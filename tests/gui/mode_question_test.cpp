@@ -8,18 +8,15 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
+#include "support/QtPump.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QThread>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -129,8 +126,8 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); }));
         EXPECT_EQ(form->hostRecord().get().passive, yes ? 1 : 0) << yes;
         EXPECT_EQ(storedPassive(), yes ? 1 : 0) << yes;
-        EXPECT_EQ(notices, yes ? QStringList{modeSwitchedText(MsgPortToPasvChange)}
-                               : QStringList{});
+        EXPECT_EQ(notices,
+                  yes ? QStringList{modeSwitchedText(MsgPortToPasvChange)} : QStringList{});
         form->doCommand("RELO");
         pumpUntil([] { return false; }, 200ms);
         // Passive now works; refused active mode lists nothing and asks again.

@@ -13,6 +13,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
+#include "support/QtPump.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -23,14 +24,10 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -43,7 +40,7 @@ TEST(NavigationHistory, BackAndForwardFollowTheVisitedFolders) {
     NavigationHistory h;
     EXPECT_FALSE(h.canBack());
     EXPECT_FALSE(h.canForward());
-    h.push("/"); // in / , opening pub
+    h.push("/");     // in / , opening pub
     h.push("/pub/"); // in /pub/, opening linux
     EXPECT_EQ(h.backTarget(), "/pub/");
     EXPECT_FALSE(h.canForward());
@@ -71,9 +68,9 @@ TEST(AddressBox, CompletesFromKnownFoldersUntilDeleteOrBackspace) {
         const char* completed; // "" = none
     };
     const std::vector<std::string> known = {"/srv/ftp/", "/pub/linux/", "/Pub/Other/"};
-    for (const Row& row : {Row{"/p", "/pub/linux/"}, Row{"/P", "/pub/linux/"},
-                           Row{"/pub/o", "/Pub/Other/"}, Row{"/x", ""}, Row{"", ""},
-                           Row{"/pub/linux/kernel", ""}})
+    for (const Row& row :
+         {Row{"/p", "/pub/linux/"}, Row{"/P", "/pub/linux/"}, Row{"/pub/o", "/Pub/Other/"},
+          Row{"/x", ""}, Row{"", ""}, Row{"/pub/linux/kernel", ""}})
         EXPECT_EQ(completeAddress(row.typed, known).value_or(""), row.completed) << row.typed;
     for (const auto& [text, sent] : {std::pair{"pub", "pub/"}, std::pair{"/", "/"},
                                      std::pair{"/pub/", "/pub/"}, std::pair{"a", "a"}})
@@ -207,7 +204,7 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     EXPECT_EQ(paneCount("CWD pub/"), 1) << "Go ends a typed folder with /";
 
     const int startCwd = paneCount("CWD /"); // the session's start folder
-    edit->setText("/"); // typed, it would complete to a known folder
+    edit->setText("/");                      // typed, it would complete to a known folder
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(at("/", "readme.txt"));
     EXPECT_EQ(paneCount("CWD /"), startCwd + 1);
@@ -244,9 +241,8 @@ TEST_F(Navigation, TheTreeOpensOnlyTheFolderWhereTheSelectionRests) {
     QTest::keyClick(tree, Qt::Key_Down);
     const std::string rested = tree->pathOf(tree->currentItem());
     EXPECT_NE(rested, "/pub/");
-    ASSERT_TRUE(pumpUntil([&] {
-        return form->addressBox()->currentText().toStdString() == rested;
-    }, 5s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return form->addressBox()->currentText().toStdString() == rested; }, 5s));
     pumpUntil([] { return false; }, 800ms);
     const int after = static_cast<int>(
         form->messagePane()->toPlainText().split('\n').filter(QRegularExpression("^CWD ")).size());

@@ -1,18 +1,15 @@
 // The window port between a worker thread and a Qt object: order, waiting sends, questions,
 // and shutdown releasing every waiting worker. A std::thread plays the engine.
 #include "qtplatform/messages/QtWindowPort.h"
+#include "support/QtPump.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
+#include "support/QtPump.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -18,12 +19,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QThread>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace tandrel;
@@ -152,9 +149,7 @@ TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
     ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); })) << server.log();
-    auto noops = [&] {
-        return form->messagePane()->toPlainText().split('\n').count("NOOP: NOOP");
-    };
+    auto noops = [&] { return form->messagePane()->toPlainText().split('\n').count("NOOP: NOOP"); };
     form->execDelayedCommand("NOOP", 100, 3);
     EXPECT_TRUE(pumpUntil([&] { return noops() == 3; }, 10s));
     pumpUntil([] { return false; }, 500ms); // a fourth would come within this
@@ -179,8 +174,8 @@ TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
 
 TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
     platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), "posTop", -1);
-    for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed",
-                             "posHeight", "posWidth", "posLeft", "folderView", "alwaysTYPEI"})
+    for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed", "posHeight",
+                             "posWidth", "posLeft", "folderView", "alwaysTYPEI"})
         platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), name, -1);
     makeForm();
     ThostInfo h;

@@ -14,30 +14,27 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
+#include "support/QtPump.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMimeData>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace tandrel;
@@ -181,9 +178,9 @@ TEST_F(TransferSession, ToolbarDownloadTakesTheSelectedFilesIntoThePickedFolder)
     ASSERT_TRUE(pumpUntil([&] { return list->model()->rowCount() == 3; }));
     for (int row = 0; row < 3; ++row)
         if (list->model()->rowAt(row).name != "skip.me")
-            list->detailsView()->selectionModel()->select(
-                list->model()->index(row, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list->detailsView()->selectionModel()->select(list->model()->index(row, 0),
+                                                          QItemSelectionModel::Select |
+                                                              QItemSelectionModel::Rows);
 
     // The folder picker is the real one: choose the folder in it as a user would.
     bool picked = false;
@@ -216,8 +213,9 @@ TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
     writeFile(local.path() / "album" / "one.png", pattern(5000));
 
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((local.path() / "dropped.txt").string())),
-                  QUrl::fromLocalFile(QString::fromStdString((local.path() / "album").string()))});
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString((local.path() / "dropped.txt").string())),
+         QUrl::fromLocalFile(QString::fromStdString((local.path() / "album").string()))});
     QWidget* list = form->fileList();
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &enter);

@@ -14,6 +14,7 @@
 #include "core/window/TransferWindows.h"
 #include "qtplatform/messages/QtWindowPort.h"
 #include "shared/Trace.h"
+#include "support/QtPump.h"
 #include "support/RecordingWindowPort.h"
 #include "support/TestSupport.h"
 
@@ -31,14 +32,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWidget>
-
-#include "support/QtPump.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tandrel;
@@ -421,8 +418,10 @@ TEST_F(TransferWindowsTest, DownloadTakesTheSelectionIntoThePickedFolder) {
         int foldersAsked;
     };
     const Row rows[] = {
-        {{"/pub/a b.txt", "/pub/x|y>z", "/pub/100%"}, "/home/joe/Downloads",
-         {"VDOW/pub/a b.txt|/pub/x%7Cy%3Ez|/pub/100%25>/home/joe/Downloads/"}, 1},
+        {{"/pub/a b.txt", "/pub/x|y>z", "/pub/100%"},
+         "/home/joe/Downloads",
+         {"VDOW/pub/a b.txt|/pub/x%7Cy%3Ez|/pub/100%25>/home/joe/Downloads/"},
+         1},
         {{"/srv/tree"}, "/", {"VDOW/srv/tree>/"}, 1},
         {{"/pub/a"}, "", {}, 1}, // the picker was cancelled
         {{}, "/tmp", {}, 0},     // nothing selected: nothing to ask

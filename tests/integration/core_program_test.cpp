@@ -7,11 +7,10 @@
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tandrel;
@@ -45,16 +44,17 @@ TEST_F(CoreProgram, AnyStartButTheLaunchersIsRefusedAtOnce) {
         const char* args;
         bool tree;
     };
-    for (const Row& row : {Row{"", true}, Row{"start", true}, Row{"START START", true},
-                           Row{"/START", true}, Row{"START -platform offscreen", true}, Row{"' START'", true}, Row{"START", false}}) {
+    for (const Row& row :
+         {Row{"", true}, Row{"start", true}, Row{"START START", true}, Row{"/START", true},
+          Row{"START -platform offscreen", true}, Row{"' START'", true}, Row{"START", false}}) {
         if (row.tree)
             prepareTree();
         else
             std::filesystem::remove(temp.file());
         std::string out;
         const auto begin = std::chrono::steady_clock::now();
-        const int rc = testsupport::runCommand(envPrefix() + core() + " " + row.args + " 2>&1",
-                                               &out);
+        const int rc =
+            testsupport::runCommand(envPrefix() + core() + " " + row.args + " 2>&1", &out);
         EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s) << row.args;
         EXPECT_EQ(rc, 0) << row.args;
         EXPECT_NE(out.find("Initialization error!"), std::string::npos) << row.args << ": " << out;
@@ -73,9 +73,8 @@ TEST_F(CoreProgram, APlainHandOverIsConsumedAndLogsIn) {
         reg.writeString(kConnectKey, "InitialDir", scrambleText("/"));
     }
     const std::string pidFile = work.str() + "/pid";
-    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() +
-                            " START >" + work.str() +
-                            "/out.txt 2>&1 & echo $! >" + pidFile);
+    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
+                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
     pid_t pid = 0;
     std::ifstream(pidFile) >> pid;
     ASSERT_GT(pid, 0);

@@ -33,14 +33,22 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     EXPECT_EQ(lines[3].color, PaneColor::Green);
     // Commands in blue, positive replies in green, notes in black.
     const std::vector<std::pair<std::string, PaneColor>> rest = {
-        {"Login attempt 1 of 3...", PaneColor::Black}, {"USER test", PaneColor::Blue},
-        {"331", PaneColor::Green},                    {"PASS *******", PaneColor::Blue},
-        {"230", PaneColor::Green},                    {"TYPE I", PaneColor::Blue},
-        {"200", PaneColor::Green},                    {"SYST", PaneColor::Blue},
-        {"215", PaneColor::Green},                    {"REST 1", PaneColor::Blue},
-        {"350", PaneColor::Green},                    {"REST 0", PaneColor::Blue},
-        {"350", PaneColor::Green},                    {"Login completed.", PaneColor::Black},
-        {"PWD", PaneColor::Blue},                     {"257", PaneColor::Green},
+        {"Login attempt 1 of 3...", PaneColor::Black},
+        {"USER test", PaneColor::Blue},
+        {"331", PaneColor::Green},
+        {"PASS *******", PaneColor::Blue},
+        {"230", PaneColor::Green},
+        {"TYPE I", PaneColor::Blue},
+        {"200", PaneColor::Green},
+        {"SYST", PaneColor::Blue},
+        {"215", PaneColor::Green},
+        {"REST 1", PaneColor::Blue},
+        {"350", PaneColor::Green},
+        {"REST 0", PaneColor::Blue},
+        {"350", PaneColor::Green},
+        {"Login completed.", PaneColor::Black},
+        {"PWD", PaneColor::Blue},
+        {"257", PaneColor::Green},
     };
     for (size_t i = 0; i < rest.size(); ++i) {
         const auto& line = lines[4 + i];
@@ -210,7 +218,8 @@ TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     EXPECT_TRUE(engine->connected);
     bool traced = false;
     for (const auto& t : Trace::instance().debugLines())
-        traced = traced || t.find("Connection reset by peer last command: NOOP") != std::string::npos;
+        traced =
+            traced || t.find("Connection reset by peer last command: NOOP") != std::string::npos;
     EXPECT_TRUE(traced);
 }
 
@@ -261,13 +270,20 @@ TEST_F(EngineLogin, VsftpdPlainLogin) {
 
 TEST(EngineColors, ReplyCodes) {
     const std::pair<const char*, PaneColor> cases[] = {
-        {"220 ready", PaneColor::Green},  {"150 ok", PaneColor::Green},
-        {"331 pw", PaneColor::Green},     {"350 rest", PaneColor::Green},
-        {"202 no", PaneColor::Red},       {"421 bye", PaneColor::Red},
-        {"502 no", PaneColor::Red},       {"553 no", PaneColor::Red},
-        {"551 other", PaneColor::Fuchsia}, {"120 wait", PaneColor::Fuchsia},
-        {"   text", PaneColor::Green},    {"abc", PaneColor::Fuchsia},
-        {"", PaneColor::Green},           {"22", PaneColor::Fuchsia},
+        {"220 ready", PaneColor::Green},
+        {"150 ok", PaneColor::Green},
+        {"331 pw", PaneColor::Green},
+        {"350 rest", PaneColor::Green},
+        {"202 no", PaneColor::Red},
+        {"421 bye", PaneColor::Red},
+        {"502 no", PaneColor::Red},
+        {"553 no", PaneColor::Red},
+        {"551 other", PaneColor::Fuchsia},
+        {"120 wait", PaneColor::Fuchsia},
+        {"   text", PaneColor::Green},
+        {"abc", PaneColor::Fuchsia},
+        {"", PaneColor::Green},
+        {"22", PaneColor::Fuchsia},
     };
     for (const auto& [line, color] : cases)
         EXPECT_EQ(TFTPThread::getColor(line), color) << line;

@@ -197,9 +197,9 @@ TEST_F(EngineTransfer, CutDeletesOnlyWhatWasUploaded) {
     writeFile(local.path() / "fresh.txt", "fresh");
     writeFile(local.path() / "dir/x.txt", "x");
     window.queueOverwrite("No"); // exists.txt is skipped, so it must stay
-    run("CUTP" + joinCommandItems({(local.path() / "exists.txt").string(),
-                                   (local.path() / "fresh.txt").string(),
-                                   (local.path() / "dir").string()}));
+    run("CUTP" +
+        joinCommandItems({(local.path() / "exists.txt").string(),
+                          (local.path() / "fresh.txt").string(), (local.path() / "dir").string()}));
     EXPECT_TRUE(fs::exists(local.path() / "exists.txt"));
     EXPECT_FALSE(fs::exists(local.path() / "fresh.txt"));
     EXPECT_FALSE(fs::exists(local.path() / "dir"));
@@ -267,8 +267,7 @@ TEST_F(EngineTransfer, CancelStopsWithinASecond) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    ASSERT_TRUE(engine->command.place(
-        "VDOW" + joinCommandItems({"/big.bin"}, local.str())));
+    ASSERT_TRUE(engine->command.place("VDOW" + joinCommandItems({"/big.bin"}, local.str())));
     std::this_thread::sleep_for(1500ms);
     engine->cancelRequested = true;
     // The data stops at once (the next block sees the flag and closes the connection); the

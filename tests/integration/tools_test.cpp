@@ -123,10 +123,9 @@ TEST(RegTool, ExportImportRestoresTheBranchExactly) {
     // A malformed file is refused as a whole, and names its bad line.
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (const std::string& bad : {std::string("not an export\n"),
-                                   text + "\"x\"=dword:99999999999\n",
-                                   text + "\"x\"=sz:\"unterminated\n", text + "[\\unclosed\n",
-                                   text + "\"x\"=binary:00\n"}) {
+    for (const std::string& bad :
+         {std::string("not an export\n"), text + "\"x\"=dword:99999999999\n",
+          text + "\"x\"=sz:\"unterminated\n", text + "[\\unclosed\n", text + "\"x\"=binary:00\n"}) {
         const std::string badFile = (dir.path() / "bad.txt").string();
         std::ofstream(badFile) << bad;
         r.writeInt(kRoot, "sentinel", 1);

@@ -68,10 +68,10 @@ protected:
     }
     // What the window's doCommand does, without its event pumping.
     void run(const std::string& cmd) {
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); },
-                                   std::chrono::seconds(30)));
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); },
-                                   std::chrono::seconds(90)));
+        ASSERT_TRUE(
+            window.waitFor([&] { return engine->command.place(cmd); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(
+            window.waitFor([&] { return engine->command.isIdle(); }, std::chrono::seconds(90)));
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;

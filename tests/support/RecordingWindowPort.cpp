@@ -17,7 +17,8 @@ void RecordingWindowPort::record(WindowMessage m) {
             lastStatus_ = std::any_cast<const StatusPanels&>(m.payload);
             status_.push_back(lastStatus_[0]);
         } else if (m.n == MsgGetPasswordBox) {
-            questions_.push_back("password:" + std::any_cast<const PasswordQuestion&>(m.payload).user);
+            questions_.push_back("password:" +
+                                 std::any_cast<const PasswordQuestion&>(m.payload).user);
             PasswordAnswer a;
             if (!passwords_.empty()) {
                 a = passwords_.front();

@@ -9,11 +9,15 @@ namespace testsupport {
 
 ScriptedFtpServer::ScriptedFtpServer() : listener_("127.0.0.1", 0) {
     script_ = {
-        {"", "220 Scripted server ready."}, {"USER", "331 Password please."},
-        {"PASS", "230 Logged in."},         {"TYPE", "200 Type set."},
-        {"SYST", "215 UNIX Type: L8"},      {"REST", "350 Restarting."},
+        {"", "220 Scripted server ready."},
+        {"USER", "331 Password please."},
+        {"PASS", "230 Logged in."},
+        {"TYPE", "200 Type set."},
+        {"SYST", "215 UNIX Type: L8"},
+        {"REST", "350 Restarting."},
         {"PWD", "257 \"/\" is the current directory."},
-        {"CWD", "250 Changed."},            {"NOOP", "200 OK."},
+        {"CWD", "250 Changed."},
+        {"NOOP", "200 OK."},
         {"QUIT", "221 Bye."},
     };
     thread_ = std::thread([this] { serve(); });

@@ -1,10 +1,10 @@
 #include "support/TestSupport.h"
 
 #include <array>
-#include <fstream>
-#include <random>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -17,9 +17,9 @@ TaskautoresumeForm::TaskautoresumeForm(QWidget* parent) : QDialog(parent) {
 
     auto* picture = new QLabel(this);
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    picture->setPixmap(QIcon::fromTheme("dialog-question",
-                                        style()->standardIcon(QStyle::SP_MessageBoxQuestion))
-                           .pixmap(size, size));
+    picture->setPixmap(
+        QIcon::fromTheme("dialog-question", style()->standardIcon(QStyle::SP_MessageBoxQuestion))
+            .pixmap(size, size));
     picture->setAlignment(Qt::AlignTop);
 
     // Four lines as they were written, line breaks included.

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace tandrel {
@@ -37,8 +36,8 @@ TcopyMoveWind::TcopyMoveWind(QWidget* parent) : QDialog(parent) {
 
     const QIcon folder = QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon));
     animation_ = new TransferAnimation(
-        QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
-        folder, this);
+        QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)), folder,
+        this);
     animation_->setObjectName("Animate1");
 
     auto value = [this](const char* name) {

@@ -4,7 +4,6 @@
 // until the engine hides it, also when its close box is used.
 
 #include <QDialog>
-
 #include <string>
 
 class QLabel;

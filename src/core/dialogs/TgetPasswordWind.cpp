@@ -16,9 +16,9 @@ TgetPasswordWind::TgetPasswordWind(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(QIcon::fromTheme("dialog-password",
-                                     style()->standardIcon(QStyle::SP_MessageBoxQuestion))
-                        .pixmap(size, size));
+    icon->setPixmap(
+        QIcon::fromTheme("dialog-password", style()->standardIcon(QStyle::SP_MessageBoxQuestion))
+            .pixmap(size, size));
     icon->setAlignment(Qt::AlignTop);
 
     label_ = new QLabel(tr("The server needs a password to log in."), this);

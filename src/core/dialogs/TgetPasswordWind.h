@@ -6,7 +6,6 @@
 #include "qtplatform/messages/WindowPort.h"
 
 #include <QDialog>
-
 #include <memory>
 #include <string>
 

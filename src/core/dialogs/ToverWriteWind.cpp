@@ -35,9 +35,9 @@ ToverWriteWind::ToverWriteWind(QWidget* parent) : QDialog(parent) {
 
     auto* warning = new QLabel(this);
     warning->setObjectName("Image1");
-    warning->setPixmap(QIcon::fromTheme("dialog-warning",
-                                        style()->standardIcon(QStyle::SP_MessageBoxWarning))
-                           .pixmap(kWarningSize, kWarningSize));
+    warning->setPixmap(
+        QIcon::fromTheme("dialog-warning", style()->standardIcon(QStyle::SP_MessageBoxWarning))
+            .pixmap(kWarningSize, kWarningSize));
     warning->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     question_ = new QLabel(this);

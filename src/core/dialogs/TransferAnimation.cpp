@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -83,9 +83,8 @@ CommandItems splitCommandItems(std::string_view argument) {
     size_t start = 0;
     while (start <= list.size()) {
         size_t bar = list.find('|', start);
-        std::string part = trimmed(list.substr(start, bar == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : bar - start));
+        std::string part = trimmed(list.substr(
+            start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
         if (!part.empty())
             out.items.push_back(unescapeCommandItem(part));
         if (bar == std::string_view::npos)

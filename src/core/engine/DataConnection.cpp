@@ -3,7 +3,6 @@
 
 #include "core/engine/TFTPThread.h"
 #include "core/engine/UniqueFd.h"
-
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpListener.h"
 #include "shared/Trace.h"
@@ -55,8 +54,8 @@ std::optional<PasvAddress> parsePasvReply(const std::string& line) {
     size_t start = 0;
     while (start <= inner.size()) {
         size_t comma = inner.find(',', start);
-        std::string f = inner.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start);
+        std::string f =
+            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         size_t b = f.find_first_not_of(' ');
         size_t e = f.find_last_not_of(' ');
         if (b == std::string::npos)
@@ -130,8 +129,8 @@ bool TFTPThread::setupPORT(std::uint16_t port) {
     for (char& c : address)
         if (c == '.')
             c = ',';
-    const std::string cmd = "PORT " + address + "," + std::to_string(port / 256) + "," +
-                            std::to_string(port % 256);
+    const std::string cmd =
+        "PORT " + address + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
     sendMess(cmd, PaneColor::Blue);
     csockSendCommand(cmd);
     showResponseBuffer();
@@ -168,7 +167,7 @@ std::unique_ptr<TcpClient> TFTPThread::connectPassiveData(const PasvAddress& add
 // Sends a transfer command without waiting for its reply, opens the passive data connection
 // and then reads the reply. No connection: an error box, cancelRequested, and nullptr.
 std::unique_ptr<TcpClient> TFTPThread::startPassiveTransfer(const std::string& cmd,
-                                                           const PasvAddress& address) {
+                                                            const PasvAddress& address) {
     sendMess(cmd, PaneColor::Blue);
     debugTrace("csockSendCommand: " + cmd);
     csock_->writeLine(cmd);
@@ -303,8 +302,7 @@ bool TFTPThread::finishRefusedList() {
 // ---------------------------------------------------------------------------------------------
 // One file
 
-void TFTPThread::CSockDownload(const std::string& name, const std::string& localPath,
-                               bool resume) {
+void TFTPThread::CSockDownload(const std::string& name, const std::string& localPath, bool resume) {
     debugTrace("CSockDownload");
     std::int64_t offset = 0;
     struct stat st {};
@@ -531,8 +529,7 @@ bool TFTPThread::onWork(std::uint64_t bytesDone) {
     }
     const std::int64_t now = nowMs();
     std::int32_t newTop = 0;
-    if (progress_.onWork(bytesDone, doneBefore_, filesLeft_, now, host_.get().topSpeed,
-                         &newTop)) {
+    if (progress_.onWork(bytesDone, doneBefore_, filesLeft_, now, host_.get().topSpeed, &newTop)) {
         host_.update([&](ThostInfo& h) { h.topSpeed = newTop; });
         // Remembered at once, written at most once a second: a rising speed would otherwise
         // write the settings for every block.

@@ -1,10 +1,8 @@
 // The current remote folder and its listing.
 
 #include "core/engine/TFTPThread.h"
-
 #include "platform/net/TcpClient.h"
 #include "shared/Trace.h"
-
 
 namespace tandrel {
 

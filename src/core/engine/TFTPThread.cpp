@@ -99,18 +99,43 @@ PaneColor TFTPThread::getColor(const std::string& line) {
         return trimmed(code).empty() ? PaneColor::Green : PaneColor::Fuchsia;
     int n = std::stoi(code);
     switch (n) {
-    case 125: case 150: case 200: case 211: case 215: case 220: case 221: case 226: case 227:
-    case 230: case 250: case 257: case 331: case 350:
+    case 125:
+    case 150:
+    case 200:
+    case 211:
+    case 215:
+    case 220:
+    case 221:
+    case 226:
+    case 227:
+    case 230:
+    case 250:
+    case 257:
+    case 331:
+    case 350:
         return PaneColor::Green;
-    case 202: case 421: case 425: case 426: case 450: case 500: case 501: case 502: case 503:
-    case 504: case 530: case 550: case 553:
+    case 202:
+    case 421:
+    case 425:
+    case 426:
+    case 450:
+    case 500:
+    case 501:
+    case 502:
+    case 503:
+    case 504:
+    case 530:
+    case 550:
+    case 553:
         return PaneColor::Red;
     default:
         return PaneColor::Fuchsia;
     }
 }
 
-void TFTPThread::sendMessByCode(const std::string& line) { sendMess(line, getColor(line)); }
+void TFTPThread::sendMessByCode(const std::string& line) {
+    sendMess(line, getColor(line));
+}
 
 void TFTPThread::showResponseBuffer() {
     // A copy: a handler of the pane line must not see the buffer change under it.
@@ -167,12 +192,16 @@ void TFTPThread::csockOnStatus(Status status, const std::string& text) {
     }
 }
 
-std::string TFTPThread::hostForDisplay() const { return host_.get().host; }
+std::string TFTPThread::hostForDisplay() const {
+    return host_.get().host;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Control connection
 
-int TFTPThread::replyTimeoutMs() const { return replyTimeoutMs_; }
+int TFTPThread::replyTimeoutMs() const {
+    return replyTimeoutMs_;
+}
 
 // A silent server must not freeze the engine for ever: every reply read is bounded by the
 // connection time-out setting, read at each login and at the start of each command (reading
@@ -206,7 +235,8 @@ bool TFTPThread::receiveMessageWithoutSend(int timeoutMs) {
         reply_.push_back(trimmed(line));
         if (reply_.back().empty())
             break;
-        if (line.size() >= 4 && line[3] == ' ' && std::isdigit(static_cast<unsigned char>(line[0])) &&
+        if (line.size() >= 4 && line[3] == ' ' &&
+            std::isdigit(static_cast<unsigned char>(line[0])) &&
             std::isdigit(static_cast<unsigned char>(line[1])) &&
             std::isdigit(static_cast<unsigned char>(line[2])))
             break;

@@ -4,8 +4,8 @@
 // It never touches a widget: it reports through a WindowPort.
 
 #include "core/engine/CommandSlot.h"
-#include "core/engine/HostInfo.h"
 #include "core/engine/HiddenItems.h"
+#include "core/engine/HostInfo.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
 #include "core/engine/TransferProgress.h"
@@ -16,8 +16,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +81,9 @@ public:
     bool csockSendCommand(const std::string& line);
     bool connectAndLogin();
     const std::vector<std::string>& replyBuffer() const { return reply_; }
-    std::string replyCode() const { return reply_.empty() ? std::string() : reply_[0].substr(0, 3); }
+    std::string replyCode() const {
+        return reply_.empty() ? std::string() : reply_[0].substr(0, 3);
+    }
 
     // Data connections (engine thread).
     void sendTypeIIfAlways();

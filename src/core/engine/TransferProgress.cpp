@@ -35,8 +35,8 @@ void ProgressTracker::startCommand(bool upload, std::int64_t totalBytes, std::in
     lastWorkCount_ = 0;
 }
 
-void ProgressTracker::startFile(const std::string& from, const std::string& to,
-                                std::int64_t size, std::int64_t offset) {
+void ProgressTracker::startFile(const std::string& from, const std::string& to, std::int64_t size,
+                                std::int64_t offset) {
     p_.fromText = from;
     p_.toText = to;
     fileSize_ = size;
@@ -54,15 +54,16 @@ bool ProgressTracker::onWork(std::uint64_t count, std::int64_t doneBefore, int f
         p_.receivedText = formatSize(done);
         p_.sentText = "0 bytes";
     }
-    p_.filePercent = fileSize_ > 0 ? static_cast<int>(std::lround(
-                                         static_cast<double>(c + offset_) * 100.0 /
-                                         static_cast<double>(fileSize_)))
-                                   : 0;
+    p_.filePercent = fileSize_ > 0
+                         ? static_cast<int>(std::lround(static_cast<double>(c + offset_) * 100.0 /
+                                                        static_cast<double>(fileSize_)))
+                         : 0;
     const std::int64_t remaining = total_ - done;
     p_.remainingText = formatSize(remaining < 0 ? 0 : remaining) + " (" +
                        std::to_string(filesLeft) + (filesLeft < 2 ? " file)" : " files)");
     const std::int64_t seconds = (nowMs - startTick_) / 1000;
-    const double speed = seconds > 0 ? static_cast<double>(done - offset_) / static_cast<double>(seconds) : 0;
+    const double speed =
+        seconds > 0 ? static_cast<double>(done - offset_) / static_cast<double>(seconds) : 0;
     if (count > 0 && (std::fabs(speed - lastSpeed_) > lastSpeed_ * 0.05 ||
                       nowMs - lastSpeedTick_ > 1000 || count < lastWorkCount_)) {
         lastSpeed_ = speed;
@@ -81,10 +82,10 @@ bool ProgressTracker::onWork(std::uint64_t count, std::int64_t doneBefore, int f
         const std::int64_t left = total_ - (done - offset_);
         p_.statusText = speed > 0 ? formatDuration(std::llround(static_cast<double>(left) / speed))
                                   : std::string();
-        p_.overallPercent = total_ > 0 ? static_cast<int>(std::lround(
-                                             static_cast<double>(done) * 100.0 /
-                                             static_cast<double>(total_)))
-                                       : 0;
+        p_.overallPercent = total_ > 0
+                                ? static_cast<int>(std::lround(static_cast<double>(done) * 100.0 /
+                                                               static_cast<double>(total_)))
+                                : 0;
         p_.captionText = std::to_string(p_.overallPercent) + "% " + p_.actionText;
         lastStatusTick_ = nowMs;
     }

@@ -9,10 +9,10 @@
 namespace tandrel {
 
 struct QueueRow {
-    std::string name;         // the name used locally
-    std::string remoteName;   // the name on the server
-    std::int64_t size = 0;    // bytes; 0 for folders
-    bool done = false;        // transferred, skipped, or a folder already expanded
+    std::string name;       // the name used locally
+    std::string remoteName; // the name on the server
+    std::int64_t size = 0;  // bytes; 0 for folders
+    bool done = false;      // transferred, skipped, or a folder already expanded
     bool isFolder = false;
     std::string remoteFolder; // ends in "/"
     std::string localFolder;  // ends in "/"

@@ -1,9 +1,8 @@
 // Downloads and uploads of any mix of files and folders: the transfer queue, the questions about
 // existing targets, progress, and the summary lines.
 
-#include "core/engine/TFTPThread.h"
-
 #include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
 #include "platform/net/TcpClient.h"
 #include "platform/registry/Registry.h"
 #include "shared/Formatting.h"
@@ -253,8 +252,8 @@ bool TFTPThread::checkDiskSpace() {
     struct statvfs vfs {};
     if (::statvfs(p.c_str(), &vfs) != 0)
         return true;
-    const auto freeBytes = static_cast<std::int64_t>(vfs.f_bavail) *
-                           static_cast<std::int64_t>(vfs.f_frsize);
+    const auto freeBytes =
+        static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
     const std::int64_t needed = queue_.getTotalQueueSize();
     debugTrace("getTotalQueueSize: " + std::to_string(needed));
     if (freeBytes >= needed)

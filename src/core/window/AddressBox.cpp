@@ -1,6 +1,5 @@
 #include "core/window/AddressBox.h"
 
-
 #include <QKeyEvent>
 #include <QLineEdit>
 

@@ -4,7 +4,6 @@
 // so that a completion can be removed. Enter opens the typed folder, F5 lists it again.
 
 #include <QComboBox>
-
 #include <functional>
 #include <optional>
 #include <string>

@@ -7,7 +7,6 @@
 #include "core/engine/Listing.h"
 
 #include <QAbstractTableModel>
-
 #include <memory>
 #include <vector>
 

@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QTreeView>
-
 #include <algorithm>
 #include <exception>
 
@@ -79,8 +78,8 @@ FileListView::FileListView(QWidget* parent)
     items_->setUniformItemSizes(true);
     items_->setResizeMode(QListView::Adjust);
 
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_),
-                                 static_cast<QAbstractItemView*>(items_)}) {
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(items_)}) {
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -224,8 +223,7 @@ std::vector<int> FileListView::selectedRows() const {
     std::sort(spans.begin(), spans.end());
     std::vector<int> out;
     int next = 0;
-    for (const auto& [top, bottom] : spans)
-    {
+    for (const auto& [top, bottom] : spans) {
         for (int row = std::max(top, next); row <= bottom; ++row)
             out.push_back(row);
         next = std::max(next, bottom + 1);

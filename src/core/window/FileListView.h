@@ -8,7 +8,6 @@
 #include "core/window/ListSort.h"
 
 #include <QStackedWidget>
-
 #include <cstdint>
 #include <memory>
 #include <string>

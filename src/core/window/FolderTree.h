@@ -5,7 +5,6 @@
 // so running through the tree with the arrow keys sends one command, not one per node.
 
 #include <QTreeWidget>
-
 #include <string>
 #include <vector>
 

@@ -66,8 +66,8 @@ HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto text = tryUnscrambleText(lines[i]);
         if (!text)
-            return halted(std::move(h), "link file line " + std::to_string(i + 1) +
-                                            " is not scrambled text");
+            return halted(std::move(h),
+                          "link file line " + std::to_string(i + 1) + " is not scrambled text");
         plain[i] = std::move(*text);
     }
     const auto port = parseWholeNumber(plain[1]);

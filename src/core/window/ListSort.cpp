@@ -5,7 +5,6 @@
 #include <QCollator>
 #include <QLocale>
 #include <QString>
-
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -38,8 +37,8 @@ std::vector<int> collationRanks(const std::vector<int>& order, const std::vector
     std::vector<QCollatorSortKey> keys;
     keys.reserve(distinct.size());
     for (std::string_view text : distinct)
-        keys.push_back(collator.sortKey(
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+        keys.push_back(
+            collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
 
     std::vector<int> byKey(distinct.size());
     for (std::size_t i = 0; i < byKey.size(); ++i)

@@ -3,7 +3,6 @@
 // tests can answer them without a modal loop.
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;

@@ -26,7 +26,8 @@ QString modeQuestionText(int message, const std::string& reply) {
                "a  Network Address Translation (NAT'ed) IP." + kBreak +
                "To be able to transfer files in this scenario, a \"passive\" mode can be "
                "entered." +
-               kBreak + "Would you like to switch to passive mode? (Can be switched back again later)";
+               kBreak +
+               "Would you like to switch to passive mode? (Can be switched back again later)";
     return "PASV command error. (Server returned: " + server + ")" + kBreak + kBreak +
            "This type of error can occur if the server does not support passive connections " +
            "(where your side initiates all the connections.)." + kBreak +

@@ -7,7 +7,6 @@
 #include "core/window/MessageBoxes.h"
 
 #include <QString>
-
 #include <string>
 
 class QWidget;

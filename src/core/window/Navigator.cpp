@@ -65,8 +65,8 @@ void Navigator::updateHistoryButtons() {
     c_.back->setToolTip(back ? "Back to " + QString::fromStdString(history_.backTarget())
                              : QString());
     c_.forward->setEnabled(forward);
-    c_.forward->setToolTip(forward ? "Forward to " + QString::fromStdString(history_.forwardTarget())
-                                   : QString());
+    c_.forward->setToolTip(
+        forward ? "Forward to " + QString::fromStdString(history_.forwardTarget()) : QString());
 }
 
 void Navigator::open(const std::string& path) {
@@ -98,7 +98,8 @@ void Navigator::up() {
 
 void Navigator::go() {
     pushHistory();
-    const QString text = QString::fromStdString(addressForGo(c_.address->currentText().toStdString()));
+    const QString text =
+        QString::fromStdString(addressForGo(c_.address->currentText().toStdString()));
     c_.address->setEditText(text);
     open(text.toStdString());
 }

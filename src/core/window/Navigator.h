@@ -7,7 +7,6 @@
 #include "core/window/NavigationHistory.h"
 
 #include <QObject>
-
 #include <functional>
 #include <string>
 #include <vector>

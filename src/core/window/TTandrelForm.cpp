@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -56,7 +55,8 @@ void pumpOnce() {
 TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("TandrelForm");
     setWindowTitle(kProgramTitle);
-    setWindowIcon(QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)));
+    setWindowIcon(
+        QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)));
     resize(kRestoredWidth, kRestoredHeight);
 
     const std::string install = installDir();
@@ -112,8 +112,8 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     engineWatch_ = timer(kEngineWatchMs, &TTandrelForm::checkEngineEnded);
     engineWatch_->setSingleShot(false);
 
-    activation_ = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                          &TTandrelForm::onActvt);
+    activation_ =
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, &TTandrelForm::onActvt);
 }
 
 TTandrelForm::~TTandrelForm() {
@@ -416,8 +416,8 @@ void TTandrelForm::likeToCloseTick() {
 
     const bool treeVisible = tree_->isVisible();
     const int treeWidth = treeVisible ? tree_->width() : -1;
-    const StoredGeometry g = geometryToStore(isMaximized(), height(), width(), y(), x(),
-                                             treeVisible, treeWidth);
+    const StoredGeometry g =
+        geometryToStore(isMaximized(), height(), width(), y(), x(), treeVisible, treeWidth);
     host_.update([&](ThostInfo& h) { applyStoredGeometry(h, g); });
     saveGeometryToReg(host_.get());
 

@@ -11,7 +11,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,8 +155,7 @@ private:
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
             *deleteAct_ = nullptr, *foldersAct_ = nullptr, *searchAct_ = nullptr,
-            *syncAct_ = nullptr, *goAct_ = nullptr, *reconnectAct_ = nullptr,
-            *closeAct_ = nullptr;
+            *syncAct_ = nullptr, *goAct_ = nullptr, *reconnectAct_ = nullptr, *closeAct_ = nullptr;
     QAction *viewButtonsAct_ = nullptr, *viewAddressAct_ = nullptr, *viewStatusAct_ = nullptr,
             *viewMessagesAct_ = nullptr;
 

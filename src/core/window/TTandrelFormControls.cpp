@@ -1,14 +1,13 @@
 // The session window's controls: actions, menus, toolbar, the panes and the status bar, and
 // the layout settings that show or hide them.
 
-#include "core/window/TTandrelForm.h"
-
 #include "core/engine/TFTPThread.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
+#include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -75,8 +74,8 @@ void TTandrelForm::buildActions() {
                        "Refresh    (F5)");
     downloadAct_ = make(themed("go-down", QStyle::SP_ArrowDown, this), "Download", "Download");
     uploadAct_ = make(themed("go-up", QStyle::SP_ArrowUp, this), "Upload", tr("Upload"));
-    deleteAct_ = make(themed("edit-delete", QStyle::SP_TrashIcon, this), tr("Delete"),
-                      "Delete    (DEL)");
+    deleteAct_ =
+        make(themed("edit-delete", QStyle::SP_TrashIcon, this), tr("Delete"), "Delete    (DEL)");
     foldersAct_ = make(themed("folder", QStyle::SP_DirIcon, this), tr("Folders"), tr("Folders"));
     foldersAct_->setCheckable(true);
     searchAct_ = make(themed("edit-find", QStyle::SP_FileDialogContentsView, this), tr("Search"),

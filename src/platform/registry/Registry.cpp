@@ -401,7 +401,8 @@ std::vector<std::string> Registry::subKeyNames(std::string_view key) {
     Tx tx(*this, false);
     std::vector<std::string> names;
     if (auto id = findKey(key)) {
-        Stmt st(*this, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE, name");
+        Stmt st(*this,
+                "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE, name");
         st.bind(1, *id);
         while (st.step())
             names.push_back(st.text(0));

@@ -42,7 +42,7 @@ enum class ValueType { String, Int };
 struct RegValue {
     std::string name;
     ValueType type = ValueType::String;
-    std::string text;    // for String
+    std::string text;        // for String
     std::int32_t number = 0; // for Int
     bool operator==(const RegValue&) const = default;
 };

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -103,8 +102,7 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-QtWindowPort::QtWindowPort(QObject* target)
-    : shared_(std::make_shared<Shared>()), target_(target) {
+QtWindowPort::QtWindowPort(QObject* target) : shared_(std::make_shared<Shared>()), target_(target) {
     // The filter lives with the target, so the handler runs on the target's own thread.
     auto* filter = new Filter(shared_, target);
     target->installEventFilter(filter);

@@ -12,7 +12,6 @@
 
 #include <QEvent>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 

@@ -63,7 +63,7 @@ struct FtpMessage { // MsgUpdateFTPMessages
     PaneColor color = PaneColor::Black;
 };
 using StatusPanels = std::array<std::string, 3>; // MsgStatusText
-struct ErrorBox {                                 // MsgSendErrorMessage (asked; answered when closed)
+struct ErrorBox { // MsgSendErrorMessage (asked; answered when closed)
     std::string text;
 };
 struct PasswordQuestion { // MsgGetPasswordBox (asked)

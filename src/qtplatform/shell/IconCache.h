@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QString>
-
 #include <vector>
 
 namespace tandrel {
