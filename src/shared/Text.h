@@ -29,6 +29,10 @@ constexpr std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
+inline std::string trimmedText(std::string_view s) {
+    return std::string(trimBlanks(s));
+}
+
 inline std::string toLowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out)

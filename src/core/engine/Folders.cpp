@@ -2,21 +2,10 @@
 
 #include "core/engine/TFTPThread.h"
 #include "platform/net/TcpClient.h"
+#include "shared/Text.h"
 #include "shared/Trace.h"
 
 namespace tandrel {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
 
 std::shared_ptr<const Listing> TFTPThread::listing() const {
     std::lock_guard guard(stateLock_);
@@ -66,7 +55,7 @@ void TFTPThread::getServerPath() {
 }
 
 void TFTPThread::goToStartFolder() {
-    const std::string dir = trimmed(host_.get().initialDir);
+    const std::string dir = trimmedText(host_.get().initialDir);
     if (!dir.empty()) {
         changeDir(dir);
         getServerPath();

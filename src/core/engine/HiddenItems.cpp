@@ -2,6 +2,7 @@
 
 #include "core/engine/HostInfo.h"
 #include "platform/registry/Registry.h"
+#include "shared/Text.h"
 
 #include <cctype>
 
@@ -17,14 +18,6 @@ bool equalNoCase(std::string_view a, std::string_view b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
 }
 
 } // namespace
@@ -58,7 +51,7 @@ bool HiddenItems::bannedFile(std::string_view name, std::string_view folder) con
     }
     for (const auto& n : names_) {
         if (equalNoCase(n.name, name)) {
-            std::string where = trimmed(n.folder);
+            std::string where = trimmedText(n.folder);
             return where == "*" || where == folder;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Settings.h"
+#include "shared/Text.h"
 #include "shared/Trace.h"
 
 #include <chrono>
@@ -24,14 +25,6 @@ std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 bool startsWith(const std::string& s, std::string_view prefix) {
@@ -96,7 +89,7 @@ PaneColor TFTPThread::getColor(const std::string& line) {
     for (char c : code)
         digits = digits && c >= '0' && c <= '9';
     if (!digits)
-        return trimmed(code).empty() ? PaneColor::Green : PaneColor::Fuchsia;
+        return trimmedText(code).empty() ? PaneColor::Green : PaneColor::Fuchsia;
     int n = std::stoi(code);
     switch (n) {
     case 125:
@@ -232,7 +225,7 @@ bool TFTPThread::receiveMessageWithoutSend(int timeoutMs) {
             if (!bounded || e.kind() != SocketErrorKind::TimedOut)
                 throw;
         }
-        reply_.push_back(trimmed(line));
+        reply_.push_back(trimmedText(line));
         if (reply_.back().empty())
             break;
         if (line.size() >= 4 && line[3] == ' ' &&
@@ -502,7 +495,7 @@ void TFTPThread::mainLoop() {
         if (!full)
             continue;
         const std::string code = full->substr(0, 4);
-        const std::string arg = full->size() > 4 ? trimmed(full->substr(4)) : std::string();
+        const std::string arg = full->size() > 4 ? trimmedText(full->substr(4)) : std::string();
         refreshReplyTimeout();
         try {
             dispatch(code, arg);
