@@ -3,6 +3,7 @@
 // opened maximized.
 #include "core/dialogs/TgetPasswordWind.h"
 #include "core/engine/TFTPThread.h"
+#include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
@@ -186,6 +187,27 @@ TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
     form->setWindowState(Qt::WindowNoState);
     EXPECT_EQ(form->size(), QSize(652, 492));
+}
+
+// What a closed session stored comes back in the next one on that host.
+TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
+    const std::pair<const char*, int> stored[] = {
+        {"passive", 1},      {"failedLogins", 0}, {"SucessfulLogins", 3}, {"topSpeed", 0},
+        {"posHeight", 430},  {"posWidth", 760},   {"posTop", 40},         {"posLeft", 50},
+        {"folderView", 210}, {"alwaysTYPEI", 0},
+    };
+    for (const auto& [name, value] : stored)
+        platform::Registry(temp.file()).writeInt(hostKey("back.example.org"), name, value);
+    makeForm();
+    ThostInfo h;
+    h.host = "back.example.org";
+    h.username = "joe";
+    form->beginSession(h, {}); // the engine starts on the start timer, which never runs here
+    form->show();
+    EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form->size(), QSize(760, 430));
+    EXPECT_TRUE(form->folderTree()->isVisible());
+    EXPECT_EQ(form->hostRecord().get().folderView, 210);
 }
 
 TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
