@@ -164,6 +164,20 @@ std::unique_ptr<TcpClient> TFTPThread::connectPassiveData(const PasvAddress& add
     return nullptr;
 }
 
+// The server's connection to our listener; nullptr (with `timedOut` in red) when it does not
+// come within the accept time-out.
+std::unique_ptr<TcpClient> TFTPThread::acceptData(TcpListener& listener,
+                                                  const std::string& timedOut) {
+    try {
+        return std::make_unique<TcpClient>(listener.accept(kAcceptTimeoutMs));
+    } catch (const SocketError& e) {
+        if (e.kind() != SocketErrorKind::TimedOut)
+            throw;
+        sendMess(timedOut, PaneColor::Red);
+        return nullptr;
+    }
+}
+
 // Sends a transfer command without waiting for its reply, opens the passive data connection
 // and then reads the reply. No connection: an error box, cancelRequested, and nullptr.
 std::unique_ptr<TcpClient> TFTPThread::startPassiveTransfer(const std::string& cmd,
@@ -377,14 +391,9 @@ void TFTPThread::CSockDownload(const std::string& name, const std::string& local
         }
         if (!openLocal(file))
             return;
-        try {
-            data = std::make_unique<TcpClient>(listener->accept(kAcceptTimeoutMs));
-        } catch (const SocketError& e) {
-            if (e.kind() != SocketErrorKind::TimedOut)
-                throw;
-            sendMess("Server timed out!", PaneColor::Red);
+        data = acceptData(*listener, "Server timed out!");
+        if (!data)
             return;
-        }
     }
     receiveFile(*data, file, localPath);
 }
@@ -487,14 +496,9 @@ void TFTPThread::CsockUpload(const std::string& localPath, const std::string& re
             denied();
             return;
         }
-        try {
-            data = std::make_unique<TcpClient>(listener->accept(kAcceptTimeoutMs));
-        } catch (const SocketError& e) {
-            if (e.kind() != SocketErrorKind::TimedOut)
-                throw;
-            sendMess("Server Timed out!", PaneColor::Red);
+        data = acceptData(*listener, "Server Timed out!");
+        if (!data)
             return;
-        }
     }
     try {
         data->sendFrom(

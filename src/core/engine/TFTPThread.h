@@ -136,6 +136,8 @@ private:
     bool askModeChange(int message, const std::string& reply);
     std::unique_ptr<platform::net::TcpListener> makeListener();
     std::unique_ptr<platform::net::TcpClient> connectPassiveData(const PasvAddress& address);
+    std::unique_ptr<platform::net::TcpClient> acceptData(platform::net::TcpListener& listener,
+                                                         const std::string& timedOut);
     std::unique_ptr<platform::net::TcpClient> startPassiveTransfer(const std::string& cmd,
                                                                    const PasvAddress& address);
     bool readListingData(platform::net::TcpClient& data, std::vector<std::string>& folderLines,
