@@ -1,6 +1,6 @@
 #include "launcher/HostList.h"
 
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Scramble.h"

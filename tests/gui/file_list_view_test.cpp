@@ -1,7 +1,7 @@
 // The file list: sorting by each column both ways, the three view styles and their setting, the
 // hidden-items filter with its stored lists, and the status bar texts.
 #include "core/engine/HiddenItems.h"
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "core/engine/Listing.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

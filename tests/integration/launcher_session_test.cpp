@@ -1,6 +1,6 @@
 // From a site link file to a logged-in session: the launcher writes the hand-over and starts
 // the session program, which logs in to a real server and consumes the hand-over.
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Scramble.h"

@@ -2,7 +2,7 @@
 // A window stand-in for engine tests: it records every message and answers questions from a
 // script, on the engine's thread, so the engine runs headless against real servers.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 // the reply instead, so the session window keeps handling its messages meanwhile. The choice
 // is only reported; the engine stores it.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <memory>

@@ -3,7 +3,7 @@
 // not modal: the session window stays usable while it is open. It cannot go away without an
 // answer: its close box answers Cancel.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <memory>

@@ -4,7 +4,7 @@
 // shown and hidden, never closed. It cannot go away without an answer: its close box answers
 // "No to All", so the transfer goes on and asks nothing more.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "core/engine/HiddenItems.h"
 
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/Text.h"
 

@@ -5,12 +5,12 @@
 
 #include "core/engine/CommandSlot.h"
 #include "core/engine/HiddenItems.h"
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
 #include "core/engine/TransferProgress.h"
 #include "core/engine/TransferQueue.h"
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <array>
 #include <atomic>

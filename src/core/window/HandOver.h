@@ -4,7 +4,7 @@
 // dialog) and starts the program. The program consumes it once, so a second start without a
 // new hand-over finds no server.
 
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 
 #include <optional>
 #include <string>

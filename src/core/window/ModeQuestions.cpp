@@ -1,7 +1,7 @@
 #include "core/window/ModeQuestions.h"
 
 #include "platform/registry/Registry.h"
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 #include "shared/Trace.h"
 
 #include <exception>

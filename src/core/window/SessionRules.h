@@ -2,8 +2,8 @@
 // Decisions of the session window that need no widget: captions, panel widths, what to store
 // as geometry, the repeat rule of the delayed command.
 
-#include "core/engine/HostInfo.h"
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/HostInfo.h"
+#include "shared/WindowPort.h"
 
 #include <QColor>
 #include <QString>

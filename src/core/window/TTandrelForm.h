@@ -4,10 +4,10 @@
 // the engine thread; the window hands it one command at a time (doCommand) and handles the
 // messages it reports through the window port.
 
-#include "core/engine/HostInfo.h"
+#include "shared/HostInfo.h"
 #include "core/window/MessageBoxes.h"
 #include "core/window/SessionRules.h"
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QMainWindow>
 #include <QPointer>

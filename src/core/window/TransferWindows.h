@@ -8,7 +8,7 @@
 // (a button, the close box, the window going away) answers it exactly once, so the engine is
 // never left waiting.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <QString>

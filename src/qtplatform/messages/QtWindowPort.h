@@ -8,7 +8,7 @@
 // shut down, so a window that goes away can never leave a worker blocked. Questions (ask) that
 // are still open at shutdown are abandoned: the asking thread gets an empty answer.
 
-#include "qtplatform/messages/WindowPort.h"
+#include "shared/WindowPort.h"
 
 #include <QEvent>
 #include <QPointer>
