@@ -40,4 +40,11 @@ inline std::string toLowerAscii(std::string_view s) {
     return out;
 }
 
+inline std::string toUpperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = asciiUpper(c);
+    return out;
+}
+
 } // namespace tandrel

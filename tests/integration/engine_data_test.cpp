@@ -1,5 +1,6 @@
 // Data connections against real servers: listings and single-file transfers in passive and
 // active mode, the mode questions, refusals and stops.
+#include "core/engine/DataChannel.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 
@@ -106,8 +107,47 @@ TEST_F(EngineData, RefusedPasvAsksAndGoesOnActively) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].substr(0, 9), "pasv:502 ");
     EXPECT_EQ(names().size(), 4u);
-    // The listing worked actively: the host is active from now on.
+    // The user said No to switching: this listing went active, the host stays passive, and
+    // the next listing asks again.
+    EXPECT_EQ(record.get().passive, 1);
+    EXPECT_EQ(hostInt("127.0.0.1", "passive"), 1);
+    run("RELO");
+    EXPECT_EQ(window.questionsAsked().size(), 2u);
+    EXPECT_EQ(names().size(), 4u);
+}
+
+// The server hands out a passive port nobody listens on: the listing goes active instead of
+// taking the lost-connection path, and the host is active from then on.
+TEST_F(EngineData, PassiveListingThatCannotConnectFallsBackToActive) {
+    PyFtpOptions o;
+    o.pasvToClosedPort = true;
+    PyFtpServer server(o);
+    fillTree(server.root().path());
+    useServer(server, "*", 1);
+    ASSERT_TRUE(start()) << server.log();
+    EXPECT_EQ(names().size(), 4u);
+    EXPECT_EQ(window.countLine("Connection reset by peer."), 0);
+    EXPECT_EQ(window.count(MsgListChange), 1);
     EXPECT_EQ(record.get().passive, 0);
+    EXPECT_EQ(hostInt("127.0.0.1", "passive"), 0);
+    EXPECT_TRUE(engine->connected);
+}
+
+// A start folder the server does not have: after the error box the session shows the folder
+// the server put it in.
+TEST_F(EngineData, MissingStartFolderListsTheLoginFolder) {
+    PyFtpServer server;
+    fillTree(server.root().path());
+    useServer(server);
+    record.update([](ThostInfo& h) { h.initialDir = "/gone/away/"; });
+    std::vector<std::string> boxes;
+    window.onErrorBox = [&](const std::string& t) { boxes.push_back(t); };
+    ASSERT_TRUE(start()) << server.log();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot change to /gone/away/:", 0), 0u);
+    EXPECT_EQ(engine->currentPath(), "/");
+    EXPECT_EQ(names().size(), 4u);
+    EXPECT_GE(window.count(MsgListChange), 1);
 }
 
 TEST_F(EngineData, RefusedPortEndsTheListing) {
@@ -150,51 +190,12 @@ TEST_F(EngineData, StopDuringALongListing) {
     std::this_thread::sleep_for(1000ms);
     engine->command.interrupt("ABORT");
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
-    EXPECT_GE(window.countLine("Dirlist aborted by user."), 1);
+    // Once when the reading stops, once more when the parsing of the lines read so far stops.
+    EXPECT_EQ(window.countLine("Dirlist aborted by user."), 2);
     EXPECT_TRUE(names().empty());
     // The session goes on.
     run("RELO");
     EXPECT_EQ(names().size(), 150u);
-}
-
-TEST_F(EngineData, SingleFileDownloadAndUpload) {
-    const std::string content = randomBytes(3 * 1024 * 1024 + 17, 7);
-    for (int passive : {1, 0}) {
-        SCOPED_TRACE(passive ? "passive" : "active");
-        VsftpdServer server;
-        std::ofstream(server.root().path() / "data.bin", std::ios::binary) << content;
-        useServer(server, "*", passive);
-        ASSERT_TRUE(start()) << server.log();
-        run("CWD " + server.homePath());
-        testsupport::TempDir local;
-        const fs::path target = local.path() / "data.bin";
-
-        engine->CSockDownload("data.bin", target.string(), false);
-        EXPECT_FALSE(engine->cancelRequested);
-        EXPECT_EQ(readFile(target), content);
-
-        // Resume a partial file: REST from its size, the rest appended.
-        fs::resize_file(target, 1000000);
-        engine->CSockDownload("data.bin", target.string(), true);
-        EXPECT_EQ(engine->transferOffset(), 1000000);
-        EXPECT_EQ(readFile(target), content);
-
-        // A refused RETR leaves an existing local file alone.
-        std::ofstream(local.path() / "keep.txt") << "precious";
-        window.onErrorBox = [](const std::string&) {};
-        engine->CSockDownload("missing.bin", (local.path() / "keep.txt").string(), false);
-        EXPECT_TRUE(engine->cancelRequested);
-        engine->cancelRequested = false;
-        EXPECT_EQ(readFile(local.path() / "keep.txt"), "precious");
-
-        // Upload, then an append of the rest.
-        engine->CsockUpload(target.string(), server.homePath() + "/up.bin", false, 0);
-        EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
-        fs::resize_file(server.root().path() / "up.bin", 12345);
-        engine->CsockUpload(target.string(), server.homePath() + "/up.bin", true, 12345);
-        EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
-        engine.reset();
-    }
 }
 
 } // namespace

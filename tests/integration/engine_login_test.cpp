@@ -199,7 +199,7 @@ TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
 
 TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     PyFtpOptions o;
-    o.dropAfterCommands = 10; // login, PWD, PASV and LIST take nine; one keep-alive is answered
+    o.dropAfterCommands = 11; // login, FEAT, PWD, PASV and LIST take ten; one keep-alive answered
     PyFtpServer server(o);
     useServer(server);
     std::vector<std::string> boxes;
@@ -286,7 +286,7 @@ TEST(EngineColors, ReplyCodes) {
         {"22", PaneColor::Fuchsia},
     };
     for (const auto& [line, color] : cases)
-        EXPECT_EQ(TFTPThread::getColor(line), color) << line;
+        EXPECT_EQ(Reporter::colorOf(line), color) << line;
 }
 
 } // namespace

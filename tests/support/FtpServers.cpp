@@ -143,6 +143,11 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
     flag(o.endlessLine, "--endless-line");
     flag(o.multilineGreeting, "--multiline-greeting");
     flag(o.userLogsIn, "--user-logs-in");
+    flag(o.pasvToClosedPort, "--pasv-to-closed-port");
+    for (const auto& folder : o.noEntry) {
+        argv.push_back("--no-entry");
+        argv.push_back(folder);
+    }
     if (o.dropAfterCommands >= 0) {
         argv.push_back("--drop-after");
         argv.push_back(std::to_string(o.dropAfterCommands));

@@ -66,6 +66,8 @@ struct PyFtpOptions {
     bool userLogsIn = false;        // USER of the account is answered 230, no PASS needed
     int slowDataBytesPerSec = 0;    // > 0: every data connection is throttled to this rate
     long dropDataAfterBytes = -1;   // >= 0: every data connection is closed after this many bytes
+    bool pasvToClosedPort = false;  // PASV names a port where nothing listens
+    std::vector<std::string> noEntry; // folders under the root that can be listed, not entered
 };
 
 class PyFtpServer : public FtpServer {

@@ -8,6 +8,7 @@ Needs Debian's pyftpdlib, which only the system interpreter /usr/bin/python3 can
 
 import argparse
 import os
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -58,6 +59,10 @@ def parse_args(argv):
                    help="close every data connection after sending this many bytes")
     p.add_argument("--slow-data", type=int, metavar="BYTES_PER_SEC",
                    help="limit every data connection to this rate")
+    p.add_argument("--no-entry", action="append", default=[], metavar="FOLDER",
+                   help="this folder under the root can be listed but not entered")
+    p.add_argument("--pasv-to-closed-port", action="store_true",
+                   help="PASV names a port where nothing listens")
     return p.parse_args(argv)
 
 
@@ -89,7 +94,26 @@ def make_handler(opts):
             if refused:
                 self.respond("502 %s refused by the test server." % cmd)
                 return
+            # After a PASV to nowhere, the transfer fails the way it does behind a bad NAT.
+            if getattr(self, "pasv_unreachable", False) and cmd in ("LIST", "NLST", "MLSD",
+                                                                    "RETR", "STOR", "APPE"):
+                self.pasv_unreachable = False
+                self.respond("425 Can't open data connection.")
+                return
+            if cmd in ("PORT", "EPRT"):
+                self.pasv_unreachable = False
             super().pre_process_command(line, cmd, arg)
+
+        def ftp_PASV(self, line):
+            if not opts.pasv_to_closed_port:
+                return super().ftp_PASV(line)
+            # A port that was free a moment ago: connecting to it is refused.
+            probe = socket.socket()
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+            probe.close()
+            self.pasv_unreachable = True
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
 
         def ftp_USER(self, line):
             if opts.user_logs_in and not self.authenticated and line == opts.user:
@@ -118,6 +142,9 @@ def make_handler(opts):
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(opts.user, opts.password, opts.root, perm="elradfmwMT")
+    for folder in opts.no_entry:
+        os.makedirs(os.path.join(opts.root, folder), exist_ok=True)
+        authorizer.override_perm(opts.user, os.path.join(opts.root, folder), "lradfmwMT")
     Handler.authorizer = authorizer
     Handler.banner = "Test server ready."
     Handler.permit_foreign_addresses = False

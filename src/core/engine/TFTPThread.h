@@ -1,43 +1,35 @@
 #pragma once
-// The session engine: one worker thread that owns the FTP control connection and carries out
-// every remote operation the window asks for, one command at a time, through the command slot.
-// It never touches a widget: it reports through a WindowPort.
+// The session engine: one worker thread that owns the session's FTP control connection, its
+// current folder and the listing the window shows, and carries out the window's commands one
+// at a time. The command slot hands them over; a table maps each four-letter code to an
+// operation. It never touches a widget: it reports through a WindowPort.
 
 #include "core/engine/CommandSlot.h"
+#include "core/engine/ControlConnection.h"
 #include "core/engine/HiddenItems.h"
-#include "shared/HostInfo.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
-#include "core/engine/TransferProgress.h"
-#include "core/engine/TransferQueue.h"
+#include "core/engine/Navigation.h"
+#include "core/engine/OpContext.h"
+#include "core/engine/Reporter.h"
+#include "core/engine/SessionFolder.h"
+#include "core/engine/TransferBatch.h"
+#include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace platform::net {
-class TcpClient;
-class TcpListener;
 enum class Status;
 } // namespace platform::net
 
 namespace tandrel {
-
-struct UniqueFd;
-
-struct PasvAddress {
-    std::string host;
-    std::uint16_t port = 0;
-};
-// The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
-std::optional<PasvAddress> parsePasvReply(const std::string& line);
 
 class TFTPThread {
 public:
@@ -62,140 +54,76 @@ public:
     std::atomic<bool> ended{false};
 
     bool busy() const { return command.isBusy(); }
-    std::string currentPath() const;
+    std::string currentPath() const { return folder_.path(); }
     std::string systemType() const;
-    bool resumeSupported() const { return resumeSupported_; }
-    StatusPanels statusPanelText() const;
-    std::vector<std::string> knownRemotePaths() const;
-
-    // Reporting (engine thread). Public so that each operation's unit can use them.
-    void sendMess(const std::string& text, PaneColor color);
-    void sendMessByCode(const std::string& line); // the colour getColor gives the line
-    static PaneColor getColor(const std::string& line);
-    void showResponseBuffer();
-    void sendStatusText(const std::string& p0, const std::string& p1, const std::string& p2);
-    void showErrorAndWait(const std::string& text);
-
-    // Control connection (engine thread).
-    bool receiveMessageWithoutSend(int timeoutMs);
-    bool csockSendCommand(const std::string& line);
-    bool connectAndLogin();
-    const std::vector<std::string>& replyBuffer() const { return reply_; }
-    std::string replyCode() const {
-        return reply_.empty() ? std::string() : reply_[0].substr(0, 3);
-    }
-
-    // Data connections (engine thread).
-    void sendTypeIIfAlways();
-    bool setupPASV(PasvAddress& address);
-    bool setupPORT(std::uint16_t port);
-    // One file over a data connection; failures end in cancelRequested and a message.
-    void CSockDownload(const std::string& name, const std::string& localPath, bool resume);
-    void CsockUpload(const std::string& localPath, const std::string& remotePath, bool resume,
-                     std::int64_t remoteSize);
-    std::int64_t transferOffset() const { return transferOffset_; }
-    bool uploadOpenFailed() const { return uploadOpenFailed_; }
-
-    // Transfers (engine thread): "VDOW", "VUPL"/"HUPL" and "CUTP".
-    bool downloadFiles(const std::string& argument, bool visible);
-    void uploadFiles(const std::string& argument, bool visible, bool replaceAll);
-    void cutPaste(const std::string& argument);
-    void createRemoteDirs(const std::string& target);
+    bool resumeSupported() const { return control_.resumeSupported(); }
+    StatusPanels statusPanelText() const { return report_.panels(); }
+    std::vector<std::string> knownRemotePaths() const { return folder_.known(); }
+    // The listing last published to the window.
+    std::shared_ptr<const Listing> listing() const { return folder_.published(); }
+    // What FEAT said at the last login.
+    ServerCapabilities capabilities() const;
 
     // The window's hidden items; the engine skips them in transfers.
     void setHiddenItems(HiddenItems items);
     HiddenItems hiddenItems() const;
 
-    // Folders and the listing (engine thread).
-    void reloadDir();
-    void changeDir(std::string path);
-    void cdup();
-    void getServerPath();
-    // The listing last published to the window.
-    std::shared_ptr<const Listing> listing() const;
-
 private:
+    using Handler = void (TFTPThread::*)(const std::string& arg);
+    struct Command {
+        const char* code;
+        Handler run;
+    };
+    static const Command kCommands[];
+
     void run();
     bool startUp();
     void mainLoop();
     void dispatch(const std::string& code, const std::string& arg);
-    void onSocketError(const std::exception& e, const std::string& code, const std::string& arg);
-    void reconnectSession();
+    Navigation navigation(bool announce = true);
+
+    // Commands.
+    void keepAliveNow(const std::string&);
+    void reload(const std::string&);
+    void changeDir(const std::string& path);
+    void cdup(const std::string&);
+    void download(const std::string& arg);
+    void uploadVisible(const std::string& arg);
+    void uploadHidden(const std::string& arg);
+    void cutPaste(const std::string& arg);
+    void reconnectSession(const std::string&);
+    void disconnectSession(const std::string&);
+    void nothing(const std::string&) {}
+
+    // Life of the session.
+    bool login();
+    void afterLogin();
     void loginAgain();
     void clearWindowState();
-    void keepAliveNow();
-    void goToStartFolder();
+    void onSocketError(const std::exception& e, const std::string& code, const std::string& arg);
     void quitAndClose();
-    void disconnectSession();
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
-    bool inputPasswordBox(const std::string& user, std::string& password);
-    void rememberRemotePath(const std::string& path, bool store);
-    int replyTimeoutMs() const;
-    void refreshReplyTimeout();
-    bool askModeChange(int message, const std::string& reply);
-    std::unique_ptr<platform::net::TcpListener> makeListener();
-    std::unique_ptr<platform::net::TcpClient> connectPassiveData(const PasvAddress& address);
-    std::unique_ptr<platform::net::TcpClient> acceptData(platform::net::TcpListener& listener,
-                                                         const std::string& timedOut);
-    std::unique_ptr<platform::net::TcpClient> startPassiveTransfer(const std::string& cmd,
-                                                                   const PasvAddress& address);
-    bool readListingData(platform::net::TcpClient& data, std::vector<std::string>& folderLines,
-                         std::vector<std::string>& fileLines);
-    bool listData(std::vector<std::string>& folderLines, std::vector<std::string>& fileLines);
-    bool finishRefusedList();
-    void receiveFile(platform::net::TcpClient& data, UniqueFd& file, const std::string& localPath);
-    bool onWork(std::uint64_t bytesDone);
-    void publishListing(std::shared_ptr<const Listing> listing);
-    void transferLog(bool upload, const std::string& status, const std::string& from,
-                     const std::string& to);
-    void readAutoresume();
-    void offerAutoresume();
-    std::string askOverwrite(const ToverWriteQuestion& q);
-    void postProgress(bool statusOnly);
-    bool expandRemoteQueue();
-    void expandLocalQueue();
-    bool checkDiskSpace();
-    void endTransferWindow();
-    std::string hostForDisplay() const;
 
     WindowPort& window_;
     HostRecord& host_;
     std::thread thread_;
-    std::unique_ptr<platform::net::TcpClient> csock_;
+    WindowReporter report_;
+    ControlConnection control_;
+    CancelToken cancel_;
+    OpContext ctx_;
+    SessionFolder folder_;
+    TransferBatch batch_;
+    KeepAlive keepAlive_;
 
     mutable std::mutex stateLock_;
-    std::string currentPath_;
     std::string systemType_;
-    StatusPanels statusPanelText_;
-    std::unique_ptr<KnownPaths> known_;
-
-    std::vector<std::string> reply_;
-    std::atomic<bool> resumeSupported_{false};
-    bool peerIsLoopback_ = false;
-    bool quietMessages_ = false;
-    bool quietListing_ = false;
-    bool stopRequested_ = false;
-    std::int64_t lastActivityTick_ = 0;
-    KeepAlive keepAlive_;
-    int replyTimeoutMs_ = 60000;
-    std::shared_ptr<const Listing> listing_;
-    std::int64_t transferOffset_ = 0;
-    bool uploadOpenFailed_ = false;
-    bool listRefused_ = false;
-    std::atomic<std::uint64_t> lastTransferBytes_{0};
-    TransferQueue queue_;
-    ProgressTracker progress_;
+    ServerCapabilities caps_;
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
-    bool yesToAll_ = false;
-    bool noToAll_ = false;
-    bool autoResume_ = false;
-    bool offerAutoResume_ = true;
-    std::int64_t doneBefore_ = 0;
-    int filesLeft_ = 0;
-    std::int64_t lastProgressPost_ = 0;
-    std::int64_t lastTopSave_ = 0;
+
+    bool stopRequested_ = false;
+    std::int64_t lastActivityTick_ = 0;
 };
 
 } // namespace tandrel

@@ -13,9 +13,9 @@ std::string shortenTransferPath(const std::string& path, const std::string& mark
 }
 
 std::string estimatingText(const std::string& folder, const std::string& marker) {
-    if (folder.size() <= 26)
+    if (folder.size() <= 25)
         return "Estimating size of " + folder;
-    return "Estimating size of " + marker + folder.substr(folder.size() - 26);
+    return "Estimating size of " + marker + folder.substr(folder.size() - 25);
 }
 
 void ProgressTracker::startCommand(bool upload, std::int64_t totalBytes, std::int64_t nowMs) {

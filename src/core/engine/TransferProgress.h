@@ -11,7 +11,7 @@ namespace tandrel {
 
 // "first 10 characters" + marker + "last 36 characters" for paths longer than 45.
 std::string shortenTransferPath(const std::string& path, const std::string& marker);
-// "Estimating size of " + the folder, cut to its last 26 characters behind `marker`.
+// "Estimating size of " + the folder, cut to its last 25 characters behind `marker`.
 std::string estimatingText(const std::string& folder, const std::string& marker);
 
 class ProgressTracker {

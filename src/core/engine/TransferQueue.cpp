@@ -48,4 +48,20 @@ std::int64_t TransferQueue::totalQueueDone() const {
     return total;
 }
 
+std::vector<std::pair<std::string, std::string>> TransferQueue::emptyFolders() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const QueueRow& f = rows_[i];
+        if (!f.isFolder)
+            continue;
+        const std::string local = f.localFolder + f.name + "/";
+        bool holdsSomething = false;
+        for (std::size_t j = 0; j < rows_.size() && !holdsSomething; ++j)
+            holdsSomething = j != i && rows_[j].localFolder.compare(0, local.size(), local) == 0;
+        if (!holdsSomething)
+            out.emplace_back(local, f.remoteFolder + f.remoteName + "/");
+    }
+    return out;
+}
+
 } // namespace tandrel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tandrel {
@@ -36,6 +37,10 @@ public:
     const QueueRow& row(int index) const { return rows_.at(static_cast<size_t>(index)); }
     void removeAt(int index) { rows_.erase(rows_.begin() + index); }
     std::vector<QueueRow>& rows() { return rows_; }
+    // Folder rows that no other row lies in, as {local path, remote path}, both ending in
+    // "/": they would not appear on the other side by themselves, and a copy of a tree should
+    // keep its empty folders.
+    std::vector<std::pair<std::string, std::string>> emptyFolders() const;
 
 private:
     std::vector<QueueRow> rows_;

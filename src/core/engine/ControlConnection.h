@@ -1,0 +1,88 @@
+#pragma once
+// The FTP control connection of one login: the socket (behind a ByteStream), the replies, and
+// the login itself. The session engine has one; every worker of the transfer pool has its own.
+//
+// Every read is bounded: by the caller's time-out, or by the connection time-out setting read
+// at each login and each command. A line of more than 64 KiB is a broken server, not a reply.
+
+#include "core/engine/ByteStream.h"
+#include "core/engine/Reply.h"
+#include "core/engine/ServerCapabilities.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tandrel {
+
+class HostRecord;
+class Reporter;
+
+class ControlConnection {
+public:
+    // Reads that use the connection's own time-out, and treat its expiry as a lost connection.
+    static constexpr int kReplyTimeout = -1;
+
+    ControlConnection();
+    ~ControlConnection();
+    ControlConnection(const ControlConnection&) = delete;
+    ControlConnection& operator=(const ControlConnection&) = delete;
+
+    void setStatusCallback(platform::net::TcpClient::StatusCallback callback);
+    // The red line for a refused command goes here (the session's window, a worker's log).
+    void setReporter(Reporter* reporter) { reporter_ = reporter; }
+
+    // Opens the socket; throws SocketError. Closes an open connection first.
+    void connect(const std::string& host, std::uint16_t port, int timeoutMs);
+    bool isOpen() const;
+    // Safe from any thread.
+    void close();
+
+    // Reads one reply. With a time-out (>= 0) an expiry ends the reply early and returns what
+    // came (code 0 when incomplete); kReplyTimeout waits the connection time-out and throws
+    // SocketError when it passes.
+    Reply readReply(int timeoutMs = kReplyTimeout);
+    // Sends one command line and reads its reply. A line holding CR or LF is never sent: it
+    // could smuggle further commands in; the result is then an empty reply with code 0.
+    Reply send(const std::string& line);
+    // Sends without reading the reply (a transfer command whose reply follows the data
+    // connection). False when the line was refused.
+    bool sendOnly(const std::string& line);
+
+    // Asks FEAT and keeps what it says; traced, not shown.
+    void readFeatures();
+    const ServerCapabilities& capabilities() const { return caps_; }
+
+    // Re-reads the time-out setting (`connection_timeout`, 60 s when absent or 0).
+    void refreshReplyTimeout();
+    int replyTimeoutMs() const { return replyTimeoutMs_; }
+
+    std::string localAddress() const;
+    std::string peerAddress() const;
+    bool peerIsLoopback() const { return peerIsLoopback_; }
+
+    // The login of one session: connection attempts, greeting, USER/PASS with the password
+    // question, then TYPE I, SYST and the restart probe. Counts failed and successful logins in
+    // the host record and saves it. `quit` ends the attempts early.
+    bool login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
+    std::string systemType() const { return systemType_; }
+    bool resumeSupported() const { return resumeSupported_; }
+
+private:
+    bool connectWithAttempts(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
+    bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
+    void afterLogin(Reporter& report);
+    bool refused(const std::string& line);
+
+    std::unique_ptr<ByteStream> stream_;
+    platform::net::TcpClient::StatusCallback statusCallback_;
+    Reporter* reporter_ = nullptr;
+    ServerCapabilities caps_;
+    int replyTimeoutMs_ = 60000;
+    bool peerIsLoopback_ = false;
+    std::string systemType_;
+    std::atomic<bool> resumeSupported_{false};
+};
+
+} // namespace tandrel

@@ -1,0 +1,188 @@
+// The login of a control connection: connection attempts, the greeting, USER and PASS, and
+// what the session needs to know about the server afterwards.
+
+#include "core/engine/ControlConnection.h"
+#include "core/engine/Reporter.h"
+#include "shared/HostInfo.h"
+#include "shared/Settings.h"
+#include "shared/Trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tandrel {
+
+using platform::net::SocketError;
+
+namespace {
+
+constexpr int kGreetingReadMs = 5000;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// In small steps, so that closing the window during the pause is not held up.
+void pause(std::int32_t seconds, const std::atomic<bool>& quit) {
+    for (std::int64_t end = nowMs() + seconds * 1000LL; nowMs() < end && !quit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void countFailure(HostRecord& host) {
+    host.update([](ThostInfo& h) { ++h.failedLogins; });
+}
+
+bool askPassword(Reporter& report, const std::string& user, std::string& password) {
+    debugTrace("inputPasswordBox");
+    report.post({MsgPlaySound, 5, 0, {}, nullptr});
+    std::any answer = report.ask({MsgGetPasswordBox, 0, 0, PasswordQuestion{user}, nullptr});
+    const auto* a = std::any_cast<PasswordAnswer>(&answer);
+    if (!a || !a->ok)
+        return false;
+    password = a->password;
+    return true;
+}
+
+Reply exchange(ControlConnection& c, Reporter& report, const std::string& line,
+               const std::string& shown) {
+    report.message(shown, PaneColor::Blue);
+    Reply r = c.send(line);
+    report.reply(r);
+    return r;
+}
+
+} // namespace
+
+bool ControlConnection::login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit) {
+    debugTrace("connectAndLogin");
+    saveHostInfoToReg(host.get());
+    close();
+    refreshReplyTimeout();
+    if (!connectWithAttempts(host, report, quit)) {
+        report.status("Disconnected.", "", "");
+        saveHostInfoToReg(host.get());
+        return false;
+    }
+    if (!logIn(host, report, quit)) {
+        report.status("Disconnected.", "", "");
+        saveHostInfoToReg(host.get());
+        close();
+        return false;
+    }
+    afterLogin(report);
+    host.update([](ThostInfo& h) { ++h.successfulLogins; });
+    saveHostInfoToReg(host.get());
+    return true;
+}
+
+bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
+                                            const std::atomic<bool>& quit) {
+    const std::int32_t attempts = std::max<std::int32_t>(1, getConnectionAttempts());
+    const std::int32_t retry = std::max<std::int32_t>(0, getRetryTimeout());
+    const int timeout = replyTimeoutMs_;
+    // The greeting is waited for in 5-second reads, as many as fit in the connection time-out.
+    const int greetingReads = std::max(1, timeout / kGreetingReadMs);
+    const ThostInfo start = host.get();
+    const std::string name = start.host;
+
+    for (std::int32_t a = 1; a <= attempts && !quit; ++a) {
+        report.status("Connecting...", "", name);
+        report.message("Connection attempt " + std::to_string(a) + " of " +
+                           std::to_string(attempts) + " to " + name + "...",
+                       PaneColor::Black);
+        try {
+            connect(name, static_cast<std::uint16_t>(start.port), timeout);
+        } catch (const SocketError& e) {
+            debugTrace(std::string("connect failed: ") + e.what());
+        }
+        if (isOpen()) {
+            report.status("Connected, logging in...", "", name);
+            report.message("Connected to " + peerAddress() + ". Receiveing greeting message...",
+                           PaneColor::Black);
+            Reply greeting = readReply(kGreetingReadMs);
+            for (int reads = 1; greeting.code == 0 && reads < greetingReads && !quit; ++reads) {
+                report.message("Retreival of greeting message timed out. Retrying...",
+                               PaneColor::Red);
+                greeting = readReply(kGreetingReadMs);
+            }
+            report.reply(greeting);
+            if (greeting.first().compare(0, 3, "220") != 0)
+                close();
+        }
+        if (isOpen())
+            return true;
+        report.status("Disconnected.", "", "");
+        report.message("Connection failed.", PaneColor::Red);
+        countFailure(host);
+        if (a != attempts) {
+            report.status("Waiting...", "", name);
+            report.message("Waiting " + std::to_string(retry) + " seconds to try again...",
+                           PaneColor::Black);
+            pause(retry, quit);
+        }
+    }
+    return false;
+}
+
+bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit) {
+    const std::int32_t logins = std::max<std::int32_t>(1, getLoginAttempts());
+    const std::int32_t delay = std::max<std::int32_t>(0, getLoginRetryDelay());
+    for (std::int32_t failed = 0;;) {
+        report.message("Login attempt " + std::to_string(failed + 1) + " of " +
+                           std::to_string(logins) + "...",
+                       PaneColor::Black);
+        const std::string user = host.get().username;
+        Reply r = exchange(*this, report, "USER " + user, "USER " + user);
+        if (r.is(331)) {
+            std::string password = host.get().password;
+            if (password.empty()) {
+                if (!askPassword(report, user, password)) {
+                    countFailure(host);
+                    report.message("Login aborted.", PaneColor::Red);
+                    return false;
+                }
+                // The typed password stays for the rest of the session (and is saved when the
+                // user keeps passwords).
+                host.update([&](ThostInfo& h) { h.password = password; });
+            }
+            r = exchange(*this, report, "PASS " + password, "PASS *******");
+        }
+        if (r.is(230))
+            return true;
+        const bool refusedLogin = r.is(530) || r.is(421);
+        if (refusedLogin) {
+            report.status("Login failed.", "", "|");
+            report.message("Login failed.", PaneColor::Red);
+            countFailure(host);
+            saveHostInfoToReg(host.get());
+        }
+        // Any other reply (an account request, an unknown code) also uses up an attempt, so
+        // the loop always ends.
+        if (++failed >= logins || quit)
+            return false;
+        if (refusedLogin) {
+            report.message("Waiting " + std::to_string(delay) + " seconds to try again...",
+                           PaneColor::Black);
+            pause(delay, quit);
+        }
+    }
+}
+
+void ControlConnection::afterLogin(Reporter& report) {
+    report.status("Connected.", "", "|");
+    exchange(*this, report, "TYPE I", "TYPE I");
+    const Reply syst = exchange(*this, report, "SYST", "SYST");
+    systemType_ = syst.first().size() < 3 ? std::string() : syst.first().substr(3);
+    bool resume = exchange(*this, report, "REST 1", "REST 1").is(350);
+    if (resume)
+        resume = exchange(*this, report, "REST 0", "REST 0").is(350);
+    if (!resume)
+        report.message("Server does not support resume. Disabling feature.", PaneColor::Black);
+    resumeSupported_ = resume;
+    readFeatures();
+}
+
+} // namespace tandrel

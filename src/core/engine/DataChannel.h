@@ -1,0 +1,75 @@
+#pragma once
+// The one place that opens a data connection for one command: passive (PASV) or active (PORT)
+// by the host's mode, the questions when the server refuses the mode, and the bounded waits.
+// What flows over the connection is the operation's business.
+
+#include "core/engine/ByteStream.h"
+#include "core/engine/OpContext.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tandrel {
+
+struct PasvAddress {
+    std::string host;
+    std::uint16_t port = 0;
+};
+// The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
+std::optional<PasvAddress> parsePasvReply(const std::string& line);
+
+struct DataRequest {
+    std::string command;       // "LIST", "RETR name", "STOR name", "APPE name"
+    std::int64_t restAt = -1;  // >= 0: "REST n" goes first
+    std::string portFailed;    // red line when PORT is refused
+    std::string acceptTimeout; // red line when the server does not connect back
+    // Transfers try the passive connect a few times and end with an error box; a listing makes
+    // one attempt, and a failure there is the listing's to handle.
+    bool listing = false;
+    // Active mode only: runs after PORT was accepted and before the command (an upload opens
+    // its file here, so a missing file costs no STOR). False ends the request.
+    std::function<bool()> beforeActiveCommand;
+};
+
+struct DataConnection {
+    enum class Outcome {
+        Open,          // `stream` is connected and the server's reply is preliminary
+        Refused,       // the server answered the command with something else (in `reply`)
+        NoConnection,  // no data connection came about; already reported
+        PassiveFailed, // listing only: the passive data connection could not be opened
+        Stopped,       // beforeActiveCommand said no
+    };
+    Outcome outcome = Outcome::NoConnection;
+    std::unique_ptr<ByteStream> stream;
+    Reply reply;
+    bool passive = false;
+};
+
+class DataChannel {
+public:
+    explicit DataChannel(OpContext& ctx) : ctx_(ctx) {}
+
+    // Passive when the host is set to passive and the server takes PASV; otherwise active.
+    DataConnection open(const DataRequest& request);
+    // The active path alone (the listing's fall-back).
+    DataConnection openActive(const DataRequest& request);
+
+    static constexpr int kAcceptTimeoutMs = 30000;
+    static constexpr int kLateReplyMs = 10000;
+    static constexpr int kPassiveAttempts = 3;
+
+private:
+    void sendTypeIIfAlways();
+    std::optional<PasvAddress> setupPASV();
+    bool setupPORT(std::uint16_t port);
+    bool askModeChange(int message, const std::string& reply);
+    void sendRest(const DataRequest& request);
+    DataConnection openPassive(const DataRequest& request, const PasvAddress& address);
+
+    OpContext& ctx_;
+};
+
+} // namespace tandrel

@@ -1,0 +1,133 @@
+#include "core/engine/Reporter.h"
+
+#include "core/engine/Reply.h"
+#include "shared/Text.h"
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+namespace {
+
+void traceLine(const std::string& text) {
+    debugTrace("sendMess: " + text, {}, Trace::timestamp() + " " + text);
+}
+
+} // namespace
+
+PaneColor Reporter::colorOf(const std::string& line) {
+    const std::string code = line.substr(0, 3);
+    bool digits = code.size() == 3;
+    for (char c : code)
+        digits = digits && c >= '0' && c <= '9';
+    if (!digits)
+        return trimmedText(code).empty() ? PaneColor::Green : PaneColor::Fuchsia;
+    switch (std::stoi(code)) {
+    case 125:
+    case 150:
+    case 200:
+    case 211:
+    case 215:
+    case 220:
+    case 221:
+    case 226:
+    case 227:
+    case 230:
+    case 250:
+    case 257:
+    case 331:
+    case 350:
+        return PaneColor::Green;
+    case 202:
+    case 421:
+    case 425:
+    case 426:
+    case 450:
+    case 500:
+    case 501:
+    case 502:
+    case 503:
+    case 504:
+    case 530:
+    case 550:
+    case 553:
+        return PaneColor::Red;
+    default:
+        return PaneColor::Fuchsia;
+    }
+}
+
+void Reporter::reply(const Reply& r) {
+    // A copy: a handler of the pane line must not see the reply change under it.
+    const auto lines = r.lines;
+    for (const auto& line : lines)
+        message(line, colorOf(line));
+}
+
+void WindowReporter::message(const std::string& text, PaneColor color) {
+    traceLine(text);
+    window_.send({MsgUpdateFTPMessages, 0, 0, FtpMessage{text, color}, nullptr});
+}
+
+void WindowReporter::status(const std::string& p0, const std::string& p1, const std::string& p2) {
+    debugTrace("sendStatusText: " + p0 + "<>" + p1 + "<>" + p2);
+    StatusPanels panels;
+    {
+        std::lock_guard guard(lock_);
+        const std::string* args[3] = {&p0, &p1, &p2};
+        for (std::size_t i = 0; i < 3; ++i)
+            if (*args[i] != "|")
+                panels_[i] = *args[i];
+        panels = panels_;
+    }
+    window_.send({MsgStatusText, 0, 0, panels, nullptr});
+}
+
+void WindowReporter::errorBox(const std::string& text) {
+    debugTrace("showErrorAndWait: " + text);
+    window_.ask({MsgSendErrorMessage, 0, 0, ErrorBox{text}, nullptr});
+}
+
+std::any WindowReporter::ask(WindowMessage question) {
+    return window_.ask(std::move(question));
+}
+
+void WindowReporter::post(WindowMessage message) {
+    window_.post(std::move(message));
+}
+
+StatusPanels WindowReporter::panels() const {
+    std::lock_guard guard(lock_);
+    return panels_;
+}
+
+void SilentReporter::message(const std::string& text, PaneColor) {
+    traceLine(text);
+    std::lock_guard guard(lock_);
+    // A worker lives for thousands of files; only the recent conversation is worth keeping.
+    if (lines_.size() >= 1000)
+        lines_.erase(lines_.begin(), lines_.begin() + 500);
+    lines_.push_back(text);
+}
+
+void SilentReporter::errorBox(const std::string& text) {
+    debugTrace("showErrorAndWait (not shown): " + text);
+    std::lock_guard guard(lock_);
+    errors_.push_back(text);
+}
+
+std::any SilentReporter::ask(WindowMessage question) {
+    debugTrace("A question nobody is there to answer: " + std::to_string(question.n));
+    return {};
+}
+
+std::vector<std::string> SilentReporter::errors() const {
+    std::lock_guard guard(lock_);
+    return errors_;
+}
+
+std::vector<std::string> SilentReporter::lines() const {
+    std::lock_guard guard(lock_);
+    return lines_;
+}
+
+} // namespace tandrel

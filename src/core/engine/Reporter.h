@@ -1,0 +1,78 @@
+#pragma once
+// Where an operation's pane lines, status texts, error boxes, questions and window messages
+// go. The session engine reports to its window; a worker of the pool or a walk of a remote tree
+// gets a reporter that keeps quiet (or reports somewhere else), so an operation never needs to
+// know who is watching.
+
+#include "shared/WindowPort.h"
+
+#include <any>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+struct Reply;
+
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+
+    // One line of the FTP conversation. Every line is traced and written to the message log
+    // whoever listens; only a window shows it.
+    virtual void message(const std::string& text, PaneColor color) = 0;
+    // The three status panels; "|" keeps a panel as it is.
+    virtual void status(const std::string& p0, const std::string& p1, const std::string& p2) = 0;
+    // An error box; returns once the user closed it.
+    virtual void errorBox(const std::string& text) = 0;
+    // A question; an empty answer means nobody answered (every caller then takes the safe
+    // choice: skip, keep, cancel).
+    virtual std::any ask(WindowMessage question) = 0;
+    // Any other window message: progress, visibility of windows, sounds, list changes.
+    virtual void post(WindowMessage message) = 0;
+
+    // Every line of a reply, each in the colour of its code.
+    void reply(const Reply& r);
+    // The pane colour of a reply line by its code.
+    static PaneColor colorOf(const std::string& line);
+};
+
+// Reports to the session window through its WindowPort.
+class WindowReporter : public Reporter {
+public:
+    explicit WindowReporter(WindowPort& window) : window_(window) {}
+    void message(const std::string& text, PaneColor color) override;
+    void status(const std::string& p0, const std::string& p1, const std::string& p2) override;
+    void errorBox(const std::string& text) override;
+    std::any ask(WindowMessage question) override;
+    void post(WindowMessage message) override;
+
+    StatusPanels panels() const;
+
+private:
+    WindowPort& window_;
+    mutable std::mutex lock_;
+    StatusPanels panels_;
+};
+
+// Shows nothing and answers nothing; lines and error texts still reach the trace, and the
+// error boxes are kept so that the caller can say why an operation failed.
+class SilentReporter : public Reporter {
+public:
+    void message(const std::string& text, PaneColor color) override;
+    void status(const std::string&, const std::string&, const std::string&) override {}
+    void errorBox(const std::string& text) override;
+    std::any ask(WindowMessage question) override;
+    void post(WindowMessage) override {}
+
+    std::vector<std::string> errors() const;
+    std::vector<std::string> lines() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace tandrel

@@ -1,0 +1,229 @@
+// "VDOW": remote files and folders into a local folder.
+
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TransferBatch.h"
+#include "core/engine/ops/FileTransfer.h"
+#include "core/engine/ops/ListFolder.h"
+#include "core/engine/ops/RemoteWalker.h"
+#include "shared/Formatting.h"
+#include "shared/LocalFiles.h"
+#include "shared/Trace.h"
+
+#include <chrono>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace tandrel {
+
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string plural(const char* verb, int n) {
+    return std::string(verb) + " " + std::to_string(n) + (n == 1 ? " file." : " files.");
+}
+
+// The local file's own time, to the second: the question is about which copy is newer.
+std::string localModified(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+QueueRow rowFor(const ListingRow& entry, const std::string& localFolder,
+                const std::string& remoteFolder) {
+    QueueRow row;
+    row.name = row.remoteName = entry.name;
+    row.date = listingDateText(entry.time);
+    row.isFolder = entry.isFolder();
+    row.size = row.isFolder ? 0 : entry.size;
+    row.localFolder = localFolder;
+    row.remoteFolder = remoteFolder;
+    return row;
+}
+
+} // namespace
+
+bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::string& argument,
+                                     const std::string& start) {
+    const CommandItems args = splitCommandItems(argument);
+    std::string target = args.target;
+    if (!target.empty() && target.back() != '/')
+        target += '/';
+    // What the window showed is what the user picked from; other folders are listed for it.
+    std::shared_ptr<const Listing> list = folder_.published();
+    std::string listedFolder = start;
+    for (const auto& path : args.items) {
+        const std::string folder = folderOf(path);
+        const std::string name = nameOf(path);
+        if (!folder.empty() && folder != listedFolder) {
+            goTo(quiet, folder);
+            list = listFolder(quiet).listing;
+            listedFolder = folder;
+        }
+        const int id = list->getDirListID(name);
+        if (id < 0 || unsafeLocalName(list->row(id).name)) {
+            ctx_.report.message("Can't read from source disk or file.", PaneColor::Red);
+            ctx_.report.errorBox("Cannot copy file: Cannot read from the source file or disk.");
+            goTo(quiet, start);
+            endTransferWindow(1);
+            return false;
+        }
+        queue_.intoQueue(rowFor(list->row(id), target, listedFolder));
+    }
+    return true;
+}
+
+void TransferBatch::expandRemoteQueue(OpContext& quiet) {
+    RemoteWalker walker(quiet);
+    for (int i = 0; i < queue_.getQueueCount() && !ctx_.cancel.requested(); ++i) {
+        const QueueRow row = queue_.row(i);
+        if (!row.isFolder || row.done)
+            continue;
+        const std::string root = row.remoteFolder + row.remoteName + "/";
+        const std::string localRoot = row.localFolder + row.name + "/";
+        const WalkResult walk = walker.walk(root, [&](const std::string& folder) {
+            progress_.setStatus(estimatingText(folder, "../"));
+            postProgress(true);
+            return !ctx_.cancel.requested();
+        });
+        serverFolder_.clear();
+        for (const auto& skipped : walk.skipped)
+            ctx_.report.message("Skipping folder: " + skipped, PaneColor::Red);
+        for (const auto& walked : walk.folders) {
+            const std::string local = localRoot + walked.path.substr(root.size());
+            for (const auto& entry : walked.listing->rows()) {
+                if (unsafeLocalName(entry.name)) {
+                    ctx_.report.message("Skipping unsafe name: " + entry.name, PaneColor::Red);
+                    continue;
+                }
+                QueueRow child = rowFor(entry, local, walked.path);
+                queue_.intoQueue(std::move(child));
+                // The walk has been inside already: no folder row is walked twice.
+                if (queue_.row(queue_.getQueueCount() - 1).isFolder)
+                    queue_.mark(queue_.getQueueCount() - 1);
+            }
+        }
+        queue_.mark(i);
+    }
+    progress_.setStatus({});
+    postProgress(true);
+}
+
+void TransferBatch::dropHiddenRows() {
+    for (int i = 0; i < queue_.getQueueCount();) {
+        const QueueRow& r = queue_.row(i);
+        if (hidden_.bannedFile(r.remoteName, r.remoteFolder)) {
+            ctx_.report.message("Skipping hidden file: " + r.name, PaneColor::Black);
+            queue_.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool TransferBatch::download(const std::string& argument, bool visible) {
+    debugTrace("downloadFiles: " + argument);
+    const std::string start = folder_.path();
+    begin(false, visible);
+    SilentReporter silent;
+    OpContext quiet = ctx_.with(silent);
+    if (!queueRemoteItems(quiet, argument, start))
+        return false;
+
+    ctx_.cancel.reset();
+    expandRemoteQueue(quiet);
+    goTo(quiet, start);
+    dropHiddenRows();
+    for (const auto& r : queue_.rows())
+        logRow("Queued\t", r);
+    progress_.startCommand(false, queue_.getTotalQueueSize(), nowMs());
+    postProgress(false);
+    if (!checkDiskSpace())
+        ctx_.cancel.request();
+
+    // Folder rows are done by the walk; what is left are the files.
+    int current = -1;
+    while (!ctx_.cancel.requested() && (current = queue_.getFileFromQueue()) >= 0) {
+        const QueueRow row = queue_.row(current);
+        if (row.isFolder) {
+            queue_.mark(current);
+            continue;
+        }
+        const std::string remotePath = row.remoteFolder + row.remoteName;
+        const std::string localPath = row.localFolder + row.name;
+        createFolderPath(row.localFolder);
+        struct stat st {};
+        const bool exists = ::stat(localPath.c_str(), &st) == 0;
+        std::string answer = exists ? (yesToAll_ ? "Yes" : noToAll_ ? "No" : "") : "Yes";
+        if (answer.empty()) {
+            const bool resumable = st.st_size < row.size && resumeSupported_;
+            if (resumable && autoResume_) {
+                answer = "Resume";
+            } else {
+                ToverWriteQuestion q;
+                q.questionText = "This folder already contains a file named '" + row.name + "'.";
+                q.existingSize = formatSize(st.st_size);
+                q.existingDate = "modified: " + localModified(st.st_mtime);
+                q.newSize = formatSize(row.size);
+                q.newDate = "modified: " + row.date + ":00";
+                q.fileName = row.name;
+                q.resumeAllowed = resumable;
+                answer = askOverwrite(q);
+            }
+        }
+        const bool resume = answer == "Resume";
+        startFile(row, resume ? st.st_size : 0);
+        doneBefore_ = queue_.totalQueueDone();
+        filesLeft_ = queue_.getQueueLeftCount();
+        postProgress(false);
+        logRow("Transferring.", row);
+        if (answer != "No") {
+            ++counter_;
+            downloadFile(ctx_, remotePath, localPath, resume,
+                         [this](std::uint64_t done) { return onWork(done); });
+        }
+        if (!ctx_.cancel.requested()) {
+            logRow("Completed.", row);
+            queue_.mark(current);
+        }
+        onWork(0);
+    }
+    if (!ctx_.cancel.requested())
+        for (const auto& [local, remote] : queue_.emptyFolders())
+            createFolderPath(local);
+    bool result = true;
+    if (ctx_.cancel.requested()) {
+        if (current >= 0) {
+            logRow("Cancelled.", queue_.row(current));
+            --counter_;
+        }
+        ctx_.report.message("Downloaded cancelled.", PaneColor::Red);
+        ctx_.cancel.reset();
+        result = false;
+    }
+    endTransferWindow(2);
+    goTo(quiet, start);
+    folder_.setPath(start);
+    if (visible)
+        ctx_.report.message(plural("Downloaded", std::max(counter_, 0)), PaneColor::Black);
+    return result;
+}
+
+} // namespace tandrel

@@ -1,0 +1,54 @@
+#include "core/engine/ops/ChangeDir.h"
+
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+namespace {
+
+std::string forwardSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+} // namespace
+
+bool changeDirectory(OpContext& ctx, const std::string& path) {
+    const Reply r = ctx.exchange("CWD " + forwardSlashes(path));
+    const std::string code = r.first().substr(0, 3);
+    return !r.empty() && code != "550" && code != "501";
+}
+
+void changeToParent(OpContext& ctx) {
+    ctx.exchange("CDUP", "CDUP ");
+}
+
+std::string printWorkingDirectory(OpContext& ctx) {
+    debugTrace("getServerPath");
+    return pathFromPwdReply(ctx.exchange("PWD"));
+}
+
+std::string pathFromPwdReply(const Reply& r) {
+    const std::string& line = r.first();
+    std::string path;
+    if (line.size() > 5) {
+        const std::size_t end = line.find('"', 5);
+        path = line.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+    }
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return forwardSlashes(path);
+}
+
+std::string folderAfterCwd(const std::string& current, std::string path) {
+    path = forwardSlashes(path);
+    if (path.empty() || path.front() == '/')
+        return path;
+    if (path.back() != '/')
+        path += '/';
+    return current + path;
+}
+
+} // namespace tandrel

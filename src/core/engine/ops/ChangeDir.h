@@ -1,0 +1,24 @@
+#pragma once
+// Moving about the server's folders: CWD, CDUP and PWD. Each returns what the server said; the
+// session decides what becomes its current folder and who is told.
+
+#include "core/engine/OpContext.h"
+
+#include <optional>
+#include <string>
+
+namespace tandrel {
+
+// "CWD path" ("\" taken for "/"). True unless the server refused with 550 or 501 (or said
+// nothing at all).
+bool changeDirectory(OpContext& ctx, const std::string& path);
+// "CDUP" (shown as the pane always showed it).
+void changeToParent(OpContext& ctx);
+// "PWD": the folder in the reply's quotes, "/" separated and ending in "/".
+std::string printWorkingDirectory(OpContext& ctx);
+std::string pathFromPwdReply(const Reply& r);
+
+// The folder a successful CWD leads to, seen from `current`.
+std::string folderAfterCwd(const std::string& current, std::string path);
+
+} // namespace tandrel

@@ -1,0 +1,202 @@
+#include "core/engine/ops/FileTransfer.h"
+
+#include "core/engine/DataChannel.h"
+#include "core/engine/UniqueFd.h"
+#include "shared/Trace.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandrel {
+
+using platform::net::SocketError;
+using Outcome = DataConnection::Outcome;
+
+namespace {
+
+constexpr int kLateReplyMs = DataChannel::kLateReplyMs;
+
+std::string lastPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool keepGoing(OpContext& ctx, const TransferProgressFn& progress, std::uint64_t done) {
+    if (ctx.cancel.requested()) {
+        debugTrace("onWork: Cancel detected!");
+        return false;
+    }
+    return !progress || progress(done);
+}
+
+// Writes a block to the local file; false when the disk took less than all of it.
+bool writeAll(int fd, const char* bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, bytes, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        bytes += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
+                                const std::string& localPath, bool resume,
+                                const TransferProgressFn& progress) {
+    debugTrace("CSockDownload");
+    FileTransferResult result;
+    struct stat st {};
+    const bool exists = ::stat(localPath.c_str(), &st) == 0;
+    if (resume && exists) {
+        result.offset = st.st_size;
+    } else if (exists && ::access(localPath.c_str(), W_OK) != 0) {
+        // The file is replaced only once the server has agreed to send it; here we only make
+        // sure that we will be able to.
+        ctx.report.errorBox("Cannot copy" + localPath +
+                            ": It is being used by another person or program.\r\n\r\n"
+                            "Close any programs that might be using the file and try again.");
+        ctx.cancel.request();
+        return result;
+    }
+    const bool append = resume && exists;
+
+    DataChannel channel(ctx);
+    DataRequest request;
+    request.command = "RETR " + remotePath;
+    request.restAt = append ? result.offset : -1;
+    request.portFailed = "PORT command failed, cannot Download.";
+    request.acceptTimeout = "Server timed out!";
+    DataConnection data = channel.open(request);
+    result.reply = data.reply;
+    if (data.outcome == Outcome::Refused) {
+        ctx.report.errorBox("Cannot read from file '" + remotePath +
+                            "' Make sure that you have permissions to perform this action.");
+        ctx.cancel.request();
+        return result;
+    }
+    if (data.outcome != Outcome::Open)
+        return result;
+
+    UniqueFd file;
+    file.fd = ::open(localPath.c_str(),
+                     O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    if (file.fd < 0) {
+        ctx.report.errorBox("Cannot create file file '" + localPath +
+                            "' Make sure that you have permissions to perform this action.");
+        ctx.cancel.request();
+        data.stream->close();
+        ctx.finish(kLateReplyMs);
+        return result;
+    }
+
+    bool diskFull = false;
+    try {
+        result.bytes = data.stream->receiveTo(
+            [&](const char* bytes, std::size_t n) {
+                if (!diskFull && !writeAll(file.fd, bytes, n))
+                    diskFull = true;
+            },
+            [&](std::uint64_t done) {
+                result.bytes = done;
+                return !diskFull && keepGoing(ctx, progress, done);
+            });
+    } catch (const SocketError& e) {
+        debugTrace(std::string("CSockDownload data: ") + e.what());
+        if (!diskFull) {
+            // The file keeps what arrived; a later resume completes it.
+            file.closeNow();
+            data.stream->close();
+            result.reply = ctx.finish(kLateReplyMs);
+            return result;
+        }
+    }
+    data.stream->close();
+    if (!file.closeNow())
+        diskFull = true;
+    if (diskFull) {
+        ctx.report.errorBox("Disk full writing '" + localPath +
+                            "'. Free up some diskspace and try again.");
+        ctx.cancel.request();
+        result.reply = ctx.finish(kLateReplyMs);
+        return result;
+    }
+    result.reply = ctx.finish();
+    result.ok = result.reply.positive();
+    return result;
+}
+
+FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
+                              const std::string& remotePath, bool resume,
+                              std::int64_t remoteSize, const TransferProgressFn& progress) {
+    debugTrace("CsockUpload");
+    FileTransferResult result;
+    const std::string localName = lastPart(localPath);
+    result.offset = resume ? remoteSize : 0;
+
+    UniqueFd file;
+    auto openLocal = [&](const char* what) {
+        file.fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file.fd < 0 || (result.offset > 0 && ::lseek(file.fd, result.offset, SEEK_SET) < 0)) {
+            ctx.report.errorBox("Cannot transfer " + localName + what);
+            ctx.cancel.request();
+            return false;
+        }
+        return true;
+    };
+
+    DataChannel channel(ctx);
+    DataRequest request;
+    request.command = (resume ? "APPE " : "STOR ") + lastPart(remotePath);
+    request.portFailed = "PORT command failed, cannot upload.";
+    request.acceptTimeout = "Server Timed out!";
+    request.beforeActiveCommand = [&] { return openLocal(": Cannot find the specified file."); };
+    DataConnection data = channel.open(request);
+    result.reply = data.reply;
+    if (data.outcome == Outcome::Refused) {
+        ctx.report.errorBox("Cannot transfer " + localName + ": Access denied.");
+        ctx.cancel.request();
+        return result;
+    }
+    if (data.outcome != Outcome::Open)
+        return result;
+    if (data.passive && !openLocal(": Cannot find/open the specified file.")) {
+        // The server waits for data that will not come; closing the connection tells it.
+        data.stream->close();
+        ctx.finish(kLateReplyMs);
+        return result;
+    }
+    try {
+        result.bytes = data.stream->sendFrom(
+            [&](char* buffer, std::size_t capacity) -> std::size_t {
+                for (;;) {
+                    const ssize_t r = ::read(file.fd, buffer, capacity);
+                    if (r < 0 && errno == EINTR)
+                        continue;
+                    return r > 0 ? static_cast<std::size_t>(r) : 0;
+                }
+            },
+            [&](std::uint64_t done) {
+                result.bytes = done;
+                return keepGoing(ctx, progress, done);
+            });
+    } catch (const SocketError& e) {
+        debugTrace(std::string("CsockUpload data: ") + e.what());
+        data.stream->close();
+        result.reply = ctx.finish(kLateReplyMs);
+        return result;
+    }
+    data.stream->close();
+    file.closeNow();
+    result.reply = ctx.finish();
+    result.ok = result.reply.positive();
+    return result;
+}
+
+} // namespace tandrel

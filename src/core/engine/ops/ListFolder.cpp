@@ -1,0 +1,123 @@
+#include "core/engine/ops/ListFolder.h"
+
+#include "core/engine/DataChannel.h"
+#include "shared/HostInfo.h"
+#include "shared/Trace.h"
+
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+using platform::net::SocketError;
+using platform::net::SocketErrorKind;
+using Outcome = DataConnection::Outcome;
+
+namespace {
+
+constexpr int kDataLineTimeoutMs = 10000;
+constexpr const char* kStopWord = "ABORT";
+
+struct Lines {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    void add(std::string line) {
+        (isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+    }
+};
+
+// Reads the data connection until the server closes it, the user stops, or the server is
+// silent for the line time-out. True when the user stopped.
+bool readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
+    std::string pending;
+    bool stopped = false;
+    auto takeLines = [&] {
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos;
+             start = nl + 1) {
+            std::size_t end = nl;
+            if (end > start && pending[end - 1] == '\r')
+                --end;
+            if (end > start)
+                lines.add(pending.substr(start, end - start));
+        }
+        pending.erase(0, start);
+    };
+    data.setIoTimeout(kDataLineTimeoutMs);
+    try {
+        data.receiveTo(
+            [&](const char* bytes, std::size_t n) {
+                pending.append(bytes, n);
+                takeLines();
+            },
+            [&](std::uint64_t) {
+                if (ctx.cancel.interrupted(kStopWord)) {
+                    stopped = true;
+                    return false;
+                }
+                return true;
+            });
+    } catch (const SocketError& e) {
+        // Silence for the line time-out ends the listing like the end of the data does.
+        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::Aborted)
+            throw;
+        debugTrace(std::string("Listing data ended: ") + e.what());
+    }
+    if (!pending.empty() && !stopped) {
+        if (pending.back() == '\r')
+            pending.pop_back();
+        if (!pending.empty())
+            lines.add(std::move(pending));
+    }
+    data.close();
+    if (stopped)
+        ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
+    return stopped;
+}
+
+} // namespace
+
+ListResult listFolder(OpContext& ctx, const ListOptions& options) {
+    ListResult result;
+    DataChannel channel(ctx);
+    DataRequest request;
+    request.command = "LIST";
+    request.listing = true;
+    request.portFailed = "PORT command failed, cannot list directory.";
+    request.acceptTimeout = "Server timed out.";
+    DataConnection data = channel.open(request);
+    if (data.outcome == Outcome::PassiveFailed) {
+        // The server would not let us open its passive port: this listing goes active, and so
+        // does the host from now on, since passive evidently does not work with this server.
+        debugTrace("The passive listing failed; listing in active mode");
+        data = channel.openActive(request);
+        if (data.outcome == Outcome::Open) {
+            ctx.host.update([](ThostInfo& h) { h.passive = 0; });
+            saveHostInfoToReg(ctx.host.get());
+        }
+    }
+    if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
+        return result;
+    result.listed = true;
+    Lines lines;
+    if (data.outcome == Outcome::Open)
+        result.stopped = readLines(ctx, *data.stream, lines);
+    // Parsing asks again for every group of lines, and says so each time it stops one.
+    auto stop = [&] {
+        if (!ctx.cancel.interrupted(kStopWord))
+            return false;
+        ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
+        result.stopped = true;
+        return true;
+    };
+    result.listing = std::make_shared<const Listing>(buildListing(
+        lines.folders, lines.files, currentLocalYear(), stop));
+    if (options.onListed)
+        options.onListed(result.listing);
+    // A refused LIST has no closing reply to wait for: the refusal was the last word.
+    if (data.outcome == Outcome::Open)
+        ctx.finish();
+    return result;
+}
+
+} // namespace tandrel

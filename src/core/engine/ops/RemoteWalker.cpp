@@ -1,0 +1,69 @@
+#include "core/engine/ops/RemoteWalker.h"
+
+#include "core/engine/ops/ChangeDir.h"
+#include "core/engine/ops/ListFolder.h"
+#include "shared/Trace.h"
+
+#include <deque>
+#include <unordered_set>
+
+namespace tandrel {
+
+WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFolder) {
+    WalkResult result;
+    struct Pending {
+        std::string path;
+        int depth;
+    };
+    std::deque<Pending> pending{{root, 0}};
+    // Where the server says each entered folder really is: a folder listed as a folder that
+    // is in fact a link back up the tree shows up here a second time.
+    std::unordered_set<std::string> seen;
+    while (!pending.empty()) {
+        if (ctx_.cancel.requested()) {
+            result.cancelled = true;
+            break;
+        }
+        Pending next = std::move(pending.front());
+        pending.pop_front();
+        if ((onFolder && !onFolder(next.path)) || ctx_.cancel.requested()) {
+            result.cancelled = true;
+            break;
+        }
+        if (next.depth > kMaxDepth) {
+            result.skipped.push_back(next.path + " (too deep)");
+            continue;
+        }
+        if (!changeDirectory(ctx_, next.path)) {
+            debugTrace("RemoteWalker: cannot enter " + next.path);
+            result.skipped.push_back(next.path + " (cannot enter)");
+            continue;
+        }
+        // A server that does not answer PWD properly can't tell us; its paths stand in.
+        const Reply pwd = ctx_.exchange("PWD");
+        const std::string where = pwd.is(257) ? pathFromPwdReply(pwd) : next.path;
+        if (!seen.insert(where).second) {
+            debugTrace("RemoteWalker: " + next.path + " leads back to " + where);
+            result.skipped.push_back(next.path + " (already seen)");
+            continue;
+        }
+        ListResult list = listFolder(ctx_);
+        if (!list.listed) {
+            result.skipped.push_back(next.path + " (cannot list)");
+            continue;
+        }
+        for (const auto& row : list.listing->rows()) {
+            if (!row.isFolder())
+                continue;
+            // A name that would step out of the folder is never walked into.
+            if (row.name.empty() || row.name == "." || row.name == ".." ||
+                row.name.find('/') != std::string::npos)
+                continue;
+            pending.push_back({next.path + row.name + "/", next.depth + 1});
+        }
+        result.folders.push_back({next.path, std::move(list.listing)});
+    }
+    return result;
+}
+
+} // namespace tandrel

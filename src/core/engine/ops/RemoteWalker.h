@@ -1,0 +1,46 @@
+#pragma once
+// Lists a whole remote tree without touching the window: the walk reports through whatever
+// reporter its context has (a silent one, as a rule). Links are listed but never entered;
+// a folder that cannot be entered, or that leads back to one already seen, is skipped and
+// named in the result. Folders come in breadth-first order, each with its listing.
+
+#include "core/engine/Listing.h"
+#include "core/engine/OpContext.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+struct WalkedFolder {
+    std::string path; // absolute, ends in "/"
+    std::shared_ptr<const Listing> listing;
+};
+
+struct WalkResult {
+    std::vector<WalkedFolder> folders;
+    std::vector<std::string> skipped; // folders not entered, with the reason
+    bool cancelled = false;
+};
+
+class RemoteWalker {
+public:
+    // Deeper than this is taken for a loop the server does not show as one.
+    static constexpr int kMaxDepth = 64;
+
+    explicit RemoteWalker(OpContext& ctx) : ctx_(ctx) {}
+
+    // Called before each folder is listed (progress texts); false stops the walk.
+    using FolderStart = std::function<bool(const std::string& path)>;
+
+    // Walks `root` (absolute, ends in "/") and everything below it. The server is left in the
+    // last folder listed: the caller changes back to where it wants to be.
+    WalkResult walk(const std::string& root, const FolderStart& onFolder = {});
+
+private:
+    OpContext& ctx_;
+};
+
+} // namespace tandrel
