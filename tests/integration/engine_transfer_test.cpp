@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -45,6 +46,19 @@ void expectTree(const fs::path& root, const std::map<std::string, std::string>& 
 
 class EngineTransfer : public testsupport::EngineFixture {
 protected:
+    int countStarting(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& line : window.paneTexts())
+            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    // Transfer-log rows holding `part` (the time stamp in front varies).
+    int logged(const std::string& part) const {
+        int n = 0;
+        for (const auto& line : Trace::instance().transferLines())
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
     std::string remote(const testsupport::FtpServer& s, const std::string& rel) {
         std::string home = s.homePath();
         if (home.back() != '/')
@@ -76,6 +90,14 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         EXPECT_EQ(window.countLine("Downloaded 5 files."), downloaded + 1);
         EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), windows + 2);
         EXPECT_GE(window.count(MsgCopyMoveWindowUpdate), 4);
+        // Each file's exchange is in the pane; the walk of the folders is not.
+        EXPECT_EQ(window.countLine("RETR " + remote(*server, "tree/sub/deeper/c.bin")), 1);
+        EXPECT_EQ(countStarting("150 "), 5);
+        EXPECT_EQ(countStarting("226 "), 5);
+        EXPECT_EQ(window.countLine("CWD " + remote(*server, "tree/sub/")), 0);
+        // The log has a Queued row for every row of the queue, folders included.
+        EXPECT_EQ(logged(" DOWNLOAD \tQueued\t\t" + remote(*server, "tree/sub") + "\t"), 1);
+        EXPECT_EQ(logged(" DOWNLOAD \tQueued\t\t" + remote(*server, "tree/a.txt") + "\t"), 1);
 
         // Back up into a new folder of the server.
         run("CWD " + remote(*server, ""));
@@ -87,6 +109,8 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         expectTree(server->root().path() / "back", tree);
         EXPECT_TRUE(fs::is_directory(server->root().path() / "back/tree/sub/empty"));
         EXPECT_EQ(window.countLine("Uploaded 5 files."), uploaded + 1);
+        EXPECT_EQ(window.countLine("STOR c.bin"), 1);
+        EXPECT_EQ(logged(" UPLOAD \tQueued\t\t" + (local.path() / "tree").string() + "\t"), 1);
         EXPECT_EQ(engine->currentPath(), before);
         engine->quitRequested = true;
         engine->join();
@@ -111,6 +135,18 @@ TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
     window.queueOverwrite("No to All");
     run("VDOW" + joinCommandItems({"/d"}, local.str()));
     EXPECT_EQ(window.questionsAsked().size(), 1u);
+    // The question shows the local file's own time, seconds included.
+    {
+        ASSERT_EQ(window.overwriteQuestions().size(), 1u);
+        const auto& q = window.overwriteQuestions()[0];
+        struct stat st {};
+        ASSERT_EQ(::stat((local.path() / "d" / q.fileName).c_str(), &st), 0);
+        std::tm tm{};
+        localtime_r(&st.st_mtime, &tm);
+        char text[32];
+        std::strftime(text, sizeof text, "modified: %Y-%m-%d %H:%M:%S", &tm);
+        EXPECT_EQ(q.existingDate, text);
+    }
     EXPECT_EQ(readFile(local.path() / "d/one.bin"), "old");
     EXPECT_EQ(readFile(local.path() / "d/new.bin"), "new");
     EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);

@@ -32,6 +32,7 @@ void RecordingWindowPort::record(WindowMessage m) {
         } else if (m.n == MsgOverWriteResumeWindow) {
             const auto& q = std::any_cast<const ToverWriteQuestion&>(m.payload);
             questions_.push_back("overwrite:" + q.fileName + (q.resumeAllowed ? ":resumable" : ""));
+            overwriteQuestions_.push_back(q);
             std::string word = "No";
             if (!overwrites_.empty()) {
                 word = overwrites_.front();

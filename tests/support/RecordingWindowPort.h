@@ -52,6 +52,10 @@ public:
     tandrel::StatusPanels lastStatus() const;
     std::vector<std::string> statusHistory() const; // panel 0 texts, in order
     std::vector<std::string> questionsAsked() const;
+    std::vector<tandrel::ToverWriteQuestion> overwriteQuestions() const {
+        std::lock_guard guard(lock_);
+        return overwriteQuestions_;
+    }
 
     // Waits until `pred` holds (checked whenever a message arrives, and every 50 ms).
     bool waitFor(const std::function<bool()>& pred,
@@ -71,6 +75,7 @@ private:
     std::vector<std::string> status_;
     tandrel::StatusPanels lastStatus_;
     std::vector<std::string> questions_;
+    std::vector<tandrel::ToverWriteQuestion> overwriteQuestions_;
     std::deque<tandrel::PasswordAnswer> passwords_;
     std::deque<std::string> overwrites_;
 };
