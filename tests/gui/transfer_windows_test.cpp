@@ -265,6 +265,7 @@ TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes)
         post(MsgDiskFullCheck, 0, DiskSpaceQuestion{1610612736, 2254857830}, slot);
         QMessageBox* box = transfers->diskSpaceBox();
         ASSERT_TRUE(box->isVisible()) << row.way;
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->text().toStdString(),
                   "The action requires 2.10 Gb of disk space and the drive only has 1.50 Gb "
                   "left. Would you like to continue anyway?");

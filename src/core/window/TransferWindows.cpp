@@ -110,7 +110,8 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
             e->command.interrupt("CANCELDELETE");
     });
 
-    diskBox_ = new QMessageBox(QMessageBox::Question, "Confirm", QString(),
+    // An error box that asks: the download will fail unless the user makes room.
+    diskBox_ = new QMessageBox(QMessageBox::Critical, "Error", QString(),
                                QMessageBox::Yes | QMessageBox::No, window);
     diskBox_->setObjectName("diskFullBox");
     diskBox_->setDefaultButton(QMessageBox::Yes);
