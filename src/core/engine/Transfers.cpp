@@ -47,14 +47,6 @@ bool unsafeLocalName(const std::string& name) {
            name.find('\0') != std::string::npos;
 }
 
-// A link's listing name carries " -> target"; the link itself is the part before it.
-std::string entryName(const std::string& listed, bool isLink) {
-    if (!isLink)
-        return listed;
-    size_t arrow = listed.find(" -> ");
-    return arrow == std::string::npos ? listed : listed.substr(0, arrow);
-}
-
 // Folders of the queue that no file row lies in: they would not appear on the other side by
 // themselves, and a copy of a tree should keep its empty folders.
 std::vector<std::pair<std::string, std::string>> emptyFolders(const TransferQueue& queue) {
@@ -176,7 +168,7 @@ bool TFTPThread::expandRemoteQueue() {
         const std::string local = row.localFolder + row.name + "/";
         for (int e = 0; e < list->count(); ++e) {
             const auto& entry = list->row(e);
-            const std::string name = entryName(entry.name, list->isLink(e));
+            const std::string& name = entry.name;
             if (unsafeLocalName(name)) {
                 quietMessages_ = false;
                 sendMess("Skipping unsafe name: " + entry.name, PaneColor::Red);
@@ -185,10 +177,9 @@ bool TFTPThread::expandRemoteQueue() {
             }
             QueueRow child;
             child.name = child.remoteName = name;
-            child.date = entry.date;
-            child.isFolder = !entry.permissions.empty() &&
-                             (entry.permissions[0] == 'd' || entry.permissions[0] == 'D');
-            child.size = child.isFolder ? 0 : static_cast<std::int64_t>(entry.bytes);
+            child.date = listingDateText(entry.time);
+            child.isFolder = entry.isFolder();
+            child.size = child.isFolder ? 0 : entry.size;
             child.localFolder = local;
             child.remoteFolder = folder + "/";
             queue_.intoQueue(std::move(child));
@@ -288,7 +279,7 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
             changeDir(folder);
         const auto list = listing();
         const int id = list->getDirListID(name);
-        if (id < 0 || unsafeLocalName(entryName(name, list->isLink(id)))) {
+        if (id < 0 || unsafeLocalName(name)) {
             quietMessages_ = quietListing_ = false;
             sendMess("Can't read from source disk or file.", PaneColor::Red);
             showErrorAndWait("Cannot copy file: Cannot read from the source file or disk.");
@@ -300,10 +291,10 @@ bool TFTPThread::downloadFiles(const std::string& argument, bool visible) {
         }
         const auto& entry = list->row(id);
         QueueRow row;
-        row.name = row.remoteName = entryName(entry.name, list->isLink(id));
-        row.date = entry.date;
+        row.name = row.remoteName = entry.name;
+        row.date = listingDateText(entry.time);
         row.isFolder = list->isFolder(id);
-        row.size = row.isFolder ? 0 : static_cast<std::int64_t>(entry.bytes);
+        row.size = row.isFolder ? 0 : entry.size;
         row.localFolder = target;
         row.remoteFolder = currentPath();
         queue_.intoQueue(std::move(row));
@@ -527,7 +518,7 @@ void TFTPThread::uploadFiles(const std::string& argument, bool visible, bool rep
         std::string answer = "Yes";
         std::int64_t remoteSize = 0;
         if (id >= 0) {
-            remoteSize = static_cast<std::int64_t>(list->row(id).bytes);
+            remoteSize = list->row(id).size;
             if (noToAll_) {
                 answer = "No";
             } else if (!yesToAll_) {
@@ -535,7 +526,7 @@ void TFTPThread::uploadFiles(const std::string& argument, bool visible, bool rep
                 if (resumable && autoResume_) {
                     answer = "Resume";
                 } else {
-                    const std::string date = list->row(id).date;
+                    const std::string date = listingDateText(list->row(id).time);
                     ToverWriteQuestion q;
                     q.questionText =
                         "This folder already contains a file named '" + row.name + "'.";
