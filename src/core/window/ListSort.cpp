@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -17,14 +19,15 @@ namespace {
 // locale comparison runs once per distinct text through precomputed collation keys, so the
 // sort itself only compares integers (a folder of 100,000 names sorts in a few hundred ms
 // otherwise).
+template <class TextOf>
 std::vector<int> collationRanks(const std::vector<int>& order, const std::vector<ListingRow>& rows,
-                                const std::string ListingRow::*field) {
+                                TextOf textOf) {
     std::unordered_map<std::string_view, int> distinctOf;
     std::vector<std::string_view> distinct;
     std::vector<int> textOfRow(rows.size(), -1);
     distinctOf.reserve(order.size());
     for (int i : order) {
-        const std::string_view text = rows[static_cast<std::size_t>(i)].*field;
+        const std::string_view text = textOf(rows[static_cast<std::size_t>(i)]);
         auto [it, added] = distinctOf.try_emplace(text, static_cast<int>(distinct.size()));
         if (added)
             distinct.push_back(text);
@@ -66,6 +69,25 @@ template <class Less> void stableOrder(std::vector<int>& order, Less less) {
     std::stable_sort(order.begin(), order.end(), less);
 }
 
+// Later dates compare greater. The fields go in as listed, garbled ones too, so every row gets
+// a place.
+std::int64_t dateKey(const ListingTime& t) {
+    std::int64_t key = t.year;
+    for (int field : {int(t.month), int(t.day), t.timeKnown ? int(t.hour) : 12,
+                      t.timeKnown ? int(t.minute) : 0})
+        key = key * 256 + field;
+    return key;
+}
+
+template <class Key>
+void orderByKey(std::vector<int>& order, const std::vector<Key>& keys, bool ascending) {
+    auto key = [&](int i) { return keys[static_cast<std::size_t>(i)]; };
+    if (ascending)
+        stableOrder(order, [&](int a, int b) { return key(a) < key(b); });
+    else
+        stableOrder(order, [&](int a, int b) { return key(a) > key(b); });
+}
+
 } // namespace
 
 std::optional<SortKey> sortKeyFromText(std::string_view text) {
@@ -83,19 +105,22 @@ std::optional<SortKey> sortKeyFromText(std::string_view text) {
 }
 
 void sortRows(std::vector<int>& order, const std::vector<ListingRow>& rows, SortKey key,
-              bool toggle) {
+              bool toggle, FileTypes& types) {
     auto at = [&](int i) -> const ListingRow& { return rows[static_cast<std::size_t>(i)]; };
     switch (key) {
     case SortKey::Size:
         if (toggle)
-            stableOrder(order, [&](int a, int b) { return at(a).bytes > at(b).bytes; });
+            stableOrder(order, [&](int a, int b) { return at(a).size > at(b).size; });
         else
-            stableOrder(order, [&](int a, int b) { return at(a).bytes < at(b).bytes; });
+            stableOrder(order, [&](int a, int b) { return at(a).size < at(b).size; });
         return;
     case SortKey::Permissions: {
         std::vector<char> rw(rows.size(), 0);
-        for (int i : order)
-            rw[static_cast<std::size_t>(i)] = hasOwnerReadWrite(at(i).permissions) ? 1 : 0;
+        for (int i : order) {
+            const auto& mode = at(i).permissions;
+            rw[static_cast<std::size_t>(i)] =
+                hasOwnerReadWrite({mode.data(), strnlen(mode.data(), mode.size())}) ? 1 : 0;
+        }
         auto has = [&](int i) { return rw[static_cast<std::size_t>(i)] != 0; };
         if (toggle)
             stableOrder(order, [&](int a, int b) { return !has(a) && has(b); });
@@ -103,20 +128,33 @@ void sortRows(std::vector<int>& order, const std::vector<ListingRow>& rows, Sort
             stableOrder(order, [&](int a, int b) { return has(a) && !has(b); });
         return;
     }
-    case SortKey::Name:
-    case SortKey::Type:
     case SortKey::Date: {
-        const std::string ListingRow::*field = key == SortKey::Name   ? &ListingRow::name
-                                               : key == SortKey::Type ? &ListingRow::type
-                                                                      : &ListingRow::date;
-        const std::vector<int> ranks = collationRanks(order, rows, field);
-        auto rank = [&](int i) { return ranks[static_cast<std::size_t>(i)]; };
-        if (toggle)
-            stableOrder(order, [&](int a, int b) { return rank(a) < rank(b); });
-        else
-            stableOrder(order, [&](int a, int b) { return rank(a) > rank(b); });
+        std::vector<std::int64_t> keys(rows.size(), 0);
+        for (int i : order)
+            keys[static_cast<std::size_t>(i)] = dateKey(at(i).time);
+        orderByKey(order, keys, toggle);
         return;
     }
+    case SortKey::Name: {
+        // Links sort by the text shown for them; only those need a text of their own.
+        std::deque<std::string> linkNames;
+        orderByKey(order,
+                   collationRanks(order, rows,
+                                  [&](const ListingRow& r) -> std::string_view {
+                                      if (!r.isLink() || r.linkTarget.empty())
+                                          return r.name;
+                                      return linkNames.emplace_back(shownName(r));
+                                  }),
+                   toggle);
+        return;
+    }
+    case SortKey::Type:
+        orderByKey(order,
+                   collationRanks(
+                       order, rows,
+                       [&](const ListingRow& r) -> std::string_view { return types.typeOf(r); }),
+                   toggle);
+        return;
     }
 }
 
