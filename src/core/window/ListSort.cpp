@@ -1,68 +1,50 @@
 #include "core/window/ListSort.h"
 
+#include "core/window/CollationRanks.h"
 #include "shared/Permissions.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <QString>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
-#include <unordered_map>
 
 namespace tandrel {
 
 namespace {
 
 // One rank per listing row for a text column: rows whose texts collate equal share a rank. The
-// locale comparison runs once per distinct text through precomputed collation keys, so the
-// sort itself only compares integers (a folder of 100,000 names sorts in a few hundred ms
-// otherwise).
+// locale comparison runs once per distinct text, so the sort itself only compares integers (a
+// folder of 100,000 names sorts in a few hundred ms otherwise). Distinct texts are found through
+// a table of their numbers rather than a map of nodes, which would cost more than the listing's
+// own rows.
 template <class TextOf>
 std::vector<int> collationRanks(const std::vector<int>& order, const std::vector<ListingRow>& rows,
                                 TextOf textOf) {
-    std::unordered_map<std::string_view, int> distinctOf;
     std::vector<std::string_view> distinct;
     std::vector<int> textOfRow(rows.size(), -1);
-    distinctOf.reserve(order.size());
+    {
+        std::vector<int> slots(std::bit_ceil(std::max<std::size_t>(16, order.size() * 2)), -1);
+        const std::size_t mask = slots.size() - 1;
+        for (int i : order) {
+            const std::string_view text = textOf(rows[static_cast<std::size_t>(i)]);
+            std::size_t slot = std::hash<std::string_view>{}(text)&mask;
+            while (slots[slot] >= 0 && distinct[static_cast<std::size_t>(slots[slot])] != text)
+                slot = (slot + 1) & mask;
+            if (slots[slot] < 0) {
+                slots[slot] = static_cast<int>(distinct.size());
+                distinct.push_back(text);
+            }
+            textOfRow[static_cast<std::size_t>(i)] = slots[slot];
+        }
+    }
+    const std::vector<int> rankOfText = tandrel::collationRanks(distinct);
     for (int i : order) {
-        const std::string_view text = textOf(rows[static_cast<std::size_t>(i)]);
-        auto [it, added] = distinctOf.try_emplace(text, static_cast<int>(distinct.size()));
-        if (added)
-            distinct.push_back(text);
-        textOfRow[static_cast<std::size_t>(i)] = it->second;
+        int& text = textOfRow[static_cast<std::size_t>(i)];
+        text = rankOfText[static_cast<std::size_t>(text)];
     }
-
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    collator.setNumericMode(false);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(distinct.size());
-    for (std::string_view text : distinct)
-        keys.push_back(
-            collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
-
-    std::vector<int> byKey(distinct.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
-        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
-    });
-    std::vector<int> rankOfText(distinct.size());
-    int rank = 0;
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keys[static_cast<std::size_t>(byKey[i - 1])].compare(
-                         keys[static_cast<std::size_t>(byKey[i])]) != 0)
-            ++rank;
-        rankOfText[static_cast<std::size_t>(byKey[i])] = rank;
-    }
-
-    std::vector<int> ranks(rows.size(), 0);
-    for (int i : order)
-        ranks[static_cast<std::size_t>(i)] =
-            rankOfText[static_cast<std::size_t>(textOfRow[static_cast<std::size_t>(i)])];
-    return ranks;
+    return textOfRow; // rows outside `order` keep -1 and are never compared
 }
 
 template <class Less> void stableOrder(std::vector<int>& order, Less less) {
