@@ -29,7 +29,8 @@ std::vector<int> collationRanks(const std::vector<int>& order, const std::vector
         const std::size_t mask = slots.size() - 1;
         for (int i : order) {
             const std::string_view text = textOf(rows[static_cast<std::size_t>(i)]);
-            std::size_t slot = std::hash<std::string_view>{}(text)&mask;
+            const std::size_t hash = std::hash<std::string_view>{}(text);
+            std::size_t slot = hash & mask;
             while (slots[slot] >= 0 && distinct[static_cast<std::size_t>(slots[slot])] != text)
                 slot = (slot + 1) & mask;
             if (slots[slot] < 0) {
