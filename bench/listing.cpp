@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -99,28 +98,37 @@ int main(int argc, char** argv) {
     const std::string url = "ftp://" + server.user() + ":" + server.password() +
                             "@127.0.0.1:" + std::to_string(server.port()) + "/big/";
 
-    // (a) The parser alone, on the server's LIST lines.
-    std::string listText;
-    curlRun("", url, &listText);
-    std::vector<std::string> folders, files;
-    std::istringstream in(listText);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        (tandrel::isDirectoryLine(line) ? folders : files).push_back(line);
+    // (a) The parser alone, on the server's LIST lines. Its copies of the reply are gone before
+    // the session starts, so the peak below is the session's, not this program's.
+    {
+        std::string listText;
+        curlRun("", url, &listText);
+        std::vector<std::string> folders, files;
+        for (std::size_t from = 0; from < listText.size();) {
+            std::size_t end = listText.find('\n', from);
+            if (end == std::string::npos)
+                end = listText.size();
+            std::string line = listText.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            (tandrel::isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+            from = end + 1;
+        }
+        std::string().swap(listText);
+        std::vector<double> parse;
+        std::size_t rows = 0;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            const tandrel::Listing l = tandrel::buildListing(
+                folders, files, tandrel::currentLocalYear(), {}, tandrel::LineTrace::Off);
+            parse.push_back(since(start));
+            rows = l.rows().size();
+        }
+        const double lines = static_cast<double>(folders.size() + files.size());
+        std::printf("(a) parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n", lines,
+                    best(parse), lines / best(parse), rows);
+        std::printf("    peak resident memory so far: %.1f MB\n", peakRssKb() / 1024.0);
     }
-    std::vector<double> parse;
-    std::size_t rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        const tandrel::Listing l = tandrel::buildListing(
-            folders, files, tandrel::currentLocalYear(), {}, tandrel::LineTrace::Off);
-        parse.push_back(since(start));
-        rows = l.rows().size();
-    }
-    const double lines = static_cast<double>(folders.size() + files.size());
-    std::printf("(a) parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n", lines, best(parse),
-                lines / best(parse), rows);
 
     // (b) The session window.
     tandrel::TTandrelForm form;

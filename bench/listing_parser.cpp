@@ -113,8 +113,6 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const Lines unixListing = unixLines(count);
     const Lines dosListing = dosLines(count);
-    // The first look-up of a file type loads the desktop's type database; not part of parsing.
-    tandrel::buildListing({}, {unixListing.files.front()}, 2024, {}, tandrel::LineTrace::Off);
     for (const auto trace : {tandrel::LineTrace::Off, tandrel::LineTrace::On}) {
         measure("unix", unixListing, trace);
         measure("dos", dosListing, trace);

@@ -1,7 +1,6 @@
 // The file list: sorting by each column both ways, the three view styles and their setting, the
 // hidden-items filter with its stored lists, and the status bar texts.
 #include "core/engine/HiddenItems.h"
-#include "shared/HostInfo.h"
 #include "core/engine/Listing.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -10,7 +9,9 @@
 #include "qtplatform/shell/IconCache.h"
 #include "shared/Formatting.h"
 #include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
 #include "shared/Settings.h"
+#include "shared/ShellLookup.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -19,6 +20,9 @@
 #include <QListView>
 #include <QLocale>
 #include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,19 +33,38 @@ using namespace tandrel;
 namespace {
 
 struct Entry {
-    const char* name;
-    std::uint64_t bytes;
-    const char* type;
-    const char* date;
+    const char* name; // a link as "name -> target"
+    std::int64_t bytes;
+    const char* date; // "2004-05-06 13:07", "2003-01-06 12.00" or ""
     const char* permissions;
 };
+
+ListingRow rowOf(const Entry& e) {
+    ListingRow row;
+    row.name = e.name;
+    row.size = e.bytes;
+    std::copy_n(e.permissions, std::min<std::size_t>(std::strlen(e.permissions), 10),
+                row.permissions.begin());
+    row.kind = e.permissions[0] == 'd'   ? EntryKind::Folder
+               : e.permissions[0] == 'l' ? EntryKind::Link
+                                         : EntryKind::File;
+    if (const auto arrow = row.name.find(" -> "); row.isLink() && arrow != std::string::npos) {
+        row.linkTarget = row.name.substr(arrow + 4);
+        row.name.resize(arrow);
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (std::sscanf(e.date, "%d-%d-%d %d:%d", &year, &month, &day, &hour, &minute) >= 3) {
+        row.time = {static_cast<std::int16_t>(year),   static_cast<std::uint8_t>(month),
+                    static_cast<std::uint8_t>(day),    static_cast<std::uint8_t>(hour),
+                    static_cast<std::uint8_t>(minute), std::strstr(e.date, "12.00") == nullptr};
+    }
+    return row;
+}
 
 std::shared_ptr<const Listing> listingOf(const std::vector<Entry>& entries) {
     auto l = std::make_shared<Listing>();
     for (const Entry& e : entries)
-        l->add({e.name, groupThousands(static_cast<std::int64_t>(e.bytes)), e.type, e.date,
-                e.permissions, e.bytes},
-               LineTrace::Off);
+        l->add(rowOf(e), LineTrace::Off);
     return l;
 }
 
@@ -66,11 +89,11 @@ protected:
 
 // In the listing's order; two share a date so that the sort must keep their order.
 const std::vector<Entry> kFolder = {
-    {"beta.txt", 2000, "Plain text document", "2004-05-06 13:07", "-rw-r--r--"},
-    {"Alpha", 4096, "File Folder", "2003-01-06 12.00", "drwxr-xr-x"},
-    {"alpha.c", 10, "C source code", "2010-02-01 09:00", "-r--r--r--"},
-    {"Gamma.png", 300, "PNG image", "2001-12-31 23:59", "-rw-------"},
-    {"delta", 0, "Unknown", "2004-05-06 13:07", "-r-xr-xr-x"},
+    {"beta.txt", 2000, "2004-05-06 13:07", "-rw-r--r--"},
+    {"Alpha", 4096, "2003-01-06 12.00", "drwxr-xr-x"},
+    {"alpha.c", 10, "2010-02-01 09:00", "-r--r--r--"},
+    {"Gamma.png", 300, "2001-12-31 23:59", "-rw-------"},
+    {"delta", 0, "2004-05-06 13:07", "-r-xr-xr-x"},
 };
 
 TEST_F(FileList, EachKeySortsOneWayThenTheOther) {
@@ -142,9 +165,8 @@ TEST_F(FileList, SortingAHundredThousandRowsKeepsEveryRowOnce) {
     for (int i = 0; i < 100000; ++i)
         names.push_back("file_" + std::to_string((i * 7919) % 100000) + ".txt");
     for (int i = 0; i < 100000; ++i)
-        many.push_back({names[static_cast<std::size_t>(i)].c_str(),
-                        static_cast<std::uint64_t>(i % 977), "Plain text document",
-                        "2004-05-06 13:07", i % 3 ? "-rw-r--r--" : "-r--r--r--"});
+        many.push_back({names[static_cast<std::size_t>(i)].c_str(), i % 977, "2004-05-06 13:07",
+                        i % 3 ? "-rw-r--r--" : "-r--r--r--"});
     FileListView view;
     view.showListing(listingOf(many), "/");
     view.sortItems("Name");
@@ -162,7 +184,95 @@ TEST_F(FileList, SortingAHundredThousandRowsKeepsEveryRowOnce) {
             << i;
     view.sortItems("Size");
     for (int row = 1; row < view.model()->rowCount(); ++row)
-        ASSERT_LE(view.model()->rowAt(row - 1).bytes, view.model()->rowAt(row).bytes);
+        ASSERT_LE(view.model()->rowAt(row - 1).size, view.model()->rowAt(row).size);
+}
+
+TEST_F(FileList, EachColumnShowsTheRowsFactsAsText) {
+    const std::string txt = getFileTypeDescription(".txt");
+    const std::string gz = getFileTypeDescription(".gz");
+    const struct {
+        Entry entry;
+        const char *name, *size;
+        std::string type;
+        const char *date, *permissions;
+    } cases[] = {
+        {{"pub", 4096, "2024-01-12 10:30", "drwxr-xr-x"},
+         "pub",
+         "4 096 ",
+         "File Folder",
+         "2024-01-12 10:30",
+         "drwxr-xr-x"},
+        {{"latest -> release-1.2", 11, "2024-03-03 09:07", "lrwxrwxrwx"},
+         "latest -> release-1.2",
+         "11 ",
+         "Shortcut",
+         "2024-03-03 09:07",
+         "lrwxrwxrwx"},
+        {{"disk image.tar.gz", 5368709120LL, "2003-01-06 12.00", "-rw-r--r--"},
+         "disk image.tar.gz",
+         "5 368 709 120 ",
+         gz,
+         "2003-01-06 12.00",
+         "-rw-r--r--"},
+        {{"notes.txt", 0, "2004-05-06 14:15", "-rwxrwxrwx"},
+         "notes.txt",
+         "0 ",
+         txt,
+         "2004-05-06 14:15",
+         "-rwxrwxrwx"},
+        {{"README", 512, "2024-12-31 09:05", "-rw-r--r--"},
+         "README",
+         "512 ",
+         "Unknown",
+         "2024-12-31 09:05",
+         "-rw-r--r--"},
+    };
+    std::vector<Entry> entries;
+    for (const auto& c : cases)
+        entries.push_back(c.entry);
+    FileListView view;
+    view.showListing(listingOf(entries), "/");
+    const FileListModel* m = view.model();
+    ASSERT_EQ(m->rowCount(), static_cast<int>(std::size(cases)));
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const auto& c = cases[row];
+        auto shown = [&](int column) {
+            return m->data(m->index(row, column), Qt::DisplayRole).toString().toStdString();
+        };
+        EXPECT_EQ(shown(FileListModel::NameColumn), c.name);
+        EXPECT_EQ(shown(FileListModel::SizeColumn), c.size) << c.name;
+        EXPECT_EQ(shown(FileListModel::TypeColumn), c.type) << c.name;
+        EXPECT_EQ(shown(FileListModel::DateColumn), c.date) << c.name;
+        EXPECT_EQ(shown(FileListModel::PermissionsColumn), c.permissions) << c.name;
+    }
+}
+
+TEST_F(FileList, TheDesktopIsAskedForEachExtensionOnce) {
+    std::vector<std::string> asked;
+    FileListView view;
+    view.model()->types() = FileTypes([&](std::string_view ext) {
+        asked.emplace_back(ext);
+        return "type of " + std::string(ext);
+    });
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("f" + std::to_string(i) +
+                        (i % 3 == 0   ? ".txt"
+                         : i % 3 == 1 ? ".TXT"
+                                      : ".c"));
+    std::vector<Entry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name.c_str(), 1, "2004-05-06 13:07", "-rw-r--r--"});
+    entries.push_back({"folder.txt", 1, "2004-05-06 13:07", "drwxr-xr-x"});
+    entries.push_back({"link.txt -> f0.txt", 1, "2004-05-06 13:07", "lrwxrwxrwx"});
+    view.showListing(listingOf(entries), "/");
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        view.model()->data(view.model()->index(row, FileListModel::TypeColumn), Qt::DisplayRole);
+    view.sortItems("Type");
+    view.sortItems("Type");
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{".TXT", ".c", ".txt"}));
+    EXPECT_EQ(view.model()->rowAt(0).name, "folder.txt");
 }
 
 TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
@@ -231,16 +341,15 @@ protected:
         EXPECT_EQ(hidden.load("ftp.example.org"), 5);
     }
     void listFolder(FileListView& view, const std::string& path) {
-        view.showListing(
-            listingOf({
-                {"INDEX.HTML", 100, "HTML document", "2004-05-06 13:07", "-rw-r--r--"},
-                {"core", 5000, "Unknown", "2004-05-06 13:07", "-rw-------"},
-                {"x", 1, "Unknown", "2004-05-06 13:07", "-rw-r--r--"},
-                {"a.bak", 2, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
-                {"B.BAK", 3, "BAK File", "2004-05-06 13:07", "-rw-r--r--"},
-                {"notes.txt", 1000, "Plain text document", "2004-05-06 13:07", "-rw-r--r--"},
-            }),
-            path);
+        view.showListing(listingOf({
+                             {"INDEX.HTML", 100, "2004-05-06 13:07", "-rw-r--r--"},
+                             {"core", 5000, "2004-05-06 13:07", "-rw-------"},
+                             {"x", 1, "2004-05-06 13:07", "-rw-r--r--"},
+                             {"a.bak", 2, "2004-05-06 13:07", "-rw-r--r--"},
+                             {"B.BAK", 3, "2004-05-06 13:07", "-rw-r--r--"},
+                             {"notes.txt", 1000, "2004-05-06 13:07", "-rw-r--r--"},
+                         }),
+                         path);
     }
     HiddenItems hidden;
 };
@@ -326,11 +435,11 @@ TEST_F(FileList, AnEmptyFolderAndAnEmptyMessageEmptyTheList) {
 TEST_F(FileList, IconsComeFromTheNameAloneAndAreSharedPerType) {
     FileListView view;
     view.showListing(listingOf({
-                         {"a.txt", 1, "", "", "-rw-r--r--"},
-                         {"b.TXT", 1, "", "", "-rw-r--r--"},
-                         {"c.png", 1, "", "", "-rw-r--r--"},
-                         {"d.txt", 1, "", "", "drwxr-xr-x"},
-                         {"e -> d.txt", 1, "", "", "lrwxrwxrwx"},
+                         {"a.txt", 1, "", "-rw-r--r--"},
+                         {"b.TXT", 1, "", "-rw-r--r--"},
+                         {"c.png", 1, "", "-rw-r--r--"},
+                         {"d.txt", 1, "", "drwxr-xr-x"},
+                         {"e -> d.txt", 1, "", "lrwxrwxrwx"},
                      }),
                      "/nowhere/on/this/disk/");
     auto iconKey = [&](int row) {

@@ -127,10 +127,12 @@ protected:
             form->engine()->quitRequested = true;
         pumpUntil([&] { return !form || !form->engine() || form->engine()->ended; }, 10s);
     }
+    // The row whose name column shows `name` (a link as "name -> target").
     int rowOf(const std::string& name) const {
         FileListModel* m = form->fileList()->model();
         for (int row = 0; row < m->rowCount(); ++row)
-            if (m->rowAt(row).name == name)
+            if (m->data(m->index(row, FileListModel::NameColumn), Qt::DisplayRole).toString() ==
+                QString::fromStdString(name))
                 return row;
         return -1;
     }

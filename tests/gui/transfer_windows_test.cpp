@@ -441,30 +441,41 @@ TEST_F(TransferWindowsTest, DownloadTakesTheSelectionIntoThePickedFolder) {
 TEST(TransferSelection, TheSelectedRowsBecomePathsInTheShownFolder) {
     testsupport::TempRegistry registry;
     auto listing = std::make_shared<Listing>();
-    for (const char* name : {"docs", "a b.txt", "setup.tar.gz"}) {
+    const struct {
+        const char* name;
+        EntryKind kind;
+        const char* linkTarget;
+    } rows[] = {
+        {"docs", EntryKind::Folder, ""},
+        {"a b.txt", EntryKind::File, ""},
+        {"setup.tar.gz", EntryKind::File, ""},
+        // A link is listed as "latest -> release-1.2"; commands name it by its own name.
+        {"latest", EntryKind::Link, "release-1.2"},
+    };
+    for (const auto& r : rows) {
         ListingRow row;
-        row.name = name;
-        row.permissions = std::string(name) == "docs" ? "drwxr-xr-x" : "-rw-r--r--";
-        row.size = "1 ";
-        row.bytes = 1;
+        row.name = r.name;
+        row.kind = r.kind;
+        row.linkTarget = r.linkTarget;
+        row.size = 1;
         listing->add(row, LineTrace::Off);
     }
     FileListView list;
     list.showListing(listing, "/pub");
-    ASSERT_EQ(list.model()->rowCount(), 3);
+    ASSERT_EQ(list.model()->rowCount(), 4);
     EXPECT_TRUE(selectedRemotePaths(list, "/pub").empty());
 
     auto* selection = list.detailsView()->selectionModel();
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < 4; ++row)
         if (list.model()->rowAt(row).name != "a b.txt")
             selection->select(list.model()->index(row, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto paths = selectedRemotePaths(list, "/pub");
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, std::vector<std::string>({"/pub/docs", "/pub/setup.tar.gz"}));
+    EXPECT_EQ(paths, std::vector<std::string>({"/pub/docs", "/pub/latest", "/pub/setup.tar.gz"}));
     paths = selectedRemotePaths(list, "/");
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, std::vector<std::string>({"/docs", "/setup.tar.gz"}));
+    EXPECT_EQ(paths, std::vector<std::string>({"/docs", "/latest", "/setup.tar.gz"}));
 }
 
 TEST_F(TransferWindowsTest, UploadSendsThePickedFiles) {

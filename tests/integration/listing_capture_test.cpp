@@ -3,8 +3,6 @@
 
 #include "core/engine/Listing.h"
 #include "platform/net/TcpClient.h"
-#include "shared/Formatting.h"
-#include "shared/ShellLookup.h"
 #include "support/FtpServers.h"
 
 #include <cstdio>
@@ -30,7 +28,7 @@ using testsupport::writeFile;
 
 namespace {
 
-constexpr std::uint64_t kSparseBytes = 5ULL << 30;
+constexpr std::int64_t kSparseBytes = 5LL << 30;
 
 std::string reply(TcpClient& control) {
     std::string line = control.readLine(5000);
@@ -112,9 +110,10 @@ std::set<std::string> recentDates(const fs::path& path, int year) {
 }
 
 struct Expected {
-    std::string type;
-    std::uint64_t bytes; // ignored for folders and links, whose sizes are the server's business
-    char kind;           // first letter of the permissions
+    EntryKind kind;
+    std::string linkTarget;
+    std::int64_t bytes; // ignored for folders and links, whose sizes are the server's business
+    char typeLetter;    // first letter of the permissions
     std::set<std::string> dates;
 };
 
@@ -142,17 +141,15 @@ TEST(ListingCapture, EachServersLinesParseToTheirRows) {
         const utimbuf times{old, old};
         ASSERT_EQ(utime((root / "old.txt").c_str(), &times), 0);
 
-        const std::string txt = getFileTypeDescription(".txt");
+        const auto file = EntryKind::File;
         std::map<std::string, Expected> expected = {
-            {"pub", {"File Folder", 0, 'd', recentDates(root / "pub", year)}},
-            {"plain.txt", {txt, 11, '-', recentDates(root / "plain.txt", year)}},
-            {"link -> plain.txt", {"Shortcut", 0, 'l', recentDates(root / "link", year)}},
-            {"sparse.bin",
-             {getFileTypeDescription(".bin"), kSparseBytes, '-',
-              recentDates(root / "sparse.bin", year)}},
+            {"pub", {EntryKind::Folder, "", 0, 'd', recentDates(root / "pub", year)}},
+            {"plain.txt", {file, "", 11, '-', recentDates(root / "plain.txt", year)}},
+            {"link", {EntryKind::Link, "plain.txt", 0, 'l', recentDates(root / "link", year)}},
+            {"sparse.bin", {file, "", kSparseBytes, '-', recentDates(root / "sparse.bin", year)}},
             {"name with  blanks.txt",
-             {txt, 3, '-', recentDates(root / "name with  blanks.txt", year)}},
-            {"old.txt", {txt, 5, '-', {"2003-01-06 12.00"}}},
+             {file, "", 3, '-', recentDates(root / "name with  blanks.txt", year)}},
+            {"old.txt", {file, "", 5, '-', {"2003-01-06 12.00"}}},
         };
 
         const std::vector<std::string> lines = fetchList(*server);
@@ -169,13 +166,14 @@ TEST(ListingCapture, EachServersLinesParseToTheirRows) {
             const auto want = expected.find(row->name);
             ASSERT_NE(want, expected.end()) << line;
             const Expected& e = want->second;
-            EXPECT_EQ(row->type, e.type) << line;
-            EXPECT_EQ(row->permissions.size(), 10u) << line;
-            EXPECT_EQ(row->permissions.front(), e.kind) << line;
-            EXPECT_EQ(e.dates.count(row->date), 1u) << line << " -> " << row->date;
-            if (e.kind == '-') {
-                EXPECT_EQ(row->bytes, e.bytes) << line;
-                EXPECT_EQ(row->size, groupThousands(static_cast<std::int64_t>(e.bytes))) << line;
+            EXPECT_EQ(row->kind, e.kind) << line;
+            EXPECT_EQ(row->linkTarget, e.linkTarget) << line;
+            EXPECT_EQ(permissionsText(*row).size(), 10u) << line;
+            EXPECT_EQ(row->permissions.front(), e.typeLetter) << line;
+            const std::string date = listingDateText(row->time);
+            EXPECT_EQ(e.dates.count(date), 1u) << line << " -> " << date;
+            if (e.kind == EntryKind::File) {
+                EXPECT_EQ(row->size, e.bytes) << line;
             }
             expected.erase(want);
         }
@@ -186,8 +184,8 @@ TEST(ListingCapture, EachServersLinesParseToTheirRows) {
         ASSERT_EQ(listing.count(), 6);
         EXPECT_EQ(listing.row(0).name, "pub");
         EXPECT_TRUE(listing.isFolder(0));
-        EXPECT_TRUE(listing.isLink(listing.getDirListID("LINK -> PLAIN.TXT")));
-        EXPECT_GE(listing.totalSize(), kSparseBytes + 11 + 3 + 5);
+        EXPECT_TRUE(listing.isLink(listing.getDirListID("LINK")));
+        EXPECT_GE(listing.totalSize(), static_cast<std::uint64_t>(kSparseBytes) + 11 + 3 + 5);
         if (HasFailure())
             ADD_FAILURE() << "server log:\n" << server->log();
     }

@@ -1,12 +1,12 @@
 // Lines of LIST replies, as real servers print them and as hostile ones might, into rows.
 
 #include "core/engine/Listing.h"
-#include "shared/ShellLookup.h"
 #include "shared/Trace.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tandrel;
@@ -15,19 +15,39 @@ namespace {
 
 constexpr int kYear = 2024;
 
+ListingTime at(int year, int month, int day, int hour, int minute) {
+    return {static_cast<std::int16_t>(year),   static_cast<std::uint8_t>(month),
+            static_cast<std::uint8_t>(day),    static_cast<std::uint8_t>(hour),
+            static_cast<std::uint8_t>(minute), true};
+}
+
+ListingTime yearOnly(int year, int month, int day) {
+    ListingTime t = at(year, month, day, 0, 0);
+    t.timeKnown = false;
+    return t;
+}
+
+auto fieldsOf(const ListingTime& t) {
+    return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.timeKnown);
+}
+
 struct Row {
-    std::string name, size, type, date, permissions;
-    std::uint64_t bytes;
+    std::string name, linkTarget;
+    std::int64_t size;
+    ListingTime time;
+    std::string permissions;
+    EntryKind kind;
 };
 
 void expectRow(const std::string& line, const std::optional<ListingRow>& got, const Row& want) {
     ASSERT_TRUE(got.has_value()) << line;
     EXPECT_EQ(got->name, want.name) << line;
+    EXPECT_EQ(got->linkTarget, want.linkTarget) << line;
     EXPECT_EQ(got->size, want.size) << line;
-    EXPECT_EQ(got->type, want.type) << line;
-    EXPECT_EQ(got->date, want.date) << line;
-    EXPECT_EQ(got->permissions, want.permissions) << line;
-    EXPECT_EQ(got->bytes, want.bytes) << line;
+    EXPECT_EQ(fieldsOf(got->time), fieldsOf(want.time))
+        << line << " -> " << listingDateText(got->time);
+    EXPECT_EQ(permissionsText(*got), want.permissions) << line;
+    EXPECT_EQ(got->kind, want.kind) << line;
 }
 
 bool traced(std::string_view fragment) {
@@ -36,85 +56,119 @@ bool traced(std::string_view fragment) {
                        [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
+constexpr auto kFile = EntryKind::File;
+constexpr auto kFolder = EntryKind::Folder;
+constexpr auto kLink = EntryKind::Link;
+
 } // namespace
 
 TEST(ParseFTPListItem, EntriesOfEachLayout) {
-    const std::string folder = "File Folder";
-    const std::string txt = getFileTypeDescription(".txt");
-    const std::string gz = getFileTypeDescription(".gz");
-    const std::string bin = getFileTypeDescription(".bin");
     const struct {
         std::string line;
         Row want;
     } cases[] = {
         // Unix, a time in this year or a year alone.
         {"drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub",
-         {"pub", "4 096 ", folder, "2024-01-12 10:30", "drwxr-xr-x", 4096}},
+         {"pub", "", 4096, at(2024, 1, 12, 10, 30), "drwxr-xr-x", kFolder}},
         {"drwxr-xr-x   2 user     group        4096 Jan  6  2003 pub",
-         {"pub", "4 096 ", folder, "2003-01-06 12.00", "drwxr-xr-x", 4096}},
+         {"pub", "", 4096, yearOnly(2003, 1, 6), "drwxr-xr-x", kFolder}},
         {"-rw-r--r--   1 user     group         512 Dec 31  9:05 README",
-         {"README", "512 ", "Unknown", "2024-12-31 09:05", "-rw-r--r--", 512}},
+         {"README", "", 512, at(2024, 12, 31, 9, 5), "-rw-r--r--", kFile}},
         {"lrwxrwxrwx   1 user     group          11 Mar  3 09:07 latest -> release-1.2",
-         {"latest -> release-1.2", "11 ", "Shortcut", "2024-03-03 09:07", "lrwxrwxrwx", 11}},
+         {"latest", "release-1.2", 11, at(2024, 3, 3, 9, 7), "lrwxrwxrwx", kLink}},
         {"Drwxr-xr-x   2 user     group           0 MAY 09 00:00 upper",
-         {"upper", "0 ", folder, "2024-05-09 00:00", "Drwxr-xr-x", 0}},
+         {"upper", "", 0, at(2024, 5, 9, 0, 0), "Drwxr-xr-x", kFolder}},
         {"-rw-r--r--   1 user     group  5368709120 Feb 29  2020 disk image.tar.gz",
-         {"disk image.tar.gz", "5 368 709 120 ", gz, "2020-02-29 12.00", "-rw-r--r--",
-          5368709120ULL}},
+         {"disk image.tar.gz", "", 5368709120LL, yearOnly(2020, 2, 29), "-rw-r--r--", kFile}},
         {"-rw-r--r--   1 user     group           3 Foo 12 10:30 odd month.txt",
-         {"odd month.txt", "3 ", txt, "2024--12 10:30", "-rw-r--r--", 3}},
+         {"odd month.txt", "", 3, at(2024, 0, 12, 10, 30), "-rw-r--r--", kFile}},
         // Captured from pyftpdlib.
         {"lrwxrwxrwx   1 root     root            9 Dec 12 12:44 link -> plain.txt",
-         {"link -> plain.txt", "9 ", "Shortcut", "2024-12-12 12:44", "lrwxrwxrwx", 9}},
+         {"link", "plain.txt", 9, at(2024, 12, 12, 12, 44), "lrwxrwxrwx", kLink}},
         {"-rw-r--r--   1 root     root            3 Dec 12 12:44 name with  blanks.txt",
-         {"name with  blanks.txt", "3 ", txt, "2024-12-12 12:44", "-rw-r--r--", 3}},
+         {"name with  blanks.txt", "", 3, at(2024, 12, 12, 12, 44), "-rw-r--r--", kFile}},
         {"-rw-r--r--   1 root     root            5 Jan 06  2003 old.txt",
-         {"old.txt", "5 ", txt, "2003-01-06 12.00", "-rw-r--r--", 5}},
+         {"old.txt", "", 5, yearOnly(2003, 1, 6), "-rw-r--r--", kFile}},
         {"-rw-r--r--   1 root     root     5368709120 Dec 12 12:44 sparse.bin",
-         {"sparse.bin", "5 368 709 120 ", bin, "2024-12-12 12:44", "-rw-r--r--", 5368709120ULL}},
+         {"sparse.bin", "", 5368709120LL, at(2024, 12, 12, 12, 44), "-rw-r--r--", kFile}},
         // Captured from vsftpd.
         {"drwxr-xr-x    2 0        0            4096 Dec 12 12:44 pub",
-         {"pub", "4 096 ", folder, "2024-12-12 12:44", "drwxr-xr-x", 4096}},
+         {"pub", "", 4096, at(2024, 12, 12, 12, 44), "drwxr-xr-x", kFolder}},
         {"-rw-r--r--    1 0        0               5 Jan 06  2003 old.txt",
-         {"old.txt", "5 ", txt, "2003-01-06 12.00", "-rw-r--r--", 5}},
+         {"old.txt", "", 5, yearOnly(2003, 1, 6), "-rw-r--r--", kFile}},
         {"-rw-r--r--    1 0        0        5368709120 Dec 12 12:44 sparse.bin",
-         {"sparse.bin", "5 368 709 120 ", bin, "2024-12-12 12:44", "-rw-r--r--", 5368709120ULL}},
+         {"sparse.bin", "", 5368709120LL, at(2024, 12, 12, 12, 44), "-rw-r--r--", kFile}},
         {"lrwxrwxrwx    1 0        0               9 Dec 12 12:44 link -> plain.txt",
-         {"link -> plain.txt", "9 ", "Shortcut", "2024-12-12 12:44", "lrwxrwxrwx", 9}},
+         {"link", "plain.txt", 9, at(2024, 12, 12, 12, 44), "lrwxrwxrwx", kLink}},
         // DOS (IIS): 12-hour clock, "<DIR>" instead of a size.
         {"05-06-04  02:15PM       <DIR>          docs",
-         {"docs", "0 ", folder, "2004-05-06 14:15", "drwxrwxrwx", 0}},
+         {"docs", "", 0, at(2004, 5, 6, 14, 15), "drwxrwxrwx", kFolder}},
         {"05-06-04  12:15PM       <DIR>          docs",
-         {"docs", "0 ", folder, "2004-05-06 12:15", "drwxrwxrwx", 0}},
+         {"docs", "", 0, at(2004, 5, 6, 12, 15), "drwxrwxrwx", kFolder}},
         {"05-06-04  12:15AM       <DIR>          docs",
-         {"docs", "0 ", folder, "2004-05-06 12:15", "drwxrwxrwx", 0}},
+         {"docs", "", 0, at(2004, 5, 6, 12, 15), "drwxrwxrwx", kFolder}},
         {"11-23-09  09:05am              1234567 report final.txt",
-         {"report final.txt", "1 234 567 ", txt, "2009-11-23 09:05", "-rwxrwxrwx", 1234567}},
+         {"report final.txt", "", 1234567, at(2009, 11, 23, 9, 5), "-rwxrwxrwx", kFile}},
         {"01-02-10  11:59PM                    0 empty",
-         {"empty", "0 ", "Unknown", "2010-01-02 23:59", "-rwxrwxrwx", 0}},
+         {"empty", "", 0, at(2010, 1, 2, 23, 59), "-rwxrwxrwx", kFile}},
         {"12-31-99  01:00PM       <dir>          lower case dir",
-         {"lower case dir", "0 ", folder, "2099-12-31 13:00", "drwxrwxrwx", 0}},
+         {"lower case dir", "", 0, at(2099, 12, 31, 13, 0), "drwxrwxrwx", kFolder}},
         // A four-digit year moves every later column two places right.
         {"05-06-2004  02:15PM       <DIR>          docs",
-         {"docs", "0 ", folder, "2004-05-06 14:15", "drwxrwxrwx", 0}},
+         {"docs", "", 0, at(2004, 5, 6, 14, 15), "drwxrwxrwx", kFolder}},
         {"05-06-2004  08:01AM                 2048 notes.txt",
-         {"notes.txt", "2 048 ", txt, "2004-05-06 08:01", "-rwxrwxrwx", 2048}},
+         {"notes.txt", "", 2048, at(2004, 5, 6, 8, 1), "-rwxrwxrwx", kFile}},
         // Without a group column the size sits in the group's place.
         {"-rw-r--r--   1 owner        1234 Jan 12 10:30 nogroup.txt",
-         {"nogroup.txt", "1 234 ", txt, "2024-01-12 10:30", "-rw-r--r--", 1234}},
+         {"nogroup.txt", "", 1234, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
         // A size that is not a number keeps the entry with size 0.
         {"-rw-r--r--   1 user     group         12k Jan 12 10:30 kilo.txt",
-         {"kilo.txt", "0 ", txt, "2024-01-12 10:30", "-rw-r--r--", 0}},
+         {"kilo.txt", "", 0, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
         {"-rw-r--r--   1 user  group  99999999999999999999 Jan 12 10:30 huge.txt",
-         {"huge.txt", "0 ", txt, "2024-01-12 10:30", "-rw-r--r--", 0}},
+         {"huge.txt", "", 0, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
+        {"-rw-r--r--   1 user     group          -5 Jan 12 10:30 negative.txt",
+         {"negative.txt", "", 0, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
         // Unsafe names are listed as sent; they are refused where they would become paths.
         {"-rw-r--r--   1 user     group           5 Jan 12 10:30 ../../etc/passwd.txt",
-         {"../../etc/passwd.txt", "5 ", txt, "2024-01-12 10:30", "-rw-r--r--", 5}},
+         {"../../etc/passwd.txt", "", 5, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
         {"drwxr-xr-x   2 user     group        4096 Jan 12 10:30 a/b",
-         {"a/b", "4 096 ", folder, "2024-01-12 10:30", "drwxr-xr-x", 4096}},
+         {"a/b", "", 4096, at(2024, 1, 12, 10, 30), "drwxr-xr-x", kFolder}},
+        // Only a link's name is split at its arrow; a link listed without one has no target.
+        {"-rw-r--r--   1 user     group           5 Jan 12 10:30 a -> b.txt",
+         {"a -> b.txt", "", 5, at(2024, 1, 12, 10, 30), "-rw-r--r--", kFile}},
+        {"lrwxrwxrwx   1 user     group           5 Jan 12 10:30 dangling",
+         {"dangling", "", 5, at(2024, 1, 12, 10, 30), "lrwxrwxrwx", kLink}},
+        {"Lrwxrwxrwx   1 user     group           5 Jan 12 10:30 up -> ../a -> b",
+         {"up", "../a -> b", 5, at(2024, 1, 12, 10, 30), "Lrwxrwxrwx", kLink}},
     };
     for (const auto& c : cases)
         expectRow(c.line, ParseFTPListItem(c.line, kYear, LineTrace::Off), c.want);
+}
+
+TEST(ListingDateText, TheListedFieldsAsTheListShowsThem) {
+    const struct {
+        ListingTime time;
+        const char* text;
+    } cases[] = {
+        {at(2004, 5, 6, 13, 7), "2004-05-06 13:07"},
+        {yearOnly(2003, 1, 6), "2003-01-06 12.00"},
+        {at(2024, 12, 31, 9, 5), "2024-12-31 09:05"},
+        {at(2024, 5, 9, 0, 0), "2024-05-09 00:00"},
+        // A month name the parser did not know is left out, as servers' odd names always were.
+        {at(2024, 0, 12, 10, 30), "2024--12 10:30"},
+        {at(999, 1, 2, 3, 4), "0999-01-02 03:04"},
+        {yearOnly(0, 0, 0), "0000--00 12.00"},
+        {ListingTime{}, "0000--00 00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listingDateText(c.time), c.text);
+}
+
+TEST(PermissionsText, TheTenCharactersAsListedOrNothing) {
+    const auto folder = ParseFTPListItem("drwxr-x--- 2 u g 1 Jan 12 10:30 d", kYear);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(permissionsText(*folder), "drwxr-x---");
+    EXPECT_EQ(permissionsText(ListingRow{}), "");
 }
 
 TEST(ParseFTPListItem, LinesThatAreNoEntries) {
@@ -170,7 +224,7 @@ TEST(ParseFTPListItem, OddBytesAndHugeNamesStayWhole) {
         const auto row = ParseFTPListItem("-rw-r--r-- 1 u g 7 Jan 12 10:30 " + name, kYear);
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(row->name, name);
-        EXPECT_EQ(row->bytes, 7u);
+        EXPECT_EQ(row->size, 7);
     }
 }
 
@@ -246,7 +300,8 @@ TEST(BuildListing, FoldersFirstAndGoodRowsSurviveHostileOnes) {
     for (const auto& row : listing.rows())
         names.push_back(row.name);
     EXPECT_EQ(names, (std::vector<std::string>{"beta", "dosdir", "aardvark", "zeta.txt", "bad size",
-                                               "Alpha -> beta", "big.iso"}));
+                                               "Alpha", "big.iso"}));
+    EXPECT_EQ(listing.row(5).linkTarget, "beta");
     EXPECT_EQ(listing.totalSize(), 2 * 4096 + 100 + 0 + 4 + 5368709120ULL);
 }
 
@@ -289,7 +344,7 @@ TEST(Listing, LookupIgnoresCaseAndFirstMatchWins) {
     } cases[] = {
         {"pub", 0, true, false},           {"PUB", 0, true, false},
         {"readme.txt", 2, false, false},   {"README.TXT", 2, false, false},
-        {"cur -> pub", 3, false, true},    {"cur", -1, false, false},
+        {"cur", 3, false, true},           {"cur -> pub", -1, false, false},
         {"ReadMe.TXT ", -1, false, false}, {"", -1, false, false},
     };
     for (const auto& c : cases) {
@@ -300,4 +355,25 @@ TEST(Listing, LookupIgnoresCaseAndFirstMatchWins) {
     }
     EXPECT_FALSE(listing.isFolder(listing.count()));
     EXPECT_THROW(listing.row(-1), std::out_of_range);
+}
+
+// Rows added one by one, far past the first size of the look-up table, each name twice in two
+// cases: every name leads to its first row, whichever case it is asked in.
+TEST(Listing, LookupStaysExactWhileTheListingGrows) {
+    constexpr int kNames = 10000;
+    Listing listing;
+    for (int i = 0; i < kNames; ++i)
+        for (const char* stem : {"Entry", "ENTRY"}) {
+            ListingRow row;
+            row.name = stem + std::to_string(i);
+            row.size = 1;
+            listing.add(std::move(row), LineTrace::Off);
+        }
+    for (int i = 0; i < kNames; ++i) {
+        for (const char* stem : {"entry", "ENTRY", "eNtRy"})
+            ASSERT_EQ(listing.getDirListID(stem + std::to_string(i)), 2 * i) << stem << i;
+    }
+    EXPECT_EQ(listing.getDirListID("entry" + std::to_string(kNames)), -1);
+    EXPECT_EQ(listing.getDirListID("Entry"), -1);
+    EXPECT_EQ(listing.totalSize(), 2u * kNames);
 }

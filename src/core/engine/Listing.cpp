@@ -1,12 +1,12 @@
 #include "core/engine/Listing.h"
 
-#include "shared/Formatting.h"
-#include "shared/Permissions.h"
-#include "shared/ShellLookup.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -15,8 +15,6 @@
 namespace tandrel {
 
 namespace {
-
-using TypeCache = std::unordered_map<std::string, std::string>;
 
 // A hostile server may send one line of any length; the trace keeps a bounded number of lines,
 // not of bytes.
@@ -103,41 +101,54 @@ Layout layoutOf(std::string_view line) {
 
 // Sizes beyond the signed range are no real file's and would not survive the signed sizes
 // and offsets of the transfers, so they count as "not a number" like any other garbage.
-std::uint64_t sizeOf(std::string_view field) {
-    std::uint64_t value = 0;
+std::int64_t sizeOf(std::string_view field) {
+    std::int64_t value = 0;
     const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end ||
-        value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    if (field.empty() || ec != std::errc() || ptr != end || !isDigit(field[0])) {
         debugTrace("ParseFTPListItem: size is not a number, taken as 0: " + clipped(field));
         return 0;
     }
     return value;
 }
 
-std::string fourDigits(int year) {
-    std::string digits = std::to_string(year < 0 ? 0 : year);
-    if (digits.size() < 4)
-        digits.insert(0, 4 - digits.size(), '0');
-    return digits;
+// A date or time column read as a number; -1 for anything but a few digits.
+int numberOf(std::string_view field) {
+    if (field.empty() || field.size() > 4)
+        return -1;
+    int value = 0;
+    for (char c : field) {
+        if (!isDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
-std::string_view monthNumber(std::string_view name) {
-    static constexpr std::pair<std::string_view, std::string_view> kMonths[] = {
-        {"jan", "01"}, {"feb", "02"}, {"mar", "03"}, {"apr", "04"}, {"may", "05"}, {"jun", "06"},
-        {"jul", "07"}, {"aug", "08"}, {"sep", "09"}, {"oct", "10"}, {"nov", "11"}, {"dec", "12"},
-    };
-    for (const auto& [text, number] : kMonths)
-        if (equalsIgnoringCase(name, text))
-            return number;
-    return {};
+// Columns a server garbled are kept as 0 rather than refusing an entry that is otherwise fine.
+std::uint8_t smallField(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+std::int16_t yearField(int value) {
+    return static_cast<std::int16_t>(std::clamp(value, 0, 9999));
+}
+
+// 1 to 12, or 0 for a name that is no month.
+int monthNumber(std::string_view name) {
+    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    for (std::size_t i = 0; i < std::size(kMonths); ++i)
+        if (equalsIgnoringCase(name, kMonths[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 struct Fields {
     std::string_view name;
-    std::string_view sizeField; // empty for folders of the DOS layout
-    std::string permissions;
-    std::string date;
+    std::string_view sizeField;   // empty for folders of the DOS layout
+    std::string_view permissions; // ten characters
+    ListingTime time;
 };
 
 // "MM-DD-YY  HH:MMxx  <DIR>|size  name", columns at fixed places.
@@ -146,30 +157,27 @@ std::optional<Fields> dosFields(std::string_view line) {
     const std::size_t shift = isDosLineWithFourDigitYear(t) ? 2 : 0;
     if (t.size() < 18 + shift)
         return std::nullopt;
-    const std::string_view year = part(t, 6, 2 + shift);
+    Fields f;
+    const int year = numberOf(part(t, 6, 2 + shift));
+    f.time.year = yearField(year < 0 || shift ? year : 2000 + year);
+    f.time.month = smallField(numberOf(part(t, 0, 2)));
+    f.time.day = smallField(numberOf(part(t, 3, 2)));
     const std::size_t timeAt = 10 + shift;
-    const std::string_view hour = part(t, timeAt, 2);
-    const std::string_view minutes = part(t, timeAt + 2, 3); // with its ":"
-    std::string time;
-    if (equalsIgnoringCase(part(t, timeAt + 5, 2), "am"))
-        time = std::string(part(t, timeAt, 5));
-    else if (hour == "12" || !allDigits(hour)) // a garbled hour is shown as sent
-        time = std::string(hour) + std::string(minutes);
-    else
-        time = std::to_string((hour[0] - '0') * 10 + (hour[1] - '0') + 12) + std::string(minutes);
+    const int hour = numberOf(part(t, timeAt, 2));
+    // PM hours gain 12, except noon's 12; AM hours, 12 included, are taken as listed.
+    const bool afternoon = !equalsIgnoringCase(part(t, timeAt + 5, 2), "am");
+    f.time.hour = smallField(afternoon && hour >= 0 && hour != 12 ? hour + 12 : hour);
+    f.time.minute = smallField(numberOf(part(t, timeAt + 3, 2)));
 
     const std::string_view rest = trimBlanks(part(t, 17 + shift));
     const std::size_t blank = findBlank(rest);
     if (blank == std::string_view::npos)
         return std::nullopt; // no name
-    Fields f;
     f.name = trimBlanks(rest.substr(blank));
     const std::string_view sizeField = rest.substr(0, blank);
     const bool folder = equalsIgnoringCase(sizeField, "<dir>");
     f.sizeField = folder ? std::string_view() : sizeField;
     f.permissions = folder ? "drwxrwxrwx" : "-rwxrwxrwx";
-    f.date = (shift ? std::string(year) : "20" + std::string(year)) + "-" +
-             std::string(part(t, 0, 2)) + "-" + std::string(part(t, 3, 2)) + " " + time;
     return f;
 }
 
@@ -190,7 +198,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
     if (t.size() < 10)
         return std::nullopt;
     Fields f;
-    f.permissions = std::string(t.substr(0, 10));
+    f.permissions = t.substr(0, 10);
     std::string_view rest = trimBlanks(t.substr(10));
     std::string_view group;
     if (!dropWord(rest) || !dropWord(rest) || !dropWord(rest, &group))
@@ -202,7 +210,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
     // Some servers leave out the group column; then a month stands where the size should be
     // and the size went into the group's place. Only a field that could never be a size is
     // read this way, so well-formed lines are untouched.
-    if (!allDigits(sizeField) && !monthNumber(sizeField).empty() && allDigits(group)) {
+    if (!allDigits(sizeField) && monthNumber(sizeField) != 0 && allDigits(group)) {
         sizeField = group;
         afterSize = rest;
     }
@@ -213,51 +221,35 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
     f.name = trimBlanks(rest.substr(12));
 
     const std::string_view dateField = rest.substr(0, 12);
-    const std::string_view month = monthNumber(dateField.substr(0, 3));
-    std::string_view dayAndMore = trimBlanks(dateField.substr(3));
+    f.time.month = smallField(monthNumber(dateField.substr(0, 3)));
+    const std::string_view dayAndMore = trimBlanks(dateField.substr(3));
     const std::size_t blank = findBlank(dayAndMore);
-    std::string day(trimBlanks(dayAndMore.substr(0, blank)));
-    if (day.size() == 1)
-        day.insert(0, 1, '0');
+    f.time.day = smallField(numberOf(trimBlanks(dayAndMore.substr(0, blank))));
     const std::string_view yearOrTime =
         blank == std::string_view::npos ? std::string_view() : trimBlanks(dayAndMore.substr(blank));
-    std::string year;
-    std::string time;
     if (const std::size_t colon = yearOrTime.find(':'); colon != std::string_view::npos) {
-        year = fourDigits(currentYear);
-        time = std::string(yearOrTime.substr(0, colon));
-        if (time.size() == 1)
-            time.insert(0, 1, '0');
-        time += ':';
-        time += yearOrTime.substr(colon + 1);
+        f.time.year = yearField(currentYear);
+        f.time.hour = smallField(numberOf(yearOrTime.substr(0, colon)));
+        f.time.minute = smallField(numberOf(yearOrTime.substr(colon + 1)));
     } else {
-        year = std::string(yearOrTime.substr(0, 4));
-        time = "12.00";
+        f.time.year = yearField(numberOf(yearOrTime.substr(0, 4)));
+        f.time.timeKnown = false;
     }
-    f.date = year + "-" + std::string(month) + "-" + day + " " + time;
     return f;
 }
 
-std::string typeOf(const Fields& f, TypeCache* cache) {
-    if (isDirectoryEntry(f.permissions))
-        return "File Folder";
-    if (isLinkEntry(f.permissions))
-        return "Shortcut";
-    const std::size_t dot = f.name.rfind('.');
-    if (dot == std::string_view::npos)
-        return "Unknown";
-    const std::string_view ext = f.name.substr(dot);
-    if (!cache)
-        return getFileTypeDescription(ext);
-    // The desktop's type database is asked once per extension, not once per row.
-    auto [it, inserted] = cache->try_emplace(std::string(ext));
-    if (inserted)
-        it->second = getFileTypeDescription(ext);
-    return it->second;
+EntryKind kindOf(char typeLetter) {
+    switch (asciiLower(typeLetter)) {
+    case 'd':
+        return EntryKind::Folder;
+    case 'l':
+        return EntryKind::Link;
+    default:
+        return EntryKind::File;
+    }
 }
 
-std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace,
-                                    TypeCache* cache) {
+std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
     if (trace == LineTrace::On)
         debugTrace("ParseFTPListItem: " + clipped(line));
     const Layout layout = layoutOf(line);
@@ -269,27 +261,118 @@ std::optional<ListingRow> parseLine(std::string_view line, int currentYear, Line
         traceRefused("line too short, ignored", line);
         return std::nullopt;
     }
-    if (f->name == "." || f->name == "..")
-        return std::nullopt;
     ListingRow row;
-    row.bytes = f->sizeField.empty() ? 0 : sizeOf(f->sizeField);
-    row.size = groupThousands(static_cast<std::int64_t>(row.bytes));
-    row.type = typeOf(*f, cache);
-    row.name = std::string(f->name);
-    row.date = std::move(f->date);
-    row.permissions = std::move(f->permissions);
+    std::copy_n(f->permissions.data(), row.permissions.size(), row.permissions.begin());
+    row.kind = kindOf(row.permissions[0]);
+    std::string_view name = f->name;
+    std::string_view target;
+    if (row.kind == EntryKind::Link) {
+        if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos) {
+            target = name.substr(arrow + 4);
+            name = name.substr(0, arrow);
+        }
+    }
+    if (name == "." || name == "..")
+        return std::nullopt;
+    row.size = f->sizeField.empty() ? 0 : sizeOf(f->sizeField);
+    row.time = f->time;
+    row.name.assign(name);
+    row.linkTarget.assign(target);
     return row;
+}
+
+// At least `width` digits of a value that is not negative.
+char* putNumber(char* out, int value, int width) {
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, std::max(value, 0)).ptr;
+    for (auto n = end - digits; n < width; ++n)
+        *out++ = '0';
+    return std::copy(static_cast<const char*>(digits), end, out);
+}
+
+// FNV-1a over the lower-cased bytes: names that differ only in ASCII case hash alike.
+std::uint64_t foldedHash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(asciiLower(c));
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::size_t homeSlot(std::string_view name, std::size_t mask) {
+    // The multiply spreads FNV's weak low bits over the bits the mask keeps.
+    return static_cast<std::size_t>((foldedHash(name) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
 }
 
 } // namespace
 
+std::string listingDateText(const ListingTime& time) {
+    char text[32];
+    char* p = putNumber(text, time.year, 4);
+    *p++ = '-';
+    if (time.month != 0)
+        p = putNumber(p, time.month, 2);
+    *p++ = '-';
+    p = putNumber(p, time.day, 2);
+    *p++ = ' ';
+    if (time.timeKnown) {
+        p = putNumber(p, time.hour, 2);
+        *p++ = ':';
+        p = putNumber(p, time.minute, 2);
+    } else {
+        p = std::copy_n("12.00", 5, p);
+    }
+    return std::string(text, p);
+}
+
+std::string permissionsText(const ListingRow& row) {
+    const char* mode = row.permissions.data();
+    return std::string(mode, strnlen(mode, row.permissions.size()));
+}
+
 void Listing::add(ListingRow row, LineTrace trace) {
     if (trace == LineTrace::On)
         debugTrace("AddFTPListItem");
+    const std::uint64_t bytes = row.size > 0 ? static_cast<std::uint64_t>(row.size) : 0;
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - totalSize_;
-    totalSize_ += row.bytes < room ? row.bytes : room;
-    byLowerName_.try_emplace(toLowerAscii(row.name), count());
+    totalSize_ += bytes < room ? bytes : room;
     rows_.push_back(std::move(row));
+    indexRow(static_cast<std::uint32_t>(rows_.size() - 1));
+}
+
+void Listing::reserve(std::size_t rows) {
+    rows_.reserve(rows);
+    growIndex(rows);
+}
+
+// Keeps at least every other slot free, so probes stay short and always reach a free slot.
+void Listing::growIndex(std::size_t rows) {
+    const std::size_t wanted = std::max<std::size_t>(16, std::bit_ceil(rows * 2));
+    if (wanted <= slots_.size())
+        return;
+    std::vector<std::uint32_t> old = std::exchange(slots_, std::vector<std::uint32_t>(wanted, 0));
+    const std::size_t mask = wanted - 1;
+    for (const std::uint32_t entry : old) {
+        if (entry == 0)
+            continue;
+        std::size_t i = homeSlot(rows_[entry - 1].name, mask);
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = entry;
+    }
+}
+
+void Listing::indexRow(std::uint32_t row) {
+    if (rows_.size() * 2 > slots_.size())
+        growIndex(std::max(rows_.size(), slots_.size()));
+    const std::string_view name = rows_[row].name;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = homeSlot(name, mask);
+    for (; slots_[i] != 0; i = (i + 1) & mask)
+        if (equalsIgnoringCase(rows_[slots_[i] - 1].name, name))
+            return; // the first row of a name is the one found
+    slots_[i] = row + 1;
 }
 
 const ListingRow& Listing::row(int index) const {
@@ -299,18 +382,23 @@ const ListingRow& Listing::row(int index) const {
 }
 
 int Listing::getDirListID(std::string_view name) const {
-    const auto it = byLowerName_.find(toLowerAscii(name));
-    return it == byLowerName_.end() ? -1 : it->second;
+    if (slots_.empty())
+        return -1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = homeSlot(name, mask); slots_[i] != 0; i = (i + 1) & mask) {
+        const std::uint32_t row = slots_[i] - 1;
+        if (equalsIgnoringCase(rows_[row].name, name))
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 bool Listing::isFolder(int index) const {
-    return index >= 0 && index < count() &&
-           isDirectoryEntry(rows_[static_cast<std::size_t>(index)].permissions);
+    return index >= 0 && index < count() && rows_[static_cast<std::size_t>(index)].isFolder();
 }
 
 bool Listing::isLink(int index) const {
-    return index >= 0 && index < count() &&
-           isLinkEntry(rows_[static_cast<std::size_t>(index)].permissions);
+    return index >= 0 && index < count() && rows_[static_cast<std::size_t>(index)].isLink();
 }
 
 bool isDirectoryLine(std::string_view line) {
@@ -322,7 +410,7 @@ bool isDirectoryLine(std::string_view line) {
 
 std::optional<ListingRow> ParseFTPListItem(std::string_view line, int currentYear,
                                            LineTrace trace) {
-    return parseLine(line, currentYear, trace, nullptr);
+    return parseLine(line, currentYear, trace);
 }
 
 std::optional<ListingRow> ParseFTPListItem(std::string_view line) {
@@ -340,12 +428,12 @@ Listing buildListing(const std::vector<std::string>& folderLines,
                      const std::vector<std::string>& fileLines, int currentYear,
                      const std::function<bool()>& stop, LineTrace trace) {
     Listing listing;
-    TypeCache types;
+    listing.reserve(folderLines.size() + fileLines.size());
     for (const std::vector<std::string>* group : {&folderLines, &fileLines}) {
         for (const std::string& line : *group) {
             if (stop && stop())
                 break;
-            if (auto row = parseLine(line, currentYear, trace, &types))
+            if (auto row = parseLine(line, currentYear, trace))
                 listing.add(std::move(*row), trace);
         }
     }

@@ -2,15 +2,20 @@
 // One remote folder's listing, and the parser that turns the lines of a LIST reply (Unix "ls -l"
 // and DOS/IIS layouts) into its rows.
 //
+// Rows hold what the server said as facts (a 64-bit size, the kind, the listed time, the mode
+// characters); the windows decide how to show them. A folder of 100,000 entries thus costs
+// about 100 bytes a row.
+//
 // The engine fills a Listing while it is busy and then hands it to the window as a
 // std::shared_ptr<const Listing>; from then on nobody changes it, so readers need no lock.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tandrel {
@@ -19,19 +24,38 @@ namespace tandrel {
 // 100,000 entries parses several times faster without; refused lines are traced either way.
 enum class LineTrace { Off, On };
 
-struct ListingRow {
-    std::string name;        // as the server gives it; a link keeps " -> target"
-    std::string size;        // groupThousands text ("4 096 "); "0 " for DOS folders
-    std::string type;        // "File Folder", "Shortcut", the extension's type, "Unknown"
-    std::string date;        // "2004-05-06 13:07"; "2003-01-06 12.00" when only a year is known
-    std::string permissions; // "drwxr-xr-x"; "drwxrwxrwx" / "-rwxrwxrwx" for DOS lines
-    std::uint64_t bytes = 0;
+enum class EntryKind : std::uint8_t { File, Folder, Link };
+
+struct ListingTime { // local wall-clock fields as the server listed them
+    std::int16_t year = 0;
+    std::uint8_t month = 0, day = 0, hour = 0, minute = 0; // month 0: a month name not understood
+    bool timeKnown = true; // false when the server gave only a year (shown as "12.00")
 };
+
+struct ListingRow {
+    std::string name;       // the entry's own name; for a link without " -> target"
+    std::string linkTarget; // a link's target as listed; empty otherwise
+    std::int64_t size = 0;  // bytes; 0 for DOS folders and unparsable size fields
+    ListingTime time;
+    std::array<char, 10> permissions{}; // the ten mode characters as listed ("drwxrwxrwx" /
+                                        // "-rwxrwxrwx" for DOS lines)
+    EntryKind kind = EntryKind::File;   // Folder: permissions start with d or D; Link: l or L
+    bool isFolder() const { return kind == EntryKind::Folder; }
+    bool isLink() const { return kind == EntryKind::Link; }
+};
+
+// "2004-05-06 13:07"; "2003-01-06 12.00" when only the year is known. A month the parser did not
+// understand stays empty ("2004--06 13:07").
+std::string listingDateText(const ListingTime& time);
+// The mode characters as listed ("drwxr-xr-x"); "" for a row that has none.
+std::string permissionsText(const ListingRow& row);
 
 class Listing {
 public:
-    // Appends a row (AddFTPListItem) and adds its bytes to the total.
+    // Appends a row (AddFTPListItem) and adds its size to the total.
     void add(ListingRow row, LineTrace trace = LineTrace::On);
+    // Room for `rows` rows, so that a large listing is not moved while it grows.
+    void reserve(std::size_t rows);
 
     const std::vector<ListingRow>& rows() const { return rows_; }
     int count() const { return static_cast<int>(rows_.size()); }
@@ -42,20 +66,25 @@ public:
     // Sum of the sizes of all rows; stops at the largest value instead of wrapping.
     std::uint64_t totalSize() const { return totalSize_; }
 
-    // The index of the first row whose name equals `name` ignoring ASCII case, or -1.
+    // The index of the first row whose own name equals `name` ignoring ASCII case, or -1.
     int getDirListID(std::string_view name) const;
 
-    // By the first letter of the permissions, either case; false for an index that is no row,
-    // so the result of a failed getDirListID can be passed straight on.
+    // False for an index that is no row, so the result of a failed getDirListID can be passed
+    // straight on.
     bool isFolder(int index) const;
     bool isLink(int index) const;
 
 private:
+    void indexRow(std::uint32_t row);
+    void growIndex(std::size_t rows);
+
     std::vector<ListingRow> rows_;
     std::uint64_t totalSize_ = 0;
-    // Lower-cased name -> first row with it. Built as rows arrive, so a published listing is
-    // never written again, not even by a lookup.
-    std::unordered_map<std::string, int> byLowerName_;
+    // Open addressing over row numbers + 1 (0: free), hashed by the ASCII-lower-case name, so a
+    // lookup costs four bytes a row instead of a lower-cased copy of every name. Only the first
+    // row of a name is entered. Built as rows arrive, so a published listing is never written
+    // again, not even by a lookup.
+    std::vector<std::uint32_t> slots_;
 };
 
 // Whether a line of a LIST reply describes a folder: a DOS line holding "<DIR>", or a line

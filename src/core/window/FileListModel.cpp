@@ -1,9 +1,9 @@
 #include "core/window/FileListModel.h"
 
 #include "qtplatform/shell/IconCache.h"
-#include "shared/Permissions.h"
 
 #include <QString>
+#include <string_view>
 
 namespace tandrel {
 
@@ -11,7 +11,7 @@ namespace {
 
 const char* const kCaptions[] = {"Name", "Size", "Type", "Date", "Permissions"};
 
-QString text(const std::string& s) {
+QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
@@ -45,7 +45,7 @@ int FileListModel::iconFor(int listingRow) const {
     int& cached = iconOfRow_[static_cast<std::size_t>(listingRow)];
     if (cached < 0) {
         const ListingRow& r = listing_->rows()[static_cast<std::size_t>(listingRow)];
-        if (isDirectoryEntry(r.permissions) || isLinkEntry(r.permissions))
+        if (r.isFolder() || r.isLink())
             cached = icons_.folderIndex();
         else
             cached = icons_.iconIndex(text(r.name));
@@ -63,15 +63,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         switch (index.column()) {
         case NameColumn:
-            return text(r.name);
+            return r.isLink() ? text(shownName(r)) : text(r.name);
         case SizeColumn:
-            return text(r.size);
+            return text(sizeText(r));
         case TypeColumn:
-            return text(r.type);
+            return text(types_.typeOf(r));
         case DateColumn:
-            return text(r.date);
+            return text(listingDateText(r.time));
         case PermissionsColumn:
-            return text(r.permissions);
+            return text(permissionsText(r));
         }
         return {};
     case Qt::DecorationRole:

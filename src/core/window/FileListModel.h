@@ -5,6 +5,7 @@
 // costs little more than its listing.
 
 #include "core/engine/Listing.h"
+#include "core/window/ListingTexts.h"
 
 #include <QAbstractTableModel>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     const std::shared_ptr<const Listing>& listing() const { return listing_; }
     const std::vector<int>& order() const { return order_; }
     const ListingRow& rowAt(int row) const;
+    // The Type column's texts, shared with sorting so the desktop is asked once per extension.
+    FileTypes& types() const { return types_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<const Listing> listing_;
     std::vector<int> order_;
     mutable std::vector<int> iconOfRow_; // per listing row; -1 until first shown
+    mutable FileTypes types_;
 };
 
 } // namespace tandrel

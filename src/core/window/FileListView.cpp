@@ -4,7 +4,6 @@
 #include "core/window/FileListModel.h"
 #include "qtplatform/shell/IconCache.h"
 #include "shared/Formatting.h"
-#include "shared/Permissions.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -238,7 +237,7 @@ void FileListView::selectionChanged() {
     selectedCount_ = static_cast<int>(rows.size());
     selectedBytes_ = 0;
     for (int row : rows)
-        selectedBytes_ += static_cast<std::int64_t>(model_->rowAt(row).bytes);
+        selectedBytes_ += model_->rowAt(row).size;
     if (selectedCount_ == 0) {
         // Back to the folder's totals, without reporting the hidden entries again.
         hiddenNoticeOn_ = false;
@@ -252,7 +251,7 @@ void FileListView::selectionChanged() {
 void FileListView::sortItems(const QString& key) {
     std::vector<int> order = model_->order();
     if (const auto k = sortKeyFromText(key.toStdString()))
-        sortRows(order, model_->listing()->rows(), *k, toggles_.take(*k));
+        sortRows(order, model_->listing()->rows(), *k, toggles_.take(*k), model_->types());
     const bool hadSelection = selectedCount_ != 0;
     listBusy_ = true;
     model_->reorder(std::move(order));
@@ -269,7 +268,7 @@ std::vector<std::string> FileListView::folderNames() const {
     std::vector<std::string> out;
     for (int row = 0; row < model_->rowCount(); ++row) {
         const ListingRow& r = model_->rowAt(row);
-        if (isDirectoryEntry(r.permissions))
+        if (r.isFolder())
             out.push_back(r.name);
     }
     return out;

@@ -4,6 +4,7 @@
 // one key and then another groups by the second and keeps the first within each group.
 
 #include "core/engine/Listing.h"
+#include "core/window/ListingTexts.h"
 
 #include <optional>
 #include <string_view>
@@ -31,10 +32,11 @@ private:
     bool toggles_[5] = {};
 };
 
-// Reorders `order` (indexes into `rows`). With `toggle` false: names, types and dates descend
-// (locale order of the default QLocale, case-sensitive), sizes ascend, entries the owner can
+// Reorders `order` (indexes into `rows`). With `toggle` false: names and types descend (locale
+// order of the default QLocale, case-sensitive, of the texts shown), dates descend (newest
+// first; a date listed without its time counts as noon), sizes ascend, entries the owner can
 // read and write come first; `toggle` true reverses each of these.
 void sortRows(std::vector<int>& order, const std::vector<ListingRow>& rows, SortKey key,
-              bool toggle);
+              bool toggle, FileTypes& types);
 
 } // namespace tandrel

@@ -4,7 +4,6 @@
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
-#include "shared/Permissions.h"
 #include "shared/Trace.h"
 
 #include <QAction>
@@ -108,14 +107,9 @@ void Navigator::listDoubleClick() {
     const std::vector<int> rows = c_.list->selectedRows();
     if (rows.size() == 1) {
         const ListingRow& row = c_.list->model()->rowAt(rows.front());
-        if (isDirectoryEntry(row.permissions)) {
+        if (row.isFolder() || row.isLink()) {
             pushHistory();
             open(row.name);
-            return;
-        }
-        if (isLinkEntry(row.permissions)) {
-            pushHistory();
-            open(linkName(row.name));
             return;
         }
     }
