@@ -84,6 +84,8 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         TempDir local;
         const int windows = window.count(MsgCopyMoveWindowVisibility);
         const int downloaded = window.countLine("Downloaded 5 files.");
+        const int opened = countStarting("150 ");
+        const int closed = countStarting("226 ");
         run("VDOW" + joinCommandItems({remote(*server, "tree")}, local.str() + "/"));
         expectTree(local.path(), tree);
         EXPECT_TRUE(fs::is_directory(local.path() / "tree/sub/empty"));
@@ -92,8 +94,8 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         EXPECT_GE(window.count(MsgCopyMoveWindowUpdate), 4);
         // Each file's exchange is in the pane; the walk of the folders is not.
         EXPECT_EQ(window.countLine("RETR " + remote(*server, "tree/sub/deeper/c.bin")), 1);
-        EXPECT_EQ(countStarting("150 "), 5);
-        EXPECT_EQ(countStarting("226 "), 5);
+        EXPECT_EQ(countStarting("150 "), opened + 5);
+        EXPECT_EQ(countStarting("226 "), closed + 5);
         EXPECT_EQ(window.countLine("CWD " + remote(*server, "tree/sub/")), 0);
         // The log has a Queued row for every row of the queue, folders included.
         EXPECT_EQ(logged(" DOWNLOAD \tQueued\t\t" + remote(*server, "tree/sub") + "\t"), 1);
@@ -105,11 +107,12 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         run("CWD " + remote(*server, "back/"));
         const std::string before = engine->currentPath();
         const int uploaded = window.countLine("Uploaded 5 files.");
+        const int stored = window.countLine("STOR c.bin");
         run("VUPL" + joinCommandItems({(local.path() / "tree").string()}));
         expectTree(server->root().path() / "back", tree);
         EXPECT_TRUE(fs::is_directory(server->root().path() / "back/tree/sub/empty"));
         EXPECT_EQ(window.countLine("Uploaded 5 files."), uploaded + 1);
-        EXPECT_EQ(window.countLine("STOR c.bin"), 1);
+        EXPECT_EQ(window.countLine("STOR c.bin"), stored + 1);
         EXPECT_EQ(logged(" UPLOAD \tQueued\t\t" + (local.path() / "tree").string() + "\t"), 1);
         EXPECT_EQ(engine->currentPath(), before);
         engine->quitRequested = true;
@@ -138,7 +141,7 @@ TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
     // The question shows the local file's own time, seconds included.
     {
         ASSERT_EQ(window.overwriteQuestions().size(), 1u);
-        const auto& q = window.overwriteQuestions()[0];
+        const auto q = window.overwriteQuestions()[0];
         struct stat st {};
         ASSERT_EQ(::stat((local.path() / "d" / q.fileName).c_str(), &st), 0);
         std::tm tm{};
