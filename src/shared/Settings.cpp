@@ -146,15 +146,6 @@ bool isStartedByLauncher(int argc, const char* const* argv) {
     }
 }
 
-bool isStartedByLauncher(const QStringList& args) {
-    if (args.size() != 2)
-        return false;
-    const std::string program = args[0].toStdString();
-    const std::string arg = args[1].toStdString();
-    const char* argv[] = {program.c_str(), arg.c_str()};
-    return isStartedByLauncher(2, argv);
-}
-
 std::vector<KeepAliveCommand> readKeepAliveList() {
     platform::Registry reg;
     std::vector<KeepAliveCommand> list;

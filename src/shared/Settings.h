@@ -4,7 +4,6 @@
 //
 // Integer getters throw platform::MissingValue when the installer did not create the value.
 
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,9 +45,8 @@ std::int32_t getEditModePollInterval();
 std::string getEventSoundFile(int event);
 
 // A session program started by the launcher gets exactly one argument, "START", and finds the
-// settings tree in place. `args` is QCoreApplication::arguments(): the program comes first.
+// settings tree in place.
 bool isStartedByLauncher(int argc, const char* const* argv);
-bool isStartedByLauncher(const QStringList& args);
 
 struct KeepAliveCommand {
     std::string command;

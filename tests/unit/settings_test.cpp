@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/LaunchArgs.h"
 #include "shared/Settings.h"
 #include "support/TestSupport.h"
 
