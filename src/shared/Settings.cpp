@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Paths.h"
+#include "shared/Text.h"
 #include "shared/XdgDirs.h"
 
 #include <cstring>
@@ -134,6 +135,25 @@ std::string getEventSoundFile(int event) {
     if (!readOptionalFlag(reg, "AA-"))
         return {};
     return reg.readString(kRootKey, "AA" + std::to_string(event));
+}
+
+namespace {
+
+std::string logFile(const char* flag, const char* pathName) {
+    platform::Registry reg;
+    if (!readOptionalFlag(reg, flag))
+        return {};
+    return trimmedText(reg.readString(kRootKey, pathName));
+}
+
+} // namespace
+
+std::string getMessageLogFile() {
+    return logFile("saveFTPmessages", "saveFTPmessagesPath");
+}
+
+std::string getTransferLogFile() {
+    return logFile("saveTransferredFiles", "saveTransferredFilesPath");
 }
 
 bool isStartedByLauncher(int argc, const char* const* argv) {

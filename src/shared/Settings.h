@@ -44,6 +44,13 @@ std::int32_t getEditModePollInterval();
 // The sound file of event 1..7, "" when sounds are off or the event has none.
 std::string getEventSoundFile(int event);
 
+// The log files the user asked for: the file named by saveFTPmessagesPath while
+// saveFTPmessages is 1 (the message pane's lines), and by saveTransferredFilesPath while
+// saveTransferredFiles is 1 (one line per transferred file). "" when that log is off; an
+// absent switch is off.
+std::string getMessageLogFile();
+std::string getTransferLogFile();
+
 // A session program started by the launcher gets exactly one argument, "START", and finds the
 // settings tree in place.
 bool isStartedByLauncher(int argc, const char* const* argv);
