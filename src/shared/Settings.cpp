@@ -171,10 +171,12 @@ std::vector<KeepAliveCommand> readKeepAliveList() {
     std::vector<KeepAliveCommand> list;
     for (int n = 1;; ++n) {
         const std::string num = std::to_string(n);
-        if (!reg.valueExists(kStayAliveKey, "c" + num))
+        // A blank command would be sent as an empty line, which servers answer with an error;
+        // like a missing one it ends the list.
+        std::string command = trimmedText(reg.readString(kStayAliveKey, "c" + num));
+        if (command.empty())
             break;
-        list.push_back(
-            {reg.readString(kStayAliveKey, "c" + num), reg.readInt(kStayAliveKey, "w" + num)});
+        list.push_back({std::move(command), reg.readInt(kStayAliveKey, "w" + num)});
     }
     return list;
 }

@@ -60,7 +60,7 @@ struct KeepAliveCommand {
     std::int32_t weight = 2; // 1 low, 2 normal, 3 high
     bool operator==(const KeepAliveCommand&) const = default;
 };
-// Entries 1, 2, ... up to the first missing command.
+// Entries 1, 2, ... up to the first missing or blank command; commands come trimmed.
 std::vector<KeepAliveCommand> readKeepAliveList();
 // Replaces the whole list in one transaction, numbered in the given order.
 void writeKeepAliveList(const std::vector<KeepAliveCommand>& commands);
