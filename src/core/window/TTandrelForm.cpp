@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <sys/utsname.h>
 
@@ -148,6 +149,12 @@ void TTandrelForm::exitProcess(int code) {
 
 void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
     pendingStartCommand_ = std::move(pendingStartCommand);
+    // Removing the settings tree while the session runs (an uninstall, a reset) removes it for
+    // good: nothing this process writes later, the close included, may create it again.
+    settingsFile_ = platform::Registry::defaultPath();
+    std::error_code ec;
+    if (std::filesystem::exists(settingsFile_, ec))
+        platform::Registry::openOnlyIfExists(settingsFile_);
     openLogFiles();
     ThostInfo h = info;
     // A first visit stores the window's own geometry; the window manager places it.
@@ -451,7 +458,11 @@ void TTandrelForm::likeToCloseTick() {
     const StoredGeometry g =
         geometryToStore(isMaximized(), height(), width(), y(), x(), treeVisible, treeWidth);
     host_.update([&](ThostInfo& h) { applyStoredGeometry(h, g); });
-    saveGeometryToReg(host_.get());
+    std::error_code ec;
+    if (settingsFile_.empty() || std::filesystem::exists(settingsFile_, ec))
+        saveGeometryToReg(host_.get());
+    else
+        debugTrace("The settings tree is gone; the session ends without saving its window.");
 
     setAcceptDrops(false);
     debugTrace("Hide main form. [Let thread die for it self.]");

@@ -121,6 +121,7 @@ private:
     HostRecord host_;
     std::string homeDir_;
     std::string pendingStartCommand_;
+    std::string settingsFile_; // the settings tree the session started on
     bool shuttingDown_ = false;
     bool closing_ = false;
     bool endedNoticeShown_ = false;
