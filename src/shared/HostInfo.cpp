@@ -106,6 +106,19 @@ bool globalSavePasswords() {
     }
 }
 
+// The data mode of a host nothing is known about: the user's DefaultPassive, and passive when
+// that was never set, since passive is what works behind a router.
+std::int32_t defaultPassive() {
+    try {
+        platform::Registry reg;
+        const auto value = reg.readValue(kRootKey, "DefaultPassive");
+        if (value && value->type == platform::ValueType::Int)
+            return value->number == 1 ? 1 : 0;
+    } catch (const platform::RegistryError&) {
+    }
+    return 1;
+}
+
 } // namespace
 
 std::string hostKey(const std::string& host) {
@@ -159,7 +172,7 @@ bool getHostInfoFromReg(ThostInfo& info) {
     const Stored stored = readRecordIntegers(info);
     const bool firstVisit = stored != Stored::Record;
     if (firstVisit) {
-        info.passive = 0;
+        info.passive = defaultPassive();
         info.failedLogins = 0;
         info.successfulLogins = 0;
         info.topSpeed = 0;

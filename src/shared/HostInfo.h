@@ -62,8 +62,8 @@ std::int32_t lastAccDay();
 void saveHostInfoToReg(const ThostInfo& info);
 
 // Window side at start-up: reads the stored integers into `info`, or on a first visit writes the
-// defaults (geometry as `info` holds it, folderView -1) and returns true; reads savePasswords;
-// registers the account of info.username.
+// defaults (passive from DefaultPassive, geometry as `info` holds it, folderView -1) and returns
+// true; reads savePasswords; registers the account of info.username.
 bool getHostInfoFromReg(ThostInfo& info);
 
 // Adds connect\<host>\|n| for the user unless an account key already names that user.

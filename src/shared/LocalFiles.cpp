@@ -1,7 +1,6 @@
 #include "shared/LocalFiles.h"
 
 #include "platform/version/Version.h"
-#include "shared/ConversionError.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -35,10 +34,6 @@ bool removeFolderContents(const std::string& folder) {
     return ok;
 }
 
-int twoDigits(std::string_view s, std::size_t pos) {
-    return (s[pos] - '0') * 10 + (s[pos + 1] - '0');
-}
-
 } // namespace
 
 bool deleteFileOrFolder(const std::string& path) {
@@ -67,25 +62,6 @@ bool createFolderPath(const std::string& path) {
         pos = end + 1;
     }
     return true;
-}
-
-QDateTime strToDateTimeYMD(std::string_view text) {
-    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd";
-    bool fits = text.size() == kShape.size();
-    for (std::size_t i = 0; fits && i < kShape.size(); ++i)
-        fits = kShape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kShape[i];
-    if (fits) {
-        const int year = twoDigits(text, 0) * 100 + twoDigits(text, 2);
-        const QDate date(year, twoDigits(text, 5), twoDigits(text, 8));
-        const QTime time(twoDigits(text, 11), twoDigits(text, 14));
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
-    }
-    throw ConversionError("'" + std::string(text) + "' is not a valid date and time");
-}
-
-std::string dateTimeToStrYMD(const QDateTime& when) {
-    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString();
 }
 
 std::string getFileVersionString(const std::string& programFile) {

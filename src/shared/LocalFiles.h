@@ -1,9 +1,7 @@
 #pragma once
-// Local files and folders, and the date texts that the synchronisation stores.
+// Local files and folders.
 
-#include <QDateTime>
 #include <string>
-#include <string_view>
 
 namespace tandrel {
 
@@ -14,11 +12,6 @@ bool deleteFileOrFolder(const std::string& path);
 // Creates every missing folder along `path`; existing ones are fine. Always true: a folder
 // that could not be made shows up when the caller writes into it.
 bool createFolderPath(const std::string& path);
-
-// Exactly "yyyy-MM-dd hh:mm" (24-hour clock), in local time. Throws ConversionError.
-QDateTime strToDateTimeYMD(std::string_view text);
-// The text strToDateTimeYMD reads back.
-std::string dateTimeToStrYMD(const QDateTime& when);
 
 // The "a.b.c.d" version stamped into a program file, or "" when it carries none.
 std::string getFileVersionString(const std::string& programFile);

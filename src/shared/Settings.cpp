@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Paths.h"
+#include "shared/Text.h"
 #include "shared/XdgDirs.h"
 
 #include <cstring>
@@ -136,6 +137,25 @@ std::string getEventSoundFile(int event) {
     return reg.readString(kRootKey, "AA" + std::to_string(event));
 }
 
+namespace {
+
+std::string logFile(const char* flag, const char* pathName) {
+    platform::Registry reg;
+    if (!readOptionalFlag(reg, flag))
+        return {};
+    return trimmedText(reg.readString(kRootKey, pathName));
+}
+
+} // namespace
+
+std::string getMessageLogFile() {
+    return logFile("saveFTPmessages", "saveFTPmessagesPath");
+}
+
+std::string getTransferLogFile() {
+    return logFile("saveTransferredFiles", "saveTransferredFilesPath");
+}
+
 bool isStartedByLauncher(int argc, const char* const* argv) {
     if (argc != 2 || std::strcmp(argv[1], "START") != 0)
         return false;
@@ -146,24 +166,17 @@ bool isStartedByLauncher(int argc, const char* const* argv) {
     }
 }
 
-bool isStartedByLauncher(const QStringList& args) {
-    if (args.size() != 2)
-        return false;
-    const std::string program = args[0].toStdString();
-    const std::string arg = args[1].toStdString();
-    const char* argv[] = {program.c_str(), arg.c_str()};
-    return isStartedByLauncher(2, argv);
-}
-
 std::vector<KeepAliveCommand> readKeepAliveList() {
     platform::Registry reg;
     std::vector<KeepAliveCommand> list;
     for (int n = 1;; ++n) {
         const std::string num = std::to_string(n);
-        if (!reg.valueExists(kStayAliveKey, "c" + num))
+        // A blank command would be sent as an empty line, which servers answer with an error;
+        // like a missing one it ends the list.
+        std::string command = trimmedText(reg.readString(kStayAliveKey, "c" + num));
+        if (command.empty())
             break;
-        list.push_back(
-            {reg.readString(kStayAliveKey, "c" + num), reg.readInt(kStayAliveKey, "w" + num)});
+        list.push_back({std::move(command), reg.readInt(kStayAliveKey, "w" + num)});
     }
     return list;
 }

@@ -4,7 +4,6 @@
 //
 // Integer getters throw platform::MissingValue when the installer did not create the value.
 
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,17 +44,23 @@ std::int32_t getEditModePollInterval();
 // The sound file of event 1..7, "" when sounds are off or the event has none.
 std::string getEventSoundFile(int event);
 
+// The log files the user asked for: the file named by saveFTPmessagesPath while
+// saveFTPmessages is 1 (the message pane's lines), and by saveTransferredFilesPath while
+// saveTransferredFiles is 1 (one line per transferred file). "" when that log is off; an
+// absent switch is off.
+std::string getMessageLogFile();
+std::string getTransferLogFile();
+
 // A session program started by the launcher gets exactly one argument, "START", and finds the
-// settings tree in place. `args` is QCoreApplication::arguments(): the program comes first.
+// settings tree in place.
 bool isStartedByLauncher(int argc, const char* const* argv);
-bool isStartedByLauncher(const QStringList& args);
 
 struct KeepAliveCommand {
     std::string command;
     std::int32_t weight = 2; // 1 low, 2 normal, 3 high
     bool operator==(const KeepAliveCommand&) const = default;
 };
-// Entries 1, 2, ... up to the first missing command.
+// Entries 1, 2, ... up to the first missing or blank command; commands come trimmed.
 std::vector<KeepAliveCommand> readKeepAliveList();
 // Replaces the whole list in one transaction, numbered in the given order.
 void writeKeepAliveList(const std::vector<KeepAliveCommand>& commands);

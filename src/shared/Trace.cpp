@@ -24,16 +24,29 @@ void Trace::add(std::string_view text, std::string_view transferLine,
     std::string stamped;
     if (!text.empty())
         stamped = timestamp() + " " + std::string(text);
-    std::lock_guard guard(lock_);
-    if (!text.empty()) {
-        debug_.push_back(std::move(stamped));
-        while (debug_.size() > kMaxDebugLines)
-            debug_.pop_front();
+    std::shared_ptr<const LineSink> sink;
+    {
+        std::lock_guard guard(lock_);
+        if (!text.empty()) {
+            debug_.push_back(std::move(stamped));
+            while (debug_.size() > kMaxDebugLines)
+                debug_.pop_front();
+        }
+        if (!transferLine.empty()) {
+            transfer_.emplace_back(transferLine);
+            sink = transferSink_;
+        }
+        if (!messageLine.empty())
+            message_.emplace_back(messageLine);
     }
-    if (!transferLine.empty())
-        transfer_.emplace_back(transferLine);
-    if (!messageLine.empty())
-        message_.emplace_back(messageLine);
+    if (sink)
+        (*sink)(std::string(transferLine));
+}
+
+void Trace::setTransferSink(LineSink sink) {
+    auto shared = sink ? std::make_shared<const LineSink>(std::move(sink)) : nullptr;
+    std::lock_guard guard(lock_);
+    transferSink_ = std::move(shared);
 }
 
 std::vector<std::string> Trace::debugLines() const {

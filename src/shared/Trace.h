@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,6 +23,12 @@ public:
     void add(std::string_view text, std::string_view transferLine = {},
              std::string_view messageLine = {});
 
+    // Called with each transfer-log line as it is added (the user's transfer log file), on the
+    // adding thread and outside the trace's lock, so the sink may write a file or trace. An
+    // empty function removes it.
+    using LineSink = std::function<void(const std::string& line)>;
+    void setTransferSink(LineSink sink);
+
     std::vector<std::string> debugLines() const;
     std::vector<std::string> transferLines() const;
     std::vector<std::string> messageLines() const;
@@ -34,6 +42,7 @@ private:
     std::deque<std::string> debug_;
     std::vector<std::string> transfer_;
     std::vector<std::string> message_;
+    std::shared_ptr<const LineSink> transferSink_;
 };
 
 // The window's and the engine's trace routine: both write the same store.

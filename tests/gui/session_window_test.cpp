@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QThread>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -88,6 +89,27 @@ TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
     platform::Registry reg(temp.file());
     EXPECT_EQ(reg.readInt(hostKey("127.0.0.1"), "posWidth"), form->width());
     EXPECT_EQ(reg.readInt(hostKey("127.0.0.1"), "folderView"), -1);
+}
+
+// The user removed the settings while the session ran: closing it ends the process and writes
+// nothing, so no new, empty tree appears.
+TEST_F(SessionWindow, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, server.password()), {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(temp.file() + suffix);
+    form->resize(700, 500); // a geometry that would be worth saving
+    form->close();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(paneHas("QUIT")) << "the server still gets its goodbye";
+    EXPECT_FALSE(std::filesystem::exists(temp.file()));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.dir())) << "nothing else was left behind either";
 }
 
 TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using testsupport::programPath;
 using testsupport::runCommand;
@@ -35,11 +36,35 @@ TEST(SetupTool, CreatesTheTreeAndKeepsUserChanges) {
             << v.name;
 
     platform::Registry r(temp.file());
+    // A new user's keep-alive list: NOOP at normal weight.
+    const std::string stayAlive(tandrel::kStayAliveKey);
+    // Commands as text, weights as integers.
+    auto keepAlive = [&] {
+        std::map<std::string, std::string> list;
+        for (const auto& v : r.values(stayAlive))
+            list[v.name] = v.type == platform::ValueType::String ? "'" + v.text + "'"
+                                                                 : std::to_string(v.number);
+        return list;
+    };
+    using List = std::map<std::string, std::string>;
+    EXPECT_EQ(keepAlive(), (List{{"c1", "'NOOP'"}, {"w1", "2"}}));
+
     r.writeInt(kRoot, "ThreadCount", 17);
     r.deleteValue(kRoot, "NoopInterval");
+    r.writeString(stayAlive, "c1", "PWD");
+    r.writeInt(stayAlive, "w1", 3);
+    r.writeString(stayAlive, "c2", "STAT");
+    r.writeInt(stayAlive, "w2", 1);
     ASSERT_EQ(runCommand(programPath("tandrel-setup") + " --quiet"), 0);
     EXPECT_EQ(r.readInt(kRoot, "ThreadCount"), 17);
     EXPECT_EQ(r.readInt(kRoot, "NoopInterval"), 60);
+    EXPECT_EQ(keepAlive(), (List{{"c1", "'PWD'"}, {"w1", "3"}, {"c2", "'STAT'"}, {"w2", "1"}}));
+    // An emptied list is the user's choice too.
+    r.deleteTree(stayAlive);
+    r.createKey(stayAlive);
+    ASSERT_EQ(runCommand(programPath("tandrel-setup") + " --quiet"), 0);
+    EXPECT_TRUE(r.keyExists(stayAlive));
+    EXPECT_EQ(keepAlive(), List{});
     // InstallDir follows the programs.
     EXPECT_EQ(r.readString(kRoot, "InstallDir"),
               std::filesystem::path(programPath("tandrel-setup")).parent_path().string());

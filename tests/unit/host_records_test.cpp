@@ -1,6 +1,6 @@
-#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 using platform::Registry;
 using tandrel::KnownPaths;
@@ -44,6 +45,7 @@ protected:
 };
 
 TEST_F(HostRecordsTest, FirstVisitTakesDefaultsKeepsGeometryAndCreatesTheRecord) {
+    reg.writeInt(tandrel::kRootKey, "DefaultPassive", 0);
     ThostInfo info = sessionInfo();
     // Whatever the session held before must give way to the defaults, except the geometry
     // the window chose for itself.
@@ -76,6 +78,33 @@ TEST_F(HostRecordsTest, FirstVisitTakesDefaultsKeepsGeometryAndCreatesTheRecord)
     EXPECT_EQ(integersOf(kHostKey), expected);
     // The texts come with the first save, not before.
     EXPECT_FALSE(reg.valueExists(kHostKey, "host"));
+}
+
+// The first visit takes its data mode from DefaultPassive; from then on the host's own value
+// counts, whatever DefaultPassive says later.
+TEST_F(HostRecordsTest, FirstVisitTakesTheDataModeFromDefaultPassive) {
+    struct Row {
+        std::optional<std::int32_t> defaultPassive; // absent when empty
+        std::int32_t firstVisit;
+    };
+    for (const Row& row : {Row{std::nullopt, 1}, Row{1, 1}, Row{0, 0}, Row{2, 0}}) {
+        SCOPED_TRACE(row.defaultPassive ? std::to_string(*row.defaultPassive) : "absent");
+        reg.deleteTree(tandrel::kConnectKey);
+        reg.deleteValue(tandrel::kRootKey, "DefaultPassive");
+        if (row.defaultPassive)
+            reg.writeInt(tandrel::kRootKey, "DefaultPassive", *row.defaultPassive);
+
+        ThostInfo first = sessionInfo();
+        first.passive = 1 - row.firstVisit; // what the session held before must not count
+        EXPECT_TRUE(tandrel::getHostInfoFromReg(first));
+        EXPECT_EQ(first.passive, row.firstVisit);
+        EXPECT_EQ(reg.readInt(kHostKey, "passive"), row.firstVisit);
+
+        reg.writeInt(tandrel::kRootKey, "DefaultPassive", 1 - row.firstVisit);
+        ThostInfo later = sessionInfo();
+        EXPECT_FALSE(tandrel::getHostInfoFromReg(later));
+        EXPECT_EQ(later.passive, row.firstVisit);
+    }
 }
 
 TEST_F(HostRecordsTest, ExistingRecordIsReadBack) {
@@ -245,12 +274,12 @@ TEST(HostRecordsStoreTest, UnusableStoreNeverThrows) {
     ThostInfo info;
     info.host = kHost;
     info.username = "alice";
-    info.passive = 1;
+    info.passive = 0;
     info.posTop = 5;
     EXPECT_NO_THROW(tandrel::saveHostInfoToReg(info));
     EXPECT_NO_THROW(tandrel::saveGeometryToReg(info));
     EXPECT_TRUE(tandrel::getHostInfoFromReg(info));
-    EXPECT_EQ(info.passive, 0);
+    EXPECT_EQ(info.passive, 1); // DefaultPassive can't be read either: passive
     EXPECT_EQ(info.posTop, 5);
     EXPECT_FALSE(info.savePasswords);
     KnownPaths paths(kHost);

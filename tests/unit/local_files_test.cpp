@@ -1,4 +1,5 @@
 #include "shared/ConversionError.h"
+#include "shared/DateTexts.h"
 #include "shared/LocalFiles.h"
 #include "support/TestSupport.h"
 

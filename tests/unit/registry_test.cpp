@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -169,6 +170,35 @@ TEST(RegistryFile, CorruptFileIsReportedByNameAndLeftAlone) {
     std::ifstream in(file);
     std::string back((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(back, junk);
+}
+
+// A store that must exist is opened while it does, and a removed one stays removed, whether
+// the caller asks for that or the file was marked before. Other stores are not affected.
+TEST(RegistryFile, AStoreOpenedExistingOnlyIsNeverCreated) {
+    testsupport::TempDir dir;
+    auto path = [&](const char* name) { return (dir.path() / name).string(); };
+    auto gone = [](const std::string& file) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(file + suffix);
+    };
+    EXPECT_THROW(Registry(path("never.sqlite"), Registry::Open::ExistingOnly), RegistryError);
+    EXPECT_FALSE(std::filesystem::exists(path("never.sqlite")));
+
+    Registry(path("marked.sqlite")).writeInt(kRoot, "x", 1);
+    Registry::openOnlyIfExists(path("marked.sqlite"));
+    EXPECT_EQ(Registry(path("marked.sqlite")).readInt(kRoot, "x"), 1);
+    EXPECT_EQ(Registry(path("marked.sqlite"), Registry::Open::ExistingOnly).readInt(kRoot, "x"), 1);
+    gone(path("marked.sqlite"));
+    try {
+        Registry(path("marked.sqlite")).writeInt(kRoot, "x", 2);
+        FAIL() << "a removed store came back";
+    } catch (const RegistryError& e) {
+        EXPECT_NE(std::string(e.what()).find(path("marked.sqlite")), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("marked.sqlite")));
+
+    Registry(path("other.sqlite")).writeInt(kRoot, "x", 3);
+    EXPECT_TRUE(std::filesystem::exists(path("other.sqlite")));
 }
 
 // Two processes writing into one key at the same time lose nothing.

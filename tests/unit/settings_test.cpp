@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/LaunchArgs.h"
 #include "shared/Settings.h"
 #include "support/TestSupport.h"
 
@@ -94,6 +95,32 @@ TEST_F(SettingsTest, KeepAliveListStopsAtFirstGap) {
     writeKeepAliveList({});
     EXPECT_TRUE(reg().keyExists(kStayAliveKey));
     EXPECT_TRUE(readKeepAliveList().empty());
+}
+
+TEST_F(SettingsTest, KeepAliveCommandsAreTrimmedAndABlankOneEndsTheList) {
+    struct Row {
+        std::vector<std::string> stored;
+        std::vector<std::string> read;
+    };
+    const Row rows[] = {
+        {{" NOOP ", "\tPWD\r\n", "STAT"}, {"NOOP", "PWD", "STAT"}},
+        {{"NOOP", "   ", "PWD"}, {"NOOP"}},
+        {{"NOOP", "", "PWD"}, {"NOOP"}},
+        {{" \t", "NOOP"}, {}},
+        {{"TYPE  I"}, {"TYPE  I"}},
+    };
+    for (const Row& row : rows) {
+        auto r = reg();
+        r.deleteTree(kStayAliveKey);
+        for (std::size_t i = 0; i < row.stored.size(); ++i) {
+            r.writeString(kStayAliveKey, "c" + std::to_string(i + 1), row.stored[i]);
+            r.writeInt(kStayAliveKey, "w" + std::to_string(i + 1), static_cast<int>(i) + 1);
+        }
+        std::vector<std::string> read;
+        for (const auto& k : readKeepAliveList())
+            read.push_back(k.command);
+        EXPECT_EQ(read, row.read) << ::testing::PrintToString(row.stored);
+    }
 }
 
 TEST_F(SettingsTest, ProgramPathsWithOrWithoutTrailingSlash) {

@@ -1,5 +1,7 @@
 #include "core/window/MessagePane.h"
 
+#include "shared/LogFile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +50,14 @@ MessagePane::MessagePane(QWidget* parent) : QTextEdit(parent) {
 }
 
 void MessagePane::appendLine(const QString& text, const QColor& color) {
+    showLine(text, color);
+    if (!log_)
+        return;
+    if (const auto error = log_->append(text.toStdString()))
+        showLine(QString::fromStdString(*error), Qt::red);
+}
+
+void MessagePane::showLine(const QString& text, const QColor& color) {
     QScrollBar* bar = verticalScrollBar();
     const int scrollBefore = bar->value();
     const QTextCursor kept = textCursor();

@@ -4,11 +4,14 @@
 
 #include <QColor>
 #include <QTextEdit>
+#include <memory>
 
 class QAction;
 class QMenu;
 
 namespace tandrel {
+
+class LogFile;
 
 class MessagePane : public QTextEdit {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
     void appendLine(const QString& text, const QColor& color);
     // A line of the window's own, in the colour the last line had.
     void appendOwnLine(const QString& text);
+    // From now on every line added also goes to `log`; a log that can't be written says so
+    // once, in red, in the pane only.
+    void setLogFile(std::shared_ptr<LogFile> log) { log_ = std::move(log); }
 
     // The pop-up menu, its items enabled for the pane's current text.
     QMenu* popupMenu();
@@ -37,12 +43,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showLine(const QString& text, const QColor& color);
     void updateActions();
 
     QMenu* menu_ = nullptr;
     QAction* clear_ = nullptr;
     QAction* copy_ = nullptr;
     QColor lastColor_ = Qt::black;
+    std::shared_ptr<LogFile> log_;
 };
 
 } // namespace tandrel

@@ -13,6 +13,7 @@
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
 #include "qtplatform/shell/EventSound.h"
+#include "shared/LogFile.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <sys/utsname.h>
 
@@ -117,6 +119,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TTandrelForm::~TTandrelForm() {
+    Trace::instance().setTransferSink({});
     // Senders and askers are released first, so that no engine waits on a window that is gone.
     port_->shutdown();
     for (auto& e : engines_)
@@ -146,6 +149,13 @@ void TTandrelForm::exitProcess(int code) {
 
 void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
     pendingStartCommand_ = std::move(pendingStartCommand);
+    // Removing the settings tree while the session runs (an uninstall, a reset) removes it for
+    // good: nothing this process writes later, the close included, may create it again.
+    settingsFile_ = platform::Registry::defaultPath();
+    std::error_code ec;
+    if (std::filesystem::exists(settingsFile_, ec))
+        platform::Registry::openOnlyIfExists(settingsFile_);
+    openLogFiles();
     ThostInfo h = info;
     // A first visit stores the window's own geometry; the window manager places it.
     h.posHeight = height();
@@ -167,6 +177,35 @@ void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartC
     }
     setWindowTitle(kProgramTitle);
     startTimer_->start();
+}
+
+// The log settings are read once: a session keeps the files it started with, as it keeps
+// the rest of its settings.
+void TTandrelForm::openLogFiles() {
+    std::string messageLog, transferLog;
+    try {
+        messageLog = getMessageLogFile();
+        transferLog = getTransferLogFile();
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("Log file settings unreadable: ") + e.what());
+    }
+    if (!messageLog.empty())
+        pane_->setLogFile(std::make_shared<LogFile>("message log", messageLog));
+    if (transferLog.empty())
+        return;
+    // Transfer lines come from the engine's thread; only the complaint needs the window.
+    auto log = std::make_shared<LogFile>("transfer log", transferLog);
+    QPointer<MessagePane> pane = pane_;
+    Trace::instance().setTransferSink([log, pane](const std::string& line) {
+        if (const auto error = log->append(line))
+            QMetaObject::invokeMethod(
+                qApp,
+                [pane, text = QString::fromStdString(*error)] {
+                    if (pane)
+                        pane->appendLine(text, Qt::red);
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void TTandrelForm::startup() {
@@ -419,7 +458,11 @@ void TTandrelForm::likeToCloseTick() {
     const StoredGeometry g =
         geometryToStore(isMaximized(), height(), width(), y(), x(), treeVisible, treeWidth);
     host_.update([&](ThostInfo& h) { applyStoredGeometry(h, g); });
-    saveGeometryToReg(host_.get());
+    std::error_code ec;
+    if (settingsFile_.empty() || std::filesystem::exists(settingsFile_, ec))
+        saveGeometryToReg(host_.get());
+    else
+        debugTrace("The settings tree is gone; the session ends without saving its window.");
 
     setAcceptDrops(false);
     debugTrace("Hide main form. [Let thread die for it self.]");

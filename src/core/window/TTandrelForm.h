@@ -4,9 +4,9 @@
 // the engine thread; the window hands it one command at a time (doCommand) and handles the
 // messages it reports through the window port.
 
-#include "shared/HostInfo.h"
 #include "core/window/MessageBoxes.h"
 #include "core/window/SessionRules.h"
+#include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
 #include <QMainWindow>
@@ -93,6 +93,7 @@ private:
     void buildMenus();
     void buildLayout();
     void applyLayoutSettings();
+    void openLogFiles();
     void startup();
     void startEngine();
     void checkEngineEnded();
@@ -120,6 +121,7 @@ private:
     HostRecord host_;
     std::string homeDir_;
     std::string pendingStartCommand_;
+    std::string settingsFile_; // the settings tree the session started on
     bool shuttingDown_ = false;
     bool closing_ = false;
     bool endedNoticeShown_ = false;

@@ -110,7 +110,14 @@ void TTandrelForm::buildMenus() {
     auto toggle = [this](QMenu* menu, const QString& text, void (*store)(bool)) {
         QAction* a = menu->addAction(text);
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [store](bool on) { store(on); });
+        connect(a, &QAction::triggered, this, [store](bool on) {
+            try {
+                store(on);
+            } catch (const std::exception& e) {
+                // The bar is shown or hidden all the same; only the next session won't know.
+                debugTrace(std::string("View setting not stored: ") + e.what());
+            }
+        });
         return a;
     };
     viewButtonsAct_ = toggle(bars, tr("Standard buttons"), &setStandardButtonsVisible);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +63,14 @@ void createOwnerOnly(const std::string& file) {
                             std::strerror(errno));
     if (fd >= 0)
         ::close(fd);
+}
+
+std::mutex existingOnlyLock;
+std::set<std::string> existingOnlyFiles;
+
+bool mustExist(const std::string& file) {
+    std::lock_guard guard(existingOnlyLock);
+    return existingOnlyFiles.count(file) > 0;
 }
 
 } // namespace
@@ -154,8 +164,21 @@ std::string Registry::defaultPath() {
     return config + "/Vorsen/Tandrel/1.2/registry.sqlite";
 }
 
-Registry::Registry(std::string file) : file_(std::move(file)) {
-    createOwnerOnly(file_);
+void Registry::openOnlyIfExists(const std::string& file) {
+    std::lock_guard guard(existingOnlyLock);
+    existingOnlyFiles.insert(file);
+}
+
+Registry::Registry(std::string file, Open open) : file_(std::move(file)) {
+    if (open == Open::ExistingOnly || mustExist(file_)) {
+        // SQLite is not asked to create the file either, so a store removed after this look
+        // fails the open below instead of coming back empty.
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0)
+            throw RegistryError("The settings file " + file_ + " does not exist");
+    } else {
+        createOwnerOnly(file_);
+    }
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -54,8 +54,18 @@ public:
     // The file named by TANDREL_REGISTRY, else $XDG_CONFIG_HOME/Vorsen/Tandrel/1.2/registry.sqlite.
     static std::string defaultPath();
 
-    // Opens (and creates, owner-only, when missing) the store at `file`.
-    explicit Registry(std::string file = defaultPath());
+    enum class Open {
+        CreateMissing, // a missing store is created, owner-only
+        ExistingOnly,  // a missing store is an error (RegistryError), and stays missing
+    };
+    // Opens the store at `file`. A file given to openOnlyIfExists() is always opened
+    // ExistingOnly, whatever `open` says.
+    explicit Registry(std::string file = defaultPath(), Open open = Open::CreateMissing);
+
+    // From now on every Registry of this process opens `file` only while it exists. A program
+    // that started on a settings tree must not leave a new, empty one behind when the user
+    // removed it (an uninstall, a reset) while the program ran.
+    static void openOnlyIfExists(const std::string& file);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;

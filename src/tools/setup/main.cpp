@@ -26,7 +26,8 @@ Prepares your settings tree for the Tandrel suite:
   - creates the branch \Software\Vorsen\Tandrel\1.2 of the tree,
   - sets InstallDir to the folder that holds the programs (by default the
     folder of this tandrel-setup; --install-dir names another),
-  - writes the initial value of every integer setting that is still missing.
+  - writes the initial value of every integer setting that is still missing,
+  - gives a tree without a keep-alive list the single command NOOP,
   - installs a menu entry for tandrel that offers it for ftp: addresses and
     site link files (*.tlk), the link files' MIME type and the icon under
     $XDG_DATA_HOME (default ~/.local/share); --no-desktop leaves them out.
@@ -98,6 +99,13 @@ int main(int argc, char** argv) {
                     reg.writeInt(tandrel::kRootKey, v.name, v.value);
                     ++added;
                 }
+            }
+            // Without a list an idle session would send nothing and be dropped by the server.
+            // A list that exists is the user's, even an empty one.
+            if (!reg.keyExists(tandrel::kStayAliveKey)) {
+                reg.createKey(tandrel::kStayAliveKey);
+                reg.writeString(tandrel::kStayAliveKey, "c1", "NOOP");
+                reg.writeInt(tandrel::kStayAliveKey, "w1", 2);
             }
         });
         if (!quiet) {
