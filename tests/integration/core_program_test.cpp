@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <thread>
 
 using namespace tandrel;
@@ -92,6 +94,55 @@ TEST_F(CoreProgram, APlainHandOverIsConsumedAndLogsIn) {
         EXPECT_EQ(reg.readString(kConnectKey, name), "") << name;
     EXPECT_EQ(reg.readString(kConnectKey, "Port"), "0");
     EXPECT_TRUE(reg.keyExists(hostKey(server.host())));
+}
+
+// A file sent from the file manager's "send to" entry: the program logs in, uploads it, and
+// the conversation and the transfer land in the log files the user asked for.
+TEST_F(CoreProgram, AShellUploadLeavesItsExchangeInTheLogFiles) {
+    prepareTree();
+    testsupport::PyFtpServer server;
+    testsupport::writeFile(work.path() / "sent file.txt", "from the desktop\n");
+    const std::string messages = work.str() + "/messages.log";
+    const std::string transfers = work.str() + "/transfers.log";
+    {
+        platform::Registry reg(temp.file());
+        reg.writeInt(kRootKey, "saveFTPmessages", 1);
+        reg.writeString(kRootKey, "saveFTPmessagesPath", messages);
+        reg.writeInt(kRootKey, "saveTransferredFiles", 1);
+        reg.writeString(kRootKey, "saveTransferredFilesPath", transfers);
+        const std::string key = hostKey(server.host());
+        reg.writeString(key, "port", scrambleText(std::to_string(server.port())));
+        reg.writeString(key, "username", scrambleText(server.user()));
+        reg.writeString(key, "password", scrambleText(server.password()));
+        reg.writeString(kConnectKey, "shextServer", server.host());
+        reg.writeString(kConnectKey, "shextPath", "/");
+        reg.writeString(kConnectKey, "shextFiles", work.str() + "/sent file.txt");
+    }
+    const std::string pidFile = work.str() + "/pid";
+    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
+                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    auto logged = [&](const std::string& file, const std::string& text) {
+        return std::filesystem::exists(file) &&
+               testsupport::readFile(file).find(text) != std::string::npos;
+    };
+    bool done = false;
+    for (int i = 0; i < 300 && !done; ++i) {
+        std::this_thread::sleep_for(50ms);
+        done = logged(messages, "Uploaded 1 file.");
+    }
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(done) << server.log();
+    EXPECT_EQ(testsupport::readFile(server.root().path() / "sent file.txt"), "from the desktop\n");
+    // Every line behind its time stamp; the STOR exchange is there.
+    const std::string log = testsupport::readFile(messages);
+    const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d STOR sent file\.txt\n)");
+    EXPECT_TRUE(std::regex_search(log, stamped)) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d 226 )"))) << log;
+    EXPECT_EQ(log.find(server.password()), std::string::npos);
+    EXPECT_TRUE(logged(transfers, "Completed.")) << testsupport::readFile(transfers);
 }
 
 } // namespace
