@@ -1,8 +1,8 @@
 // The session program as a process: it refuses every start that is not the launcher's, and a
 // start with a hand-over consumes it and logs in.
-#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
 #include "shared/Scramble.h"
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"

@@ -15,10 +15,10 @@ using namespace tandrel;
 using namespace std::chrono_literals;
 using testsupport::PyFtpOptions;
 using testsupport::PyFtpServer;
-using testsupport::TempDir;
-using testsupport::VsftpdServer;
 using testsupport::randomBytes;
 using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::VsftpdServer;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 

@@ -27,12 +27,12 @@ TEST(TransferTexts, EstimatingAndShortenedPaths) {
 
 TEST(ServerFeatures, FromAFeatReply) {
     Reply feat{211,
-               {"211-Features:", "MDTM", "MLST type*;size*;modify*;", "REST STREAM", "SIZE",
-                "UTF8", "EPSV", "AUTH TLS", "PBSZ", "PROT", "211 End"}};
+               {"211-Features:", "MDTM", "MLST type*;size*;modify*;", "REST STREAM", "SIZE", "UTF8",
+                "EPSV", "AUTH TLS", "PBSZ", "PROT", "211 End"}};
     const ServerCapabilities caps = parseFeatures(feat);
     EXPECT_TRUE(caps.featAnswered);
-    EXPECT_TRUE(caps.mdtm && caps.mlsd && caps.restStream && caps.size && caps.utf8 &&
-                caps.epsv && caps.authTls && caps.pbsz && caps.prot);
+    EXPECT_TRUE(caps.mdtm && caps.mlsd && caps.restStream && caps.size && caps.utf8 && caps.epsv &&
+                caps.authTls && caps.pbsz && caps.prot);
     EXPECT_FALSE(caps.eprt);
     EXPECT_EQ(caps.mlstFacts, "type*;size*;modify*;");
     EXPECT_EQ(caps.features.size(), 9u);

@@ -2,6 +2,7 @@
 // what the session needs to know about the server afterwards.
 
 #include "core/engine/ControlConnection.h"
+#include "core/engine/EngineUtil.h"
 #include "core/engine/Reporter.h"
 #include "shared/HostInfo.h"
 #include "shared/Settings.h"
@@ -18,12 +19,6 @@ using platform::net::SocketError;
 namespace {
 
 constexpr int kGreetingReadMs = 5000;
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // In small steps, so that closing the window during the pause is not held up.
 void pause(std::int32_t seconds, const std::atomic<bool>& quit) {

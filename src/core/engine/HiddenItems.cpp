@@ -1,7 +1,7 @@
 #include "core/engine/HiddenItems.h"
 
-#include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
+#include "shared/HostInfo.h"
 #include "shared/Text.h"
 
 #include <cctype>

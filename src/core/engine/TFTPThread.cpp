@@ -1,5 +1,6 @@
 #include "core/engine/TFTPThread.h"
 
+#include "core/engine/EngineUtil.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
 
@@ -12,16 +13,6 @@ namespace tandrel {
 
 using platform::net::SocketError;
 using platform::net::Status;
-
-namespace {
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 // The whole command vocabulary the engine knows today; any other code is reported.
 const TFTPThread::Command TFTPThread::kCommands[] = {

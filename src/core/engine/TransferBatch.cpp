@@ -2,6 +2,7 @@
 
 #include "core/engine/TransferBatch.h"
 
+#include "core/engine/EngineUtil.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -16,16 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace tandrel {
-
-namespace {
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 bool unsafeLocalName(const std::string& name) {
     return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||

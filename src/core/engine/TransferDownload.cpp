@@ -1,6 +1,7 @@
 // "VDOW": remote files and folders into a local folder.
 
 #include "core/engine/CommandArgs.h"
+#include "core/engine/EngineUtil.h"
 #include "core/engine/TransferBatch.h"
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/ListFolder.h"
@@ -16,26 +17,6 @@
 namespace tandrel {
 
 namespace {
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string plural(const char* verb, int n) {
-    return std::string(verb) + " " + std::to_string(n) + (n == 1 ? " file." : " files.");
-}
 
 // The local file's own time, to the second: the question is about which copy is newer.
 std::string localModified(std::time_t t) {
@@ -222,7 +203,7 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
     goTo(quiet, start);
     folder_.setPath(start);
     if (visible)
-        ctx_.report.message(plural("Downloaded", std::max(counter_, 0)), PaneColor::Black);
+        ctx_.report.message(countOfFiles("Downloaded", std::max(counter_, 0)), PaneColor::Black);
     return result;
 }
 

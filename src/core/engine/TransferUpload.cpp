@@ -1,6 +1,7 @@
 // "VUPL", "HUPL" and "CUTP": local files and folders into the session's current folder.
 
 #include "core/engine/CommandArgs.h"
+#include "core/engine/EngineUtil.h"
 #include "core/engine/TransferBatch.h"
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/ListFolder.h"
@@ -21,12 +22,6 @@ namespace tandrel {
 
 namespace {
 
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string localTimeText(std::time_t t, bool withTime) {
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -35,24 +30,10 @@ std::string localTimeText(std::time_t t, bool withTime) {
     return buf;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-std::string plural(const char* verb, int n) {
-    return std::string(verb) + " " + std::to_string(n) + (n == 1 ? " file." : " files.");
 }
 
 } // namespace
@@ -164,8 +145,7 @@ bool TransferBatch::uploadRow(OpContext& quiet, int index) {
                 ToverWriteQuestion q;
                 q.questionText = "This folder already contains a file named '" + row.name + "'.";
                 q.existingSize = formatSize(remoteSize);
-                q.existingDate =
-                    "modified: " + remoteDate + (remoteDate.size() == 5 ? "" : ":00");
+                q.existingDate = "modified: " + remoteDate + (remoteDate.size() == 5 ? "" : ":00");
                 q.newSize = formatSize(row.size);
                 q.newDate = "modified: " + row.date;
                 q.fileName = row.name;
@@ -242,7 +222,7 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
         --counter_;
         ctx_.report.message("Upload cancelled or failed!", PaneColor::Red);
     }
-    ctx_.report.message(plural("Uploaded", std::max(counter_, 0)), PaneColor::Black);
+    ctx_.report.message(countOfFiles("Uploaded", std::max(counter_, 0)), PaneColor::Black);
 }
 
 void TransferBatch::cutPaste(const std::string& argument) {

@@ -1,6 +1,7 @@
 #include "core/engine/ops/FileTransfer.h"
 
 #include "core/engine/DataChannel.h"
+#include "core/engine/EngineUtil.h"
 #include "core/engine/UniqueFd.h"
 #include "shared/Trace.h"
 
@@ -17,11 +18,6 @@ using Outcome = DataConnection::Outcome;
 namespace {
 
 constexpr int kLateReplyMs = DataChannel::kLateReplyMs;
-
-std::string lastPart(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool keepGoing(OpContext& ctx, const TransferProgressFn& progress, std::uint64_t done) {
     if (ctx.cancel.requested()) {
@@ -133,11 +129,11 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
 }
 
 FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
-                              const std::string& remotePath, bool resume,
-                              std::int64_t remoteSize, const TransferProgressFn& progress) {
+                              const std::string& remotePath, bool resume, std::int64_t remoteSize,
+                              const TransferProgressFn& progress) {
     debugTrace("CsockUpload");
     FileTransferResult result;
-    const std::string localName = lastPart(localPath);
+    const std::string localName = nameOf(localPath);
     result.offset = resume ? remoteSize : 0;
 
     UniqueFd file;
@@ -153,7 +149,7 @@ FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
 
     DataChannel channel(ctx);
     DataRequest request;
-    request.command = (resume ? "APPE " : "STOR ") + lastPart(remotePath);
+    request.command = (resume ? "APPE " : "STOR ") + nameOf(remotePath);
     request.portFailed = "PORT command failed, cannot upload.";
     request.acceptTimeout = "Server Timed out!";
     request.beforeActiveCommand = [&] { return openLocal(": Cannot find the specified file."); };

@@ -12,10 +12,10 @@
 namespace tandrel {
 
 struct FileTransferResult {
-    bool ok = false;          // the whole file went over and the server confirmed it
-    std::int64_t offset = 0;  // where the transfer started (a resume's restart point)
-    std::uint64_t bytes = 0;  // bytes moved on the data connection
-    Reply reply;              // the server's last word on it
+    bool ok = false;         // the whole file went over and the server confirmed it
+    std::int64_t offset = 0; // where the transfer started (a resume's restart point)
+    std::uint64_t bytes = 0; // bytes moved on the data connection
+    Reply reply;             // the server's last word on it
 };
 
 // Called for every block with the bytes of this data transfer so far; false stops it.
@@ -31,7 +31,7 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
 // Stores `localPath` under the last part of `remotePath` in the server's current folder; with
 // `resume` appends (APPE) from `remoteSize` on.
 FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
-                              const std::string& remotePath, bool resume,
-                              std::int64_t remoteSize, const TransferProgressFn& progress = {});
+                              const std::string& remotePath, bool resume, std::int64_t remoteSize,
+                              const TransferProgressFn& progress = {});
 
 } // namespace tandrel

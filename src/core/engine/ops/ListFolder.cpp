@@ -110,8 +110,8 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         result.stopped = true;
         return true;
     };
-    result.listing = std::make_shared<const Listing>(buildListing(
-        lines.folders, lines.files, currentLocalYear(), stop));
+    result.listing = std::make_shared<const Listing>(
+        buildListing(lines.folders, lines.files, currentLocalYear(), stop));
     if (options.onListed)
         options.onListed(result.listing);
     // A refused LIST has no closing reply to wait for: the refusal was the last word.

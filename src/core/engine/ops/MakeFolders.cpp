@@ -15,8 +15,7 @@ MakeFoldersResult makeFolders(OpContext& ctx, const std::string& current,
 
     // Start from the longest leading part the two paths share.
     std::size_t common = 0;
-    for (std::size_t i = 0; i < current.size() && i < target.size() && current[i] == target[i];
-         ++i)
+    for (std::size_t i = 0; i < current.size() && i < target.size() && current[i] == target[i]; ++i)
         if (current[i] == '/')
             common = i + 1;
     const std::string base = current.substr(0, common);
@@ -60,8 +59,7 @@ MakeFoldersResult makeFolders(OpContext& ctx, const std::string& current,
         return result;
     }
     ctx.report.errorBox("Can't create remote directories, no permission, aborting.");
-    ctx.report.message("Can't create remote directories, no permission, aborting.",
-                       PaneColor::Red);
+    ctx.report.message("Can't create remote directories, no permission, aborting.", PaneColor::Red);
     ctx.cancel.request();
     return result;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers the engine's files share: a monotonic clock in milliseconds, and the parts of
+// a "/" separated path.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace tandrel {
+
+inline std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Everything up to and including the last "/"; empty when there is none.
+inline std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Everything after the last "/".
+inline std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "Downloaded 1 file." / "Uploaded 3 files."
+inline std::string countOfFiles(const char* verb, int n) {
+    return std::string(verb) + " " + std::to_string(n) + (n == 1 ? " file." : " files.");
+}
+
+} // namespace tandrel
