@@ -75,7 +75,8 @@ protected:
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& row : engine->listing()->rows())
+        const auto listing = engine->listing(); // the rows live as long as this
+        for (const auto& row : listing->rows())
             out.push_back(row.name);
         return out;
     }

@@ -29,7 +29,7 @@ void SessionFolder::publish(std::shared_ptr<const Listing> listing, Reporter& re
 
 void SessionFolder::forget() {
     std::lock_guard guard(lock_);
-    listing_.reset();
+    listing_ = std::make_shared<const Listing>();
 }
 
 void SessionFolder::loadKnown(const std::string& host) {
