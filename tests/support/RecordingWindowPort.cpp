@@ -87,6 +87,25 @@ int RecordingWindowPort::count(int n) const {
     return c;
 }
 
+void RecordingWindowPort::clear() {
+    std::lock_guard guard(lock_);
+    messages_.clear();
+    lines_.clear();
+    status_.clear();
+    lastStatus_ = {};
+    questions_.clear();
+    overwriteQuestions_.clear();
+}
+
+std::vector<WindowMessage> RecordingWindowPort::messages(int n) const {
+    std::lock_guard guard(lock_);
+    std::vector<WindowMessage> out;
+    for (const auto& m : messages_)
+        if (m.n == n)
+            out.push_back(m);
+    return out;
+}
+
 int RecordingWindowPort::countLine(const std::string& text) const {
     std::lock_guard guard(lock_);
     int c = 0;

@@ -48,6 +48,11 @@ public:
     std::vector<std::string> paneTexts() const;
     std::vector<int> messageNumbers() const;
     int count(int n) const;
+    // Forgets everything recorded so far (not the scripted answers): a test that runs one
+    // engine after another counts each one's messages alone.
+    void clear();
+    // Every message numbered `n`, with its parameters and payload, in order.
+    std::vector<tandrel::WindowMessage> messages(int n) const;
     int countLine(const std::string& text) const;
     tandrel::StatusPanels lastStatus() const;
     std::vector<std::string> statusHistory() const; // panel 0 texts, in order
