@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -44,6 +45,7 @@ protected:
     // Logs in and goes to the served folder.
     void startIn(const FtpServer& s) {
         window.clear();
+        window.onMessage = [this](const WindowMessage& m) { onPaneLine(m); };
         useServer(s);
         ASSERT_TRUE(start()) << s.log();
         run("CWD " + remote(s, ""));
@@ -54,12 +56,27 @@ protected:
             home += '/';
         return home + rel;
     }
-    // Hands a command over and returns while it runs, so the test can interrupt it.
-    void place(const std::string& cmd) {
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); }, 30s));
+    // Runs `act` on the engine's thread at the first pane line `pred` holds for: the moment a
+    // user would press a button, without racing the engine.
+    void when(std::function<bool(const std::string&)> pred, std::function<void()> act) {
+        std::lock_guard guard(triggerLock_);
+        triggerPred_ = std::move(pred);
+        triggerAct_ = std::move(act);
     }
-    void waitIdle() {
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 90s));
+    void onPaneLine(const WindowMessage& m) {
+        if (m.n != MsgUpdateFTPMessages)
+            return;
+        const std::string& text = std::any_cast<const FtpMessage&>(m.payload).text;
+        std::function<void()> act;
+        {
+            std::lock_guard guard(triggerLock_);
+            if (triggerAct_ && triggerPred_(text)) {
+                act = std::move(triggerAct_);
+                triggerAct_ = nullptr;
+            }
+        }
+        if (act)
+            act();
     }
     int countStarting(const std::string& prefix) const {
         int n = 0;
@@ -94,6 +111,10 @@ protected:
         engine->quitRequested = true;
         engine->join();
     }
+    std::mutex triggerLock_;
+    std::function<bool(const std::string&)> triggerPred_;
+    std::function<void()> triggerAct_;
+
     // Temporary copies left in the work folder.
     int temporaryFolders() const {
         const fs::path work = temp.dir() / "cache/Vorsen/Tandrel/1.2";
@@ -216,24 +237,23 @@ TEST_F(EngineRemoteOps, ALinkInATreeIsDeletedAndNeverFollowed) {
 TEST_F(EngineRemoteOps, CancelInTheDeleteWindowStopsBeforeTheNextItem) {
     PyFtpServer server;
     const fs::path root = server.root().path();
-    constexpr int kFiles = 400;
+    constexpr int kFiles = 20;
     for (int i = 0; i < kFiles; ++i)
         writeFile(root / "many" / ("f" + std::to_string(i) + ".txt"), "x");
     startIn(server);
-    place("DELE" + joinCommandItems({"D" + remote(server, "many")}));
-    ASSERT_TRUE(window.waitFor([&] { return countStarting("DELE /many/") >= 5; }));
-    engine->command.interrupt("CANCELDELETE");
-    waitIdle();
+    // Cancel while the third file is being deleted: that one goes, no other does.
+    int seen = 0;
+    when([&](const std::string& line) { return line.rfind("DELE /many/", 0) == 0 && ++seen == 3; },
+         [&] { engine->command.interrupt("CANCELDELETE"); });
+    run("DELE" + joinCommandItems({"D" + remote(server, "many")}));
 
     int left = 0;
     for (const auto& entry : fs::directory_iterator(root / "many")) {
         (void)entry;
         ++left;
     }
-    EXPECT_GT(left, 0);
-    EXPECT_LT(left, kFiles);
-    // Exactly the files the pane shows as deleted are gone.
-    EXPECT_EQ(countStarting("DELE /many/"), kFiles - left);
+    EXPECT_EQ(left, kFiles - 3);
+    EXPECT_EQ(countStarting("DELE /many/"), 3);
     EXPECT_EQ(countStarting("RMD "), 0);
     EXPECT_EQ(window.paneLines().back(), (testsupport::RecordingWindowPort::Line{
                                              "Delete cancelled or failed.", PaneColor::Red}));
@@ -243,8 +263,7 @@ TEST_F(EngineRemoteOps, CancelInTheDeleteWindowStopsBeforeTheNextItem) {
     // The next command runs as usual.
     run("DELE" + joinCommandItems({"D" + remote(server, "many")}));
     EXPECT_FALSE(fs::exists(root / "many"));
-    EXPECT_EQ(window.paneLines().back().text,
-              std::to_string(left) + " files and 1 folder deleted.");
+    EXPECT_EQ(window.paneLines().back().text, "17 files and 1 folder deleted.");
     stopEngine();
 }
 
@@ -318,21 +337,23 @@ TEST_F(EngineRemoteOps, CopiesAndMovesANestedTreeOnTheServer) {
     }
 }
 
-// A slow server, so a cancel can land in the middle of a copy.
-class EngineRemoteOpsSlow : public EngineRemoteOps {
+// A copy or move that the transfer window's Cancel stops at a given file.
+class EngineRemoteOpsCancelled : public EngineRemoteOps {
 protected:
     void SetUp() override {
         EngineRemoteOps::SetUp();
-        PyFtpOptions options;
-        options.slowDataBytesPerSec = 100000;
-        server = std::make_unique<PyFtpServer>(options);
+        server = std::make_unique<PyFtpServer>();
         writeTree(server->root().path(), source);
         fs::create_directories(server->root().path() / "dest");
         startIn(*server);
     }
+    void cancelAt(const std::string& line) {
+        when([line](const std::string& l) { return l == line; },
+             [this] { engine->cancelRequested = true; });
+    }
     const Tree source = {
         {"src/one/x.bin", randomBytes(20000, 4)},
-        {"src/one/y.bin", randomBytes(300000, 5)},
+        {"src/one/y.bin", randomBytes(100000, 5)},
         {"src/two.bin", randomBytes(50000, 6)},
         {"src/three.bin", randomBytes(10000, 7)},
     };
@@ -341,13 +362,11 @@ protected:
     std::unique_ptr<PyFtpServer> server;
 };
 
-TEST_F(EngineRemoteOpsSlow, AMoveCancelledHalfWayDeletesOnlyWhatWasCopied) {
+TEST_F(EngineRemoteOpsCancelled, AMoveCancelledHalfWayDeletesOnlyWhatWasCopied) {
     const fs::path root = server->root().path();
-    place("-CUP" + joinCommandItems(items, "/dest/"));
     // The two files are over, and so is half of the folder.
-    ASSERT_TRUE(window.waitForLine("STOR y.bin", 60s));
-    engine->cancelRequested = true;
-    waitIdle();
+    cancelAt("STOR y.bin");
+    run("-CUP" + joinCommandItems(items, "/dest/"));
 
     expectTree(root / "dest", {{"two.bin", source.at("src/two.bin")},
                                {"three.bin", source.at("src/three.bin")},
@@ -365,15 +384,13 @@ TEST_F(EngineRemoteOpsSlow, AMoveCancelledHalfWayDeletesOnlyWhatWasCopied) {
     stopEngine();
 }
 
-TEST_F(EngineRemoteOpsSlow, ACopyOrMoveCancelledWhileDownloadingUploadsAndDeletesNothing) {
+TEST_F(EngineRemoteOpsCancelled, ACopyOrMoveCancelledWhileDownloadingUploadsAndDeletesNothing) {
     const fs::path root = server->root().path();
     for (const char* code : {"-COP", "-CUP"}) {
         SCOPED_TRACE(code);
         window.clear();
-        place(code + joinCommandItems(items, "/dest/"));
-        ASSERT_TRUE(window.waitForLine("RETR /src/two.bin", 60s));
-        engine->cancelRequested = true;
-        waitIdle();
+        cancelAt("RETR /src/two.bin");
+        run(code + joinCommandItems(items, "/dest/"));
         EXPECT_EQ(countStarting("STOR "), 0);
         EXPECT_EQ(countStarting("DELE "), 0);
         EXPECT_TRUE(fs::is_empty(root / "dest"));

@@ -54,6 +54,8 @@ void RecordingWindowPort::record(WindowMessage m) {
     changed_.notify_all();
     if (m.n == MsgSendErrorMessage && onErrorBox)
         onErrorBox(errorText);
+    if (onMessage)
+        onMessage(m);
     if (isQuestion)
         m.reply->answer(answer);
 }

@@ -32,6 +32,9 @@ public:
     bool switchModeAnswer = false;
     // Called for every error box before it is "closed"; the default closes it at once.
     std::function<void(const std::string&)> onErrorBox;
+    // Called for every message once it is recorded, on the sender's thread: a test presses a
+    // window's button at an exact moment of a command. Set it while no engine runs.
+    std::function<void(const tandrel::WindowMessage&)> onMessage;
 
     void post(tandrel::WindowMessage m) override { record(std::move(m)); }
     bool send(tandrel::WindowMessage m) override {
