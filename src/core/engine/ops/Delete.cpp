@@ -63,7 +63,8 @@ bool RemoteDelete::deleteTree(const std::string& path) {
     // The walk lists every folder first and shows none of it: only the deletions are news.
     SilentReporter silent;
     OpContext quiet = ctx_.with(silent);
-    const WalkResult walk = RemoteWalker(quiet).walk(path + "/", [&](const std::string& folder) {
+    const std::string root = path.back() == '/' ? path : path + "/";
+    const WalkResult walk = RemoteWalker(quiet).walk(root, [&](const std::string& folder) {
         showing(nameOf(withoutTrailingSlash(folder)));
         return !stopWanted();
     });
@@ -76,6 +77,12 @@ bool RemoteDelete::deleteTree(const std::string& path) {
         for (const auto& row : it->listing->rows()) {
             if (row.isFolder())
                 continue;
+            // A name that is a path of its own would delete something outside this folder.
+            if (row.name.empty() || row.name == "." || row.name == ".." ||
+                row.name.find('/') != std::string::npos) {
+                ctx_.report.message("Skipping unsafe name: " + row.name, PaneColor::Red);
+                continue;
+            }
             if (stopWanted() || !deleteFile(it->path + row.name))
                 return false;
         }
@@ -98,7 +105,6 @@ DeleteResult RemoteDelete::run(const std::vector<DeleteItem>& items) {
             result_.stopped = true;
             break;
         }
-        showing(nameOf(item.path));
         const bool goOn = item.folder ? deleteTree(item.path) : deleteFile(item.path);
         if (!goOn) {
             result_.stopped = true;
