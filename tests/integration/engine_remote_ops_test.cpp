@@ -234,6 +234,19 @@ TEST_F(EngineRemoteOps, ALinkInATreeIsDeletedAndNeverFollowed) {
     }
 }
 
+TEST_F(EngineRemoteOps, AFolderThatCannotBeEnteredGoesWhenItIsEmpty) {
+    PyFtpOptions options;
+    options.noEntry = {"closed"};
+    PyFtpServer server(options);
+    startIn(server);
+    run("DELE" + joinCommandItems({"D/closed"}));
+    EXPECT_FALSE(fs::exists(server.root().path() / "closed"));
+    EXPECT_EQ(window.countLine("Skipping folder: /closed/ (cannot enter)"), 1);
+    EXPECT_EQ(window.paneLines().back(),
+              (testsupport::RecordingWindowPort::Line{"1 folder deleted.", PaneColor::Black}));
+    stopEngine();
+}
+
 TEST_F(EngineRemoteOps, CancelInTheDeleteWindowStopsBeforeTheNextItem) {
     PyFtpServer server;
     const fs::path root = server.root().path();

@@ -72,6 +72,9 @@ bool RemoteDelete::deleteTree(const std::string& path) {
         return false;
     for (const auto& skipped : walk.skipped)
         ctx_.report.message("Skipping folder: " + skipped, PaneColor::Red);
+    // A folder that cannot be entered may still be empty, and then it can go.
+    if (walk.folders.empty())
+        removeFolder(root);
     // Breadth-first order, read backwards, reaches every folder after all folders below it.
     for (auto it = walk.folders.rbegin(); it != walk.folders.rend(); ++it) {
         for (const auto& row : it->listing->rows()) {
@@ -88,12 +91,17 @@ bool RemoteDelete::deleteTree(const std::string& path) {
         }
         if (stopWanted())
             return false;
-        const std::string folder = withoutTrailingSlash(it->path);
-        showing(nameOf(folder));
-        if (ctx_.exchange("RMD " + folder).positive())
-            ++result_.folders;
+        removeFolder(it->path);
     }
     return true;
+}
+
+// Whether the server agreed or not, the delete goes on: what is left shows in the listing.
+void RemoteDelete::removeFolder(const std::string& path) {
+    const std::string folder = withoutTrailingSlash(path);
+    showing(nameOf(folder));
+    if (ctx_.exchange("RMD " + folder).positive())
+        ++result_.folders;
 }
 
 DeleteResult RemoteDelete::run(const std::vector<DeleteItem>& items) {

@@ -45,6 +45,7 @@ private:
     void showing(const std::string& name);
     bool deleteFile(const std::string& path);
     bool deleteTree(const std::string& path);
+    void removeFolder(const std::string& path);
 
     OpContext& ctx_;
     DeleteResult result_;
