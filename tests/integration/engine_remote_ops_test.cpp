@@ -452,7 +452,9 @@ TEST_F(EngineRemoteOps, UserCommandsAreSentAsTypedUnlessTheyHoldALineBreak) {
     const Case cases[] = {
         {"SYST",
          {{"User command: SYST", PaneColor::Blue}, {"215 UNIX Type: L8", PaneColor::Green}}},
-        {"STAT victim.txt", {{"User command: STAT victim.txt", PaneColor::Blue}}},
+        {"XYZZY",
+         {{"User command: XYZZY", PaneColor::Blue},
+          {"500 Command \"XYZZY\" not understood.", PaneColor::Red}}},
         {"NOOP\r\nDELE victim.txt",
          {{"User command: NOOP\r\nDELE victim.txt", PaneColor::Blue},
           {"Refused to send a command containing a line break.", PaneColor::Red}}},
@@ -465,7 +467,7 @@ TEST_F(EngineRemoteOps, UserCommandsAreSentAsTypedUnlessTheyHoldALineBreak) {
         const std::size_t before = window.paneLines().size();
         run("CUST" + c.line);
         const auto lines = window.paneLines();
-        ASSERT_GE(lines.size(), before + c.expected.size());
+        ASSERT_EQ(lines.size(), before + c.expected.size());
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(lines[before + i], c.expected[i]);
     }
