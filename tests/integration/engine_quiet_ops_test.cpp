@@ -1,13 +1,16 @@
-// Permissions changed on the server with SITE CHMOD, for one item and for a folder tree, on a
-// connection of its own with nobody watching (the way the properties window's engine side
-// runs it).
+// Operations that change the server's tree on a connection with nobody watching: permissions
+// changed with SITE CHMOD (the properties window's engine side), and the missing folders an
+// upload makes on its way.
+#include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ChangeMode.h"
+#include "core/engine/ops/MakeFolders.h"
 #include "support/EngineFixture.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 
 using namespace tandrel;
+using testsupport::PyFtpOptions;
 using testsupport::PyFtpServer;
 using testsupport::VsftpdServer;
 using testsupport::writeFile;
@@ -103,6 +106,70 @@ TEST_F(EngineChangeMode, ARefusalIsCountedAndChangesNothing) {
     EXPECT_EQ(r.changed, 0);
     EXPECT_EQ(r.refused, 1);
     EXPECT_EQ(modeOf(server.root().path() / "f.txt"), 0644u);
+}
+
+class EngineMakeFolders : public testsupport::EngineFixture {};
+
+TEST_F(EngineMakeFolders, MakesWhatIsMissingAndComesBackOrSaysWhyNot) {
+    struct Case {
+        const char* what;
+        const char* current;
+        const char* target;
+        bool ok;
+        std::vector<std::string> made; // folders that exist afterwards
+        const char* error;             // the error box, if any
+    };
+    const Case cases[] = {
+        {"below the current folder", "/", "/a/b/c/", true, {"a/b/c"}, nullptr},
+        {"beside the current folder", "/p/q/", "/p/r/s/", true, {"p/r/s", "p/q"}, nullptr},
+        {"all there already", "/p/q/", "/a/b/", true, {"a/b"}, nullptr},
+        {"a file in the way",
+         "/",
+         "/f/x/",
+         false,
+         {},
+         "Cannot replace f: There is already a file with the same name as the folder name you "
+         "specified. Specify a different name."},
+        {"a folder that cannot be entered",
+         "/",
+         "/closed/x/",
+         false,
+         {},
+         "Can't create remote directories, no permission, aborting."},
+    };
+    PyFtpOptions options;
+    options.noEntry = {"closed"};
+    PyFtpServer server(options);
+    const fs::path root = server.root().path();
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "p/q");
+    writeFile(root / "f", "a file");
+    useServer(server);
+    Session s(record);
+    ASSERT_TRUE(s.login()) << server.log();
+    OpContext ctx = s.context();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(changeDirectory(ctx, c.current));
+        const std::size_t errors = s.silent.errors().size();
+        const MakeFoldersResult r = makeFolders(ctx, c.current, c.target);
+        EXPECT_EQ(r.ok, c.ok);
+        for (const auto& f : c.made)
+            EXPECT_TRUE(fs::is_directory(root / f)) << f;
+        if (c.error) {
+            ASSERT_EQ(s.silent.errors().size(), errors + 1);
+            EXPECT_EQ(s.silent.errors().back(), c.error);
+            EXPECT_TRUE(s.cancel.requested());
+        } else {
+            EXPECT_EQ(s.silent.errors().size(), errors);
+            EXPECT_FALSE(s.cancel.requested());
+        }
+        s.cancel.reset();
+        // Wherever the folders led, the server is back where it was.
+        EXPECT_EQ(printWorkingDirectory(ctx), c.current);
+    }
+    EXPECT_FALSE(fs::exists(root / "closed/x"));
+    EXPECT_TRUE(fs::is_regular_file(root / "f"));
 }
 
 } // namespace
