@@ -104,6 +104,8 @@ struct TtransferProgress {
     int filePercent = 0;
 };
 // MsgUpdateDeleteWindow (posted): the payload is a std::string, the item being deleted.
+// MsgServerHelpUpdate (posted): the payload is a std::vector<std::string>, the lines the
+// server-help window shows ("HELP", an empty line, then the server's reply).
 
 // The one-shot channel a question's answer travels back on. The first answer wins; an answer
 // can never be read before it was given, and closing the port releases every waiter.

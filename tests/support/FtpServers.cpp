@@ -148,6 +148,10 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
         argv.push_back("--no-entry");
         argv.push_back(folder);
     }
+    for (const auto& folder : o.noDelete) {
+        argv.push_back("--no-delete");
+        argv.push_back(folder);
+    }
     if (o.dropAfterCommands >= 0) {
         argv.push_back("--drop-after");
         argv.push_back(std::to_string(o.dropAfterCommands));

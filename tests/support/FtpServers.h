@@ -67,7 +67,8 @@ struct PyFtpOptions {
     int slowDataBytesPerSec = 0;    // > 0: every data connection is throttled to this rate
     long dropDataAfterBytes = -1;   // >= 0: every data connection is closed after this many bytes
     bool pasvToClosedPort = false;  // PASV names a port where nothing listens
-    std::vector<std::string> noEntry = {}; // folders under the root: listed, never entered
+    std::vector<std::string> noEntry = {};  // folders under the root: listed, never entered
+    std::vector<std::string> noDelete = {}; // folders under the root: nothing below is deleted
 };
 
 class PyFtpServer : public FtpServer {

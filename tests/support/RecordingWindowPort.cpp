@@ -54,6 +54,8 @@ void RecordingWindowPort::record(WindowMessage m) {
     changed_.notify_all();
     if (m.n == MsgSendErrorMessage && onErrorBox)
         onErrorBox(errorText);
+    if (onMessage)
+        onMessage(m);
     if (isQuestion)
         m.reply->answer(answer);
 }
@@ -85,6 +87,25 @@ int RecordingWindowPort::count(int n) const {
     for (const auto& m : messages_)
         c += m.n == n;
     return c;
+}
+
+void RecordingWindowPort::clear() {
+    std::lock_guard guard(lock_);
+    messages_.clear();
+    lines_.clear();
+    status_.clear();
+    lastStatus_ = {};
+    questions_.clear();
+    overwriteQuestions_.clear();
+}
+
+std::vector<WindowMessage> RecordingWindowPort::messages(int n) const {
+    std::lock_guard guard(lock_);
+    std::vector<WindowMessage> out;
+    for (const auto& m : messages_)
+        if (m.n == n)
+            out.push_back(m);
+    return out;
 }
 
 int RecordingWindowPort::countLine(const std::string& text) const {

@@ -32,6 +32,9 @@ public:
     bool switchModeAnswer = false;
     // Called for every error box before it is "closed"; the default closes it at once.
     std::function<void(const std::string&)> onErrorBox;
+    // Called for every message once it is recorded, on the sender's thread: a test presses a
+    // window's button at an exact moment of a command. Set it while no engine runs.
+    std::function<void(const tandrel::WindowMessage&)> onMessage;
 
     void post(tandrel::WindowMessage m) override { record(std::move(m)); }
     bool send(tandrel::WindowMessage m) override {
@@ -48,6 +51,11 @@ public:
     std::vector<std::string> paneTexts() const;
     std::vector<int> messageNumbers() const;
     int count(int n) const;
+    // Forgets everything recorded so far (not the scripted answers): a test that runs one
+    // engine after another counts each one's messages alone.
+    void clear();
+    // Every message numbered `n`, with its parameters and payload, in order.
+    std::vector<tandrel::WindowMessage> messages(int n) const;
     int countLine(const std::string& text) const;
     tandrel::StatusPanels lastStatus() const;
     std::vector<std::string> statusHistory() const; // panel 0 texts, in order

@@ -61,6 +61,8 @@ def parse_args(argv):
                    help="limit every data connection to this rate")
     p.add_argument("--no-entry", action="append", default=[], metavar="FOLDER",
                    help="this folder under the root can be listed but not entered")
+    p.add_argument("--no-delete", action="append", default=[], metavar="FOLDER",
+                   help="nothing in or below this folder under the root can be deleted")
     p.add_argument("--pasv-to-closed-port", action="store_true",
                    help="PASV names a port where nothing listens")
     return p.parse_args(argv)
@@ -145,6 +147,10 @@ def make_handler(opts):
     for folder in opts.no_entry:
         os.makedirs(os.path.join(opts.root, folder), exist_ok=True)
         authorizer.override_perm(opts.user, os.path.join(opts.root, folder), "lradfmwMT")
+    for folder in opts.no_delete:
+        os.makedirs(os.path.join(opts.root, folder), exist_ok=True)
+        authorizer.override_perm(opts.user, os.path.join(opts.root, folder), "elrafmwMT",
+                                 recursive=True)
     Handler.authorizer = authorizer
     Handler.banner = "Test server ready."
     Handler.permit_foreign_addresses = False

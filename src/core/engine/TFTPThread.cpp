@@ -21,7 +21,10 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"VDOW", &TFTPThread::download},         {"VUPL", &TFTPThread::uploadVisible},
     {"HUPL", &TFTPThread::uploadHidden},     {"CUTP", &TFTPThread::cutPaste},
     {"RECO", &TFTPThread::reconnectSession}, {"DISC", &TFTPThread::disconnectSession},
-    {"ABOR", &TFTPThread::nothing},
+    {"ABOR", &TFTPThread::nothing},          {"MKD ", &TFTPThread::makeFolder},
+    {"REN ", &TFTPThread::renameItem},       {"DELE", &TFTPThread::deleteItems},
+    {"-COP", &TFTPThread::copyOnServer},     {"-CUP", &TFTPThread::moveOnServer},
+    {"CUST", &TFTPThread::customCommand},    {"HELP", &TFTPThread::serverHelp},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)

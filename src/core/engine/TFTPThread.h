@@ -91,6 +91,14 @@ private:
     void uploadVisible(const std::string& arg);
     void uploadHidden(const std::string& arg);
     void cutPaste(const std::string& arg);
+    // Changes to the server's files (TFTPRemoteOps.cpp).
+    void makeFolder(const std::string& name);
+    void renameItem(const std::string& arg);
+    void deleteItems(const std::string& arg);
+    void copyOnServer(const std::string& arg);
+    void moveOnServer(const std::string& arg);
+    void customCommand(const std::string& line);
+    void serverHelp(const std::string&);
     void reconnectSession(const std::string&);
     void disconnectSession(const std::string&);
     void nothing(const std::string&) {}

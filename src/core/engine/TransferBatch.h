@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tandrel {
 
@@ -33,6 +34,9 @@ public:
     void upload(const std::string& argument, bool visible, bool replaceAll);
     // An upload, then the local sources that went over completely are deleted.
     void cutPaste(const std::string& argument);
+    // After an upload of `items` sources: whether everything of each went over (no file
+    // skipped, failed or cancelled, and its empty folders made).
+    std::vector<bool> completedSources(std::size_t items) const;
 
 private:
     // Per command.
@@ -81,6 +85,7 @@ private:
     std::string listedFolder_;
     std::shared_ptr<const Listing> listed_;
     std::map<std::string, std::int64_t> uploadedHere_; // names stored there by this command
+    bool emptyFoldersMade_ = false;
 };
 
 // A name a server sent us must never lead outside the folder it is written into.

@@ -205,10 +205,15 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
         }
         onWork(0);
     }
-    if (!ctx_.cancel.requested())
+    emptyFoldersMade_ = false;
+    if (!ctx_.cancel.requested()) {
+        emptyFoldersMade_ = true;
         for (const auto& [local, remote] : queue_.emptyFolders())
-            if (!ensureRemoteFolder(remote))
+            if (!ensureRemoteFolder(remote)) {
+                emptyFoldersMade_ = false;
                 break;
+            }
+    }
     endTransferWindow(3);
     goTo(quiet, start);
     folder_.setPath(start);
@@ -225,6 +230,26 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
     ctx_.report.message(countOfFiles("Uploaded", std::max(counter_, 0)), PaneColor::Black);
 }
 
+std::vector<bool> TransferBatch::completedSources(std::size_t items) const {
+    std::vector<bool> complete(items, true);
+    auto incomplete = [&](int source) {
+        if (source >= 0 && static_cast<std::size_t>(source) < items)
+            complete[static_cast<std::size_t>(source)] = false;
+    };
+    std::set<std::string> empty;
+    if (!emptyFoldersMade_)
+        for (const auto& [local, remote] : queue_.emptyFolders())
+            empty.insert(remote);
+    for (int i = 0; i < queue_.getQueueCount(); ++i) {
+        const QueueRow& row = queue_.row(i);
+        if (!row.isFolder && !row.transferred)
+            incomplete(row.sourceIndex);
+        if (row.isFolder && empty.count(row.remoteFolder + row.remoteName + "/"))
+            incomplete(row.sourceIndex);
+    }
+    return complete;
+}
+
 void TransferBatch::cutPaste(const std::string& argument) {
     upload(argument, true, false);
     if (ctx_.cancel.requested())
@@ -232,11 +257,7 @@ void TransferBatch::cutPaste(const std::string& argument) {
     // Only what really went to the server is removed here: a skipped or failed file, or a
     // folder with one under it, stays.
     const CommandItems args = splitCommandItems(argument);
-    std::vector<bool> complete(args.items.size(), true);
-    for (const auto& row : queue_.rows())
-        if (!row.isFolder && !row.transferred && row.sourceIndex >= 0 &&
-            static_cast<std::size_t>(row.sourceIndex) < complete.size())
-            complete[static_cast<std::size_t>(row.sourceIndex)] = false;
+    const std::vector<bool> complete = completedSources(args.items.size());
     for (std::size_t s = 0; s < args.items.size(); ++s) {
         if (!complete[s])
             continue;

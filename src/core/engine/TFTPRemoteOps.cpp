@@ -1,0 +1,54 @@
+// The session's commands that change the server's files, or talk to the server for the user.
+// Each is an operation of ops/; the session only adds where it goes afterwards.
+
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
+#include "core/engine/ops/CopyOnServer.h"
+#include "core/engine/ops/CustomCommand.h"
+#include "core/engine/ops/Delete.h"
+#include "core/engine/ops/MakeFolder.h"
+#include "core/engine/ops/Rename.h"
+#include "core/engine/ops/ServerHelp.h"
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+void TFTPThread::makeFolder(const std::string& name) {
+    makeRemoteFolder(ctx_, name);
+}
+
+void TFTPThread::renameItem(const std::string& arg) {
+    const CommandItems names = splitCommandItems(arg);
+    if (names.items.size() == 2)
+        renameRemote(ctx_, names.items[0], names.items[1]);
+    else
+        report_.message("Internal error: cannot read the names to rename: " + arg, PaneColor::Red);
+}
+
+void TFTPThread::deleteItems(const std::string& arg) {
+    debugTrace("deleteFiles: " + arg);
+    const std::string start = folder_.path();
+    const DeleteResult result = RemoteDelete(ctx_).run(parseDeleteItems(arg));
+    // The listing must not be taken for cancelled as well: the window is to see what is left.
+    cancel_.reset();
+    navigation().changeDir(start);
+    reportDeleteResult(report_, result);
+}
+
+void TFTPThread::copyOnServer(const std::string& arg) {
+    ServerCopy(ctx_, batch_, navigation()).copy(arg);
+}
+
+void TFTPThread::moveOnServer(const std::string& arg) {
+    ServerCopy(ctx_, batch_, navigation()).move(arg);
+}
+
+void TFTPThread::customCommand(const std::string& line) {
+    sendCustomCommand(ctx_, line);
+}
+
+void TFTPThread::serverHelp(const std::string&) {
+    showServerHelp(ctx_);
+}
+
+} // namespace tandrel

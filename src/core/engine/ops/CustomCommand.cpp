@@ -1,0 +1,9 @@
+#include "core/engine/ops/CustomCommand.h"
+
+namespace tandrel {
+
+Reply sendCustomCommand(OpContext& ctx, const std::string& line) {
+    return ctx.exchange(line, "User command: " + line);
+}
+
+} // namespace tandrel

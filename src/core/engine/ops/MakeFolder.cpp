@@ -1,0 +1,15 @@
+#include "core/engine/ops/MakeFolder.h"
+
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+bool makeRemoteFolder(OpContext& ctx, const std::string& name) {
+    debugTrace("createDir: " + name);
+    if (ctx.exchange("MKD " + name).positive())
+        return true;
+    ctx.report.errorBox("Cannot create '" + name + "': Access denied.");
+    return false;
+}
+
+} // namespace tandrel

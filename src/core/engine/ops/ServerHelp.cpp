@@ -1,0 +1,18 @@
+#include "core/engine/ops/ServerHelp.h"
+
+#include "shared/Trace.h"
+
+namespace tandrel {
+
+std::vector<std::string> showServerHelp(OpContext& ctx) {
+    debugTrace("serverHelp");
+    ctx.report.post({MsgServerHelpVisibility, 1});
+    // Straight on the connection: the reporter would put the exchange into the pane.
+    const Reply r = ctx.control.send("HELP");
+    std::vector<std::string> lines{"HELP", ""};
+    lines.insert(lines.end(), r.lines.begin(), r.lines.end());
+    ctx.report.post({MsgServerHelpUpdate, 1, 0, lines});
+    return lines;
+}
+
+} // namespace tandrel
