@@ -192,7 +192,7 @@ TEST_F(ThreadedTransfer, CancelAllStopsEveryFileAndEmptiesTheQueue) {
     EXPECT_TRUE(window.waitFor(
         [&] {
             const auto numbers = window.messageNumbers();
-            return !numbers.empty() && numbers.back() == TMotherThread::kThreadTransferVisibility;
+            return !numbers.empty() && numbers.back() == MsgThreadTransferVisibility;
         },
         5s));
 }

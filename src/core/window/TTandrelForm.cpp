@@ -85,8 +85,12 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
-    connect(downloadAct_, &QAction::triggered, transfers_, &TransferWindows::download);
-    connect(uploadAct_, &QAction::triggered, transfers_, &TransferWindows::upload);
+    connect(downloadAct_, &QAction::triggered, transfers_, [this] { transfers_->download(); });
+    connect(uploadAct_, &QAction::triggered, transfers_, [this] { transfers_->upload(); });
+    connect(downloadThreadedAct_, &QAction::triggered, transfers_,
+            [this] { transfers_->download(true); });
+    connect(uploadThreadedAct_, &QAction::triggered, transfers_,
+            [this] { transfers_->upload(true); });
     // Nothing to act on until the engine has logged in; Reconnect only once it has ended.
     enableToolbar(false);
     reconnectAct_->setEnabled(false);

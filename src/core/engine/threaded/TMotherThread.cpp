@@ -143,7 +143,7 @@ void TMotherThread::run() {
             // is hidden once, not on every pass: hiding also stops the file list's scrolling.
             if (batchShown_) {
                 batchShown_ = false;
-                window_.post({kThreadTransferVisibility, 0, 0, {}, nullptr});
+                window_.post({MsgThreadTransferVisibility, 0, 0, {}, nullptr});
             }
             resetBatch(now);
             order_ = Order::Nothing;
@@ -153,8 +153,8 @@ void TMotherThread::run() {
             lastShownTick_ = now;
             rebuildSnapshot(now);
             batchShown_ = true;
-            window_.post({kThreadListChange, 0, 0, {}, nullptr});
-            window_.post({kThreadTransferVisibility, 1, 0, {}, nullptr});
+            window_.post({MsgThreadListChange, 0, 0, {}, nullptr});
+            window_.post({MsgThreadTransferVisibility, 1, 0, {}, nullptr});
         }
         carryOutCancelOrder();
         const std::int64_t nextShow = lastShownTick_ + kSnapshotIntervalMs - nowMs();

@@ -27,10 +27,6 @@ class WindowPort;
 
 class TMotherThread {
 public:
-    // The window messages of the pool: the list changed (posted to the "Transferring..."
-    // window) and show (wParam 1) or hide (0) that window (posted to the session window).
-    static constexpr int kThreadListChange = 4;
-    static constexpr int kThreadTransferVisibility = 25;
     static constexpr int kSnapshotIntervalMs = 1000;
     // A job whose workers could not log in this many times is dropped.
     static constexpr int kMaxLoginFailures = 3;
