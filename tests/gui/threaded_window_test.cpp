@@ -136,6 +136,11 @@ TEST_F(ThreadForm, LabelsAndRowsComeFromTheSnapshot) {
     form->showSnapshot(fewer);
     EXPECT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0), first);
+    // Files that failed or were cancelled are counted as done, and said so.
+    fewer.failedFiles = 2;
+    form->showSnapshot(fewer);
+    EXPECT_EQ(form->transferredLabel()->text().toStdString(),
+              formatSize(11000) + " (3 files, 2 did not complete)");
     // Nothing at all: an empty bar, not a division by zero.
     form->showSnapshot(ThreadSnapshot{});
     EXPECT_EQ(form->progressBar()->value(), 0);

@@ -3,6 +3,7 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/threaded/TMotherThread.h"
 #include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -292,6 +293,36 @@ TEST_F(ThreadedTransfer, WorkersThatCannotLogInDropTheirFilesAndNothingHangs) {
     EXPECT_TRUE(fs::is_empty(local.path()));
     // The session itself is not counted as failing: its record is its own.
     EXPECT_EQ(hostInt("127.0.0.1", "FailedLogins"), 0);
+}
+
+// A listing with names that would leave the target folder: they are skipped before any worker
+// sees them. (The scripted server serves one connection at a time: the worker gets its turn
+// once the session has said goodbye.)
+TEST_F(ThreadedTransfer, HostileNamesAreSkippedAndNothingLandsOutsideTheTarget) {
+    testsupport::ScriptedFtpServer server;
+    server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n");
+    server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
+    server.data("RETR", "hello");
+    useScripted(server.port(), 1);
+    ASSERT_TRUE(start());
+    TempDir outer;
+    const fs::path target = outer.path() / "target";
+    fs::create_directories(target);
+    run("DWTH" + joinCommandItems({"/evil"}, target.string()));
+    EXPECT_EQ(window.countLine("Skipping unsafe name: ../escape.txt"), 1);
+    EXPECT_EQ(window.countLine("Skipping unsafe name: a/b.txt"), 1);
+    const auto p = pool();
+    ASSERT_TRUE(p);
+    engine->quitRequested = true;
+    engine->join();
+    ASSERT_TRUE(window.waitFor([&] { return p->finished().size() == 1; }, 30s));
+    EXPECT_EQ(p->finished()[0].job.source, "/evil/ok.txt");
+    EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
+    EXPECT_FALSE(fs::exists(target / "escape.txt"));
+    EXPECT_FALSE(fs::exists(outer.path() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(target / "evil/a"));
 }
 
 } // namespace

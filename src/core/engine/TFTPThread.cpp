@@ -378,11 +378,11 @@ void TFTPThread::disconnectSession(const std::string&) {
 void TFTPThread::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
+    quitAndClose();
     // The window waits for the threaded transfers before it quits; whatever still runs here
     // gets a few seconds to end, then the process ends it.
     if (auto pool = transferPool(); pool && !pool->terminateAndWait(kPoolQuitMs))
         debugTrace("The transfer pool did not end in time");
-    quitAndClose();
     report_.post({MsgMainThreadQuit, 0, 0, {}, nullptr});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

@@ -41,6 +41,11 @@ ThreadFormTexts threadFormTexts(const ThreadSnapshot& s, const std::string& host
         t.rows.push_back({fileNameOf(q.source), "", "N/A", "Queued", ThreadListRow::QueuedImage});
     }
     t.transferred = formatSize(done) + filesText(s.completedFiles);
+    // Nothing else tells the user that a file did not arrive: the worker's status has moved on
+    // to its next file by the time anybody looks.
+    if (s.failedFiles > 0)
+        t.transferred.insert(t.transferred.size() - 1,
+                             ", " + std::to_string(s.failedFiles) + " did not complete");
     t.remaining = formatSize(total - done) +
                   filesText(static_cast<std::int64_t>(s.queued.size() + s.workers.size()));
     t.speed = formatSpeed(static_cast<double>(speed));

@@ -33,10 +33,8 @@ TMotherThread::~TMotherThread() {
         }
         wake_.notify_all();
     }
-    // A worker in the middle of a file stops at its next block or at the next time-out of its
-    // connection; closing the sockets makes that now.
-    for (auto& w : workers_)
-        w->connection_.close();
+    // A worker in the middle of a file stops at its next block; one waiting for a reply, when
+    // that read's time-out ends. Its socket is its own: nobody closes it under it.
     if (thread_.joinable())
         thread_.join();
     for (auto& w : workers_)
