@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,6 +42,13 @@ double timeCommand(const std::string& cmd) {
     return since(t);
 }
 
+// The recording window checks its conditions every 50 ms, a good part of a small-file run:
+// timed waits look every millisecond instead.
+template <class Pred> void spin(Pred pred) {
+    while (!pred())
+        std::this_thread::sleep_for(1ms);
+}
+
 class Session {
 public:
     explicit Session(const testsupport::FtpServer& server) {
@@ -61,8 +69,8 @@ public:
         engine_->join();
     }
     void run(const std::string& cmd) {
-        window_.waitFor([&] { return engine_->command.place(cmd); }, 60s);
-        window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
+        spin([&] { return engine_->command.place(cmd); });
+        spin([&] { return engine_->command.isIdle(); });
     }
     // Seconds from the command until the pool has ended `files` more files.
     double runThreaded(const std::string& cmd, std::size_t files) {
@@ -74,9 +82,7 @@ public:
         const auto t = Clock::now();
         run(cmd);
         pool = engine_->transferPool();
-        window_.waitFor(
-            [&] { return pool && pool->finished().size() >= before + files && pool->allDone(); },
-            std::chrono::hours(1));
+        spin([&] { return pool->finished().size() >= before + files && pool->allDone(); });
         const double seconds = since(t);
         std::size_t failed = 0;
         const auto finished = pool->finished();

@@ -62,6 +62,12 @@ void TTransThread::StatusReporter::message(const std::string& text, PaneColor co
     }
 }
 
+void TTransThread::StatusReporter::errorBox(const std::string& text) {
+    debugTrace("Worker " + std::to_string(worker_.index_) + ": " + text);
+    ++errorCount_;
+    lastError_ = text;
+}
+
 TTransThread::TTransThread(TMotherThread& mother, int index, const ThostInfo& host)
     : mother_(mother), index_(index), host_(host) {
     connection_.setReporter(&report_);
@@ -153,7 +159,11 @@ void TTransThread::run() {
         bytesDone_ = 0;
         ready_ = true;
         idleSinceTick_ = nowMs();
-        mother_.wake_.notify_all();
+        // The next file at once, without waiting for the supervisor to come round; it is told
+        // only when the worker has nothing left to do (the batch may be over).
+        mother_.assignJobs();
+        if (!jobAssigned_)
+            mother_.wake_.notify_all();
     }
     lock.unlock();
     connection_.close();
@@ -207,7 +217,7 @@ FinishedJob TTransThread::transferOnce(const ThreadJob& job) {
     cancel_.reset();
     OpContext ctx{connection_, report_, cancel_, host_};
     const auto progress = [this](std::uint64_t bytes) { return onProgress(bytes); };
-    const std::size_t errorsBefore = report_.errors().size();
+    const int errorsBefore = report_.errorCount();
     FileTransferResult r;
     bool shortFile = false;
     if (job.direction == ThreadJob::Download) {
@@ -232,9 +242,8 @@ FinishedJob TTransThread::transferOnce(const ThreadJob& job) {
         setStatus("Transfer completed!");
     } else {
         result.outcome = JobOutcome::Failed;
-        const auto errors = report_.errors();
-        if (errors.size() > errorsBefore)
-            result.detail = errors.back();
+        if (report_.errorCount() > errorsBefore)
+            result.detail = report_.lastError();
         else if (shortFile)
             result.detail = "The data connection ended early.";
         setStatus("Transfer failed!");

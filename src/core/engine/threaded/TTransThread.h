@@ -44,9 +44,16 @@ private:
     public:
         explicit StatusReporter(TTransThread& worker) : worker_(worker) {}
         void message(const std::string& text, PaneColor color) override;
+        // Kept as the reason of the file's failure; a worker lives for thousands of files, so
+        // only the count and the last one.
+        void errorBox(const std::string& text) override;
+        int errorCount() const { return errorCount_; }
+        const std::string& lastError() const { return lastError_; }
 
     private:
         TTransThread& worker_;
+        int errorCount_ = 0;
+        std::string lastError_;
     };
 
     void run();
