@@ -26,9 +26,10 @@ namespace {
 // queued files; 10,000 bytes and 3 files done before.
 ThreadSnapshot sampleSnapshot(Tick start) {
     ThreadSnapshot s;
-    s.workers = {{0, "Transferring...", "/pub/big.iso", ThreadJob::Download, 50, 1000, 1000, 2000},
-                 {2, "Connecting to ftp.example.org...", "/home/joe/up.txt", ThreadJob::Upload, 0,
-                  0, 0, 500}};
+    s.workers = {
+        {0, "Transferring...", "/pub/big.iso", ThreadJob::Download, 50, 1000, 1000, 2000, 4},
+        {2, "Connecting to ftp.example.org...", "/home/joe/up.txt", ThreadJob::Upload, 0, 0, 0, 500,
+         5}};
     s.queued = {{7, "/pub/a.txt", ThreadJob::Download, 300}, {9, "/pub/b.txt", 1, 200}};
     s.completedBytes = 10000;
     s.completedFiles = 3;
@@ -182,8 +183,8 @@ TEST_F(ThreadForm, CancelAsksTheRightQuestionAndGivesItsOrder) {
         EXPECT_EQ(allOrders, c.allOrders);
         ASSERT_EQ(selections.size(), c.selectionOrder ? 1u : 0u);
         if (c.selectionOrder) {
-            // Row 1 is worker 2; row 3 is the queued job 9.
-            EXPECT_EQ(selections[0].workers, std::vector<int>{2});
+            // Row 1 is worker 2 with job 5; row 3 is the queued job 9.
+            EXPECT_EQ(selections[0].running, std::vector<std::uint64_t>{5});
             EXPECT_EQ(selections[0].queued, std::vector<std::uint64_t>{9});
         }
     }
@@ -196,7 +197,7 @@ TEST_F(ThreadForm, DeleteCancelsTheSelectionAtOnceAndTheCloseBoxAsksToo) {
     QTest::keyClick(form->listView(), Qt::Key_Delete);
     EXPECT_TRUE(asked.empty());
     ASSERT_EQ(selections.size(), 1u);
-    EXPECT_EQ(selections[0].workers, std::vector<int>{0});
+    EXPECT_EQ(selections[0].running, std::vector<std::uint64_t>{4});
     EXPECT_EQ(selections[0].queued, std::vector<std::uint64_t>{7});
 
     select({});

@@ -221,11 +221,11 @@ TEST_F(ThreadedTransfer, CancellingSelectedRowsStopsThoseAndTheRestFinish) {
     CancelSelection selection;
     for (const auto& row : s.workers)
         if (jobFileName(row.source) == "f0.bin")
-            selection.workers.push_back(row.worker);
+            selection.running.push_back(row.jobId);
     for (const auto& row : s.queued)
         if (jobFileName(row.source) == "f3.bin" || jobFileName(row.source) == "f4.bin")
             selection.queued.push_back(row.id);
-    ASSERT_EQ(selection.workers.size(), 1u);
+    ASSERT_EQ(selection.running.size(), 1u);
     ASSERT_EQ(selection.queued.size(), 2u);
     pool()->cancelSelected(selection);
 

@@ -61,7 +61,7 @@ CancelSelection selectionOf(const ThreadSnapshot& s, const std::vector<int>& row
         if (r < 0)
             continue;
         if (r < workers)
-            c.workers.push_back(s.workers[static_cast<std::size_t>(r)].worker);
+            c.running.push_back(s.workers[static_cast<std::size_t>(r)].jobId);
         else if (r - workers < static_cast<int>(s.queued.size()))
             c.queued.push_back(s.queued[static_cast<std::size_t>(r - workers)].id);
     }

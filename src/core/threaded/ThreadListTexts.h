@@ -24,7 +24,7 @@ struct ThreadFormTexts {
 
 ThreadFormTexts threadFormTexts(const ThreadSnapshot& s, const std::string& host, Tick now);
 
-// The rows of the snapshot that a selection of list rows names, for cancelling them.
+// The files that a selection of list rows names, for cancelling them.
 CancelSelection selectionOf(const ThreadSnapshot& s, const std::vector<int>& rows);
 
 } // namespace tandrel

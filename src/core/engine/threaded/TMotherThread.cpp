@@ -216,13 +216,10 @@ void TMotherThread::carryOutCancelOrder() {
         shown_.workers.clear();
         shown_.queued.clear();
     } else if (order == Order::CancelSelected) {
-        for (int index : selection_.workers)
-            if (index >= 0 && index < static_cast<int>(workers_.size())) {
-                auto& w = *workers_[static_cast<std::size_t>(index)];
-                // Only a file in progress is stopped; an idle worker has nothing to cancel.
-                if (!w.ready_ && w.control_ == TTransThread::None)
-                    w.control_ = TTransThread::CancelFile;
-            }
+        for (std::uint64_t id : selection_.running)
+            for (auto& w : workers_)
+                if (!w->ready_ && w->job_.id == id && w->control_ == TTransThread::None)
+                    w->control_ = TTransThread::CancelFile;
         for (std::uint64_t id : selection_.queued) {
             auto it = std::find_if(pending_.begin(), pending_.end(),
                                    [&](const ThreadJob& j) { return j.id == id; });
@@ -247,6 +244,7 @@ void TMotherThread::rebuildSnapshot(std::int64_t now) {
         else
             row.status = w->status_;
         row.source = w->ready_ ? std::string() : w->job_.source;
+        row.jobId = w->ready_ ? 0 : w->job_.id;
         row.direction = w->job_.direction;
         row.size = w->ready_ ? 0 : w->fileSize_;
         row.bytesDone = w->ready_ ? 0 : w->bytesDone_.load();

@@ -134,6 +134,9 @@ void TTransThread::run() {
             break;
         ready_ = false;
         jobAssigned_ = false;
+        // A cancel was for the file before; a stop still stands.
+        if (control_ == CancelFile)
+            control_ = None;
         const ThreadJob job = job_;
         fileSize_ = job.size;
         bytesDone_ = 0;

@@ -43,6 +43,7 @@ struct WorkerRow {
     std::int64_t speed = 0; // bytes per second
     std::int64_t bytesDone = 0;
     std::int64_t size = 0;
+    std::uint64_t jobId = 0; // the file in progress; 0 while idle
 };
 
 struct QueuedRow {
@@ -62,9 +63,11 @@ struct ThreadSnapshot {
     std::int64_t batchStartTick = 0;
 };
 
-// What the user picked in the window to cancel: worker rows and queued rows.
+// What the user picked in the window to cancel, by job: files in progress and queued files.
+// A worker row names its file rather than the worker, so a worker that has moved on to its
+// next file since the window was drawn keeps that one.
 struct CancelSelection {
-    std::vector<int> workers;
+    std::vector<std::uint64_t> running;
     std::vector<std::uint64_t> queued;
 };
 
