@@ -3,8 +3,13 @@
 #include "core/engine/TFTPThread.h"
 #include "core/threaded/TForm3.h"
 #include "core/threaded/ThreadListTexts.h"
+#include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
 #include "support/RecordingWindowPort.h"
 #include "support/TestSupport.h"
 
@@ -16,9 +21,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tandrel;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -249,6 +258,65 @@ TEST(ThreadedTransferCommands, MenuItemsFollowDownloadAndUploadAndSendThePoolsCo
     transfers.download();
     EXPECT_EQ(sent, (std::vector<std::string>{"DWTH/pub/tree>/home/joe/", "UPTH/home/joe/x.txt",
                                               "VDOW/pub/tree>/home/joe/"}));
+}
+
+// A whole session: the pool's messages show the window while files move and fill it; closing
+// the session afterwards does not sit out the workers' idle time-out.
+TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingForIdleWorkers) {
+    testsupport::TempRegistry temp;
+    {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "ThreadCount", 2);
+        reg.writeInt(kRootKey, "ThreadIdleTimeout", 60);
+    }
+    testsupport::PyFtpOptions o;
+    o.slowDataBytesPerSec = 50000;
+    testsupport::PyFtpServer server(o);
+    for (int i = 0; i < 4; ++i)
+        testsupport::writeFile(server.root().path() / ("f" + std::to_string(i) + ".bin"),
+                               testsupport::randomBytes(300000, static_cast<unsigned>(i)));
+    TTandrelForm form;
+    std::optional<int> exitCode;
+    form.setProcessExit([&](int code) { exitCode = code; });
+    ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = "/";
+    form.beginSession(h, {});
+    form.show();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadThreadedAction()->isEnabled(); }))
+        << server.log();
+
+    testsupport::TempDir local;
+    EXPECT_TRUE(form.doCommand(downloadCommand({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"},
+                                               QString::fromStdString(local.str()), "DWTH")));
+    TForm3* threads = form.transferWindows()->threadWindow();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
+    EXPECT_EQ(threads->threadsLabel()->text(), "2");
+    EXPECT_EQ(threads->serverLabel()->text(), "127.0.0.1");
+    EXPECT_EQ(threads->listView()->topLevelItemCount(), 4);
+    EXPECT_EQ(threads->listView()->topLevelItem(3)->text(3), "Queued");
+    // The session's own pane says nothing about the pool's files.
+    EXPECT_FALSE(form.messagePane()->toPlainText().contains("RETR /f0.bin"));
+
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const auto pool = form.engine()->transferPool();
+            return pool && pool->finished().size() == 4 && pool->allDone();
+        },
+        60s));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::filesystem::file_size(local.path() / ("f" + std::to_string(i) + ".bin")),
+                  300000u);
+    const auto closing = std::chrono::steady_clock::now();
+    form.close();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return exitCode.has_value(); }, 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 15s);
+    EXPECT_FALSE(threads->isVisible());
 }
 
 } // namespace

@@ -471,6 +471,10 @@ void TTandrelForm::likeToCloseTick() {
     setAcceptDrops(false);
     debugTrace("Hide main form. [Let thread die for it self.]");
     hide();
+    // Files still moving keep the "Transferring..." window (and so the session) open; idle
+    // workers need not sit out their time-out first.
+    if (const auto pool = engine_ ? engine_->transferPool() : nullptr)
+        pool->terminateAndWait(0);
     while (closeMustWait())
         pumpOnce();
     if (!engine_ || engine_->ended) {

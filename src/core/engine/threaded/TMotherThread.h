@@ -59,8 +59,9 @@ public:
     void cancelAll();
     void cancelSelected(CancelSelection selection);
 
-    // The engine is quitting: once the queue is empty, idle workers disconnect at once and the
-    // supervisor ends. Waits at most `timeoutMs` for that; true when it ended.
+    // The session is closing: once the queue is empty, idle workers disconnect at once and the
+    // supervisor ends; no new files are taken. Waits at most `timeoutMs` (0: not at all) for
+    // that; true when it ended.
     bool terminateAndWait(int timeoutMs);
 
 private:
