@@ -175,13 +175,11 @@ void TMotherThread::assignJobs() {
     }
 }
 
-void TMotherThread::jobEnded(TTransThread& worker, FinishedJob result, bool countIt) {
-    if (countIt) {
-        // A file that failed or was cancelled counts with its full size: the bar reaches its
-        // end when every file has had its turn.
-        completedBytes_ += worker.fileSize_;
-        ++completedFiles_;
-    }
+void TMotherThread::jobEnded(TTransThread& worker, FinishedJob result) {
+    // A file that failed or was cancelled counts with its full size: the bar reaches its end
+    // when every file has had its turn.
+    completedBytes_ += worker.fileSize_;
+    ++completedFiles_;
     if (result.outcome != JobOutcome::Completed) {
         ++failedFiles_;
         debugTrace("Threaded transfer of " + result.job.source +

@@ -75,7 +75,7 @@ private:
     void resetBatch(std::int64_t now);
 
     // Called by workers, under lock_.
-    void jobEnded(TTransThread& worker, FinishedJob result, bool countIt);
+    void jobEnded(TTransThread& worker, FinishedJob result);
     void giveBack(ThreadJob job);
 
     const ThostInfo host_;

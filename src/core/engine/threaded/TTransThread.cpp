@@ -141,24 +141,28 @@ void TTransThread::run() {
         fileSize_ = job.size;
         bytesDone_ = 0;
         startTick_ = nowMs();
+        // Everything was cancelled after this file was handed over.
+        const bool stopped = control_ == Stop;
         const bool wasOnline = online_;
-        if (!wasOnline)
+        if (!wasOnline && !stopped)
             online_ = true; // connecting counts: the window shows the attempts
-        quit_ = false;
+        quit_ = stopped;
         lock.unlock();
 
-        const bool loggedIn = wasOnline || connectAndLogin();
-        FinishedJob result;
+        const bool loggedIn = !stopped && (wasOnline || connectAndLogin());
+        FinishedJob result{job, JobOutcome::Cancelled, "Cancelled."};
         if (loggedIn)
             result = transfer(job);
 
         lock.lock();
-        if (!loggedIn) {
+        if (!loggedIn && !wasOnline)
             online_ = false;
+        // A login that a cancel of everything cut short gives nothing back: the queue it came
+        // from is gone.
+        if (loggedIn || control_ == Stop)
+            mother_.jobEnded(*this, std::move(result));
+        else
             mother_.giveBack(job);
-        } else {
-            mother_.jobEnded(*this, std::move(result), true);
-        }
         bytesDone_ = 0;
         ready_ = true;
         idleSinceTick_ = nowMs();
