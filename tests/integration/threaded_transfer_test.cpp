@@ -155,6 +155,8 @@ TEST_F(ThreadedTransfer, ADroppedDataConnectionFailsThatFileOnlyAndTheOthersFini
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
+    // A file already there is replaced without a question.
+    writeFile(local.path() / "s0.bin", "old");
     std::vector<std::string> items = {"/big.bin"};
     for (const auto& [name, content] : small)
         items.push_back("/" + name);
@@ -166,6 +168,7 @@ TEST_F(ThreadedTransfer, ADroppedDataConnectionFailsThatFileOnlyAndTheOthersFini
     for (const auto& [name, content] : small)
         EXPECT_TRUE(readFile(local.path() / name) == content) << name;
     EXPECT_NE(readFile(local.path() / "big.bin"), big);
+    EXPECT_TRUE(window.questionsAsked().empty());
 }
 
 TEST_F(ThreadedTransfer, CancelAllStopsEveryFileAndEmptiesTheQueue) {

@@ -130,8 +130,11 @@ void TMotherThread::resetBatch(std::int64_t now) {
 }
 
 void TMotherThread::run() {
+    // One step below the window, like the engine: a busy pool never makes the window sluggish.
+    // Relative to the main thread (the process id names it): a new thread starts with the
+    // priority of the thread that made it, and the engine has already stepped down.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
-                getpriority(PRIO_PROCESS, 0) + 2);
+                getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + 1);
     std::unique_lock lock(lock_);
     while (!shutdown_) {
         assignJobs();

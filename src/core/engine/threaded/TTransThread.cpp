@@ -104,9 +104,11 @@ void TTransThread::dropConnection() {
 }
 
 void TTransThread::run() {
-    // Below the session, so that a busy pool never makes the window or the engine sluggish.
+    // One step below the window, like the engine: a busy pool never makes the window sluggish.
+    // Relative to the main thread (the process id names it): a new thread starts with the
+    // priority of the thread that made it, and the engine has already stepped down.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
-                getpriority(PRIO_PROCESS, 0) + 2);
+                getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + 1);
     idleTimeoutSeconds_ = readIdleTimeout();
     std::unique_lock lock(mother_.lock_);
     ready_ = true;
