@@ -23,6 +23,7 @@ inline constexpr int WM_USER = 1024;
 enum Msg : int {
     MsgLoginCompleted = 2,
     MsgListChange = 3,
+    MsgThreadListChange = 4, // the transfer pool's display changed (posted)
     MsgMainThreadQuit = 5,
     MsgThreadChangedDir = 9,
     MsgSendErrorMessage = 10,
@@ -38,6 +39,7 @@ enum Msg : int {
     MsgSinglePropertiesVisibility = 21,
     MsgMultiPropertiesVisibility = 22,
     MsgMultiPropertiesUpdate = 23,
+    MsgThreadTransferVisibility = 25, // wParam 1 shows the "Transferring..." window (posted)
     MsgDiskFullCheck = 26,
     MsgAskAutoresume = 42,
     MsgPortToPasvChange = 43,

@@ -19,6 +19,10 @@ namespace tandrel {
 class HostRecord;
 class Reporter;
 
+// Whether a login counts in the host record (failed and successful logins, saved): the
+// session's own do; a worker of the transfer pool logging in beside it does not.
+enum class LoginRecord { Counted, Uncounted };
+
 class ControlConnection {
 public:
     // Reads that use the connection's own time-out, and treat its expiry as a lost connection.
@@ -65,13 +69,15 @@ public:
     // The login of one session: connection attempts, greeting, USER/PASS with the password
     // question, then TYPE I, SYST and the restart probe. Counts failed and successful logins in
     // the host record and saves it. `quit` ends the attempts early.
-    bool login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
+    bool login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+               LoginRecord record = LoginRecord::Counted);
     std::string systemType() const { return systemType_; }
     bool resumeSupported() const { return resumeSupported_; }
 
 private:
-    bool connectWithAttempts(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
-    bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit);
+    bool connectWithAttempts(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+                             bool counted);
+    bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit, bool counted);
     void afterLogin(Reporter& report);
     bool refused(const std::string& line);
 

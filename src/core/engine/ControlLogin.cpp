@@ -51,30 +51,37 @@ Reply exchange(ControlConnection& c, Reporter& report, const std::string& line,
 
 } // namespace
 
-bool ControlConnection::login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit) {
+bool ControlConnection::login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+                              LoginRecord record) {
     debugTrace("connectAndLogin");
-    saveHostInfoToReg(host.get());
+    const bool counted = record == LoginRecord::Counted;
+    auto save = [&] {
+        if (counted)
+            saveHostInfoToReg(host.get());
+    };
+    save();
     close();
     refreshReplyTimeout();
-    if (!connectWithAttempts(host, report, quit)) {
+    if (!connectWithAttempts(host, report, quit, counted)) {
         report.status("Disconnected.", "", "");
-        saveHostInfoToReg(host.get());
+        save();
         return false;
     }
-    if (!logIn(host, report, quit)) {
+    if (!logIn(host, report, quit, counted)) {
         report.status("Disconnected.", "", "");
-        saveHostInfoToReg(host.get());
+        save();
         close();
         return false;
     }
     afterLogin(report);
-    host.update([](ThostInfo& h) { ++h.successfulLogins; });
-    saveHostInfoToReg(host.get());
+    if (counted)
+        host.update([](ThostInfo& h) { ++h.successfulLogins; });
+    save();
     return true;
 }
 
 bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
-                                            const std::atomic<bool>& quit) {
+                                            const std::atomic<bool>& quit, bool counted) {
     const std::int32_t attempts = std::max<std::int32_t>(1, getConnectionAttempts());
     const std::int32_t retry = std::max<std::int32_t>(0, getRetryTimeout());
     const int timeout = replyTimeoutMs_;
@@ -111,7 +118,8 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
             return true;
         report.status("Disconnected.", "", "");
         report.message("Connection failed.", PaneColor::Red);
-        countFailure(host);
+        if (counted)
+            countFailure(host);
         if (a != attempts) {
             report.status("Waiting...", "", name);
             report.message("Waiting " + std::to_string(retry) + " seconds to try again...",
@@ -122,7 +130,8 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
     return false;
 }
 
-bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit) {
+bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+                              bool counted) {
     const std::int32_t logins = std::max<std::int32_t>(1, getLoginAttempts());
     const std::int32_t delay = std::max<std::int32_t>(0, getLoginRetryDelay());
     for (std::int32_t failed = 0;;) {
@@ -135,7 +144,8 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
             std::string password = host.get().password;
             if (password.empty()) {
                 if (!askPassword(report, user, password)) {
-                    countFailure(host);
+                    if (counted)
+                        countFailure(host);
                     report.message("Login aborted.", PaneColor::Red);
                     return false;
                 }
@@ -151,8 +161,10 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
         if (refusedLogin) {
             report.status("Login failed.", "", "|");
             report.message("Login failed.", PaneColor::Red);
-            countFailure(host);
-            saveHostInfoToReg(host.get());
+            if (counted) {
+                countFailure(host);
+                saveHostInfoToReg(host.get());
+            }
         }
         // Any other reply (an account request, an unknown code) also uses up an attempt, so
         // the loop always ends.

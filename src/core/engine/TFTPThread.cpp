@@ -1,6 +1,8 @@
 #include "core/engine/TFTPThread.h"
 
 #include "core/engine/EngineUtil.h"
+#include "core/engine/threaded/ThreadedExpansion.h"
+#include "shared/Settings.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
 
@@ -14,6 +16,10 @@ namespace tandrel {
 using platform::net::SocketError;
 using platform::net::Status;
 
+namespace {
+constexpr int kPoolQuitMs = 5000;
+} // namespace
+
 // The whole command vocabulary the engine knows today; any other code is reported.
 const TFTPThread::Command TFTPThread::kCommands[] = {
     {"NOOP", &TFTPThread::keepAliveNow},     {"RELO", &TFTPThread::reload},
@@ -25,6 +31,7 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"REN ", &TFTPThread::renameItem},       {"DELE", &TFTPThread::deleteItems},
     {"-COP", &TFTPThread::copyOnServer},     {"-CUP", &TFTPThread::moveOnServer},
     {"CUST", &TFTPThread::customCommand},    {"HELP", &TFTPThread::serverHelp},
+    {"DWTH", &TFTPThread::downloadThreaded}, {"UPTH", &TFTPThread::uploadThreaded},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
@@ -60,6 +67,28 @@ std::string TFTPThread::systemType() const {
 ServerCapabilities TFTPThread::capabilities() const {
     std::lock_guard guard(stateLock_);
     return caps_;
+}
+
+std::shared_ptr<TMotherThread> TFTPThread::transferPool() const {
+    std::lock_guard guard(stateLock_);
+    return pool_;
+}
+
+// Made at the first threaded transfer, not at login: a session that never uses the pool
+// starts no threads for it. It is kept across reconnects.
+std::shared_ptr<TMotherThread> TFTPThread::startPool() {
+    std::lock_guard guard(stateLock_);
+    if (!pool_) {
+        int count = 4;
+        try {
+            count = getThreadCount();
+        } catch (const std::exception& e) {
+            debugTrace(std::string("ThreadCount unreadable: ") + e.what());
+        }
+        pool_ = std::make_shared<TMotherThread>(host_.get(), window_, count);
+        pool_->start();
+    }
+    return pool_;
 }
 
 void TFTPThread::setHiddenItems(HiddenItems items) {
@@ -262,6 +291,19 @@ void TFTPThread::cutPaste(const std::string& arg) {
     batch_.cutPaste(arg);
 }
 
+// The command returns once every file is queued: the pool moves them while the session goes on.
+void TFTPThread::downloadThreaded(const std::string& arg) {
+    std::vector<ThreadJob> jobs = expandThreadedDownload(ctx_, folder_, arg);
+    if (!jobs.empty())
+        startPool()->queueFiles(std::move(jobs));
+}
+
+void TFTPThread::uploadThreaded(const std::string& arg) {
+    std::vector<ThreadJob> jobs = expandThreadedUpload(ctx_, folder_, arg);
+    if (!jobs.empty())
+        startPool()->queueFiles(std::move(jobs));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reconnecting and stopping
 
@@ -340,6 +382,10 @@ void TFTPThread::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
     quitAndClose();
+    // The window waits for the threaded transfers before it quits; whatever still runs here
+    // gets a few seconds to end, then the process ends it.
+    if (auto pool = transferPool(); pool && !pool->terminateAndWait(kPoolQuitMs))
+        debugTrace("The transfer pool did not end in time");
     report_.post({MsgMainThreadQuit, 0, 0, {}, nullptr});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

@@ -14,6 +14,7 @@
 #include "core/engine/Reporter.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
+#include "core/engine/threaded/TMotherThread.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
@@ -64,6 +65,9 @@ public:
     // What FEAT said at the last login.
     ServerCapabilities capabilities() const;
 
+    // The pool of threaded transfers; null until the session's first threaded transfer.
+    std::shared_ptr<TMotherThread> transferPool() const;
+
     // The window's hidden items; the engine skips them in transfers.
     void setHiddenItems(HiddenItems items);
     HiddenItems hiddenItems() const;
@@ -99,6 +103,8 @@ private:
     void moveOnServer(const std::string& arg);
     void customCommand(const std::string& line);
     void serverHelp(const std::string&);
+    void downloadThreaded(const std::string& arg);
+    void uploadThreaded(const std::string& arg);
     void reconnectSession(const std::string&);
     void disconnectSession(const std::string&);
     void nothing(const std::string&) {}
@@ -112,6 +118,7 @@ private:
     void quitAndClose();
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
+    std::shared_ptr<TMotherThread> startPool();
 
     WindowPort& window_;
     HostRecord& host_;
@@ -127,6 +134,7 @@ private:
     mutable std::mutex stateLock_;
     std::string systemType_;
     ServerCapabilities caps_;
+    std::shared_ptr<TMotherThread> pool_; // guarded by stateLock_
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
 

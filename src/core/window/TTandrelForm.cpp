@@ -85,8 +85,12 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
-    connect(downloadAct_, &QAction::triggered, transfers_, &TransferWindows::download);
-    connect(uploadAct_, &QAction::triggered, transfers_, &TransferWindows::upload);
+    connect(downloadAct_, &QAction::triggered, transfers_, [this] { transfers_->download(); });
+    connect(uploadAct_, &QAction::triggered, transfers_, [this] { transfers_->upload(); });
+    connect(downloadThreadedAct_, &QAction::triggered, transfers_,
+            [this] { transfers_->download(true); });
+    connect(uploadThreadedAct_, &QAction::triggered, transfers_,
+            [this] { transfers_->upload(true); });
     // Nothing to act on until the engine has logged in; Reconnect only once it has ended.
     enableToolbar(false);
     reconnectAct_->setEnabled(false);
@@ -467,6 +471,10 @@ void TTandrelForm::likeToCloseTick() {
     setAcceptDrops(false);
     debugTrace("Hide main form. [Let thread die for it self.]");
     hide();
+    // Files still moving keep the "Transferring..." window (and so the session) open; idle
+    // workers need not sit out their time-out first.
+    if (const auto pool = engine_ ? engine_->transferPool() : nullptr)
+        pool->terminateAndWait(0);
     while (closeMustWait())
         pumpOnce();
     if (!engine_ || engine_->ended) {

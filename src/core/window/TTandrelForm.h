@@ -80,6 +80,12 @@ public:
     QAction* foldersAction() const { return foldersAct_; }
     QLabel* statusPanel(int i) const { return panels_[i]; }
     QAction* reconnectAction() const { return reconnectAct_; }
+    QAction* downloadAction() const { return downloadAct_; }
+    QAction* uploadAction() const { return uploadAct_; }
+    QAction* downloadThreadedAction() const { return downloadThreadedAct_; }
+    QAction* uploadThreadedAction() const { return uploadThreadedAct_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* listPopup() const { return listPopup_; }
     TFTPThread* engine() const { return engine_; }
     HostRecord& hostRecord() { return host_; }
 
@@ -142,6 +148,8 @@ private:
     QToolBar* buttonsBar_ = nullptr;
     QToolBar* addressBar_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* listPopup_ = nullptr;
     AddressBox* addressBox_ = nullptr;
     QToolButton* goButton_ = nullptr;
     MessagePane* pane_ = nullptr;
@@ -158,6 +166,9 @@ private:
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
             *deleteAct_ = nullptr, *foldersAct_ = nullptr, *searchAct_ = nullptr,
             *syncAct_ = nullptr, *goAct_ = nullptr, *reconnectAct_ = nullptr, *closeAct_ = nullptr;
+    // Many files at once on several connections: a way in that needs no Alt-drag, which many
+    // window managers keep for themselves.
+    QAction *downloadThreadedAct_ = nullptr, *uploadThreadedAct_ = nullptr;
     QAction *viewButtonsAct_ = nullptr, *viewAddressAct_ = nullptr, *viewStatusAct_ = nullptr,
             *viewMessagesAct_ = nullptr;
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
@@ -85,6 +86,11 @@ void TTandrelForm::buildActions() {
     backAct_->setEnabled(false);
     forwardAct_->setEnabled(false);
 
+    downloadThreadedAct_ = new QAction("Download with parallel connections...", this);
+    downloadThreadedAct_->setObjectName("DownloadThreaded1");
+    uploadThreadedAct_ = new QAction("Upload with parallel connections...", this);
+    uploadThreadedAct_->setObjectName("UploadThreaded1");
+
     reconnectAct_ = new QAction(tr("Reconnect"), this);
     reconnectAct_->setObjectName("Reconnect1");
     closeAct_ = new QAction(tr("Close"), this);
@@ -102,7 +108,10 @@ void TTandrelForm::buildActions() {
 }
 
 void TTandrelForm::buildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QMenu* file = fileMenu_ = menuBar()->addMenu(tr("&File"));
+    file->addAction(downloadThreadedAct_);
+    file->addAction(uploadThreadedAct_);
+    file->addSeparator();
     file->addAction(closeAct_);
 
     QMenu* view = viewMenu_ = menuBar()->addMenu(tr("&View"));
@@ -181,6 +190,12 @@ void TTandrelForm::buildLayout() {
                 panels_[1]->setText(size);
             });
     connect(list_, &FileListView::hiddenEntrySkipped, pane_, &MessagePane::appendOwnLine);
+    listPopup_ = new QMenu(this);
+    listPopup_->setObjectName("ListPopup");
+    listPopup_->addActions({downloadAct_, uploadAct_, downloadThreadedAct_, uploadThreadedAct_});
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { listPopup_->popup(list_->mapToGlobal(at)); });
 
     horizontal_ = new QSplitter(Qt::Horizontal, this);
     horizontal_->addWidget(tree_);
@@ -271,8 +286,9 @@ void TTandrelForm::showFolders(bool show) {
 
 void TTandrelForm::enableToolbar(bool on) {
     // Upload too: before the login it could only wait for the engine.
-    for (QAction* a : {stopAct_, upAct_, downloadAct_, uploadAct_, refreshAct_, searchAct_,
-                       deleteAct_, foldersAct_, goAct_, syncAct_})
+    for (QAction* a :
+         {stopAct_, upAct_, downloadAct_, uploadAct_, downloadThreadedAct_, uploadThreadedAct_,
+          refreshAct_, searchAct_, deleteAct_, foldersAct_, goAct_, syncAct_})
         a->setEnabled(on);
     addressBox_->setEnabled(on);
 }

@@ -6,6 +6,7 @@
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/TFTPThread.h"
+#include "core/threaded/TForm3.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "shared/Formatting.h"
@@ -54,19 +55,20 @@ QString diskSpaceQuestionText(const DiskSpaceQuestion& q) {
                                   " left. Would you like to continue anyway?");
 }
 
-std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder) {
+std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
+                            const char* code) {
     std::string target = localName(folder);
     if (target.empty() || target.back() != '/')
         target += '/';
-    return "VDOW" + joinCommandItems(remotePaths, target);
+    return code + joinCommandItems(remotePaths, target);
 }
 
-std::string uploadCommand(const QStringList& localPaths) {
+std::string uploadCommand(const QStringList& localPaths, const char* code) {
     std::vector<std::string> items;
     items.reserve(static_cast<std::size_t>(localPaths.size()));
     for (const QString& p : localPaths)
         items.push_back(localName(p));
-    return "VUPL" + joinCommandItems(items);
+    return code + joinCommandItems(items);
 }
 
 std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder) {
@@ -99,6 +101,17 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     delete_ = new TdeleteWind(window);
     overWrite_ = new ToverWriteWind(window);
     autoresume_ = new TaskautoresumeForm(window);
+    TForm3::Hooks threadHooks;
+    threadHooks.pool = [this]() -> std::shared_ptr<TMotherThread> {
+        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+        return e ? e->transferPool() : nullptr;
+    };
+    threadHooks.host = [this] {
+        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+        const auto pool = e ? e->transferPool() : nullptr;
+        return pool ? pool->host() : std::string();
+    };
+    threads_ = new TForm3(window, std::move(threadHooks));
 
     // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
     connect(copyMove_, &TcopyMoveWind::cancelRequested, this, [this] {
@@ -158,6 +171,12 @@ bool TransferWindows::handle(const WindowMessage& m) {
     case MsgDiskFullCheck:
         diskFullCheck(m);
         return true;
+    case MsgThreadListChange:
+        threads_->onThreadListChange();
+        return true;
+    case MsgThreadTransferVisibility:
+        threadTransferVisibility(m.wParam == 1);
+        return true;
     default:
         return false;
     }
@@ -191,6 +210,17 @@ void TransferWindows::copyMoveWindowUpdate(const WindowMessage& m) {
     // progress window may be hidden behind others.
     if (!statusOnly && window_->windowTitle() != QString::fromStdString(p->captionText))
         window_->setWindowTitle(QString::fromStdString(p->captionText));
+}
+
+// Shown with every refresh while the pool works (a user may have closed it to look at
+// something else); hidden once, when the last worker has let go.
+void TransferWindows::threadTransferVisibility(bool show) {
+    if (!show) {
+        threads_->hide();
+        return;
+    }
+    if (!threads_->isVisible())
+        threads_->show();
 }
 
 void TransferWindows::deleteWindowVisibility(bool show) {
@@ -236,11 +266,11 @@ void TransferWindows::diskFullCheck(const WindowMessage& m) {
 }
 
 std::vector<QWidget*> TransferWindows::progressWindows() const {
-    return {copyMove_, delete_};
+    return {copyMove_, delete_, threads_};
 }
 
 void TransferWindows::raiseProgressWindows() {
-    for (QWidget* w : {static_cast<QWidget*>(copyMove_), static_cast<QWidget*>(delete_)})
+    for (QWidget* w : progressWindows())
         if (w->isVisible())
             w->raise();
 }
@@ -252,7 +282,7 @@ void TransferWindows::raiseOverwriteQuestion() {
     }
 }
 
-void TransferWindows::download() {
+void TransferWindows::download(bool threaded) {
     const std::vector<std::string> paths =
         hooks_.selectedRemotePaths ? hooks_.selectedRemotePaths() : std::vector<std::string>();
     if (paths.empty())
@@ -260,14 +290,14 @@ void TransferWindows::download() {
     const QString folder = hooks_.pickFolder(window_);
     if (folder.isEmpty() || !hooks_.doCommand)
         return;
-    hooks_.doCommand(downloadCommand(paths, folder));
+    hooks_.doCommand(downloadCommand(paths, folder, threaded ? "DWTH" : "VDOW"));
 }
 
-void TransferWindows::upload() {
+void TransferWindows::upload(bool threaded) {
     const QStringList files = hooks_.pickFiles(window_);
     if (files.isEmpty() || !hooks_.doCommand)
         return;
-    hooks_.doCommand(uploadCommand(files));
+    hooks_.doCommand(uploadCommand(files, threaded ? "UPTH" : "VUPL"));
 }
 
 void TransferWindows::acceptFileDrops(QWidget* target) {

@@ -26,6 +26,7 @@ namespace tandrel {
 
 class FileListView;
 class TFTPThread;
+class TForm3;
 class TaskautoresumeForm;
 class TcopyMoveWind;
 class TdeleteWind;
@@ -33,10 +34,11 @@ class ToverWriteWind;
 
 // "The action requires 2.00 Gb of disk space and the drive only has 1.50 Gb left. ..."
 QString diskSpaceQuestionText(const DiskSpaceQuestion& q);
-// "VDOW" with the remote paths and the local folder (given a trailing "/").
-std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder);
-// "VUPL" with the local paths.
-std::string uploadCommand(const QStringList& localPaths);
+// "VDOW" (or `code`) with the remote paths and the local folder (given a trailing "/").
+std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
+                            const char* code = "VDOW");
+// "VUPL" (or `code`) with the local paths.
+std::string uploadCommand(const QStringList& localPaths, const char* code = "VUPL");
 // The absolute remote paths of the rows selected in `list`, which shows the remote `folder`.
 std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder);
 // The local files and folders a drag carries (file URLs only); empty when it carries none.
@@ -70,10 +72,11 @@ public:
     void raiseProgressWindows();
     void raiseOverwriteQuestion();
 
-    // The toolbar's Download: the selection into a folder the user picks.
-    void download();
+    // The toolbar's Download: the selection into a folder the user picks. `threaded` sends
+    // it to the transfer pool ("DWTH") instead.
+    void download(bool threaded = false);
     // The toolbar's Upload: files the user picks into the current remote folder.
-    void upload();
+    void upload(bool threaded = false);
     // Local files dropped on `target` are uploaded into the current remote folder.
     void acceptFileDrops(QWidget* target);
 
@@ -84,6 +87,7 @@ public:
     TdeleteWind* deleteWind() const { return delete_; }
     ToverWriteWind* overWriteWind() const { return overWrite_; }
     TaskautoresumeForm* autoresumeForm() const { return autoresume_; }
+    TForm3* threadWindow() const { return threads_; }
     QMessageBox* diskSpaceBox() const { return diskBox_; }
 
 protected:
@@ -98,6 +102,7 @@ private:
     void askAutoresume(const WindowMessage& m);
     void diskFullCheck(const WindowMessage& m);
     void restoreIfMinimized();
+    void threadTransferVisibility(bool show);
 
     QWidget* window_;
     Hooks hooks_;
@@ -105,6 +110,7 @@ private:
     TdeleteWind* delete_ = nullptr;
     ToverWriteWind* overWrite_ = nullptr;
     TaskautoresumeForm* autoresume_ = nullptr;
+    TForm3* threads_ = nullptr;
     QMessageBox* diskBox_ = nullptr;
     std::shared_ptr<AnswerSlot> diskReply_;
 };
