@@ -102,17 +102,21 @@ protected:
 };
 
 TEST_F(ThreadedTransfer, ANestedTreeGoesDownAndUpByteIdenticalWithFourWorkers) {
-    for (const char* kind : {"vsftpd", "pyftpdlib"}) {
-        SCOPED_TRACE(kind);
+    struct Case {
+        const char* kind;
+        int passive;
+    };
+    for (const Case c : {Case{"vsftpd", 1}, Case{"vsftpd", 0}, Case{"pyftpdlib", 1}}) {
+        SCOPED_TRACE(std::string(c.kind) + (c.passive ? " passive" : " active"));
         std::unique_ptr<FtpServer> server;
-        if (std::string(kind) == "vsftpd")
+        if (std::string(c.kind) == "vsftpd")
             server = std::make_unique<VsftpdServer>();
         else
             server = std::make_unique<PyFtpServer>();
         const Tree tree = makeTree(server->root().path() / "tree", 500);
         fs::create_directory(server->root().path() / "up");
         setting("ThreadCount", 4);
-        useServer(*server);
+        useServer(*server, "*", c.passive);
         ASSERT_TRUE(start()) << server->log();
         const std::string home = server->homePath() == "/" ? "" : server->homePath();
         TempDir local;
@@ -245,7 +249,12 @@ TEST_F(ThreadedTransfer, CancellingSelectedRowsStopsThoseAndTheRestFinish) {
 // One worker and the most there may be: every file arrives, and each worker logs in once and
 // stays connected for the files that follow.
 TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
-    for (int count : {1, 20}) {
+    struct Case {
+        int count;
+        int passive;
+    };
+    for (const Case c : {Case{1, 1}, Case{20, 1}}) {
+        const int count = c.count;
         SCOPED_TRACE(count);
         PyFtpServer server;
         Tree tree;
@@ -257,12 +266,14 @@ TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
         }
         setting("ThreadCount", count);
         setting("ThreadIdleTimeout", 1);
-        useServer(server);
+        useServer(server, "*", c.passive);
         ASSERT_TRUE(start()) << server.log();
         TempDir local;
         run("DWTH" + joinCommandItems({"/src"}, local.str()));
         ASSERT_TRUE(waitUntilEnded(60)) << server.log();
         EXPECT_EQ(pool()->workerCount(), count);
+        for (const auto& f : pool()->finished())
+            EXPECT_EQ(f.outcome, JobOutcome::Completed) << f.job.source << ": " << f.detail;
         expectTree(local.path() / "src", tree);
         // The session's login and one per worker.
         EXPECT_EQ(countOf(server.log(), "logged in."), 1 + count) << server.log();
