@@ -4,6 +4,7 @@
 // Usage: bench_threaded [small-files] [large-files] [large-MiB] [rounds]
 //        (defaults: 1000 20 50 3)
 
+#include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/TFTPThread.h"
 #include "platform/registry/Registry.h"
@@ -49,25 +50,9 @@ template <class Pred> void spin(Pred pred) {
         std::this_thread::sleep_for(1ms);
 }
 
-class Session {
+class Session : public BenchSession {
 public:
-    explicit Session(const testsupport::FtpServer& server) {
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "";
-        h.passive = 1;
-        record_.set(h);
-        engine_ = std::make_unique<TFTPThread>(window_, record_);
-        engine_->start();
-        window_.waitFor([&] { return engine_->ended || !engine_->busy(); }, 60s);
-    }
-    ~Session() {
-        engine_->quitRequested = true;
-        engine_->join();
-    }
+    using BenchSession::BenchSession;
     void run(const std::string& cmd) {
         spin([&] { return engine_->command.place(cmd); });
         spin([&] { return engine_->command.isIdle(); });
@@ -92,11 +77,6 @@ public:
             std::fprintf(stderr, "%zu files did not complete: %s\n", failed, cmd.c_str());
         return seconds;
     }
-
-private:
-    testsupport::RecordingWindowPort window_;
-    HostRecord record_;
-    std::unique_ptr<TFTPThread> engine_;
 };
 
 void makeFiles(const fs::path& folder, int count, std::size_t bytes) {

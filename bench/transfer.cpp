@@ -2,6 +2,7 @@
 // loopback, in the same run: one large file down and up, then many small files.
 // Usage: bench_transfer [megabytes] [small-files]     (defaults: 1024 and 1000)
 
+#include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/TFTPThread.h"
 #include "platform/registry/Registry.h"
@@ -55,37 +56,15 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class Session {
+class Session : public BenchSession {
 public:
-    Session(const testsupport::FtpServer& server) {
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "";
-        h.passive = 1;
-        record_.set(h);
-        engine_ = std::make_unique<TFTPThread>(window_, record_);
-        engine_->start();
-        window_.waitFor([&] { return engine_->ended || !engine_->busy(); },
-                        std::chrono::seconds(60));
-    }
-    ~Session() {
-        engine_->quitRequested = true;
-        engine_->join();
-    }
+    using BenchSession::BenchSession;
     double run(const std::string& cmd) {
         auto t = Clock::now();
         window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
         return since(t);
     }
-
-private:
-    testsupport::RecordingWindowPort window_;
-    HostRecord record_;
-    std::unique_ptr<TFTPThread> engine_;
 };
 
 void row(const char* what, double mb, double ours, double theirs, const char* who) {

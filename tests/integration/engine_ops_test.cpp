@@ -6,6 +6,7 @@
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
+#include "support/SilentSession.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,24 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A connection with nobody watching: what a worker of the pool has.
-struct Worker {
-    explicit Worker(HostRecord& record) : host(record) { control.setReporter(&silent); }
-    bool login() { return control.login(host, silent, quit); }
-    OpContext context() { return {control, silent, cancel, host}; }
-    bool said(const std::string& prefix) const {
-        const auto lines = silent.lines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-
-    HostRecord& host;
-    SilentReporter silent;
-    ControlConnection control;
-    std::atomic<bool> quit{false};
-    std::atomic<bool> flag{false};
-    CancelToken cancel{flag};
-};
+using Worker = testsupport::SilentSession;
 
 class EngineOps : public testsupport::EngineFixture {};
 

@@ -5,6 +5,7 @@
 #include "core/engine/ops/ChangeMode.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "support/EngineFixture.h"
+#include "support/SilentSession.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -18,24 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session {
-    explicit Session(HostRecord& record) : host(record) { control.setReporter(&silent); }
-    bool login() { return control.login(host, silent, quit); }
-    OpContext context() { return {control, silent, cancel, host}; }
-    int sent(const std::string& prefix) const {
-        int n = 0;
-        for (const auto& l : silent.lines())
-            n += l.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-
-    HostRecord& host;
-    SilentReporter silent;
-    ControlConnection control;
-    std::atomic<bool> quit{false};
-    std::atomic<bool> flag{false};
-    CancelToken cancel{flag};
-};
+using Session = testsupport::SilentSession;
 
 unsigned modeOf(const fs::path& p) {
     struct stat st {};

@@ -1,0 +1,39 @@
+#pragma once
+// A session engine on a recording window, logged in to a test server in passive mode: what the
+// transfer benchmarks drive. Each benchmark adds its own way of timing a command.
+
+#include "core/engine/TFTPThread.h"
+#include "support/FtpServers.h"
+#include "support/RecordingWindowPort.h"
+
+#include <chrono>
+#include <memory>
+
+class BenchSession {
+public:
+    explicit BenchSession(const testsupport::FtpServer& server) {
+        tandrel::ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = "";
+        h.passive = 1;
+        record_.set(h);
+        engine_ = std::make_unique<tandrel::TFTPThread>(window_, record_);
+        engine_->start();
+        window_.waitFor([&] { return engine_->ended || !engine_->busy(); },
+                        std::chrono::seconds(60));
+    }
+    ~BenchSession() {
+        engine_->quitRequested = true;
+        engine_->join();
+    }
+    BenchSession(const BenchSession&) = delete;
+    BenchSession& operator=(const BenchSession&) = delete;
+
+protected:
+    testsupport::RecordingWindowPort window_;
+    tandrel::HostRecord record_;
+    std::unique_ptr<tandrel::TFTPThread> engine_;
+};
