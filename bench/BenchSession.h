@@ -3,11 +3,30 @@
 // transfer benchmarks drive. Each benchmark adds its own way of timing a command.
 
 #include "core/engine/TFTPThread.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/RecordingWindowPort.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+// A fresh work folder under /tmp with a settings tree of its own (the initial integers, no
+// keep-alive during a run); empty when the folder cannot be made.
+inline std::filesystem::path makeBenchWork() {
+    char tmpl[] = "/tmp/tandrel-bench-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return {};
+    const std::filesystem::path work = tmpl;
+    setenv("TANDREL_REGISTRY", (work / "registry.sqlite").c_str(), 1);
+    platform::Registry reg;
+    for (const auto& v : tandrel::kInitialIntegers)
+        reg.writeInt(tandrel::kRootKey, v.name, v.value);
+    reg.writeInt(tandrel::kRootKey, "NoopInterval", 3600);
+    return work;
+}
 
 class BenchSession {
 public:

@@ -112,16 +112,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lftp is not installed\n");
         return 1;
     }
-    char tmpl[] = "/tmp/tandrel-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
+    const fs::path work = makeBenchWork();
+    if (work.empty())
         return 1;
-    const fs::path work = tmpl;
-    setenv("TANDREL_REGISTRY", (work / "registry.sqlite").c_str(), 1);
     {
         platform::Registry reg;
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "NoopInterval", 3600);
         reg.writeInt(kRootKey, "ThreadCount", kConnections);
         reg.writeInt(kRootKey, "ThreadIdleTimeout", 1);
     }

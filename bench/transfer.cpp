@@ -77,17 +77,9 @@ void row(const char* what, double mb, double ours, double theirs, const char* wh
 int main(int argc, char** argv) {
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 1024;
     const int smallFiles = argc > 2 ? std::atoi(argv[2]) : 1000;
-    char tmpl[] = "/tmp/tandrel-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
+    const fs::path work = makeBenchWork();
+    if (work.empty())
         return 1;
-    const fs::path work = tmpl;
-    setenv("TANDREL_REGISTRY", (work / "registry.sqlite").c_str(), 1);
-    {
-        platform::Registry reg;
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "NoopInterval", 3600);
-    }
     testsupport::VsftpdServer server;
     const fs::path root = server.root().path();
     const std::string home = server.homePath();
