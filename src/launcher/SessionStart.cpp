@@ -3,7 +3,7 @@
 #include "launcher/Hooks.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
-#include "shared/Scramble.h"
+#include "shared/PlainHandOver.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -19,10 +19,6 @@ constexpr std::array<std::string_view, 5> kPlainNames = {"Host", "Port", "Userna
                                                          "initialDir"};
 constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
-std::string scrambled(const QString& text) {
-    return scrambleText(text.toStdString());
-}
-
 void removeValues(platform::Registry& reg, auto const& names) {
     for (std::string_view name : names)
         reg.deleteValue(kConnectKey, name);
@@ -31,17 +27,8 @@ void removeValues(platform::Registry& reg, auto const& names) {
 } // namespace
 
 void writePlainHandOver(const PlainHandOver& v) {
-    platform::Registry reg;
-    reg.transaction([&] {
-        reg.createKey(kConnectKey);
-        reg.deleteValue(kConnectKey, "File");
-        removeValues(reg, kShellNames);
-        reg.writeString(kConnectKey, "Host", scrambled(v.host));
-        reg.writeString(kConnectKey, "Password", scrambled(v.password));
-        reg.writeString(kConnectKey, "Port", scrambled(v.port));
-        reg.writeString(kConnectKey, "Username", scrambled(v.username));
-        reg.writeString(kConnectKey, "initialDir", scrambled(v.initialDir));
-    });
+    storePlainHandOver({v.host.toStdString(), v.port.toStdString(), v.username.toStdString(),
+                        v.password.toStdString(), v.initialDir.toStdString()});
 }
 
 void writeLinkFileHandOver(const QString& linkFile) {
@@ -68,16 +55,7 @@ void writeShellUploadHandOver(const QString& server, const QString& remotePath,
 }
 
 void clearHandOver() {
-    try {
-        platform::Registry reg;
-        reg.transaction([&] {
-            reg.deleteValue(kConnectKey, "File");
-            removeValues(reg, kPlainNames);
-            removeValues(reg, kShellNames);
-        });
-    } catch (const platform::RegistryError& e) {
-        debugTrace(std::string("clearHandOver: ") + e.what());
-    }
+    clearStoredHandOver();
 }
 
 bool startCore(QWidget* parent) {

@@ -119,7 +119,7 @@ TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     form->beginSession(infoFor(server, "wrong"), {});
     form->show();
 
-    ASSERT_TRUE(pumpUntil([&] { return form->reconnectAction()->isEnabled(); })) << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
     EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(form->doCommand("RELO"));

@@ -217,24 +217,20 @@ TEST_F(ThreadForm, DeleteCancelsTheSelectionAtOnceAndTheCloseBoxAsksToo) {
     EXPECT_FALSE(form->isVisible());
 }
 
-// The session window's ways in: the File menu and the list's popup, enabled with Download and
-// Upload, sending the pool's commands with the picked folder or files.
-TEST(ThreadedTransferCommands, MenuItemsFollowDownloadAndUploadAndSendThePoolsCommands) {
+// The session window's ways in: the File menu and the list's popup, sending the pool's
+// commands with the picked folder or files.
+TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
     TTandrelForm form;
-    const QString texts[] = {"Download with parallel connections...",
-                             "Upload with parallel connections..."};
-    QAction* actions[] = {form.downloadThreadedAction(), form.uploadThreadedAction()};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(actions[i]->text(), texts[i]);
-        EXPECT_TRUE(form.fileMenu()->actions().contains(actions[i]));
-        EXPECT_TRUE(form.listPopup()->actions().contains(actions[i]));
-    }
-    for (bool on : {true, false}) {
-        form.enableToolbar(on);
-        EXPECT_EQ(actions[0]->isEnabled(), form.downloadAction()->isEnabled());
-        EXPECT_EQ(actions[1]->isEnabled(), form.uploadAction()->isEnabled());
-        EXPECT_EQ(actions[0]->isEnabled(), on);
+    const std::pair<QMenu*, const char*> items[] = {{form.fileMenu(), "DownloadThreaded1"},
+                                                    {form.fileMenu(), "UploadThreaded1"},
+                                                    {form.listPopup(), "DownloadThreaded2"},
+                                                    {form.listPopup(), "UploadThreaded2"}};
+    for (const auto& [menu, name] : items) {
+        QAction* a = form.item(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(menu->actions().contains(a)) << name;
+        EXPECT_TRUE(a->text().endsWith("with parallel connections...")) << name;
     }
 
     EXPECT_EQ(downloadCommand({"/pub/a|b", "/pub/tree"}, "/home/joe", "DWTH"),
@@ -288,7 +284,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     h.initialDir = "/";
     form.beginSession(h, {});
     form.show();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadThreadedAction()->isEnabled(); }))
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadAction()->isEnabled(); }))
         << server.log();
 
     testsupport::TempDir local;

@@ -59,8 +59,12 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const int listingRow = order_[static_cast<std::size_t>(index.row())];
     const ListingRow& r = listing_->rows()[static_cast<std::size_t>(listingRow)];
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::EditRole:
+        // A link is renamed by its own name, not by the "name -> target" it shows.
+        if (index.column() == NameColumn)
+            return text(r.name);
+        [[fallthrough]];
+    case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
             return r.isLink() ? text(shownName(r)) : text(r.name);
@@ -85,6 +89,22 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == NameColumn)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != NameColumn ||
+        index.row() >= static_cast<int>(order_.size()))
+        return false;
+    // The row keeps its name: only the server can rename it, and the next listing shows it.
+    Q_EMIT renameRequested(index.row(), value.toString());
+    return false;
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {

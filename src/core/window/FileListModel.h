@@ -37,6 +37,13 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Names can be edited in place; the edit only asks for the rename.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+Q_SIGNALS:
+    // The user finished editing the name of `row` (the old name is still the row's).
+    void renameRequested(int row, const QString& newName);
 
 private:
     int iconFor(int listingRow) const;

@@ -92,6 +92,8 @@ FileListView::FileListView(QWidget* parent)
     connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListView::selectionChanged);
 
+    connect(model_, &FileListModel::renameRequested, this, &FileListView::renameRequested);
+
     buildActions();
     applyViewStyle(DetailsStyle);
 }
@@ -272,6 +274,63 @@ std::vector<std::string> FileListView::folderNames() const {
             out.push_back(r.name);
     }
     return out;
+}
+
+int FileListView::rowOfName(const std::string& name) const {
+    for (int row = model_->rowCount() - 1; row >= 0; --row)
+        if (model_->rowAt(row).name == name)
+            return row;
+    return -1;
+}
+
+int FileListView::countOfName(const std::string& name) const {
+    int n = 0;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (model_->rowAt(row).name == name)
+            ++n;
+    return n;
+}
+
+void FileListView::selectOnly(int row) {
+    QItemSelectionModel* sel = details_->selectionModel();
+    if (row < 0 || row >= model_->rowCount()) {
+        sel->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    currentView()->scrollTo(index);
+}
+
+void FileListView::selectAllRows() {
+    currentView()->selectAll();
+}
+
+void FileListView::invertSelection() {
+    const int rows = model_->rowCount();
+    if (rows == 0)
+        return;
+    const QItemSelection all(model_->index(0, 0),
+                             model_->index(rows - 1, FileListModel::Columns - 1));
+    details_->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+bool FileListView::startRename() {
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1)
+        return false;
+    const QModelIndex index = model_->index(rows.front(), FileListModel::NameColumn);
+    QAbstractItemView* view = currentView();
+    view->setCurrentIndex(index);
+    view->setFocus();
+    view->edit(index);
+    editing_ = index;
+    return isEditing();
+}
+
+bool FileListView::isEditing() const {
+    // An open editor is the index's widget until the edit ends.
+    return editing_.isValid() && currentView()->indexWidget(editing_) != nullptr;
 }
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {

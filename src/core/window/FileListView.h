@@ -7,6 +7,7 @@
 #include "core/engine/HiddenItems.h"
 #include "core/window/ListSort.h"
 
+#include <QPersistentModelIndex>
 #include <QStackedWidget>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,18 @@ public:
     std::vector<int> selectedRows() const;
     // Names of the folders shown, in list order.
     std::vector<std::string> folderNames() const;
+    // The view row showing `name`, or -1; when several do, the last one.
+    int rowOfName(const std::string& name) const;
+    // How many rows show exactly `name`.
+    int countOfName(const std::string& name) const;
+    // Makes `row` the only selected row and the current one.
+    void selectOnly(int row);
+    void selectAllRows();
+    void invertSelection();
+    // Opens the name of the one selected row for editing; false when not exactly one is.
+    bool startRename();
+    // True while a name is being edited in place.
+    bool isEditing() const;
 
     FileListModel* model() const { return model_; }
     IconCache& icons() const { return *icons_; }
@@ -77,6 +90,8 @@ Q_SIGNALS:
     // A pane line for an entry left out because it is hidden.
     void hiddenEntrySkipped(const QString& line);
     void itemDoubleClicked();
+    // The user edited the name of a row in place.
+    void renameRequested(int row, const QString& newName);
     void backKeyPressed();
 
 protected:
@@ -97,6 +112,7 @@ private:
     QAction* styleActs_[3] = {};
 
     HiddenItems hidden_;
+    QPersistentModelIndex editing_; // the name last opened for editing
     SortToggles toggles_;
     int style_ = DetailsStyle;
     std::string path_;

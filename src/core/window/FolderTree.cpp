@@ -1,6 +1,7 @@
 #include "core/window/FolderTree.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
@@ -56,6 +57,8 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
 QTreeWidgetItem* FolderTree::addNode(QTreeWidgetItem* parent, const QString& text) {
     auto* node = parent ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(this, {text});
     node->setIcon(0, folderIcon_);
+    if (parent)
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
     return node;
 }
 
@@ -137,13 +140,25 @@ bool FolderTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     if (itemFromIndex(index) == root())
         return false;
     const bool started = QTreeWidget::edit(index, trigger, event);
-    if (started)
+    if (started) {
         treeEditing_ = true;
+        editing_ = index;
+    }
     return started;
+}
+
+void FolderTree::commitData(QWidget* editor) {
+    // The node keeps its text: the folder is renamed on the server, and the next listing
+    // shows the outcome.
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    if (QTreeWidgetItem* node = editing_.isValid() ? itemFromIndex(editing_) : nullptr;
+        line && node)
+        Q_EMIT renameRequested(node, line->text());
 }
 
 void FolderTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     treeEditing_ = false;
+    editing_ = QPersistentModelIndex();
     QTreeWidget::closeEditor(editor, hint);
 }
 

@@ -42,11 +42,14 @@ public:
 Q_SIGNALS:
     // The user's selection rested on a node: open this folder.
     void folderChosen(const std::string& path);
+    // The user finished editing a node's name; the node still shows its old name.
+    void renameRequested(QTreeWidgetItem* node, const QString& newName);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget* editor) override;
 
 private:
     QTreeWidgetItem* walk(const std::string& path, bool create);
@@ -61,6 +64,7 @@ private:
     QIcon folderIcon_;
     bool rebuilding_ = false;
     bool treeEditing_ = false;
+    QPersistentModelIndex editing_; // follows the node, and lapses when a rebuild drops it
 };
 
 // The components of a remote path, as the tree's levels: "/pub//linux/" gives pub, linux.

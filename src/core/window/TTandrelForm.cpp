@@ -73,6 +73,10 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildMenus();
     buildLayout();
+    buildPopups();
+    watchKeys();
+    downloadThreadedAct_ = item("DownloadThreaded1");
+    uploadThreadedAct_ = item("UploadThreaded1");
     passwordWind_ = new TgetPasswordWind(this);
     TransferWindows::Hooks transferHooks;
     transferHooks.engine = [this] { return engine_; };
@@ -85,15 +89,8 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
-    connect(downloadAct_, &QAction::triggered, transfers_, [this] { transfers_->download(); });
-    connect(uploadAct_, &QAction::triggered, transfers_, [this] { transfers_->upload(); });
-    connect(downloadThreadedAct_, &QAction::triggered, transfers_,
-            [this] { transfers_->download(true); });
-    connect(uploadThreadedAct_, &QAction::triggered, transfers_,
-            [this] { transfers_->upload(true); });
-    // Nothing to act on until the engine has logged in; Reconnect only once it has ended.
+    // Nothing to act on until the engine has logged in.
     enableToolbar(false);
-    reconnectAct_->setEnabled(false);
 
     port_ = std::make_unique<QtWindowPort>(this);
     port_->setHandler([this](const WindowMessage& m) { onMessage(m); });
@@ -230,7 +227,6 @@ void TTandrelForm::startEngine() {
     engine_ = engines_.back().get();
     endedNoticeShown_ = false;
     enableToolbar(false);
-    reconnectAct_->setEnabled(false);
     engine_->start();
     debugTrace("FTP Thread Started!");
 }
@@ -249,7 +245,6 @@ void TTandrelForm::checkEngineEnded() {
     // Nothing will take a command any more; the session can only be opened again.
     endedNoticeShown_ = true;
     enableToolbar(false);
-    reconnectAct_->setEnabled(true);
     pane_->appendLine("The session has ended. Use Tools > Reconnect to connect again.", Qt::red);
 }
 

@@ -4,6 +4,7 @@
 // the engine thread; the window hands it one command at a time (doCommand) and handles the
 // messages it reports through the window port.
 
+#include "core/window/MenuRules.h"
 #include "core/window/MessageBoxes.h"
 #include "core/window/SessionRules.h"
 #include "shared/HostInfo.h"
@@ -24,6 +25,8 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QKeyEvent;
+class QTreeWidgetItem;
 
 namespace tandrel {
 
@@ -85,7 +88,28 @@ public:
     QAction* downloadThreadedAction() const { return downloadThreadedAct_; }
     QAction* uploadThreadedAction() const { return uploadThreadedAct_; }
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     QMenu* listPopup() const { return listPopup_; }
+    QMenu* treePopup() const { return treePopup_; }
+    QAction* deleteAction() const { return deleteAct_; }
+    QAction* searchAction() const { return searchAct_; }
+    QAction* syncAction() const { return syncAct_; }
+    // A menu item by its object name ("Delete2", "Properties1", ...).
+    QAction* item(const char* objectName) const;
+    // What the menus' rules look at, as things stand now.
+    MenuFacts menuFacts() const;
+
+    // The commands behind the menus, the toolbar and the keys.
+    void deleteSelectedItems();
+    void renameSelectedItem();
+    void propertiesOfSelection();
+    void newSession();
+    void execCustomCommand(const QString& text);
+    // The argument of a command for the list's selection: its rows' absolute paths.
+    std::vector<std::string> selectedPaths() const;
     TFTPThread* engine() const { return engine_; }
     HostRecord& hostRecord() { return host_; }
 
@@ -95,8 +119,56 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    enum class SearchOrigin { FileMenu, ListPopup, Tree, Toolbar };
+    enum class ClipboardAction { Cut, Copy, Paste, CopyUrl };
+
     void buildActions();
     void buildMenus();
+    void buildPopups();
+    QMenu* newMenu(QWidget* parent, const char* objectName);
+    QAction* addItem(QMenu* menu, const char* objectName, const QString& caption,
+                     std::function<void()> handler = {});
+    void watchKeys();
+    bool listKey(QKeyEvent* event);
+    bool treeKey(QKeyEvent* event);
+
+    // Commands (TTandrelFormCommands.cpp).
+    bool treeHasFocus() const;
+    bool selectTreeNodeInParent(QTreeWidgetItem** node = nullptr);
+    void openSelection();
+    void openSelectedFiles();
+    void searchFrom(SearchOrigin origin);
+    void downloadSelection(bool threaded);
+    void downloadButton();
+    void downloadTreeNode();
+    void uploadFiles(bool threaded);
+    void synchronise();
+    void runOnServer();
+    void sendTo();
+    void newFolder();
+    void hideItems();
+    void showHiddenItems();
+    void deleteTreeNode();
+    void renameTreeNode();
+    void listItemEdited(int row, const QString& newName);
+    void treeNodeEdited(QTreeWidgetItem* node, const QString& newName);
+    bool renameRefused(const QString& oldName, const QString& newName);
+    void treeNodeProperties(bool selectInList);
+    void executeCommand();
+    void getFileByName();
+    void putFileByName();
+    void clipboardCommand(ClipboardAction action);
+    void selectAll();
+    void invertSelection();
+    void askReconnect();
+    void connectSession();
+    void disconnectSession();
+    void connectionOptions();
+    void generalOptions();
+    void showHelp();
+    void about();
+    void notAvailableYet(const QString& feature);
+    bool connectedNow() const;
     void buildLayout();
     void applyLayoutSettings();
     void openLogFiles();
@@ -104,6 +176,7 @@ private:
     void startEngine();
     void checkEngineEnded();
     void reconnect();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onMessage(const WindowMessage& m);
     void onLoginCompleted();
     void mainThreadQuit();
@@ -149,7 +222,11 @@ private:
     QToolBar* addressBar_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QMenu* listPopup_ = nullptr;
+    QMenu* treePopup_ = nullptr;
     AddressBox* addressBox_ = nullptr;
     QToolButton* goButton_ = nullptr;
     MessagePane* pane_ = nullptr;

@@ -85,11 +85,13 @@ void TTandrelForm::buildActions() {
     goAct_ = make(themed("go-jump", QStyle::SP_ArrowRight, this), tr("Go"), tr("Go"));
     backAct_->setEnabled(false);
     forwardAct_->setEnabled(false);
-
-    downloadThreadedAct_ = new QAction("Download with parallel connections...", this);
-    downloadThreadedAct_->setObjectName("DownloadThreaded1");
-    uploadThreadedAct_ = new QAction("Upload with parallel connections...", this);
-    uploadThreadedAct_->setObjectName("UploadThreaded1");
+    const std::pair<QAction*, const char*> names[] = {
+        {backAct_, "SpeedButton6"},   {forwardAct_, "SpeedButton7"}, {upAct_, "SpeedButton2"},
+        {searchAct_, "SpeedButton8"}, {foldersAct_, "Folders1"},     {downloadAct_, "SpeedButton3"},
+        {syncAct_, "SpeedButton5"},   {deleteAct_, "SpeedButton9"},  {refreshAct_, "Refresh2"},
+        {stopAct_, "SpeedButton1"},   {goAct_, "SpeedButton10"},     {uploadAct_, "Upload2"}};
+    for (const auto& [a, name] : names)
+        a->setObjectName(name);
 
     reconnectAct_ = new QAction(tr("Reconnect"), this);
     reconnectAct_->setObjectName("Reconnect1");
@@ -103,42 +105,18 @@ void TTandrelForm::buildActions() {
     });
     connect(refreshAct_, &QAction::triggered, this, [this] { doCommand("RELO"); });
     connect(foldersAct_, &QAction::toggled, this, &TTandrelForm::showFolders);
-    connect(reconnectAct_, &QAction::triggered, this, &TTandrelForm::reconnect);
+    connect(reconnectAct_, &QAction::triggered, this, &TTandrelForm::askReconnect);
+    connect(downloadAct_, &QAction::triggered, this, &TTandrelForm::downloadButton);
+    connect(uploadAct_, &QAction::triggered, this, [this] { uploadFiles(false); });
+    connect(deleteAct_, &QAction::triggered, this, [this] {
+        if (treeHasFocus())
+            deleteTreeNode();
+        else
+            deleteSelectedItems();
+    });
+    connect(searchAct_, &QAction::triggered, this, [this] { searchFrom(SearchOrigin::Toolbar); });
+    connect(syncAct_, &QAction::triggered, this, &TTandrelForm::synchronise);
     connect(closeAct_, &QAction::triggered, this, &QWidget::close);
-}
-
-void TTandrelForm::buildMenus() {
-    QMenu* file = fileMenu_ = menuBar()->addMenu(tr("&File"));
-    file->addAction(downloadThreadedAct_);
-    file->addAction(uploadThreadedAct_);
-    file->addSeparator();
-    file->addAction(closeAct_);
-
-    QMenu* view = viewMenu_ = menuBar()->addMenu(tr("&View"));
-    QMenu* bars = view->addMenu(tr("Toolbars"));
-    auto toggle = [this](QMenu* menu, const QString& text, void (*store)(bool)) {
-        QAction* a = menu->addAction(text);
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [store](bool on) {
-            try {
-                store(on);
-            } catch (const std::exception& e) {
-                // The bar is shown or hidden all the same; only the next session won't know.
-                debugTrace(std::string("View setting not stored: ") + e.what());
-            }
-        });
-        return a;
-    };
-    viewButtonsAct_ = toggle(bars, tr("Standard buttons"), &setStandardButtonsVisible);
-    viewAddressAct_ = toggle(bars, tr("&Address bar"), &setAddressbarVisible);
-    viewStatusAct_ = toggle(view, tr("Status bar"), &setStatusbarVisible);
-    viewMessagesAct_ = toggle(view, tr("&FTP messages"), &setFTPMessagesVisible);
-    view->addAction(foldersAct_);
-    view->addSeparator();
-    view->addAction(refreshAct_);
-
-    QMenu* tools = menuBar()->addMenu(tr("Tools"));
-    tools->addAction(reconnectAct_);
 }
 
 void TTandrelForm::buildLayout() {
@@ -190,13 +168,6 @@ void TTandrelForm::buildLayout() {
                 panels_[1]->setText(size);
             });
     connect(list_, &FileListView::hiddenEntrySkipped, pane_, &MessagePane::appendOwnLine);
-    listPopup_ = new QMenu(this);
-    listPopup_->setObjectName("ListPopup");
-    listPopup_->addActions({downloadAct_, uploadAct_, downloadThreadedAct_, uploadThreadedAct_});
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { listPopup_->popup(list_->mapToGlobal(at)); });
-
     horizontal_ = new QSplitter(Qt::Horizontal, this);
     horizontal_->addWidget(tree_);
     horizontal_->addWidget(list_);
@@ -246,6 +217,7 @@ void TTandrelForm::buildLayout() {
     viewMenu_->addActions(list_->styleActions());
     QMenu* arrange = viewMenu_->addMenu(tr("Arrange Icons By"));
     arrange->addActions(list_->arrangeActions());
+    viewMenu_->addAction(refreshAct_);
     try {
         list_->applyViewStyle(getViewStyle());
     } catch (const std::exception& e) {
@@ -286,9 +258,8 @@ void TTandrelForm::showFolders(bool show) {
 
 void TTandrelForm::enableToolbar(bool on) {
     // Upload too: before the login it could only wait for the engine.
-    for (QAction* a :
-         {stopAct_, upAct_, downloadAct_, uploadAct_, downloadThreadedAct_, uploadThreadedAct_,
-          refreshAct_, searchAct_, deleteAct_, foldersAct_, goAct_, syncAct_})
+    for (QAction* a : {stopAct_, upAct_, downloadAct_, uploadAct_, refreshAct_, searchAct_,
+                       deleteAct_, foldersAct_, goAct_, syncAct_})
         a->setEnabled(on);
     addressBox_->setEnabled(on);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Which items of the session window's menus are shown, enabled and the default, from a few
+// facts about the moment the menu opens: logged in or not, where the focus is, what is
+// selected. Pure functions, so that the whole table can be checked without a window.
+//
+// Items are named by their object names ("Delete2", "Open1", ...); an item a state does not
+// mention is hidden.
+
+#include <map>
+#include <string>
+
+namespace tandrel {
+
+struct MenuFacts {
+    bool connected = false; // logged in
+    bool treeFocus = false; // the folder tree has the keyboard focus
+    int selected = 0;       // rows selected in the file list
+    bool oneFolder = false; // exactly one row selected, and it is a folder
+    bool treeNodeSelected = false;
+    bool treeRootSelected = false; // the host itself: no name to change, nothing to delete
+    bool addressFocus = false;     // the address box has the keyboard focus
+    bool addressHasSelection = false;
+    bool clipboardHasText = false;
+    bool pasteAvailable = false; // local files, or remote items copied or cut in a session
+};
+
+struct ItemState {
+    bool visible = false;
+    bool enabled = false;
+    bool isDefault = false;
+    bool operator==(const ItemState&) const = default;
+};
+
+using MenuState = std::map<std::string, ItemState>;
+
+MenuState fileMenuState(const MenuFacts& f);
+MenuState listPopupState(const MenuFacts& f);
+MenuState editMenuState(const MenuFacts& f);
+MenuState treePopupState(const MenuFacts& f);
+// The View, Tools and Help menus: the few items that depend on the connection.
+MenuState sessionMenusState(const MenuFacts& f);
+
+} // namespace tandrel

@@ -1,0 +1,453 @@
+// What the session window's menu items, toolbar buttons and keys do: each ends in one or a few
+// engine commands, or opens the window that asks what the command needs.
+
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/AddressBox.h"
+#include "core/window/CommandRules.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/FolderTree.h"
+#include "core/window/MessagePane.h"
+#include "core/window/Navigator.h"
+#include "core/window/TTandrelForm.h"
+#include "core/window/TransferWindows.h"
+#include "shared/PlainHandOver.h"
+#include "shared/Settings.h"
+#include "shared/Trace.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+
+namespace tandrel {
+
+namespace {
+
+constexpr int kReloadAfterRenameMs = 100;
+
+std::string parentPathOf(const std::string& folder) {
+    // "/a/b/" -> "/a/"
+    std::string p = folder;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string("/") : p.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::vector<std::string> TTandrelForm::selectedPaths() const {
+    return selectedRemotePaths(*list_, engine_ ? engine_->currentPath() : std::string("/"));
+}
+
+bool TTandrelForm::treeHasFocus() const {
+    return tree_->isVisible() && tree_->hasFocus();
+}
+
+void TTandrelForm::notAvailableYet(const QString& feature) {
+    boxes_.inform(this, feature + " is not available yet in this version.");
+}
+
+// The tree's commands act on the selected node as an entry of its parent folder: the session
+// goes to that folder and selects the node's entry in the list. The folder is named, not
+// reached with CDUP, so that a node other than the current folder cannot pick a namesake.
+bool TTandrelForm::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
+    QTreeWidgetItem* node = tree_->currentItem();
+    if (!node || node == tree_->root())
+        return false;
+    tree_->treeTimer()->stop();
+    const std::string name = node->text(0).toStdString();
+    const std::string parent = parentPathOf(tree_->pathOf(node));
+    if (chosen)
+        *chosen = node;
+    if (!doCommand("CWD " + parent))
+        return false;
+    const int row = list_->rowOfName(name);
+    if (row < 0)
+        return false;
+    list_->selectOnly(row);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, searching, transfers
+
+void TTandrelForm::openSelection() {
+    nav_->listDoubleClick();
+}
+
+void TTandrelForm::openSelectedFiles() {
+    notAvailableYet("Opening remote files");
+}
+
+void TTandrelForm::searchFrom(SearchOrigin) {
+    notAvailableYet("Searching the server");
+}
+
+void TTandrelForm::synchronise() {
+    notAvailableYet("Folder synchronisation");
+}
+
+void TTandrelForm::sendTo() {
+    notAvailableYet("Send To");
+}
+
+void TTandrelForm::clipboardCommand(ClipboardAction action) {
+    notAvailableYet(action == ClipboardAction::CopyUrl ? QString("Copy URL to Clipboard")
+                                                       : QString("Cut, copy and paste of files"));
+}
+
+void TTandrelForm::downloadSelection(bool threaded) {
+    transfers_->download(threaded);
+}
+
+// The toolbar's Download: the tree's node when the tree has the focus; the direct download
+// window for an empty folder; nothing for a list with no selection.
+void TTandrelForm::downloadButton() {
+    if (treeHasFocus()) {
+        downloadTreeNode();
+        return;
+    }
+    if (list_->model()->rowCount() == 0) {
+        getFileByName();
+        return;
+    }
+    if (list_->selectedCount() > 0)
+        downloadSelection(false);
+}
+
+void TTandrelForm::downloadTreeNode() {
+    if (selectTreeNodeInParent())
+        downloadSelection(false);
+}
+
+void TTandrelForm::uploadFiles(bool threaded) {
+    transfers_->upload(threaded);
+}
+
+void TTandrelForm::runOnServer() {
+    const std::vector<int> rows = list_->selectedRows();
+    if (rows.size() != 1)
+        return;
+    execCustomCommand("SITE EXEC " +
+                      QString::fromStdString(list_->model()->rowAt(rows.front()).name));
+}
+
+void TTandrelForm::execCustomCommand(const QString& text) {
+    doCommand("CUST" + text.toStdString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// New folder, delete, rename, properties
+
+void TTandrelForm::newFolder() {
+    std::vector<std::string> taken;
+    for (const ListingRow& r : list_->model()->listing()->rows())
+        taken.push_back(r.name);
+    const std::string name = uniqueName("New Folder", "", taken);
+    if (!doCommand("MKD " + name) || !doCommand("RELO"))
+        return;
+    const int row = list_->rowOfName(name);
+    if (row < 0)
+        return;
+    list_->selectOnly(row);
+    list_->startRename();
+}
+
+void TTandrelForm::deleteSelectedItems() {
+    const std::vector<int> rows = list_->selectedRows();
+    if (rows.empty())
+        return;
+    const FileListModel& model = *list_->model();
+    if (!boxes_.askYesNo(this, QString::fromStdString(
+                                   deleteQuestion(rows.size(), model.rowAt(rows.front()).name))))
+        return;
+    // The engine's folder, not the address box: text typed there and not yet gone to would
+    // point the deletion at another folder.
+    const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
+    std::vector<std::string> items;
+    for (int row : rows) {
+        const ListingRow& r = model.rowAt(row);
+        items.push_back((r.isFolder() ? "D" : "F") + folder + r.name);
+    }
+    doCommand("DELE" + joinCommandItems(items));
+}
+
+void TTandrelForm::deleteTreeNode() {
+    if (selectTreeNodeInParent())
+        deleteSelectedItems();
+}
+
+void TTandrelForm::renameSelectedItem() {
+    list_->startRename();
+}
+
+void TTandrelForm::renameTreeNode() {
+    QTreeWidgetItem* node = tree_->currentItem();
+    if (!node || node == tree_->root())
+        return;
+    tree_->setFocus();
+    tree_->editItem(node, 0);
+}
+
+// The refusals shared by the list and the tree; true when the rename must not go ahead (the
+// user has been told why).
+bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName) {
+    const std::string name = newName.toStdString();
+    if (const auto refusal = renameRefusal(oldName.toStdString(), name, list_->countOfName(name))) {
+        if (!refusal->empty())
+            boxes_.error(this, QString::fromStdString(*refusal));
+        return true;
+    }
+    return false;
+}
+
+void TTandrelForm::listItemEdited(int row, const QString& newName) {
+    if (row < 0 || row >= list_->model()->rowCount())
+        return;
+    const QString oldName = QString::fromStdString(list_->model()->rowAt(row).name);
+    if (containsForbiddenCharacter(newName.toStdString())) {
+        boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
+        return;
+    }
+    if (renameRefused(oldName, newName))
+        return;
+    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
+}
+
+void TTandrelForm::treeNodeEdited(QTreeWidgetItem* node, const QString& newName) {
+    if (!node || node == tree_->root())
+        return;
+    const QString oldName = node->text(0);
+    if (containsForbiddenCharacter(newName.toStdString())) {
+        boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
+        return;
+    }
+    // Renamed in its parent folder, where the list can tell whether the name is taken.
+    const std::string parent = parentPathOf(tree_->pathOf(node));
+    tree_->treeTimer()->stop();
+    if (!doCommand("CWD " + parent))
+        return;
+    if (renameRefused(oldName, newName))
+        return;
+    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
+}
+
+void TTandrelForm::propertiesOfSelection() {
+    const std::vector<std::string> paths = selectedPaths();
+    if (paths.empty())
+        return;
+    doCommand("PROP" + joinCommandItems(paths));
+}
+
+void TTandrelForm::treeNodeProperties(bool) {
+    if (selectTreeNodeInParent())
+        propertiesOfSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void TTandrelForm::selectAll() {
+    list_->selectAllRows();
+}
+
+void TTandrelForm::invertSelection() {
+    list_->invertSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small prompts
+
+void TTandrelForm::executeCommand() {
+    notAvailableYet("Execute command");
+}
+
+void TTandrelForm::getFileByName() {
+    notAvailableYet("Get File");
+}
+
+void TTandrelForm::putFileByName() {
+    notAvailableYet("Put File");
+}
+
+void TTandrelForm::hideItems() {
+    notAvailableYet("Hiding items");
+}
+
+void TTandrelForm::showHiddenItems() {
+    notAvailableYet("Hidden items");
+}
+
+void TTandrelForm::connectionOptions() {
+    notAvailableYet("Connection Options");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+void TTandrelForm::newSession() {
+    const ThostInfo h = host_.get();
+    try {
+        storePlainHandOver({h.host, std::to_string(h.port), h.username, h.password,
+                            engine_ ? engine_->currentPath() : h.initialDir});
+    } catch (const std::exception& e) {
+        boxes_.error(this, QString("The new session could not be prepared:\n%1").arg(e.what()));
+        return;
+    }
+    const QString program = QString::fromStdString(programPath(Program::Core));
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("START")});
+    if (!process.startDetached()) {
+        // Left in the slot, the connection would open in whichever session starts next.
+        clearStoredHandOver();
+        boxes_.error(this, QString("The session program could not be started:\n%1\n\n%2")
+                               .arg(program, process.errorString()));
+        return;
+    }
+    pane_->appendOwnLine("New session successfully opened.");
+}
+
+bool TTandrelForm::connectedNow() const {
+    return engine_ && engine_->connected && !engine_->ended;
+}
+
+void TTandrelForm::askReconnect() {
+    if (closing_ || !engine_)
+        return;
+    if (engine_->ended) {
+        reconnect();
+        return;
+    }
+    if (connectedNow()) {
+        if (!boxes_.askYesNo(this, kReconnectQuestion))
+            return;
+        enableToolbar(false);
+        pane_->appendOwnLine("Reconnecting to server (user request)");
+        doCommand("DISC");
+    } else {
+        pane_->appendOwnLine("Reconnecting to server (user request)");
+    }
+    doCommand("RECO");
+}
+
+void TTandrelForm::connectSession() {
+    if (closing_ || !engine_)
+        return;
+    pane_->appendOwnLine("Connecting to server (user request)");
+    if (engine_->ended)
+        reconnect();
+    else
+        doCommand("RECO");
+}
+
+void TTandrelForm::disconnectSession() {
+    if (!engine_ || engine_->ended)
+        return;
+    if (!boxes_.askYesNo(this, kDisconnectQuestion))
+        return;
+    enableToolbar(false);
+    pane_->appendOwnLine("Disconnected from server (user request)");
+    nav_->clearHistory();
+    doCommand("DISC");
+}
+
+void TTandrelForm::generalOptions() {
+    const QString program = QString::fromStdString(programPath(Program::Launcher));
+    if (!QProcess::startDetached(program, {QStringLiteral("/SHOW_OPTIONS")}))
+        boxes_.error(this, "The options could not be shown: " + program + " did not start.");
+}
+
+void TTandrelForm::showHelp() {
+    notAvailableYet("Help");
+}
+
+void TTandrelForm::about() {
+    QMessageBox::about(this, "About " + QString(kProgramTitle),
+                       QString("%1\nVersion %2\n\nFTP sessions for the desktop.")
+                           .arg(kProgramTitle, QString::fromStdString(getVersionNumber())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys of the list and the tree
+
+void TTandrelForm::watchKeys() {
+    for (QWidget* w : {static_cast<QWidget*>(list_->detailsView()),
+                       static_cast<QWidget*>(list_->itemsView()), static_cast<QWidget*>(tree_)})
+        w->installEventFilter(this);
+    connect(list_, &FileListView::renameRequested, this, &TTandrelForm::listItemEdited);
+    connect(tree_, &FolderTree::renameRequested, this, &TTandrelForm::treeNodeEdited);
+    connect(nav_, &Navigator::openFilesRequested, this, &TTandrelForm::openSelectedFiles);
+}
+
+bool TTandrelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == tree_)
+            return treeKey(key);
+        if (watched == list_->detailsView() || watched == list_->itemsView())
+            return listKey(key);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TTandrelForm::listKey(QKeyEvent* e) {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    switch (e->key()) {
+    case Qt::Key_Delete:
+        if (!list_->isEditing())
+            deleteSelectedItems();
+        return true;
+    case Qt::Key_F2:
+        if (list_->selectedCount() == 1)
+            renameSelectedItem();
+        return true;
+    case Qt::Key_F5:
+        doCommand("RELO");
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (list_->isEditing())
+            return false;
+        if (alt) {
+            propertiesOfSelection();
+        } else {
+            openSelection();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TTandrelForm::treeKey(QKeyEvent* e) {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    switch (e->key()) {
+    case Qt::Key_Delete:
+        if (!tree_->treeEditing())
+            deleteTreeNode();
+        return true;
+    case Qt::Key_F5:
+        doCommand("RELO");
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (alt && !tree_->treeEditing()) {
+            treeNodeProperties(true);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace tandrel

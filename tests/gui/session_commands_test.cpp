@@ -1,0 +1,343 @@
+// The session window's command surface: which menu items show and work in which state, the
+// rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
+#include "core/engine/TFTPThread.h"
+#include "core/window/CommandRules.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/MenuRules.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+
+namespace {
+
+enum class Menu { File, ListPopup, Edit, Session };
+
+MenuState stateOf(Menu m, const MenuFacts& f) {
+    switch (m) {
+    case Menu::File:
+        return fileMenuState(f);
+    case Menu::ListPopup:
+        return listPopupState(f);
+    case Menu::Edit:
+        return editMenuState(f);
+    case Menu::Session:
+        return sessionMenusState(f);
+    }
+    return {};
+}
+
+// L: logged in, T: the tree has the focus, S: rows selected, dir: the one row is a folder.
+MenuFacts facts(bool L, bool T, int S, bool dir = false) {
+    MenuFacts f;
+    f.connected = L;
+    f.treeFocus = T;
+    f.selected = S;
+    f.oneFolder = dir;
+    f.treeNodeSelected = true;
+    return f;
+}
+
+constexpr ItemState hidden{false, false, false};
+constexpr ItemState on{true, true, false};
+constexpr ItemState off{true, false, false};
+constexpr ItemState onDefault{true, true, true};
+
+} // namespace
+
+TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
+    MenuFacts address = facts(true, false, 0);
+    address.addressFocus = true;
+    address.addressHasSelection = true;
+    MenuFacts pasteable = facts(true, false, 0);
+    pasteable.pasteAvailable = true;
+    struct Case {
+        Menu menu;
+        MenuFacts f;
+        const char* item;
+        ItemState want;
+    } cases[] = {
+        // File menu.
+        {Menu::File, facts(true, false, 0), "Delete2", hidden},
+        {Menu::File, facts(true, false, 0), "Properties2", off},
+        {Menu::File, facts(true, false, 0), "Rename2", off},
+        {Menu::File, facts(true, false, 0), "Download2", hidden},
+        {Menu::File, facts(true, false, 0), "Customcommand1", on},
+        {Menu::File, facts(false, false, 0), "Customcommand1", off},
+        {Menu::File, facts(false, false, 0), "GetFile1", off},
+        {Menu::File, facts(false, false, 0), "Exit1", on},
+        {Menu::File, facts(true, false, 1, true), "Open2", onDefault},
+        {Menu::File, facts(true, false, 1, true), "Search2", on},
+        {Menu::File, facts(true, false, 1, true), "View3", hidden},
+        {Menu::File, facts(true, false, 1), "View3", onDefault},
+        {Menu::File, facts(true, false, 1), "Runcommand1", on},
+        {Menu::File, facts(true, false, 1), "Open2", hidden},
+        {Menu::File, facts(true, false, 1), "Search2", hidden},
+        {Menu::File, facts(false, false, 1), "Delete2", off},
+        {Menu::File, facts(true, false, 3), "Rename2", hidden},
+        {Menu::File, facts(true, false, 3), "Properties2", on},
+        {Menu::File, facts(true, false, 3), "Syncronize1", on},
+        {Menu::File, facts(true, true, 0), "Search2", on},
+        {Menu::File, facts(true, true, 0), "Delete2", on},
+        {Menu::File, facts(true, true, 0), "Rename2", on},
+        {Menu::File, facts(true, true, 0), "Download2", on},
+        {Menu::File, facts(true, true, 1), "View3", hidden},
+        // The list's pop-up.
+        {Menu::ListPopup, facts(true, false, 0), "Refresh1", on},
+        {Menu::ListPopup, facts(false, false, 0), "Refresh1", on},
+        {Menu::ListPopup, facts(false, false, 0), "ArrangeIconsBy2", on},
+        {Menu::ListPopup, facts(true, false, 0), "Paste1", off},
+        {Menu::ListPopup, pasteable, "Paste1", on},
+        {Menu::ListPopup, facts(true, false, 0), "New1", on},
+        {Menu::ListPopup, facts(true, false, 0), "Delete1", hidden},
+        {Menu::ListPopup, facts(false, false, 0), "CopyURLtoClipboard2", on},
+        {Menu::ListPopup, facts(true, false, 1, true), "Open1", onDefault},
+        {Menu::ListPopup, facts(true, false, 1, true), "View2", hidden},
+        {Menu::ListPopup, facts(true, false, 1), "View2", onDefault},
+        {Menu::ListPopup, facts(true, false, 1), "Refresh1", hidden},
+        {Menu::ListPopup, facts(true, false, 2), "Rename1", hidden},
+        {Menu::ListPopup, facts(true, false, 2), "Cut1", on},
+        {Menu::ListPopup, facts(true, false, 2), "Paste1", hidden},
+        {Menu::ListPopup, facts(false, false, 2), "Delete1", off},
+        {Menu::ListPopup, facts(true, false, 1), "Openwith1", hidden},
+        // Edit.
+        {Menu::Edit, address, "Cut2", on},
+        {Menu::Edit, address, "Paste2", off},
+        {Menu::Edit, address, "SelectAll1", off},
+        {Menu::Edit, facts(true, true, 0), "Copy2", on},
+        {Menu::Edit, facts(true, true, 0), "Paste2", hidden},
+        {Menu::Edit, facts(true, true, 0), "InvertSelection1", off},
+        {Menu::Edit, facts(true, false, 0), "Cut2", off},
+        {Menu::Edit, facts(true, false, 0), "SelectAll1", on},
+        {Menu::Edit, facts(true, false, 2), "Copy2", on},
+        {Menu::Edit, facts(false, false, 2), "Copy2", off},
+        // View, Tools, Help.
+        {Menu::Session, facts(true, false, 0), "Disconnect1", on},
+        {Menu::Session, facts(true, false, 0), "Connect1", hidden},
+        {Menu::Session, facts(false, false, 0), "Connect1", on},
+        {Menu::Session, facts(false, false, 0), "ServerHELP1", off},
+        {Menu::Session, facts(false, false, 0), "Refresh2", off},
+    };
+    for (const Case& c : cases) {
+        const MenuState state = stateOf(c.menu, c.f);
+        const auto it = state.find(c.item);
+        const ItemState got = it == state.end() || !it->second.visible ? hidden : it->second;
+        EXPECT_EQ(got, c.want) << c.item << " L=" << c.f.connected << " T=" << c.f.treeFocus
+                               << " S=" << c.f.selected << " dir=" << c.f.oneFolder
+                               << " got visible=" << got.visible << " enabled=" << got.enabled
+                               << " default=" << got.isDefault;
+    }
+}
+
+TEST(CommandRules, RenameAndDeleteTexts) {
+    for (const char* bad : {"a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"})
+        EXPECT_TRUE(containsForbiddenCharacter(bad)) << bad;
+    EXPECT_FALSE(containsForbiddenCharacter("report (2).txt"));
+    EXPECT_EQ(std::string(kForbiddenCharactersText),
+              "A filename cannot contain any of the following characters:\n"
+              "\\ / : * ? \" < > |");
+
+    const std::string taken = "Cannot rename a.txt: A file with the name you specified already "
+                              "exists. Specify a different file name.";
+    EXPECT_EQ(renameRefusal("a.txt", "a.txt", 1), taken) << "the own name is taken too";
+    EXPECT_EQ(renameRefusal("b.txt", "a.txt", 1), taken);
+    EXPECT_EQ(renameRefusal("b.txt", "   ", 0), std::string()) << "blank: silently kept";
+    EXPECT_EQ(renameRefusal("b.txt", "c.txt", 0), std::nullopt);
+
+    EXPECT_EQ(deleteQuestion(1, "a.txt"), "Are you sure that you want to delete  'a.txt'?");
+    EXPECT_EQ(deleteQuestion(3, "a.txt"), "Are you sure that you want to delete these 3 items?");
+
+    EXPECT_EQ(uniqueName("New Folder", "", {"x"}), "New Folder");
+    EXPECT_EQ(uniqueName("New Folder", "", {"New Folder", "New Folder (2)"}), "New Folder (3)");
+}
+
+namespace {
+
+class CommandSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+        const fs::path root = server.root().path();
+        testsupport::writeFile(root / "docs" / "inner.txt", "inner");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            testsupport::writeFile(root / name, name);
+
+        form = std::make_unique<TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+        MessageBoxes boxes;
+        boxes.askYesNo = [this](QWidget*, const QString& text) {
+            questions.push_back(text);
+            return answerYes;
+        };
+        boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
+        boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        form->setMessageBoxes(boxes);
+        ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = "/";
+        h.savePasswords = true;
+        form->beginSession(h, {});
+        form->show();
+        ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 1; })) << server.log();
+        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
+    }
+    void TearDown() override {
+        if (form && form->engine() && !form->engine()->ended) {
+            form->engine()->quitRequested = true;
+            pumpUntil([&] { return exitCode.has_value(); }, 15s);
+        }
+    }
+    int paneCount(const QString& line) const {
+        return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
+    }
+    FileListView* list() const { return form->fileList(); }
+    QTreeView* view() const { return list()->detailsView(); }
+    void select(std::initializer_list<const char*> names) {
+        list()->selectOnly(-1);
+        for (const char* name : names) {
+            const int row = list()->rowOfName(name);
+            ASSERT_GE(row, 0) << name;
+            view()->selectionModel()->select(list()->model()->index(row, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+        }
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(view(), static_cast<Qt::Key>(k), mods);
+    }
+    // Starts the in-place edit with F2 and confirms `name` with Enter.
+    void renameTo(const char* from, const QString& name) {
+        select({from});
+        key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(
+            view()->indexWidget(list()->model()->index(list()->rowOfName(from), 0)));
+        ASSERT_NE(editor, nullptr) << "F2 opens the name for editing";
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    std::string path() const { return form->engine()->currentPath(); }
+    bool onServer(const char* name) const { return fs::exists(server.root().path() / name); }
+
+    testsupport::TempRegistry temp;
+    testsupport::PyFtpServer server;
+    std::unique_ptr<TTandrelForm> form;
+    std::optional<int> exitCode;
+    bool answerYes = true;
+    QStringList questions, infos, errors;
+};
+
+} // namespace
+
+TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
+    select({"docs"});
+    key(Qt::Key_Return);
+    EXPECT_EQ(path(), "/docs/");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(path(), "/");
+
+    renameTo("a.txt", "renamed.txt");
+    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("renamed.txt") >= 0; }))
+        << form->messagePane()->toPlainText().toStdString();
+    EXPECT_TRUE(onServer("renamed.txt"));
+    EXPECT_FALSE(onServer("a.txt"));
+
+    select({"renamed.txt"});
+    key(Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "Are you sure that you want to delete  'renamed.txt'?");
+    EXPECT_FALSE(onServer("renamed.txt"));
+
+    testsupport::writeFile(server.root().path() / "new.txt", "new");
+    key(Qt::Key_F5);
+    EXPECT_GE(list()->rowOfName("new.txt"), 0);
+
+    answerYes = false;
+    select({"b.txt", "c.txt", "new.txt"});
+    key(Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[1], "Are you sure that you want to delete these 3 items?");
+    EXPECT_TRUE(onServer("b.txt") && onServer("c.txt") && onServer("new.txt"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(CommandSession, RefusedRenamesTellWhyAndSendNothing) {
+    const QString taken = "Cannot rename %1: A file with the name you specified already exists. "
+                          "Specify a different file name.";
+    const std::pair<QString, QString> cases[] = {
+        {"b:c.txt", QString::fromLatin1(kForbiddenCharactersText)},
+        {"b.txt", taken.arg("b.txt")},
+        {"c.txt", taken.arg("c.txt")},
+    };
+    for (const auto& [name, text] : cases) {
+        errors.clear();
+        renameTo("b.txt", name);
+        pumpUntil([&] { return !errors.isEmpty(); }, 2s);
+        ASSERT_EQ(errors.size(), 1) << name.toStdString();
+        EXPECT_EQ(errors[0], text);
+    }
+    EXPECT_EQ(paneCount("RNFR b.txt"), 0);
+    EXPECT_TRUE(onServer("b.txt") && onServer("c.txt"));
+}
+
+TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConnect) {
+    select({"a.txt"});
+    Q_EMIT form->fileMenu()->aboutToShow();
+    EXPECT_TRUE(form->item("View3")->isVisible());
+    EXPECT_EQ(form->fileMenu()->defaultAction(), form->item("View3"));
+    EXPECT_TRUE(form->item("Delete2")->isEnabled());
+    list()->selectOnly(-1);
+    Q_EMIT form->fileMenu()->aboutToShow();
+    EXPECT_FALSE(form->item("Delete2")->isVisible());
+    EXPECT_FALSE(form->item("Properties2")->isEnabled());
+
+    QMenu* tools = form->toolsMenu();
+    Q_EMIT tools->aboutToShow();
+    EXPECT_TRUE(form->item("Disconnect1")->isVisible());
+    EXPECT_FALSE(form->item("Connect1")->isVisible());
+    form->item("Disconnect1")->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QString::fromLatin1(kDisconnectQuestion));
+    EXPECT_EQ(paneCount("Disconnected from server (user request)"), 1);
+    EXPECT_FALSE(form->engine()->connected);
+    Q_EMIT tools->aboutToShow();
+    EXPECT_TRUE(form->item("Connect1")->isVisible());
+
+    form->item("Connect1")->trigger();
+    EXPECT_EQ(paneCount("Connecting to server (user request)"), 1);
+    ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 2; }));
+    EXPECT_TRUE(form->engine()->connected);
+
+    // What a later version brings says so instead of doing nothing.
+    for (const char* name : {"SpeedButton8", "SpeedButton5", "SendTo2", "Createerrorreport1"}) {
+        infos.clear();
+        form->item(name)->trigger();
+        ASSERT_EQ(infos.size(), 1) << name;
+        EXPECT_TRUE(infos[0].endsWith("is not available yet in this version.")) << name;
+    }
+}
