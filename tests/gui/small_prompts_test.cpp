@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -114,12 +115,14 @@ TEST(DirectDownload, TypedNameWithoutSlashIsTakenInTheCurrentFolder) {
     struct Row {
         const char* remote;
         const char* local;
-        const char* command;
+        std::string command;
     } rows[] = {
         {"pub/readme.txt", "/tmp/in", "VDOWpub/readme.txt>/tmp/in/"},
         {"readme.txt", "/tmp/in/", "VDOW/pub/readme.txt>/tmp/in/"},
         {"/etc/motd", "/tmp/in", "VDOW/etc/motd>/tmp/in/"},
         {"a>b|c.txt", "/tmp/in", "VDOW/pub/a%3Eb%7Cc.txt>/tmp/in/"},
+        {"readme.txt", "Downloads",
+         "VDOW/pub/readme.txt>" + QDir::homePath().toStdString() + "/Downloads/"},
     };
     for (const Row& row : rows) {
         Session s;

@@ -122,11 +122,13 @@ void addHidden(HiddenItems& items, Choice choice, const std::vector<std::string>
 
 } // namespace
 
+// The engine wants absolute local paths; a typed relative one is taken in the home folder,
+// where a file dialog would have started.
 std::string directDownloadCommand(const QString& remoteName, const QString& localFolder,
                                   const std::string& addressText) {
     const std::string name = remoteName.trimmed().toStdString();
     const std::string path = name.find('/') == std::string::npos ? addressText + name : name;
-    return downloadCommand({path}, localFolder.trimmed());
+    return downloadCommand({path}, QDir(QDir::homePath()).absoluteFilePath(localFolder.trimmed()));
 }
 
 std::vector<std::string> directUploadCommands(const QString& localFile,
@@ -135,7 +137,6 @@ std::vector<std::string> directUploadCommands(const QString& localFile,
     const QString folder = remoteFolder.trimmed();
     if (!folder.isEmpty())
         commands.push_back("CWD " + folder.toStdString());
-    // The engine wants absolute local paths; a typed bare name means one in the home folder.
     const QString file = localFile.trimmed();
     commands.push_back(uploadCommand({QDir(QDir::homePath()).absoluteFilePath(file)}));
     return commands;
