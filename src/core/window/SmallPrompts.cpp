@@ -71,6 +71,7 @@ private:
             platform::Registry reg;
             change(reg);
         } catch (const platform::RegistryError&) {
+            // Only the persistence is lost; the caller changes the session's lists anyway.
         }
     }
 
@@ -82,6 +83,8 @@ private:
 // Adds the chosen way of hiding each of `names`, all listed in `folder`. Only the first
 // entry of a name decides whether it is hidden, so a name already hidden here adds nothing,
 // and hiding it everywhere widens its first entry instead of adding one nobody would read.
+// Hiding it in one more folder adds an entry all the same: the user sees it in the hidden-items
+// editor, and it takes over once the first one is removed.
 void addHidden(HiddenItems& items, Choice choice, const std::vector<std::string>& names,
                const std::string& folder, HiddenKeys& keys) {
     std::vector<HiddenItems::Name> hiddenNames = items.names();
