@@ -1,0 +1,129 @@
+#include "core/dialogs/TConnectionOptionsForm.h"
+
+#include "platform/registry/Registry.h"
+#include "shared/HostInfo.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tandrel {
+
+namespace {
+
+bool storedFlag(platform::Registry& reg, const std::string& key, const char* name, bool fallback) {
+    try {
+        if (reg.valueExists(key, name))
+            return reg.readInt(key, name) != 0;
+    } catch (const platform::RegistryError&) {
+        // A text where a number belongs: the session's own value stands.
+    }
+    return fallback;
+}
+
+} // namespace
+
+TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("ConnectionOptionsForm");
+    setWindowTitle("Options...");
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* group = new QGroupBox(" Connection type options ", this);
+    group->setObjectName("GroupBox1");
+    passive_ = new QCheckBox("Use Passive mode for connections to this server", group);
+    passive_->setObjectName("CheckBox1");
+    typeI_ = new QCheckBox("Ask for BINARY mode for each connection (default = off)", group);
+    typeI_->setObjectName("CheckBox2");
+    auto* inGroup = new QVBoxLayout(group);
+    inGroup->addWidget(passive_);
+    inGroup->addWidget(typeI_);
+
+    ok_ = new QPushButton("OK", this);
+    ok_->setObjectName("Button1");
+    ok_->setDefault(true);
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("Button2");
+    apply_ = new QPushButton("Apply", this);
+    apply_->setObjectName("Button3");
+    apply_->setEnabled(false);
+
+    // A click, not a change of state: load() sets the boxes without enabling Apply.
+    connect(passive_, &QCheckBox::clicked, apply_, [this] { apply_->setEnabled(true); });
+    connect(typeI_, &QCheckBox::clicked, apply_, [this] { apply_->setEnabled(true); });
+    connect(ok_, &QPushButton::clicked, this, &TConnectionOptionsForm::accept);
+    connect(cancel_, &QPushButton::clicked, this, &TConnectionOptionsForm::reject);
+    connect(apply_, &QPushButton::clicked, this, [this] {
+        saveChanges();
+        apply_->setEnabled(false);
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(apply_);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(group);
+    box->addLayout(buttons);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TConnectionOptionsForm::load(const std::string& host, bool passiveFallback,
+                                  bool typeIFallback) {
+    host_ = host;
+    savedPassive_ = passiveFallback;
+    savedTypeI_ = typeIFallback;
+    try {
+        platform::Registry reg;
+        const std::string key = hostKey(host);
+        savedPassive_ = storedFlag(reg, key, "passive", passiveFallback);
+        savedTypeI_ = storedFlag(reg, key, "alwaysTYPEI", typeIFallback);
+    } catch (const platform::RegistryError&) {
+        // No settings store: the boxes show what the session uses.
+    }
+    passive_->setChecked(savedPassive_);
+    typeI_->setChecked(savedTypeI_);
+    apply_->setEnabled(false);
+}
+
+void TConnectionOptionsForm::saveChanges() {
+    savedPassive_ = passive();
+    savedTypeI_ = alwaysTypeI();
+    try {
+        platform::Registry reg;
+        const std::string key = hostKey(host_);
+        // A host the session never stored (the installer's tree was reset) gets no half key.
+        if (!reg.keyExists(key))
+            return;
+        reg.writeInt(key, "passive", savedPassive_ ? 1 : 0);
+        reg.writeInt(key, "alwaysTYPEI", savedTypeI_ ? 1 : 0);
+    } catch (const platform::RegistryError&) {
+        // The options still hold for this session; only later ones won't know them.
+    }
+}
+
+bool TConnectionOptionsForm::passive() const {
+    return passive_->isChecked();
+}
+
+bool TConnectionOptionsForm::alwaysTypeI() const {
+    return typeI_->isChecked();
+}
+
+void TConnectionOptionsForm::accept() {
+    saveChanges();
+    apply_->setEnabled(false);
+    QDialog::accept();
+}
+
+void TConnectionOptionsForm::reject() {
+    // Cancel leaves the session as the key has it: what was applied stays, the rest goes.
+    passive_->setChecked(savedPassive_);
+    typeI_->setChecked(savedTypeI_);
+    QDialog::reject();
+}
+
+} // namespace tandrel

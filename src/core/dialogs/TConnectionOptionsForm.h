@@ -1,0 +1,50 @@
+#pragma once
+// "Options..." of one server: passive mode and asking for binary mode at each connection,
+// stored in the host's key so that later sessions to the same server start with them.
+
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QPushButton;
+
+namespace tandrel {
+
+class TConnectionOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TConnectionOptionsForm(QWidget* parent = nullptr);
+
+    // Sets the boxes for `host` from its key; a value that was never stored reads as the
+    // fallback given. Apply starts disabled.
+    void load(const std::string& host, bool passiveFallback, bool typeIFallback);
+
+    // Writes both values into the host's key, when that key exists; never fails.
+    void saveChanges();
+
+    bool passive() const;
+    bool alwaysTypeI() const;
+
+    QCheckBox* passiveBox() const { return passive_; }
+    QCheckBox* typeIBox() const { return typeI_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* applyButton() const { return apply_; }
+
+public Q_SLOTS:
+    void accept() override;
+    void reject() override;
+
+private:
+    std::string host_;
+    // What the key holds now, so Cancel can put the boxes back to it.
+    bool savedPassive_ = false;
+    bool savedTypeI_ = false;
+    QCheckBox* passive_ = nullptr;
+    QCheckBox* typeI_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* apply_ = nullptr;
+};
+
+} // namespace tandrel

@@ -1,0 +1,115 @@
+#pragma once
+// The session window's small dialogs: the server's HELP text, a raw command, direct download
+// and upload by typed name, the server's connection options, hiding entries from the file
+// list and editing what is hidden. Each dialog is made once, hidden, and reused.
+//
+// The window reaches the engine, the address box and the file list only through the hooks,
+// so the dialogs can be driven without a session.
+
+#include "core/engine/HiddenItems.h"
+#include "shared/WindowPort.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace tandrel {
+
+class HostRecord;
+class TConnectionOptionsForm;
+class TexecuteCommand;
+class TGetFileByName;
+class ThideFileFolderForm;
+class TPutFileByName;
+class TserverHelpWind;
+class TViewHiddenFileForm;
+
+// "VDOW" for a typed remote name: a name without "/" is taken in the current folder
+// (`addressText`, ending in "/"), one with "/" as the server resolves it.
+std::string directDownloadCommand(const QString& remoteName, const QString& localFolder,
+                                  const std::string& addressText);
+// "CWD " + the folder when one was typed, then "VUPL" + the file.
+std::vector<std::string> directUploadCommands(const QString& localFile,
+                                              const QString& remoteFolder);
+
+// What the user asked to hide: the folder tree's selected node, or the list's selection.
+struct HideRequest {
+    struct Item {
+        std::string name; // the entry's name as listed (for a link, without its target)
+        bool folderOrLink = false;
+    };
+    bool treeFocus = false;
+    std::string treeNodeName;
+    std::vector<Item> items;
+};
+
+class SmallPrompts : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<bool(const std::string&)> doCommand;
+        // The address box: the current remote folder with a trailing "/".
+        std::function<std::string()> addressText;
+        // The engine's current remote folder, read after a command has changed it.
+        std::function<std::string()> currentPath;
+        HostRecord* host = nullptr;
+        std::function<HiddenItems()> hiddenItems;
+        std::function<void(HiddenItems)> setHiddenItems;
+
+        // Left empty: the standard dialogs and boxes. Tests answer them in place.
+        std::function<QString(QWidget* parent)> pickFolder;
+        std::function<QString(QWidget* parent)> pickFile;
+        std::function<void(QWidget* parent, const QString& text)> errorBox;
+        std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                             const QString& label)>
+            askText;
+        // Shows a dialog modally and returns its result code.
+        std::function<int(QDialog* dialog)> runModal;
+    };
+
+    SmallPrompts(QWidget* window, Hooks hooks);
+
+    // The server-help messages (show or hide, the lines); false for any other message.
+    bool handle(const WindowMessage& m);
+    // Activation brings a visible server-help window to the front.
+    void raiseVisible();
+
+    // The menu commands. Each modal dialog returns before its commands are sent.
+    void executeCommand();
+    void execCustomCommand(const QString& text);
+    void getFile();
+    void putFile();
+    void connectionOptions();
+    void hide(const HideRequest& request);
+    void showHiddenItems();
+
+    TserverHelpWind* serverHelpWind() const { return serverHelp_; }
+    TexecuteCommand* executeDialog() const { return execute_; }
+    TGetFileByName* getFileDialog() const { return getFile_; }
+    TPutFileByName* putFileDialog() const { return putFile_; }
+    TConnectionOptionsForm* connectionOptionsDialog() const { return options_; }
+    ThideFileFolderForm* hideDialog() const { return hide_; }
+    TViewHiddenFileForm* hiddenItemsDialog() const { return hidden_; }
+
+private:
+    bool send(const std::string& command);
+    std::string hostName() const;
+
+    QWidget* window_;
+    Hooks hooks_;
+    TserverHelpWind* serverHelp_ = nullptr;
+    TexecuteCommand* execute_ = nullptr;
+    TGetFileByName* getFile_ = nullptr;
+    TPutFileByName* putFile_ = nullptr;
+    TConnectionOptionsForm* options_ = nullptr;
+    ThideFileFolderForm* hide_ = nullptr;
+    TViewHiddenFileForm* hidden_ = nullptr;
+};
+
+} // namespace tandrel
