@@ -8,6 +8,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
+#include "core/window/SmallPrompts.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
@@ -86,6 +87,22 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
         return selectedRemotePaths(*list_, engine_ ? engine_->currentPath() : std::string("/"));
     };
     transfers_ = new TransferWindows(this, std::move(transferHooks));
+    SmallPrompts::Hooks promptHooks;
+    promptHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
+    // The engine's folder rather than the address box, whose text may be a half-typed path.
+    promptHooks.addressText = [this] { return engine_ ? engine_->currentPath() : "/"; };
+    promptHooks.currentPath = promptHooks.addressText;
+    promptHooks.host = &host_;
+    promptHooks.hiddenItems = [this] { return engine_ ? engine_->hiddenItems() : list_->hidden(); };
+    promptHooks.setHiddenItems = [this](HiddenItems items) {
+        if (engine_)
+            engine_->setHiddenItems(items);
+        list_->setHiddenItems(std::move(items));
+    };
+    promptHooks.errorBox = [this](QWidget* owner, const QString& text) {
+        boxes_.error(owner, text);
+    };
+    prompts_ = new SmallPrompts(this, std::move(promptHooks));
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
@@ -334,7 +351,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         playEventSound(static_cast<int>(m.wParam));
         break;
     default:
-        if (transfers_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
@@ -418,6 +435,7 @@ void TTandrelForm::onActvt(Qt::ApplicationState state) {
         passwordWind_->raise();
         passwordWind_->activateWindow();
     }
+    prompts_->raiseVisible();
     transfers_->raiseProgressWindows();
     transfers_->raiseOverwriteQuestion();
 }

@@ -36,6 +36,7 @@ class AddressBox;
 class FileListView;
 class FolderTree;
 class Navigator;
+class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
 class TransferWindows;
@@ -72,6 +73,7 @@ public:
     MessagePane* messagePane() const { return pane_; }
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
     TransferWindows* transferWindows() const { return transfers_; }
+    SmallPrompts* smallPrompts() const { return prompts_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -238,6 +240,7 @@ private:
     QLabel* panels_[3] = {};
     TgetPasswordWind* passwordWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
+    SmallPrompts* prompts_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

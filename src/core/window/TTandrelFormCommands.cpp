@@ -10,6 +10,7 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
+#include "core/window/SmallPrompts.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
 #include "shared/PlainHandOver.h"
@@ -267,27 +268,36 @@ void TTandrelForm::invertSelection() {
 // Small prompts
 
 void TTandrelForm::executeCommand() {
-    notAvailableYet("Execute command");
+    prompts_->executeCommand();
 }
 
 void TTandrelForm::getFileByName() {
-    notAvailableYet("Get File");
+    prompts_->getFile();
 }
 
 void TTandrelForm::putFileByName() {
-    notAvailableYet("Put File");
+    prompts_->putFile();
 }
 
+// The tree's node is hidden as an entry of its parent folder, like every tree command.
 void TTandrelForm::hideItems() {
-    notAvailableYet("Hiding items");
+    if (treeHasFocus() && !selectTreeNodeInParent())
+        return;
+    HideRequest request;
+    for (int row : list_->selectedRows()) {
+        const ListingRow& r = list_->model()->rowAt(row);
+        request.items.push_back({r.name, r.isFolder() || r.isLink()});
+    }
+    if (!request.items.empty())
+        prompts_->hide(request);
 }
 
 void TTandrelForm::showHiddenItems() {
-    notAvailableYet("Hidden items");
+    prompts_->showHiddenItems();
 }
 
 void TTandrelForm::connectionOptions() {
-    notAvailableYet("Connection Options");
+    prompts_->connectionOptions();
 }
 
 // ---------------------------------------------------------------------------------------------
