@@ -54,6 +54,7 @@ TEST(HelpPages, EveryTopicHasItsPageAndAnchor) {
     EXPECT_EQ(tandrel::help::pageFor("NoSuchTopic").file, "index.html");
 }
 
+// Also: every page lists all the others, so no page is a dead end or out of reach.
 TEST(HelpPages, EveryLinkAndStylesheetResolves) {
     const std::vector<fs::path> pages = htmlPages();
     ASSERT_GE(pages.size(), kPages.size());
@@ -61,6 +62,7 @@ TEST(HelpPages, EveryLinkAndStylesheetResolves) {
     for (const fs::path& page : pages) {
         const std::string html = testsupport::readFile(page);
         EXPECT_NE(html.find("rel=\"stylesheet\""), std::string::npos) << page;
+        std::set<std::string> linked;
         for (std::sregex_iterator it(html.begin(), html.end(), reference), end; it != end; ++it) {
             const std::string target = (*it)[1];
             // Nothing outside the folder: the pages must work offline and once installed.
@@ -68,12 +70,16 @@ TEST(HelpPages, EveryLinkAndStylesheetResolves) {
             const auto hash = target.find('#');
             const std::string file = target.substr(0, hash);
             const fs::path resolved = file.empty() ? page : kHelpDir / file;
+            linked.insert(resolved.filename().string());
             ASSERT_TRUE(fs::is_regular_file(resolved)) << page << " -> " << target;
             if (hash != std::string::npos) {
                 EXPECT_TRUE(hasId(testsupport::readFile(resolved), target.substr(hash + 1)))
                     << page << " -> " << target;
             }
         }
+        for (const fs::path& other : pages)
+            EXPECT_TRUE(linked.count(other.filename().string()))
+                << page << " does not list " << other.filename();
     }
 }
 
