@@ -41,6 +41,8 @@ TEST(HelpLookup, FindsThePagesOfAnInstalledPrefix) {
     const QUrl start = helpUrl(QLatin1String(help::kIntroduction));
     EXPECT_EQ(start.toLocalFile(), q(help / "index.html"));
     EXPECT_EQ(start.fragment(), QLatin1String("IntroductionID"));
+    // A topic whose page this installation lacks opens the start page instead.
+    EXPECT_EQ(helpUrl(QLatin1String(help::kTextEditor)), start);
 }
 
 TEST(HelpLookup, PagesInAHelpFolderBesideThePrograms) {

@@ -57,7 +57,11 @@ QUrl helpUrl(const QString& topic) {
     if (start.isEmpty())
         return {};
     const help::Page& page = help::pageFor(topic.toStdString());
-    QUrl url = QUrl::fromLocalFile(QFileInfo(start).dir().filePath(fromView(page.file)));
+    const QString file = QFileInfo(start).dir().filePath(fromView(page.file));
+    // Pages of an older installation may lack a newer topic: its start page beats an error.
+    if (!QFileInfo(file).isFile())
+        return helpUrl(QLatin1String(help::kIntroduction));
+    QUrl url = QUrl::fromLocalFile(file);
     if (!page.anchor.empty())
         url.setFragment(fromView(page.anchor));
     return url;
