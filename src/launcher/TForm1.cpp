@@ -1,12 +1,13 @@
 #include "launcher/TForm1.h"
 
 #include "launcher/ConnectWidgets.h"
-#include "launcher/Help.h"
 #include "launcher/Hooks.h"
 #include "launcher/HostList.h"
 #include "launcher/ProgramIcon.h"
 #include "launcher/SessionStart.h"
 #include "platform/registry/Registry.h"
+#include "qtplatform/shell/HelpPages.h"
+#include "qtplatform/shell/HelpTopics.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
 #include "ui_TForm1.h"
@@ -196,7 +197,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::lkjh1Click() {
-    showHelp(QStringLiteral("IntroductionID"), this);
+    showHelpTopic(QLatin1String(help::kConnectDialog), this);
 }
 
 void TForm1::setGrey(bool enabled) {

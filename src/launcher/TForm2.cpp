@@ -2,7 +2,6 @@
 
 #include "launcher/ClipboardParse.h"
 #include "launcher/CommandLine.h"
-#include "launcher/Help.h"
 #include "launcher/Hooks.h"
 #include "launcher/HostList.h"
 #include "launcher/ProgramIcon.h"
@@ -12,6 +11,8 @@
 #include "launcher/TrayPanel.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
+#include "qtplatform/shell/HelpPages.h"
+#include "qtplatform/shell/HelpTopics.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -288,7 +289,7 @@ void TForm2::Settings1Click() {
 }
 
 void TForm2::Help1Click() {
-    showHelp(QStringLiteral("IntroductionID"));
+    showHelpTopic(QLatin1String(help::kIntroduction));
 }
 
 void TForm2::About1Click() {
