@@ -13,6 +13,8 @@
 #include "core/window/SmallPrompts.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
+#include "qtplatform/shell/HelpPages.h"
+#include "qtplatform/shell/HelpTopics.h"
 #include "shared/PlainHandOver.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -377,7 +379,7 @@ void TTandrelForm::generalOptions() {
 }
 
 void TTandrelForm::showHelp() {
-    notAvailableYet("Help");
+    showHelpTopic(QLatin1String(help::kSessionWindow), this);
 }
 
 void TTandrelForm::about() {
