@@ -8,6 +8,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
+#include "core/window/PropertiesWindows.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
@@ -85,6 +86,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
+    props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
     connect(downloadAct_, &QAction::triggered, transfers_, [this] { transfers_->download(); });
     connect(uploadAct_, &QAction::triggered, transfers_, [this] { transfers_->upload(); });
     connect(downloadThreadedAct_, &QAction::triggered, transfers_,
@@ -341,6 +343,8 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
     default:
         if (transfers_->handle(m))
             break;
+        if (props_->handle(m))
+            break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
             m.reply->abandon();
@@ -425,6 +429,7 @@ void TTandrelForm::onActvt(Qt::ApplicationState state) {
     }
     transfers_->raiseProgressWindows();
     transfers_->raiseOverwriteQuestion();
+    props_->raiseVisible();
 }
 
 void TTandrelForm::changeEvent(QEvent* event) {

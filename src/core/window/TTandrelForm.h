@@ -35,6 +35,7 @@ class FolderTree;
 class Navigator;
 class TFTPThread;
 class TgetPasswordWind;
+class PropertiesWindows;
 class TransferWindows;
 
 class TTandrelForm : public QMainWindow {
@@ -69,6 +70,7 @@ public:
     MessagePane* messagePane() const { return pane_; }
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
     TransferWindows* transferWindows() const { return transfers_; }
+    PropertiesWindows* propertiesWindows() const { return props_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -161,6 +163,7 @@ private:
     QLabel* panels_[3] = {};
     TgetPasswordWind* passwordWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
+    PropertiesWindows* props_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
