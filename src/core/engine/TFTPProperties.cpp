@@ -21,6 +21,8 @@ namespace tandrel {
 
 namespace {
 
+constexpr std::chrono::milliseconds kQuitCheck{100};
+
 // Finds items in the listings of their folders. An item of the current folder is taken from
 // the listing the window shows; any other folder is listed once per command.
 class ItemLookup {
@@ -104,7 +106,7 @@ private:
         } else {
             ctx_.report.post({MsgSinglePropertiesVisibility, 1, 0, info, slot});
         }
-        const std::any reply = slot->wait();
+        const std::any reply = waitForAnswer(*slot);
         const auto* answer = std::any_cast<PropertiesAnswer>(&reply);
         if (!answer || !answer->ok())
             return false;
@@ -149,8 +151,17 @@ private:
         }
         ctx_.report.post({MsgMultiPropertiesUpdate, 0, 0, tally.progress(), nullptr});
         tallyUntilAnswered(tally, *slot);
-        slot->wait(); // whatever the answer, nothing is sent for several items
+        waitForAnswer(*slot); // whatever the answer, nothing is sent for several items
         return false;
+    }
+
+    // The window answers every question, also when it goes away; an engine told to quit
+    // does not wait for that, and takes it for Cancel.
+    std::any waitForAnswer(AnswerSlot& slot) {
+        while (!slot.waitFor(kQuitCheck))
+            if (quit_)
+                return {};
+        return slot.wait();
     }
 
     void tallyUntilAnswered(FolderTally& tally, const AnswerSlot& slot) {
