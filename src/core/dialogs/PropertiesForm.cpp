@@ -11,6 +11,11 @@
 
 namespace tandrel {
 
+namespace {
+// Wide enough for a usual path; a longer one is cut (its tool tip has all of it).
+constexpr int kFactWidth = 300;
+} // namespace
+
 QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* valueName,
                    QWidget* parent) {
     auto* title = new QLabel(caption, parent);
@@ -20,6 +25,7 @@ QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* 
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long path must not widen the form: it is cut, and the whole text is its tool tip.
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value->setMinimumWidth(kFactWidth);
     grid->addWidget(title, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(value, row, 1);
     return value;

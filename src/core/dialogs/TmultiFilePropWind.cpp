@@ -88,7 +88,8 @@ TmultiFilePropWind::TmultiFilePropWind(QWidget* parent) : QDialog(parent) {
     outer->setSpacing(14);
     outer->addLayout(grid);
     outer->addLayout(buttons);
-    setMinimumWidth(380);
+    // A dialog border: the form is as large as its contents, whichever rows it shows.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TmultiFilePropWind::~TmultiFilePropWind() {
@@ -121,7 +122,6 @@ void TmultiFilePropWind::ask(const PropertiesInfo& info, std::shared_ptr<AnswerS
     setFact(contains_, info.containsText);
     setFact(date_, info.dateText);
     perms_.numeric->setText(QString::fromStdString(info.numericText));
-    adjustSize();
     show();
     raise();
     activateWindow();

@@ -63,7 +63,8 @@ TsingleFilePropWind::TsingleFilePropWind(QWidget* parent) : QDialog(parent) {
     outer->setSpacing(14);
     outer->addLayout(grid);
     outer->addLayout(buttons);
-    setMinimumWidth(380);
+    // A dialog border: the form is as large as its contents, whichever rows it shows.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TsingleFilePropWind::~TsingleFilePropWind() {
