@@ -54,14 +54,27 @@ bool othersCanExecute(std::string_view perms) {
     return letterAt(perms, 10, 'x');
 }
 
-std::string permissionsToOctal(std::string_view perms) {
+PermissionFlags permissionFlags(std::string_view perms) {
     static constexpr char kLetters[] = "rwxrwxrwx";
+    PermissionFlags flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = letterAt(perms, i + 2, kLetters[i]);
+    return flags;
+}
+
+// Decimal weights rather than octal ones: the text reads like the octal mode without its
+// leading zeros ("644", "44", "0"), which is what SITE CHMOD takes.
+std::string flagsToOctal(const PermissionFlags& flags) {
     static constexpr int kValues[] = {400, 200, 100, 40, 20, 10, 4, 2, 1};
     int mode = 0;
-    for (std::size_t i = 0; i < 9; ++i)
-        if (letterAt(perms, i + 2, kLetters[i]))
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i])
             mode += kValues[i];
     return std::to_string(mode);
+}
+
+std::string permissionsToOctal(std::string_view perms) {
+    return flagsToOctal(permissionFlags(perms));
 }
 
 } // namespace tandrel

@@ -7,6 +7,7 @@
 
 #include <any>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,11 @@ public:
         std::unique_lock guard(lock_);
         cv_.wait(guard, [&] { return done_; });
         return value_;
+    }
+    // Waits at most `limit`; true when the answer (or the abandonment) has come.
+    bool waitFor(std::chrono::milliseconds limit) {
+        std::unique_lock guard(lock_);
+        return cv_.wait_for(guard, limit, [&] { return done_; });
     }
     bool answered() const {
         std::lock_guard guard(lock_);

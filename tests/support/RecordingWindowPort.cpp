@@ -6,7 +6,10 @@ using namespace tandrel;
 
 void RecordingWindowPort::record(WindowMessage m) {
     std::any answer;
-    bool isQuestion = static_cast<bool>(m.reply);
+    // The properties forms stay open while the engine adds up folders: the test answers them
+    // through the recorded message's reply, at the moment it chooses.
+    const bool isQuestion = static_cast<bool>(m.reply) && m.n != MsgSinglePropertiesVisibility &&
+                            m.n != MsgMultiPropertiesVisibility;
     std::string errorText;
     {
         std::lock_guard guard(lock_);

@@ -35,6 +35,8 @@ public:
     // Called for every message once it is recorded, on the sender's thread: a test presses a
     // window's button at an exact moment of a command. Set it while no engine runs.
     std::function<void(const tandrel::WindowMessage&)> onMessage;
+    // Properties questions are not answered here: the test answers them through the reply of
+    // the recorded message (an engine left waiting gives up when it is told to quit).
 
     void post(tandrel::WindowMessage m) override { record(std::move(m)); }
     bool send(tandrel::WindowMessage m) override {

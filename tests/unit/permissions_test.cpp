@@ -43,3 +43,26 @@ TEST(EntryKinds, FirstLetterAndOwnerReadWrite) {
     EXPECT_FALSE(hasOwnerReadWrite("-r--------"));
     EXPECT_FALSE(hasOwnerReadWrite("-r"));
 }
+
+// The properties windows' boxes and the digits they send: the text read into boxes and the
+// boxes summed back give the same digits, and only "r", "w", "x" in their own places count.
+TEST(PermissionFlags, BoxesFromTheTextAndDigitsFromTheBoxes) {
+    const struct {
+        const char* perms;
+        const char* boxes; // "rwx" letters where a box is checked
+        const char* octal;
+    } cases[] = {
+        {"-rw-r--r--", "rw-r--r--", "644"}, {"----------", "---------", "0"},
+        {"----r--r--", "---r--r--", "44"},  {"-rwsr-xr-x", "rw-r-xr-x", "655"},
+        {"drwxrwxrwT", "rwxrwxrw-", "776"}, {"lrwxrwxrwx", "rwxrwxrwx", "777"},
+        {"-r", "r--------", "400"},
+    };
+    for (const auto& c : cases) {
+        const PermissionFlags flags = permissionFlags(c.perms);
+        std::string boxes;
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            boxes += flags[i] ? "rwx"[i % 3] : '-';
+        EXPECT_EQ(boxes, c.boxes) << c.perms;
+        EXPECT_EQ(flagsToOctal(flags), c.octal) << c.perms;
+    }
+}

@@ -32,6 +32,7 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"-COP", &TFTPThread::copyOnServer},     {"-CUP", &TFTPThread::moveOnServer},
     {"CUST", &TFTPThread::customCommand},    {"HELP", &TFTPThread::serverHelp},
     {"DWTH", &TFTPThread::downloadThreaded}, {"UPTH", &TFTPThread::uploadThreaded},
+    {"PROP", &TFTPThread::properties},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)

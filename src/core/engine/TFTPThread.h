@@ -105,6 +105,8 @@ private:
     void serverHelp(const std::string&);
     void downloadThreaded(const std::string& arg);
     void uploadThreaded(const std::string& arg);
+    // The properties windows (TFTPProperties.cpp).
+    void properties(const std::string& arg);
     void reconnectSession(const std::string&);
     void disconnectSession(const std::string&);
     void nothing(const std::string&) {}

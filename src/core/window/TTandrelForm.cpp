@@ -8,6 +8,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
+#include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
@@ -106,6 +107,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
+    props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
     // Nothing to act on until the engine has logged in.
     enableToolbar(false);
 
@@ -351,7 +353,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         playEventSound(static_cast<int>(m.wParam));
         break;
     default:
-        if (transfers_->handle(m) || prompts_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
@@ -438,6 +440,7 @@ void TTandrelForm::onActvt(Qt::ApplicationState state) {
     prompts_->raiseVisible();
     transfers_->raiseProgressWindows();
     transfers_->raiseOverwriteQuestion();
+    props_->raiseVisible();
 }
 
 void TTandrelForm::changeEvent(QEvent* event) {

@@ -39,6 +39,7 @@ class Navigator;
 class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
+class PropertiesWindows;
 class TransferWindows;
 
 class TTandrelForm : public QMainWindow {
@@ -74,6 +75,7 @@ public:
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
     TransferWindows* transferWindows() const { return transfers_; }
     SmallPrompts* smallPrompts() const { return prompts_; }
+    PropertiesWindows* propertiesWindows() const { return props_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -241,6 +243,7 @@ private:
     TgetPasswordWind* passwordWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
+    PropertiesWindows* props_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

@@ -10,6 +10,7 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
+#include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
@@ -245,9 +246,8 @@ void TTandrelForm::treeNodeEdited(QTreeWidgetItem* node, const QString& newName)
 
 void TTandrelForm::propertiesOfSelection() {
     const std::vector<std::string> paths = selectedPaths();
-    if (paths.empty())
-        return;
-    doCommand("PROP" + joinCommandItems(paths));
+    if (!paths.empty())
+        doCommand(propertiesCommand(paths));
 }
 
 void TTandrelForm::treeNodeProperties(bool) {

@@ -1,0 +1,111 @@
+#include "core/dialogs/PropertiesForm.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tandrel {
+
+namespace {
+// Wide enough for a usual path; a longer one is cut (its tool tip has all of it).
+constexpr int kFactWidth = 300;
+} // namespace
+
+QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* valueName,
+                   QWidget* parent) {
+    auto* title = new QLabel(caption, parent);
+    auto* value = new QLabel(parent);
+    value->setObjectName(valueName);
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path must not widen the form: it is cut, and the whole text is its tool tip.
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value->setMinimumWidth(kFactWidth);
+    grid->addWidget(title, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
+void setFact(QLabel* value, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    value->setText(t);
+    value->setToolTip(t);
+}
+
+void addDivider(QGridLayout* grid, int row, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(line, row, 0, 1, 2);
+}
+
+int PermissionControls::addTo(QGridLayout* grid, int row, QWidget* parent) {
+    attributesLabel = new QLabel("Attributes:", parent);
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(6);
+    const char* titles[] = {" Owner ", " Group ", " Public "};
+    const char* letters[] = {"Read", "Write", "Exec/List"};
+    for (int g = 0; g < 3; ++g) {
+        auto* box = new QGroupBox(titles[g], parent);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(8, 4, 8, 4);
+        column->setSpacing(2);
+        for (int i = 0; i < 3; ++i) {
+            const auto n = static_cast<std::size_t>(g * 3 + i);
+            boxes[n] = new QCheckBox(letters[i], box);
+            boxes[n]->setObjectName(QString("CheckBox%1").arg(n + 1));
+            column->addWidget(boxes[n]);
+        }
+        groups->addWidget(box);
+    }
+    groups->addStretch(1);
+    grid->addWidget(attributesLabel, row, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addLayout(groups, row, 1);
+
+    numericLabel = new QLabel("Numeric:", parent);
+    numeric = new QLineEdit(parent);
+    numeric->setObjectName("Edit2");
+    numeric->setReadOnly(true);
+    numeric->setMaxLength(4);
+    numeric->setFixedWidth(numeric->fontMetrics().horizontalAdvance("0000") + 16);
+    legend = new QLabel("1 = Execute, 2 = Write, 4 = Read", parent);
+    auto* numericRow = new QHBoxLayout;
+    numericRow->setSpacing(10);
+    numericRow->addWidget(numeric);
+    numericRow->addWidget(legend);
+    numericRow->addStretch(1);
+    grid->addWidget(numericLabel, row + 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addLayout(numericRow, row + 1, 1);
+    return row + 2;
+}
+
+PermissionFlags PermissionControls::flags() const {
+    PermissionFlags f{};
+    for (std::size_t i = 0; i < f.size(); ++i)
+        f[i] = boxes[i]->isChecked();
+    return f;
+}
+
+void PermissionControls::setFlags(const PermissionFlags& f) {
+    for (std::size_t i = 0; i < f.size(); ++i)
+        boxes[i]->setChecked(f[i]);
+}
+
+void PermissionControls::setAvailable(bool available) {
+    attributesLabel->setEnabled(available);
+    numericLabel->setEnabled(available);
+    legend->setEnabled(available);
+    for (QCheckBox* b : boxes)
+        b->setEnabled(available);
+}
+
+void PermissionControls::recalc() {
+    numeric->setText(QString::fromStdString(flagsToOctal(flags())));
+}
+
+} // namespace tandrel

@@ -1,0 +1,66 @@
+#pragma once
+// The session window's side of "PROP": the two properties forms and the texts the engine
+// leaves to the window (the type of a file, the program that opens it, the host in front of
+// the location). Every question comes with a reply slot and is answered exactly once, by a
+// button, the close box, the engine hiding the form, or the window going away.
+
+#include "core/window/ListingTexts.h"
+#include "shared/PropertiesInfo.h"
+#include "shared/WindowPort.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tandrel {
+
+class TmultiFilePropWind;
+class TsingleFilePropWind;
+
+// "PROP" with the absolute remote paths of the items (a folder's without its final "/").
+std::string propertiesCommand(const std::vector<std::string>& absolutePaths);
+
+class PropertiesWindows : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // The session's host, put in front of an item's folder ("ftp.example.com/pub/").
+        std::function<std::string()> hostName;
+        // The program a file of that name opens with; the desktop's default unless set.
+        std::function<QString(const QString& fileName)> opensWith;
+        // The type text of a file of that extension (".txt"); the desktop's unless set.
+        FileTypes::Lookup fileType;
+    };
+    PropertiesWindows(QWidget* window, Hooks hooks);
+    ~PropertiesWindows() override;
+
+    // Handles MsgSinglePropertiesVisibility, MsgMultiPropertiesVisibility and
+    // MsgMultiPropertiesUpdate; false for any other message.
+    bool handle(const WindowMessage& m);
+    // Answers any open question with nothing (Cancel): the window is going away.
+    void abandonQuestions();
+    // Activation brings an open form to the front.
+    void raiseVisible();
+
+    // The engine's facts with the window's texts added.
+    PropertiesInfo completed(PropertiesInfo info);
+
+    TsingleFilePropWind* singleForm() const { return single_; }
+    TmultiFilePropWind* multiForm() const { return multi_; }
+
+private:
+    void singlePropertiesVisibility(const WindowMessage& m);
+    void multiPropertiesVisibility(const WindowMessage& m);
+    void multiPropertiesUpdate(const WindowMessage& m);
+
+    Hooks hooks_;
+    FileTypes types_;
+    TsingleFilePropWind* single_ = nullptr;
+    TmultiFilePropWind* multi_ = nullptr;
+};
+
+} // namespace tandrel

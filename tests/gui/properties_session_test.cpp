@@ -1,0 +1,90 @@
+// The properties of a folder in a real session window against a real server: the command the
+// menus send, the form filled from the engine's facts and its running totals, and the user's
+// new mode reaching the server.
+#include "core/dialogs/TmultiFilePropWind.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
+#include "core/window/PropertiesWindows.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+using testsupport::writeFile;
+
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer) {
+    testsupport::TempRegistry temp;
+    testsupport::PyFtpServer server;
+    const fs::path root = server.root().path();
+    writeFile(root / "top/sub1/a.bin", "aaaa");
+    writeFile(root / "top/sub2/b.bin", "bb");
+    fs::permissions(root / "top", fs::perms(0750));
+    platform::Registry reg(temp.file());
+    for (const auto& v : kInitialIntegers)
+        reg.writeInt(kRootKey, v.name, v.value);
+
+    std::optional<int> exitCode;
+    auto form = std::make_unique<TTandrelForm>();
+    form->setProcessExit([&](int code) { exitCode = code; });
+    ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = "/";
+    form->beginSession(h, {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->connected; }))
+        << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+
+    // The user waits for the totals, adds write for the group and presses OK.
+    TmultiFilePropWind* f = form->propertiesWindows()->multiForm();
+    QString shownLocation;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!f->isVisible() || f->containsLabel()->text() != "2 files, 2 folders")
+            return;
+        shownLocation = f->locationLabel()->text();
+        f->checkBox(4)->click();
+        f->okButton()->click();
+        user.stop();
+    });
+    user.start();
+    ASSERT_TRUE(form->doCommand(propertiesCommand({"/top"})));
+    EXPECT_FALSE(user.isActive()) << "the form never showed the totals";
+    EXPECT_EQ(shownLocation, "127.0.0.1/");
+    EXPECT_EQ(f->sizeLabel()->text(), "6 bytes (6 bytes)");
+    EXPECT_EQ(modeOf(root / "top"), 0770u);
+    EXPECT_TRUE(form->messagePane()->toPlainText().split('\n').contains("SITE CHMOD 770 /top"));
+
+    form->engine()->quitRequested = true;
+    pumpUntil([&] { return exitCode.has_value(); }, 15s);
+}
+
+} // namespace
