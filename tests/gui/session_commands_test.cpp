@@ -1,11 +1,13 @@
 // The session window's command surface: which menu items show and work in which state, the
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
+#include "core/dialogs/TsingleFilePropWind.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MenuRules.h"
 #include "core/window/MessagePane.h"
+#include "core/window/PropertiesWindows.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -16,7 +18,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <chrono>
 #include <filesystem>
@@ -276,6 +280,17 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
     testsupport::writeFile(server.root().path() / "new.txt", "new");
     key(Qt::Key_F5);
     EXPECT_GE(list()->rowOfName("new.txt"), 0);
+
+    // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
+    select({"b.txt"});
+    TsingleFilePropWind* props = form->propertiesWindows()->singleForm();
+    QTimer::singleShot(0, form.get(), [&] {
+        pumpUntil([&] { return props->isVisible(); }, 5s);
+        props->cancelButton()->click();
+    });
+    key(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(props->windowTitle(), "b.txt Properties");
+    EXPECT_FALSE(props->isVisible());
 
     answerYes = false;
     select({"b.txt", "c.txt", "new.txt"});
