@@ -5,6 +5,7 @@
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
+#include "core/window/FolderTree.h"
 #include "core/window/MenuRules.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
@@ -355,4 +356,28 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
         ASSERT_EQ(infos.size(), 1) << name;
         EXPECT_TRUE(infos[0].endsWith("is not available yet in this version.")) << name;
     }
+}
+
+TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
+    form->foldersAction()->setChecked(true);
+    FolderTree* tree = form->folderTree();
+    QTreeWidgetItem* node = tree->nodeFor("/docs/");
+    ASSERT_NE(node, nullptr);
+    tree->setCurrentItem(node);
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
+    ASSERT_NE(editor, nullptr) << "F2 opens the node's name for editing";
+    editor->setText("papers");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return onServer("papers"); }))
+        << form->messagePane()->toPlainText().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/papers/") != nullptr; }));
+
+    tree->setCurrentItem(tree->nodeFor("/papers/"));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "Are you sure that you want to delete  'papers'?");
+    EXPECT_FALSE(onServer("papers"));
+    EXPECT_TRUE(onServer("a.txt")) << "only the node's folder went";
+    EXPECT_EQ(path(), "/");
 }

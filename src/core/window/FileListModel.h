@@ -42,8 +42,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 Q_SIGNALS:
-    // The user finished editing the name of `row` (the old name is still the row's).
-    void renameRequested(int row, const QString& newName);
+    // The user finished editing the name of an entry.
+    void renameRequested(const QString& oldName, const QString& newName);
 
 private:
     int iconFor(int listingRow) const;

@@ -92,7 +92,8 @@ FileListView::FileListView(QWidget* parent)
     connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListView::selectionChanged);
 
-    connect(model_, &FileListModel::renameRequested, this, &FileListView::renameRequested);
+    connect(model_, &FileListModel::renameRequested, this, &FileListView::renameRequested,
+            Qt::QueuedConnection);
 
     buildActions();
     applyViewStyle(DetailsStyle);

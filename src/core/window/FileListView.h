@@ -91,7 +91,8 @@ Q_SIGNALS:
     void hiddenEntrySkipped(const QString& line);
     void itemDoubleClicked();
     // The user edited the name of a row in place.
-    void renameRequested(int row, const QString& newName);
+    // Sent once the editor has closed: what the rename does may rebuild the rows.
+    void renameRequested(const QString& oldName, const QString& newName);
     void backKeyPressed();
 
 protected:

@@ -151,9 +151,15 @@ void FolderTree::commitData(QWidget* editor) {
     // The node keeps its text: the folder is renamed on the server, and the next listing
     // shows the outcome.
     const auto* line = qobject_cast<QLineEdit*>(editor);
-    if (QTreeWidgetItem* node = editing_.isValid() ? itemFromIndex(editing_) : nullptr;
-        line && node)
-        Q_EMIT renameRequested(node, line->text());
+    QTreeWidgetItem* node = editing_.isValid() ? itemFromIndex(editing_) : nullptr;
+    if (!line || !node)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path = pathOf(node), oldName = node->text(0), newName = line->text()] {
+            Q_EMIT renameRequested(path, oldName, newName);
+        },
+        Qt::QueuedConnection);
 }
 
 void FolderTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

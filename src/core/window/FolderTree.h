@@ -42,8 +42,9 @@ public:
 Q_SIGNALS:
     // The user's selection rested on a node: open this folder.
     void folderChosen(const std::string& path);
-    // The user finished editing a node's name; the node still shows its old name.
-    void renameRequested(QTreeWidgetItem* node, const QString& newName);
+    // The user finished editing the name of the folder `path` ("/a/b/"); sent once the editor
+    // has closed, since the rename rebuilds the branch the node sits in.
+    void renameRequested(const std::string& path, const QString& oldName, const QString& newName);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,8 +1,8 @@
 #include "core/window/ModeQuestions.h"
 
 #include "platform/registry/Registry.h"
-#include "shared/WindowPort.h"
 #include "shared/Trace.h"
+#include "shared/WindowPort.h"
 
 #include <exception>
 

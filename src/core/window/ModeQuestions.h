@@ -3,8 +3,8 @@
 // switch from active to passive (PORT refused) or from passive to active (PASV refused). On Yes
 // the host's mode changes for the next operation; the one running fails either way.
 
-#include "shared/HostInfo.h"
 #include "core/window/MessageBoxes.h"
+#include "shared/HostInfo.h"
 
 #include <QString>
 #include <string>

@@ -154,8 +154,8 @@ private:
     void showHiddenItems();
     void deleteTreeNode();
     void renameTreeNode();
-    void listItemEdited(int row, const QString& newName);
-    void treeNodeEdited(QTreeWidgetItem* node, const QString& newName);
+    void listItemEdited(const QString& oldName, const QString& newName);
+    void treeNodeEdited(const std::string& path, const QString& oldName, const QString& newName);
     bool renameRefused(const QString& oldName, const QString& newName);
     void treeNodeProperties(bool selectInList);
     void executeCommand();

@@ -211,10 +211,7 @@ bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName)
     return false;
 }
 
-void TTandrelForm::listItemEdited(int row, const QString& newName) {
-    if (row < 0 || row >= list_->model()->rowCount())
-        return;
-    const QString oldName = QString::fromStdString(list_->model()->rowAt(row).name);
+void TTandrelForm::listItemEdited(const QString& oldName, const QString& newName) {
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
@@ -225,16 +222,16 @@ void TTandrelForm::listItemEdited(int row, const QString& newName) {
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 
-void TTandrelForm::treeNodeEdited(QTreeWidgetItem* node, const QString& newName) {
-    if (!node || node == tree_->root())
+void TTandrelForm::treeNodeEdited(const std::string& path, const QString& oldName,
+                                  const QString& newName) {
+    if (path == "/")
         return;
-    const QString oldName = node->text(0);
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
     }
     // Renamed in its parent folder, where the list can tell whether the name is taken.
-    const std::string parent = parentPathOf(tree_->pathOf(node));
+    const std::string parent = parentPathOf(path);
     tree_->treeTimer()->stop();
     if (!doCommand("CWD " + parent))
         return;
