@@ -263,6 +263,29 @@ bool KnownPaths::remember(std::string path, bool store) {
     return true;
 }
 
+void KnownPaths::forget(std::string folder) {
+    if (folder.empty() || folder == "/")
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    const auto below = [&](const std::string& p) { return p.starts_with(folder); };
+    if (std::none_of(paths_.begin(), paths_.end(), below))
+        return;
+    std::erase_if(paths_, below);
+    std::erase_if(visited_, below);
+    std::string key = hostKey(host_);
+    for (const auto& part : pathComponents(folder))
+        key += "\\" + part;
+    try {
+        platform::Registry reg;
+        reg.deleteTree(key);
+    } catch (const platform::RegistryError&) {
+        // Only the next session's tree shows the folder again.
+    }
+    const auto slash = folder.find_last_of('/', folder.size() - 2);
+    remember(folder.substr(0, slash + 1), false);
+}
+
 void KnownPaths::addToReg(const std::string& path) {
     debugTrace("addRemotePathToHostInfoReg");
     if (std::find(visited_.begin(), visited_.end(), path) != visited_.end())

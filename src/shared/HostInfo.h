@@ -83,6 +83,9 @@ public:
     // recorded when a known entry already begins with it (ignoring case). With `store` the
     // folder key is written, once per session. Returns true when the list changed.
     bool remember(std::string path, bool store);
+    // A folder that is gone (deleted or renamed on the server): it and everything below it are
+    // dropped, here and in the folder keys; its parent stays known.
+    void forget(std::string folder);
     // Fills the list from the folder keys (account keys "|n|" are skipped).
     void loadFromReg();
     const std::vector<std::string>& list() const { return paths_; }

@@ -353,6 +353,19 @@ TEST_F(HostRecordsTest, VisitedFolderBecomesNestedKeysAndIsLoadedNextSession) {
     EXPECT_THAT(next.list(), ElementsAre("/pub/linux/"));
 }
 
+TEST_F(HostRecordsTest, AFolderGoneFromTheServerIsForgottenAndItsParentStaysKnown) {
+    KnownPaths session(kHost);
+    session.remember("/pub/linux/kernel/", true);
+    session.remember("/pub/gnu/", true);
+    session.forget("/pub/linux");
+    EXPECT_THAT(session.list(), ElementsAre("/pub/gnu/"));
+    EXPECT_EQ(reg.subKeyNames(kHostKey + "\\pub"), std::vector<std::string>{"gnu"});
+    session.forget("/pub/gnu/");
+    EXPECT_THAT(session.list(), ElementsAre("/pub/")) << "the parent takes its place";
+    session.forget("/elsewhere/");
+    EXPECT_THAT(session.list(), ElementsAre("/pub/"));
+}
+
 TEST_F(HostRecordsTest, FolderCoveredByAKnownOneWritesNoKey) {
     KnownPaths session(kHost);
     session.remember("/pub/linux/", false);

@@ -49,6 +49,12 @@ void SessionFolder::remember(const std::string& path, Reporter& report, bool ann
         report.post({MsgThreadChangedDir, 0, 0, {}, nullptr});
 }
 
+void SessionFolder::forgetKnown(const std::string& folder) {
+    std::lock_guard guard(lock_);
+    if (known_)
+        known_->forget(folder);
+}
+
 std::vector<std::string> SessionFolder::known() const {
     std::lock_guard guard(lock_);
     return known_ ? known_->list() : std::vector<std::string>{};

@@ -33,6 +33,8 @@ public:
     // `announce` is set.
     void remember(const std::string& path, Reporter& report, bool announce);
     std::vector<std::string> known() const;
+    // A folder renamed or deleted on the server leaves the known folders.
+    void forgetKnown(const std::string& folder);
 
 private:
     mutable std::mutex lock_;

@@ -19,16 +19,25 @@ void TFTPThread::makeFolder(const std::string& name) {
 
 void TFTPThread::renameItem(const std::string& arg) {
     const CommandItems names = splitCommandItems(arg);
-    if (names.items.size() == 2)
-        renameRemote(ctx_, names.items[0], names.items[1]);
-    else
+    if (names.items.size() == 2) {
+        // A renamed folder is gone under its old name: the window's tree must not offer it.
+        if (renameRemote(ctx_, names.items[0], names.items[1])) {
+            const std::string& old = names.items[0];
+            folder_.forgetKnown(old.starts_with('/') ? old : folder_.path() + old);
+        }
+    } else
         report_.message("Internal error: cannot read the names to rename: " + arg, PaneColor::Red);
 }
 
 void TFTPThread::deleteItems(const std::string& arg) {
     debugTrace("deleteFiles: " + arg);
     const std::string start = folder_.path();
-    const DeleteResult result = RemoteDelete(ctx_).run(parseDeleteItems(arg));
+    const std::vector<DeleteItem> items = parseDeleteItems(arg);
+    const DeleteResult result = RemoteDelete(ctx_).run(items);
+    // Every folder that went is forgotten; one that is still there is simply visited again.
+    for (const DeleteItem& item : items)
+        if (item.folder)
+            folder_.forgetKnown(item.path);
     // The listing must not be taken for cancelled as well: the window is to see what is left.
     cancel_.reset();
     navigation().changeDir(start);
