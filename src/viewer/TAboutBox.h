@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <memory>
 
+namespace tandrel::viewer {
+
+// The generated form lives in this namespace too: the launcher has forms of the same names.
 namespace Ui {
 class TAboutBox;
 }
-
-namespace tandrel::viewer {
 
 // The editor's own version, as its file carries it.
 class TAboutBox : public QDialog {

@@ -8,11 +8,12 @@
 #include <functional>
 #include <memory>
 
+namespace tandrel::viewer {
+
+// The generated form lives in this namespace too: the launcher has forms of the same names.
 namespace Ui {
 class TForm1;
 }
-
-namespace tandrel::viewer {
 
 class TAboutBox;
 
@@ -43,7 +44,6 @@ public:
     bool isModified() const { return modified_; }
     // Nothing may be written: no file was loaded, or it is no text file.
     bool isReadOnlyDocument() const;
-    Ui::TForm1& controls() { return *ui_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
