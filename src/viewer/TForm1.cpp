@@ -84,7 +84,10 @@ void TForm1::showCaption() {
 void TForm1::refuseEditing(const QString& why) {
     ui_->Memo1->setReadOnly(true);
     ui_->Save1->setEnabled(false);
-    ui_->StatusBar1->showMessage(why);
+    // A lasting label: a status message would go as soon as a menu item shows its tip.
+    auto* label = new QLabel(why, ui_->StatusBar1);
+    label->setContentsMargins(4, 0, 0, 0);
+    ui_->StatusBar1->addWidget(label);
 }
 
 void TForm1::openTimerTimer() {
@@ -116,7 +119,7 @@ void TForm1::openTimerTimer() {
                     QStringLiteral("%1 contains zero bytes, so it is not a plain text file.\n\n"
                                    "Tandpeek shows it read-only (each zero byte as %2) and will "
                                    "not save it: the file stays exactly as it is.")
-                        .arg(quoted(QFileInfo(documentPath_).fileName()), QChar(0x2400)));
+                        .arg(quoted(QFileInfo(documentPath_).fileName()), QChar(0xfffd)));
     }
 }
 

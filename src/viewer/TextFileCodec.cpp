@@ -8,8 +8,9 @@ namespace tandrel::viewer {
 
 namespace {
 
-// U+2400 SYMBOL FOR NULL: a NUL put into the text box would vanish or cut the line short.
-constexpr char16_t kShownNul = 0x2400;
+// A NUL put into the text box would vanish or cut the line short. The replacement character
+// is in nearly every font, unlike the control pictures, which most show as an empty box.
+constexpr char16_t kShownNul = 0xfffd;
 
 } // namespace
 

@@ -18,7 +18,7 @@ inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 struct DecodedText {
     // Lines joined with '\n', the text box's own line separator.
     QString text;
-    // The bytes hold a NUL: no text file. It is shown (each NUL as a visible symbol) but must
+    // The bytes hold a NUL: no text file. It is shown (each NUL as U+FFFD) but must
     // never be written back, since the text no longer says what the bytes were.
     bool readOnly = false;
 };

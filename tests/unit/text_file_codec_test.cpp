@@ -58,7 +58,7 @@ TEST(TextFileCodec, SavesWhatItReadWithCrLfBreaksAndNoExtraFinalBreak) {
 TEST(TextFileCodec, NulBytesMakeTheTextReadOnlyButKeepWhatFollows) {
     const DecodedText d = decodeText(QByteArray("ab\0cd\r\nef", 9));
     EXPECT_TRUE(d.readOnly);
-    EXPECT_EQ(d.text, QStringLiteral("ab\u2400cd\nef"));
+    EXPECT_EQ(d.text, QStringLiteral("ab\ufffdcd\nef"));
     EXPECT_FALSE(decodeText("abc\r\n").readOnly);
 }
 
