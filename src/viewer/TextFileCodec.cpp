@@ -16,21 +16,25 @@ constexpr char16_t kShownNul = 0xfffd;
 
 DecodedText decodeText(const QByteArray& bytes) {
     DecodedText out;
-    out.text.reserve(bytes.size());
+    // Written straight into the buffer: a file may have tens of millions of bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* to = text.data();
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == '\r') {
             if (i + 1 < n && bytes[i + 1] == '\n')
                 ++i;
-            out.text += QLatin1Char('\n');
+            *to++ = QLatin1Char('\n');
         } else if (byte == 0) {
             out.readOnly = true;
-            out.text += QChar(kShownNul);
+            *to++ = QChar(kShownNul);
         } else {
-            out.text += QChar(char16_t(byte));
+            *to++ = QChar(char16_t(byte));
         }
     }
+    text.truncate(to - text.constData());
+    out.text = std::move(text);
     return out;
 }
 
@@ -50,13 +54,15 @@ std::optional<UnencodableChar> findUnencodable(const QString& text) {
 }
 
 QByteArray encodeText(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size() + text.count(QLatin1Char('\n')));
+    QByteArray out(text.size() + text.count(QLatin1Char('\n')), Qt::Uninitialized);
+    char* to = out.data();
     for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            out += "\r\n";
-        else
-            out += static_cast<char>(c.unicode());
+        if (c == QLatin1Char('\n')) {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else {
+            *to++ = static_cast<char>(c.unicode());
+        }
     }
     return out;
 }

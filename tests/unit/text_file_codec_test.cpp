@@ -82,4 +82,21 @@ TEST(TextFileCodec, ReadAndWriteFailuresAreReportedAndChangeNothing) {
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "gone"));
 }
 
+// Saving replaces the file by renaming a new one over it; the user must not notice that.
+TEST(TextFileCodec, SaveKeepsPermissionsAndSymbolicLinks) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir tmp;
+    const auto script = tmp.path() / "run.sh";
+    writeFile(script, "#!/bin/sh\n");
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const auto link = tmp.path() / "link.sh";
+    fs::create_symlink("run.sh", link);
+
+    EXPECT_EQ(writeTextFile(qpath(link), QStringLiteral("#!/bin/sh\necho hi")), QString());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(script), "#!/bin/sh\r\necho hi");
+    EXPECT_EQ(fs::status(script).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 } // namespace
