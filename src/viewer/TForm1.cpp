@@ -158,7 +158,8 @@ bool TForm1::Save1Click() {
 }
 
 void TForm1::Close1Click() {
-    if (modified_) {
+    // Nothing typed into a document that can't be saved is worth a question.
+    if (modified_ && !isReadOnlyDocument()) {
         switch (boxes_.askSave(this, QLatin1String(kCloseQuestion))) {
         case SaveAnswer::Cancel:
             return;
