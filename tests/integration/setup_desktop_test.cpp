@@ -1,5 +1,5 @@
 // tandrel-setup gives the desktop a menu entry that offers the launcher for ftp: addresses and
-// site link files, without making it the default for anything.
+// site link files, without making it the default for anything, and a hidden one for the editor.
 #include "support/TestSupport.h"
 
 #include <cstdlib>
@@ -32,11 +32,14 @@ TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
     struct Case {
         std::string installDir;
         std::string exec;
+        std::string editorExec;
     };
     const Case cases[] = {
-        {"/opt/tandrel/bin", "Exec=/opt/tandrel/bin/tandrel %u"},
+        {"/opt/tandrel/bin", "Exec=/opt/tandrel/bin/tandrel %u",
+         "Exec=/opt/tandrel/bin/tandpeek %f"},
         // Blanks and a "$" need quoting, and the entry's own escaping doubles the backslash.
-        {"/home/ann/my $apps", "Exec=\"/home/ann/my \\\\$apps/tandrel\" %u"},
+        {"/home/ann/my $apps", "Exec=\"/home/ann/my \\\\$apps/tandrel\" %u",
+         "Exec=\"/home/ann/my \\\\$apps/tandpeek\" %f"},
     };
     for (const Case& c : cases) {
         testsupport::TempRegistry tree;
@@ -49,6 +52,12 @@ TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
                   "MimeType=x-scheme-handler/ftp;application/x-tandrel-link;");
         EXPECT_EQ(lineStarting(entry, "Icon="), "Icon=tandrel");
         EXPECT_TRUE(fs::exists(data.path() / "icons/hicolor/scalable/apps/tandrel.svg"));
+        // The editor's entry only names and shows its windows: no menu item, no file types.
+        const std::string editor = readFile(data.path() / "applications/tandpeek.desktop");
+        EXPECT_EQ(lineStarting(editor, "Exec="), c.editorExec);
+        EXPECT_EQ(lineStarting(editor, "NoDisplay="), "NoDisplay=true");
+        EXPECT_EQ(lineStarting(editor, "MimeType="), "");
+        EXPECT_TRUE(fs::exists(data.path() / "icons/hicolor/scalable/apps/tandpeek.svg"));
         const std::string type = readFile(data.path() / "mime/packages/tandrel-link-mime.xml");
         EXPECT_NE(type.find("<glob pattern=\"*.tlk\"/>"), std::string::npos);
         EXPECT_NE(type.find("type=\"application/x-tandrel-link\""), std::string::npos);

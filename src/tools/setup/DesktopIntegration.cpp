@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -101,13 +102,15 @@ std::string execArgument(const std::string& arg) {
     return value;
 }
 
-std::string desktopEntryFor(const std::string& launcher) {
-    std::istringstream in(k_tandrel_desktop);
+std::string desktopEntryFor(const std::string& entry, const std::string& program) {
+    std::istringstream in(entry);
     std::string line, out;
     while (std::getline(in, line)) {
-        const std::string exec = "Exec=tandrel";
-        if (line.rfind(exec, 0) == 0)
-            line = "Exec=" + execArgument(launcher) + line.substr(exec.size());
+        if (line.rfind("Exec=", 0) == 0) {
+            const size_t end = line.find(' ');
+            line = "Exec=" + execArgument(program) +
+                   (end == std::string::npos ? std::string() : line.substr(end));
+        }
         out += line + "\n";
     }
     return out;
@@ -116,15 +119,20 @@ std::string desktopEntryFor(const std::string& launcher) {
 std::vector<InstalledFile> installDesktopFiles(const std::string& dataHome,
                                                const std::string& installDir) {
     const fs::path data(dataHome);
-    const std::string launcher = (fs::path(installDir) / "tandrel").string();
-    std::vector<InstalledFile> files = {
-        {(data / "applications" / "tandrel.desktop").string()},
-        {(data / "mime" / "packages" / "tandrel-link-mime.xml").string()},
-        {(data / "icons" / "hicolor" / "scalable" / "apps" / "tandrel.svg").string()},
+    const fs::path programs(installDir);
+    const fs::path icons = data / "icons" / "hicolor" / "scalable" / "apps";
+    const std::pair<fs::path, std::string> texts[] = {
+        {data / "applications" / "tandrel.desktop",
+         desktopEntryFor(k_tandrel_desktop, (programs / "tandrel").string())},
+        {data / "applications" / "tandpeek.desktop",
+         desktopEntryFor(k_tandpeek_desktop, (programs / "tandpeek").string())},
+        {data / "mime" / "packages" / "tandrel-link-mime.xml", k_tandrel_link_mime_xml},
+        {icons / "tandrel.svg", k_tandrel_svg},
+        {icons / "tandpeek.svg", k_tandpeek_svg},
     };
-    files[0].written = writeIfChanged(files[0].path, desktopEntryFor(launcher));
-    files[1].written = writeIfChanged(files[1].path, k_tandrel_link_mime_xml);
-    files[2].written = writeIfChanged(files[2].path, k_tandrel_svg);
+    std::vector<InstalledFile> files;
+    for (const auto& [path, text] : texts)
+        files.push_back({path.string(), writeIfChanged(path, text)});
 
     runQuietly({"update-mime-database", (data / "mime").string()});
     runQuietly({"update-desktop-database", (data / "applications").string()});

@@ -2,14 +2,16 @@
 // What a desktop needs to offer the launcher: an application-menu entry that also names it as
 // a handler of ftp: addresses and site link files, the link files' MIME type, and the icon.
 // Nothing here makes the launcher the default handler of anything; that is the user's choice.
+// The editor gets a hidden entry and its icon, so that task bars name and show its windows.
 
 #include <string>
 #include <vector>
 
 namespace setup {
 
-// The desktop entry with Exec pointing at `launcher` (quoted as the entry format requires).
-std::string desktopEntryFor(const std::string& launcher);
+// `entry` (a desktop entry's text) with the program of its Exec line replaced by `program`,
+// quoted as the entry format requires; the field codes after it stay.
+std::string desktopEntryFor(const std::string& entry, const std::string& program);
 
 // An argument of an Exec line: kept as is when plain, else quoted and escaped.
 std::string execArgument(const std::string& arg);

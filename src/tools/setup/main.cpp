@@ -4,7 +4,7 @@
 // integer setting that the programs read without testing for it its initial value. Run again
 // it only adds what is missing: values the user changed stay, and InstallDir follows the
 // programs to wherever this copy of tandrel-setup lives. It also gives the desktop an
-// application-menu entry, the site link files' type and the icon.
+// application-menu entry, the site link files' type and the icons.
 
 #include "DesktopIntegration.h"
 #include "platform/registry/Registry.h"
@@ -30,8 +30,9 @@ Prepares your settings tree for the Tandrel suite:
   - gives a tree without a keep-alive list the single command NOOP,
   - installs a menu entry for tandrel that offers it for ftp: addresses and
     site link files (*.tlk), the link files' MIME type and the icon under
-    $XDG_DATA_HOME (default ~/.local/share); --no-desktop leaves them out.
-    Tandrel does not become the default program for either.
+    $XDG_DATA_HOME (default ~/.local/share), and a hidden entry with an icon
+    for the tandpeek editor; --no-desktop leaves them out.
+    Tandrel does not become the default program for anything.
 Settings you have changed are kept. Running it again is safe.
 
 The tree is the file named by TANDREL_REGISTRY, or
