@@ -49,6 +49,8 @@ enum Msg : int {
     // thread (sent); an event sound to play, wParam the event number (posted).
     MsgStatusText = 1000,
     MsgPlaySound = 1001,
+    // The program to open an edited file's copy with (asked; see EditProgramQuestion).
+    MsgEditProgram = 1002,
 };
 
 // Colours of the message pane, 0xRRGGBB.
@@ -74,6 +76,13 @@ struct PasswordQuestion { // MsgGetPasswordBox (asked)
 };
 struct ModeQuestion { // MsgPasvToPortChange, MsgPortToPasvChange (asked; answered with bool Yes)
     std::string reply;
+};
+// MsgEditProgram: the desktop knows which program opens a file of that name; the window asks
+// the user when it knows none. The answer is a std::vector<std::string>, the program's argument
+// list with the local path in place; empty when the file is not to be opened.
+struct EditProgramQuestion {
+    std::string localPath;  // the copy (a placeholder of that name while the question is open)
+    std::string remotePath; // for the user's question
 };
 struct PasswordAnswer {
     bool ok = false;

@@ -32,7 +32,8 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"-COP", &TFTPThread::copyOnServer},     {"-CUP", &TFTPThread::moveOnServer},
     {"CUST", &TFTPThread::customCommand},    {"HELP", &TFTPThread::serverHelp},
     {"DWTH", &TFTPThread::downloadThreaded}, {"UPTH", &TFTPThread::uploadThreaded},
-    {"PROP", &TFTPThread::properties},
+    {"-EDT", &TFTPThread::editFile},         {"-SED", &TFTPThread::editFileInFolder},
+    {"-POL", &TFTPThread::pollEditedFiles},  {"PROP", &TFTPThread::properties},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
@@ -204,6 +205,7 @@ bool TFTPThread::startUp() {
     }
     navigation().goToStartFolder(host_.get().initialDir);
     editPollActive = false;
+    readEditPollInterval();
     batch_.readAutoresume();
     cancel_.reset();
     command.setBusy(false);
@@ -219,6 +221,10 @@ void TFTPThread::mainLoop() {
         if (command.peek().empty() && keepAlive_.intervalSeconds() > 0 &&
             nowMs() > lastActivityTick_ + keepAlive_.intervalSeconds() * 1000)
             command.placeIfEmpty("NOOP");
+        noticeHandOvers();
+        if ((editPollActive || (edits_ && !edits_->empty())) && command.peek().empty() &&
+            nowMs() > lastPollTick_ + editPollIntervalMs_)
+            command.placeIfEmpty("-POL");
         auto full = command.take(std::chrono::milliseconds(100));
         if (!full)
             continue;
@@ -235,7 +241,9 @@ void TFTPThread::mainLoop() {
             report_.message(std::string("Internal error: ") + e.what(), PaneColor::Red);
         }
         cancel_.reset();
-        lastActivityTick_ = nowMs();
+        // The watch over edited files says nothing to the server unless a copy changed.
+        if (code != "-POL")
+            lastActivityTick_ = nowMs();
         command.finish();
     }
 }
@@ -338,7 +346,9 @@ void TFTPThread::loginAgain() {
         report_.message("Connection reset by peer.", PaneColor::Red);
         report_.status("Disconnected.", "", "");
     }
-    editPollActive = false;
+    // Files still open in their programs stay watched: their next save must not be lost.
+    editPollActive = edits_ && edits_->anyProgramRunning();
+    readEditPollInterval();
     cancel_.reset();
 }
 
@@ -382,6 +392,7 @@ void TFTPThread::disconnectSession(const std::string&) {
 void TFTPThread::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
+    finishEditing();
     quitAndClose();
     // The window waits for the threaded transfers before it quits; whatever still runs here
     // gets a few seconds to end, then the process ends it.

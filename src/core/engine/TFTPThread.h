@@ -6,6 +6,7 @@
 
 #include "core/engine/CommandSlot.h"
 #include "core/engine/ControlConnection.h"
+#include "core/engine/EditedFiles.h"
 #include "core/engine/HiddenItems.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
@@ -107,6 +108,16 @@ private:
     void uploadThreaded(const std::string& arg);
     // The properties windows (TFTPProperties.cpp).
     void properties(const std::string& arg);
+    // Remote files open in local programs (TFTPEditing.cpp).
+    void editFile(const std::string& arg);
+    void editFileInFolder(const std::string& arg);
+    void pollEditedFiles(const std::string&);
+    void openForEditing(const std::string& arg);
+    void uploadChanges(EditedFile& file);
+    void noticeHandOvers();
+    void finishEditing();
+    void readEditPollInterval();
+    EditedFiles& edits();
     void reconnectSession(const std::string&);
     void disconnectSession(const std::string&);
     void nothing(const std::string&) {}
@@ -142,6 +153,9 @@ private:
 
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;
+    std::unique_ptr<EditedFiles> edits_; // made at the first opening
+    std::int64_t lastPollTick_ = 0;
+    std::int64_t editPollIntervalMs_ = 1000;
 };
 
 } // namespace tandrel

@@ -352,6 +352,9 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
     case MsgPlaySound:
         playEventSound(static_cast<int>(m.wParam));
         break;
+    case MsgEditProgram:
+        editProgram(m);
+        break;
     default:
         if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m))
             break;

@@ -191,6 +191,7 @@ private:
     void updateFTPMessages(const WindowMessage& m);
     void statusText(const WindowMessage& m);
     void getPasswordBox(const WindowMessage& m);
+    void editProgram(const WindowMessage& m);
     void onActvt(Qt::ApplicationState state);
     void delayedCommandTick();
     void likeToCloseTick();

@@ -5,9 +5,11 @@
 #include "core/engine/TFTPThread.h"
 #include "core/window/AddressBox.h"
 #include "core/window/CommandRules.h"
+#include "core/window/EditPrograms.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
+#include "core/window/ListingTexts.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
@@ -85,8 +87,35 @@ void TTandrelForm::openSelection() {
     nav_->listDoubleClick();
 }
 
+// Each selected file opens in its program; a folder or link among them opens nothing.
 void TTandrelForm::openSelectedFiles() {
-    notAvailableYet("Opening remote files");
+    const std::vector<int> rows = list_->selectedRows();
+    const FileListModel& model = *list_->model();
+    for (int row : rows)
+        if (model.rowAt(row).isFolder() || model.rowAt(row).isLink())
+            return;
+    const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
+    for (int row : rows) {
+        const ListingRow& r = model.rowAt(row);
+        if (!doCommand("-EDT" + joinCommandItems({folder + r.name, listingDateText(r.time)})))
+            return;
+    }
+}
+
+void TTandrelForm::editProgram(const WindowMessage& m) {
+    const auto* q = std::any_cast<EditProgramQuestion>(&m.payload);
+    std::vector<std::string> argv;
+    if (q) {
+        argv = desktopProgramFor(QString::fromStdString(q->localPath));
+        if (argv.empty() &&
+            boxes_.askYesNo(this, QString::fromStdString("The file '" + q->remotePath +
+                                                         "' is not associated with any program. "
+                                                         "Would you like to open it with "
+                                                         "Tandpeek?")))
+            argv = {programPath(Program::Viewer), q->localPath};
+    }
+    if (m.reply)
+        m.reply->answer(argv);
 }
 
 void TTandrelForm::searchFrom(SearchOrigin) {

@@ -1,0 +1,68 @@
+#pragma once
+// Remote files open in a local program: each has a private copy in a folder of its own under
+// the session's temporary folder, the program that was started for it, and the copy's last
+// known modification date. The session uploads the copy whenever that date changes.
+//
+// A program that ends within a few seconds of its start has most likely handed the file to an
+// instance that was already running (single-instance editors do that); its copy stays watched
+// until the session ends, so later saves are not lost.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tandrel {
+
+struct EditedFile {
+    std::string localName;
+    std::string localFolder; // ends in "/"
+    std::string remoteName;
+    std::string remoteFolder; // ends in "/"
+    pid_t pid = -1;
+    std::string date;   // of the copy, when last looked at
+    bool dated = false; // the first poll has taken the copy's date
+    std::int64_t startedMs = 0;
+    bool handedOver = false; // its program ended at once; watched until the session ends
+
+    std::string localPath() const { return localFolder + localName; }
+};
+
+class EditedFiles {
+public:
+    static constexpr std::int64_t kHandOverMs = 3000;
+
+    // `sessionFolder` (ending in "/") is made on first use, owner-only.
+    explicit EditedFiles(std::string sessionFolder) : sessionFolder_(std::move(sessionFolder)) {}
+
+    const std::string& sessionFolder() const { return sessionFolder_; }
+    // A new, empty folder for one copy: the first number whose folder does not exist, so a
+    // copy still open is never written over. Empty when it cannot be made.
+    std::string newCopyFolder();
+
+    void add(EditedFile file) { rows_.push_back(std::move(file)); }
+    std::vector<EditedFile>& rows() { return rows_; }
+    bool empty() const { return rows_.empty(); }
+    // Whether any copy is still watched because its program runs (not merely handed over).
+    bool anyProgramRunning() const;
+
+    // Removes a copy and its folder.
+    static void removeCopy(const EditedFile& file);
+    // Removes the session's folder with everything left in it.
+    void removeSessionFolder();
+
+private:
+    std::string sessionFolder_;
+    std::vector<EditedFile> rows_;
+};
+
+// The copy's modification time as text; "---" when the file cannot be read.
+std::string localFileDate(const std::string& path);
+
+// The program's arguments for a program given with the command: `program`, then `parameters`
+// split at blanks with every "%1" replaced by the file, or only the file when there is no
+// parameter template.
+std::vector<std::string> programArguments(const std::string& program, const std::string& parameters,
+                                          const std::string& file);
+
+} // namespace tandrel

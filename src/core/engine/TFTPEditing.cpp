@@ -1,0 +1,233 @@
+// Remote files opened in a local program ("-EDT", "-SED") and the watch over their copies
+// ("-POL"): every change to a copy goes back to the folder the file came from.
+
+#include "core/engine/CommandArgs.h"
+#include "core/engine/EngineUtil.h"
+#include "core/engine/TFTPThread.h"
+#include "platform/process/ChildProcess.h"
+#include "shared/Settings.h"
+#include "shared/Trace.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace tandrel {
+
+namespace {
+
+constexpr std::int64_t kDefaultPollMs = 1000;
+constexpr std::int64_t kShortestPollMs = 200;
+
+std::string sessionTempFolder() {
+    try {
+        return workRoot() + "temp/" + std::to_string(::getpid()) + "/";
+    } catch (const std::exception& e) {
+        debugTrace(std::string("No work folder for edited files: ") + e.what());
+        return "/tmp/tandrel-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()) +
+               "/";
+    }
+}
+
+} // namespace
+
+EditedFiles& TFTPThread::edits() {
+    if (!edits_)
+        edits_ = std::make_unique<EditedFiles>(sessionTempFolder());
+    return *edits_;
+}
+
+void TFTPThread::readEditPollInterval() {
+    std::int64_t ms = kDefaultPollMs;
+    try {
+        ms = getEditModePollInterval();
+    } catch (const std::exception&) {
+    }
+    editPollIntervalMs_ = ms < kShortestPollMs ? kShortestPollMs : ms;
+}
+
+void TFTPThread::editFile(const std::string& arg) {
+    openForEditing(arg);
+}
+
+void TFTPThread::editFileInFolder(const std::string& arg) {
+    const CommandItems parts = splitCommandItems(arg);
+    if (parts.items.empty())
+        return;
+    const std::string start = folder_.path();
+    const std::string folder = folderOf(parts.items.front());
+    if (folder != start)
+        navigation().changeDir(folder);
+    openForEditing(arg);
+    if (folder_.path() != start)
+        navigation().changeDir(start);
+}
+
+// The argument: the remote path and the listing's date, escaped and joined, then optionally
+// ">" and a program with its parameters ("program|parameters", "%1" standing for the file).
+void TFTPThread::openForEditing(const std::string& arg) {
+    debugTrace("editFileOnServer: " + arg);
+    const CommandItems parts = splitCommandItems(arg);
+    if (parts.items.empty() || parts.items.front().empty())
+        return;
+    const std::string remote = parts.items.front();
+    const std::string date = parts.items.size() > 1 ? parts.items[1] : std::string();
+    const std::string name = nameOf(remote);
+    report_.message("Opening file " + remote, PaneColor::Black);
+
+    EditedFiles& list = edits();
+    const std::string folder = list.newCopyFolder();
+    if (folder.empty()) {
+        report_.message("Can't open file '" + remote + "': no temporary folder could be made in " +
+                            list.sessionFolder(),
+                        PaneColor::Red);
+        return;
+    }
+    EditedFile file;
+    file.localName = name;
+    file.localFolder = folder;
+    file.remoteName = name;
+    file.remoteFolder = folder_.path();
+    file.date = date;
+    const std::string local = file.localPath();
+
+    std::vector<std::string> argv;
+    if (parts.hasTarget && !parts.target.empty()) {
+        const auto bar = parts.target.find('|');
+        argv =
+            programArguments(parts.target.substr(0, bar),
+                             bar == std::string::npos ? "" : parts.target.substr(bar + 1), local);
+    } else {
+        // The desktop tells a file's type by its name: a placeholder of that name stands in
+        // while the window looks the program up.
+        std::ofstream(local) << "Tandrel temp file\n";
+        const std::any answer =
+            report_.ask({MsgEditProgram, 0, 0, EditProgramQuestion{local, remote}});
+        if (const auto* a = std::any_cast<std::vector<std::string>>(&answer))
+            argv = *a;
+    }
+    std::error_code ec;
+    std::filesystem::remove(local, ec);
+    if (argv.empty()) {
+        report_.message("Can't open file '" + remote +
+                            "'. File is not associate with any program/viewer. ",
+                        PaneColor::Red);
+        EditedFiles::removeCopy(file);
+        return;
+    }
+    if (!batch_.download(joinCommandItems({remote}, folder), true) ||
+        !std::filesystem::exists(local, ec)) {
+        EditedFiles::removeCopy(file);
+        return;
+    }
+    const platform::SpawnResult started = platform::spawnProgram(argv, folder);
+    editPollActive = true;
+    if (started.pid <= 0) {
+        report_.message("Can't start " + argv.front() + ": " + started.error, PaneColor::Red);
+        EditedFiles::removeCopy(file);
+        return;
+    }
+    debugTrace("Started " + argv.front() + " as " + std::to_string(started.pid));
+    file.pid = started.pid;
+    file.startedMs = nowMs();
+    list.add(std::move(file));
+}
+
+// A program that is gone within moments of its start handed the file on; noticed at once,
+// whatever the poll interval.
+void TFTPThread::noticeHandOvers() {
+    if (!edits_)
+        return;
+    const std::int64_t now = nowMs();
+    for (EditedFile& f : edits_->rows())
+        if (!f.handedOver && now - f.startedMs < EditedFiles::kHandOverMs &&
+            platform::childEnded(f.pid)) {
+            f.handedOver = true;
+            debugTrace("Program " + std::to_string(f.pid) + " handed " + f.localName +
+                       " on; watched until the session ends");
+        }
+}
+
+void TFTPThread::uploadChanges(EditedFile& file) {
+    debugTrace("updateChangesInEditedFile");
+    const std::string local = file.localPath();
+    const std::string date = localFileDate(local);
+    if (date == "---") {
+        report_.message("Can't read from '" + local + "' File is locked.", PaneColor::Red);
+        return;
+    }
+    if (!file.dated) {
+        file.date = date;
+        file.dated = true;
+        return;
+    }
+    if (date == file.date)
+        return;
+    const std::string start = folder_.path();
+    if (file.remoteFolder != start) {
+        navigation().changeDir(file.remoteFolder);
+        if (folder_.path() != file.remoteFolder) {
+            // Never into another folder: the copy waits for the next poll.
+            report_.message("Saved " + file.localName + "...failed (folder " + file.remoteFolder +
+                                " not reachable). Buffering.",
+                            PaneColor::Black);
+            return;
+        }
+    }
+    batch_.upload(joinCommandItems({local}), true, true);
+    const bool ok = batch_.completedSources(1).front();
+    if (folder_.path() != start)
+        navigation().changeDir(start);
+    if (!ok) {
+        report_.message("Saved " + file.localName + "...failed (local file locked). Buffering.",
+                        PaneColor::Black);
+        return;
+    }
+    report_.message("Saved " + file.localName + "...OK", PaneColor::Black);
+    file.date = date;
+}
+
+void TFTPThread::pollEditedFiles(const std::string&) {
+    debugTrace("pollEditedFiles");
+    auto& rows = edits().rows();
+    for (std::size_t i = 0; i < rows.size();) {
+        EditedFile& f = rows[i];
+        const bool closed = !f.handedOver && platform::childEnded(f.pid);
+        uploadChanges(f);
+        if (!closed) {
+            ++i;
+            continue;
+        }
+        EditedFiles::removeCopy(f);
+        report_.message("File closed: " + f.localName, PaneColor::Black);
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    lastPollTick_ = nowMs();
+    if (!edits_->anyProgramRunning()) {
+        editPollActive = false;
+        if (edits_->empty())
+            edits_->removeSessionFolder();
+    }
+}
+
+// The session ends: copies handed to a running editor get their last changes uploaded, then
+// every copy goes.
+void TFTPThread::finishEditing() {
+    if (!edits_)
+        return;
+    if (connected) {
+        for (EditedFile& f : edits_->rows()) {
+            try {
+                uploadChanges(f);
+            } catch (const std::exception& e) {
+                debugTrace(std::string("Last upload of an edited file failed: ") + e.what());
+                break;
+            }
+        }
+    }
+    edits_->rows().clear();
+    edits_->removeSessionFolder();
+    editPollActive = false;
+}
+
+} // namespace tandrel
