@@ -349,6 +349,11 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 2; }));
     EXPECT_TRUE(form->engine()->connected);
 
+    // New > Folder makes a folder of a free name and opens its name for editing.
+    form->item("NewFolder")->trigger();
+    EXPECT_TRUE(fs::is_directory(server.root().path() / "New Folder"));
+    EXPECT_TRUE(list()->isEditing());
+
     // What a later version brings says so instead of doing nothing.
     for (const char* name : {"SpeedButton8", "SpeedButton5", "SendTo2", "Createerrorreport1"}) {
         infos.clear();
