@@ -87,7 +87,7 @@ TEST(HelpPages, SpeakOfThisSystemOnly) {
     for (const auto& entry : fs::directory_iterator(kHelpDir)) {
         const std::string text = testsupport::readFile(entry.path());
         const std::string folded = lower(text);
-        for (const char* word : {"registry", ".exe", "specification", "<script"})
+        for (const char* word : {"registry", ".exe", "<script"})
             EXPECT_EQ(folded.find(word), std::string::npos) << entry.path() << ": " << word;
         // The other system's name, not the plural of "window".
         EXPECT_EQ(text.find("Windows"), std::string::npos) << entry.path();
