@@ -82,6 +82,9 @@ struct Session {
             sent.push_back(c);
             if (c == "CDUP" && path.size() > 1)
                 path = path.substr(0, path.find_last_of('/', path.size() - 2) + 1);
+            // A server with every folder but "refused".
+            if (c.starts_with("CWD ") && c != "CWD refused")
+                path = c[4] == '/' ? c.substr(4) + "/" : path + c.substr(4) + "/";
             return true;
         };
         h.addressText = [this] { return path; };
@@ -170,6 +173,7 @@ TEST(DirectUpload, DestinationFolderIsEnteredFirstWhenGiven) {
     } rows[] = {
         {"/tmp/out/a.txt", "", {"VUPL/tmp/out/a.txt"}},
         {"/tmp/out/a.txt", "incoming/new", {"CWD incoming/new", "VUPL/tmp/out/a.txt"}},
+        {"/tmp/out/a.txt", "refused", {"CWD refused"}},
     };
     for (const Row& row : rows) {
         Session s;
@@ -181,6 +185,8 @@ TEST(DirectUpload, DestinationFolderIsEnteredFirstWhenGiven) {
         };
         s.prompts->putFile();
         EXPECT_EQ(s.sent, row.commands) << row.folder;
+        EXPECT_EQ(s.errors.size(), row.commands.size() == 1 && row.folder[0] ? 1u : 0u)
+            << "a folder the server refuses is said, and nothing goes elsewhere";
     }
 }
 

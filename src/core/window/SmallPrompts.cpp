@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
 
@@ -208,9 +209,26 @@ void SmallPrompts::getFile() {
 void SmallPrompts::putFile() {
     if (hooks_.runModal(putFile_) != QDialog::Accepted)
         return;
-    for (const std::string& command :
-         directUploadCommands(putFile_->localFile(), putFile_->remoteFolder()))
-        send(command);
+    const std::vector<std::string> commands =
+        directUploadCommands(putFile_->localFile(), putFile_->remoteFolder());
+    if (commands.size() > 1) {
+        // A folder the server refuses leaves the session where it was: the file must not go
+        // there instead.
+        const std::string before = hooks_.currentPath ? hooks_.currentPath() : std::string();
+        if (!send(commands.front()))
+            return;
+        std::string typed = commands.front().substr(4);
+        if (typed.back() != '/')
+            typed += '/';
+        if (hooks_.currentPath && hooks_.currentPath() == before && typed != before &&
+            typed != "./") {
+            showError(QString("The folder '%1' could not be opened on the server. Nothing was "
+                              "uploaded.")
+                          .arg(QString::fromStdString(commands.front().substr(4))));
+            return;
+        }
+    }
+    send(commands.back());
 }
 
 void SmallPrompts::connectionOptions() {
@@ -276,6 +294,13 @@ void SmallPrompts::showHiddenItems() {
     if (hooks_.setHiddenItems)
         hooks_.setHiddenItems(std::move(items));
     send("RELO");
+}
+
+void SmallPrompts::showError(const QString& text) {
+    if (hooks_.errorBox)
+        hooks_.errorBox(window_, text);
+    else
+        QMessageBox::critical(window_, QStringLiteral("Error"), text);
 }
 
 bool SmallPrompts::send(const std::string& command) {

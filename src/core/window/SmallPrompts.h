@@ -98,6 +98,7 @@ public:
     TViewHiddenFileForm* hiddenItemsDialog() const { return hidden_; }
 
 private:
+    void showError(const QString& text);
     bool send(const std::string& command);
     std::string hostName() const;
 
