@@ -23,7 +23,8 @@ struct EditedFile {
     std::string date;   // of the copy, when last looked at
     bool dated = false; // the first poll has taken the copy's date
     std::int64_t startedMs = 0;
-    bool handedOver = false; // its program ended at once; watched until the session ends
+    bool exited = false;     // its program has ended (and was reaped)
+    bool handedOver = false; // it ended at once; the copy is watched until the session ends
 
     std::string localPath() const { return localFolder + localName; }
 };

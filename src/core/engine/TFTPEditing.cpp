@@ -133,19 +133,22 @@ void TFTPThread::openForEditing(const std::string& arg) {
     list.add(std::move(file));
 }
 
-// A program that is gone within moments of its start handed the file on; noticed at once,
-// whatever the poll interval.
+// Programs are looked at on every turn of the engine's loop, not only when it polls, so the
+// time of an exit is known closely: one that is gone within moments of its start handed the
+// file on.
 void TFTPThread::noticeHandOvers() {
     if (!edits_)
         return;
     const std::int64_t now = nowMs();
-    for (EditedFile& f : edits_->rows())
-        if (!f.handedOver && now - f.startedMs < EditedFiles::kHandOverMs &&
-            platform::childEnded(f.pid)) {
-            f.handedOver = true;
+    for (EditedFile& f : edits_->rows()) {
+        if (f.exited || !platform::childEnded(f.pid))
+            continue;
+        f.exited = true;
+        f.handedOver = now - f.startedMs < EditedFiles::kHandOverMs;
+        if (f.handedOver)
             debugTrace("Program " + std::to_string(f.pid) + " handed " + f.localName +
                        " on; watched until the session ends");
-        }
+    }
 }
 
 void TFTPThread::uploadChanges(EditedFile& file) {
@@ -189,10 +192,11 @@ void TFTPThread::uploadChanges(EditedFile& file) {
 
 void TFTPThread::pollEditedFiles(const std::string&) {
     debugTrace("pollEditedFiles");
+    noticeHandOvers();
     auto& rows = edits().rows();
     for (std::size_t i = 0; i < rows.size();) {
         EditedFile& f = rows[i];
-        const bool closed = !f.handedOver && platform::childEnded(f.pid);
+        const bool closed = f.exited && !f.handedOver;
         uploadChanges(f);
         if (!closed) {
             ++i;
