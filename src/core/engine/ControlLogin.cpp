@@ -190,6 +190,13 @@ void ControlConnection::afterLogin(Reporter& report) {
         report.message("Server does not support resume. Disabling feature.", PaneColor::Black);
     resumeSupported_ = resume;
     readFeatures();
+    // A server announcing UTF8 uses it for names whatever it answers here (RFC 2640 makes the
+    // OPTS a courtesy); some want to be asked before they stop converting to a local charset.
+    if (caps_.utf8) {
+        exchange(*this, report, "OPTS UTF8 ON", "OPTS UTF8 ON");
+        utf8Names_ = true;
+        publishCapabilities();
+    }
 }
 
 } // namespace tandrel

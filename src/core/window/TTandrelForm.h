@@ -154,7 +154,7 @@ private:
     void renameTreeNode();
     void listItemEdited(int row, const QString& newName);
     void treeNodeEdited(QTreeWidgetItem* node, const QString& newName);
-    bool renameRefused(const QString& oldName, const QString& newName);
+    bool renameRefused(const std::string& oldName, const QString& newName);
     void treeNodeProperties(bool selectInList);
     void executeCommand();
     void getFileByName();

@@ -64,7 +64,7 @@ bool TTandrelForm::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
     if (!node || node == tree_->root())
         return false;
     tree_->treeTimer()->stop();
-    const std::string name = node->text(0).toStdString();
+    const std::string name = FolderTree::nameOf(node);
     const std::string parent = parentPathOf(tree_->pathOf(node));
     if (chosen)
         *chosen = node;
@@ -137,8 +137,8 @@ void TTandrelForm::runOnServer() {
     const std::vector<int> rows = list_->selectedRows();
     if (rows.size() != 1)
         return;
-    execCustomCommand("SITE EXEC " +
-                      QString::fromStdString(list_->model()->rowAt(rows.front()).name));
+    // Built from the row's bytes: a name that is not UTF-8 would not survive a QString.
+    doCommand("CUSTSITE EXEC " + list_->model()->rowAt(rows.front()).name);
 }
 
 void TTandrelForm::execCustomCommand(const QString& text) {
@@ -200,9 +200,9 @@ void TTandrelForm::renameTreeNode() {
 
 // The refusals shared by the list and the tree; true when the rename must not go ahead (the
 // user has been told why).
-bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName) {
+bool TTandrelForm::renameRefused(const std::string& oldName, const QString& newName) {
     const std::string name = newName.toStdString();
-    if (const auto refusal = renameRefusal(oldName.toStdString(), name, list_->countOfName(name))) {
+    if (const auto refusal = renameRefusal(oldName, name, list_->countOfName(name))) {
         if (!refusal->empty())
             boxes_.error(this, QString::fromStdString(*refusal));
         return true;
@@ -213,21 +213,23 @@ bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName)
 void TTandrelForm::listItemEdited(int row, const QString& newName) {
     if (row < 0 || row >= list_->model()->rowCount())
         return;
-    const QString oldName = QString::fromStdString(list_->model()->rowAt(row).name);
+    // The old name goes back to the server as the bytes it listed, never through the text the
+    // list shows (see FileListModel).
+    const std::string oldName = list_->model()->rowAt(row).name;
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
     }
     if (renameRefused(oldName, newName))
         return;
-    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 
 void TTandrelForm::treeNodeEdited(QTreeWidgetItem* node, const QString& newName) {
     if (!node || node == tree_->root())
         return;
-    const QString oldName = node->text(0);
+    const std::string oldName = FolderTree::nameOf(node);
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
@@ -239,7 +241,7 @@ void TTandrelForm::treeNodeEdited(QTreeWidgetItem* node, const QString& newName)
         return;
     if (renameRefused(oldName, newName))
         return;
-    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 

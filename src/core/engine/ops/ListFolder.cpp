@@ -1,6 +1,7 @@
 #include "core/engine/ops/ListFolder.h"
 
 #include "core/engine/DataChannel.h"
+#include "core/engine/MlsdListing.h"
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
@@ -18,11 +19,14 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
+// LIST lines are sorted into folders and files as they arrive; MLSD lines are only known to be
+// folders once their facts are parsed, so they all wait in `files`.
 struct Lines {
+    bool machine = false;
     std::vector<std::string> folders;
     std::vector<std::string> files;
     void add(std::string line) {
-        (isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+        (!machine && isDirectoryLine(line) ? folders : files).push_back(std::move(line));
     }
 };
 
@@ -81,7 +85,8 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     ListResult result;
     DataChannel channel(ctx);
     DataRequest request;
-    request.command = "LIST";
+    const bool machine = ctx.control.useMlsd();
+    request.command = machine ? "MLSD" : "LIST";
     request.listing = true;
     request.portFailed = "PORT command failed, cannot list directory.";
     request.acceptTimeout = "Server timed out.";
@@ -98,8 +103,16 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     }
     if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
         return result;
+    // A server that announces MLST but refuses MLSD here (a 5xx: not a busy 4xx) is listed
+    // with LIST, now and for the rest of the session.
+    if (machine && data.outcome == Outcome::Refused && data.reply.code >= 500 &&
+        data.reply.code < 600) {
+        ctx.control.mlsdWasRefused();
+        return listFolder(ctx, options);
+    }
     result.listed = true;
     Lines lines;
+    lines.machine = machine;
     if (data.outcome == Outcome::Open)
         result.stopped = readLines(ctx, *data.stream, lines);
     // Parsing asks again for every group of lines, and says so each time it stops one.
@@ -111,7 +124,8 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         return true;
     };
     result.listing = std::make_shared<const Listing>(
-        buildListing(lines.folders, lines.files, currentLocalYear(), stop));
+        machine ? buildMlsdListing(lines.files, stop)
+                : buildListing(lines.folders, lines.files, currentLocalYear(), stop));
     if (options.onListed)
         options.onListed(result.listing);
     // A refused LIST has no closing reply to wait for: the refusal was the last word.

@@ -1,6 +1,7 @@
 #pragma once
-// Lists the server's current folder: LIST over a data connection, the lines parsed into a
-// Listing. Publishes nothing: the caller decides who sees the result.
+// Lists the server's current folder: MLSD where the server offers it, LIST otherwise (and when
+// MLSD is refused), the lines parsed into a Listing. Publishes nothing: the caller decides who
+// sees the result. Every listing of the engine (the window, walks, transfers) comes from here.
 
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
