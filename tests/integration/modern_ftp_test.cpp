@@ -49,11 +49,22 @@ protected:
             n += t.rfind(start, 0) == 0;
         return n;
     }
+    // Debug-trace lines holding `text` (commands the pane does not show, such as FEAT).
+    int traced(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : Trace::instance().debugLines())
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    bool capabilityShown(const std::string& line) const {
+        return (engine->capabilitiesText() + "\n").find(line + "\n") != std::string::npos;
+    }
     void stopEngine() {
         engine->quitRequested = true;
         engine->join();
         engine.reset();
         window.clear();
+        Trace::instance().clear();
     }
     std::string home(const testsupport::FtpServer& s) const {
         std::string h = s.homePath();
@@ -149,6 +160,27 @@ TEST_F(ModernFtp, RefusedMlsdFallsBackToListForTheSession) {
     EXPECT_EQ(sent("MLSD"), 1);
     EXPECT_EQ(sent("LIST"), 2);
     EXPECT_TRUE(window.questionsAsked().empty());
+    EXPECT_TRUE(capabilityShown("Folder listings: LIST (MLSD refused)"))
+        << engine->capabilitiesText();
+}
+
+// pyftpdlib's MLSD describes a link to a folder as a folder. Deleting it from such a listing
+// removes the link and nothing of what it points to; walks list with LIST and see links.
+TEST_F(ModernFtp, ALinkShownAsAFolderByMlsdIsNeverWalked) {
+    PyFtpServer server;
+    const fs::path root = server.root().path();
+    testsupport::writeFile(root / "keep/precious.txt", "mine");
+    testsupport::writeFile(root / "tree/plain.txt", "p");
+    fs::create_directory_symlink("keep", root / "link");
+    fs::create_directory_symlink("../keep", root / "tree/inner");
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    const auto listing = engine->listing();
+    ASSERT_TRUE(listing->isFolder(listing->getDirListID("link")));
+    run("DELE" + joinCommandItems({"D/link", "D/tree"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
+    EXPECT_EQ(testsupport::readFile(root / "keep/precious.txt"), "mine");
 }
 
 // Downloads and uploads over EPSV (passive) and EPRT (active on IPv6) or PORT (active on IPv4)
@@ -205,6 +237,8 @@ TEST_F(ModernFtp, RefusedEpsvFallsBackToPasvSilently) {
     EXPECT_TRUE(window.questionsAsked().empty());
     EXPECT_EQ(window.count(MsgPasvToPortChange), 0);
     EXPECT_EQ(record.get().passive, 1);
+    EXPECT_TRUE(capabilityShown("Passive connections: PASV (EPSV refused)"))
+        << engine->capabilitiesText();
 }
 
 // A server that announces none of the extensions gets the classic commands only, in the order
@@ -223,6 +257,8 @@ TEST_F(ModernFtp, ServerWithoutFeaturesGetsTheClassicSequence) {
         EXPECT_EQ(server.received(),
                   (std::vector<std::string>{"USER u", "PASS p", "TYPE I", "SYST", "REST 1",
                                             "REST 0", "FEAT", "PWD", "PASV", "LIST"}));
+        EXPECT_TRUE(capabilityShown("Folder listings: LIST")) << engine->capabilitiesText();
+        EXPECT_TRUE(capabilityShown("Passive connections: PASV")) << engine->capabilitiesText();
         stopEngine();
     }
 }
@@ -245,7 +281,8 @@ TEST_F(ModernFtp, Utf8NamesTravelByteForByte) {
         useServer(*server);
         ASSERT_TRUE(start()) << server->log();
         run("CWD " + home(*server));
-        EXPECT_EQ(sent("OPTS UTF8 ON"), 1);
+        EXPECT_EQ(traced("csockSendCommand: OPTS UTF8 ON"), 1);
+        EXPECT_TRUE(capabilityShown("File names: UTF-8")) << engine->capabilitiesText();
         auto listed = this->names();
         std::sort(listed.begin(), listed.end());
         auto expected = names;
@@ -286,7 +323,7 @@ TEST_F(ModernFtp, InvalidUtf8NameKeepsItsBytes) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     run("CWD " + home(server));
-    EXPECT_EQ(sent("OPTS UTF8 ON"), 1);
+    EXPECT_EQ(traced("csockSendCommand: OPTS UTF8 ON"), 1);
     EXPECT_EQ(names(), std::vector<std::string>{bad});
     TempDir local;
     run("VDOW" + joinCommandItems({home(server) + bad}, local.str() + "/"));

@@ -207,8 +207,7 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
             out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n";
         if (o.utf8)
             out << "utf8_filesystem=YES\n";
-        out << "listen_port="
-            << port_
+        out << "listen_port=" << port_
             << "\n"
                "background=NO\n"
                // Running as the launching user needs no system account, no chroot folder and

@@ -69,8 +69,8 @@ struct PyFtpOptions {
     int slowDataBytesPerSec = 0;    // > 0: every data connection is throttled to this rate
     long dropDataAfterBytes = -1;   // >= 0: every data connection is closed after this many bytes
     bool pasvToClosedPort = false;  // PASV names a port where nothing listens
-    std::vector<std::string> noEntry = {};  // folders under the root: listed, never entered
-    std::vector<std::string> noDelete = {}; // folders under the root: nothing below is deleted
+    std::vector<std::string> noEntry = {};      // folders under the root: listed, never entered
+    std::vector<std::string> noDelete = {};     // folders under the root: nothing below is deleted
     std::vector<std::string> hideFeatures = {}; // FEAT leaves these out ("MLST", "UTF8", "EPSV")
     std::vector<std::string> refuse = {};       // these commands are answered 500 (not known)
     bool ipv6 = false;                          // listen on ::1 instead of 127.0.0.1

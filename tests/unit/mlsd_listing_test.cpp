@@ -38,7 +38,11 @@ TEST(MlsdLine, FactsBecomeRowFields) {
         // Unknown facts and a fact without a value are skipped; a bad size is 0.
         {"type=file;size=12x;x.y=z;junk; weird", "weird", EntryKind::File, 0, "", ""},
         // Names are bytes: invalid UTF-8 and leading blanks survive.
-        {"type=file;size=1; \xff\xfe" "bad", "\xff\xfe" "bad", EntryKind::File, 1, "", ""},
+        {"type=file;size=1; \xff\xfe"
+         "bad",
+         "\xff\xfe"
+         "bad",
+         EntryKind::File, 1, "", ""},
         {"type=file;size=1;  lead", " lead", EntryKind::File, 1, "", ""},
     };
     for (const auto& c : cases) {

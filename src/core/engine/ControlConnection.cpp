@@ -155,8 +155,8 @@ void ControlConnection::publishCapabilities() {
         text += std::string("Passive connections: ") + (useEpsv() ? "EPSV, then PASV" : "PASV") +
                 (epsvRefused_ ? " (EPSV refused)" : "") + "\n";
         text += std::string("Active connections: ") + (useEprt() ? "EPRT" : "PORT") + "\n";
-        text += std::string("File names: ") +
-                (utf8Names_ ? "UTF-8" : "as the server sends them") + "\n";
+        text += std::string("File names: ") + (utf8Names_ ? "UTF-8" : "as the server sends them") +
+                "\n";
         text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4");
     }
     std::lock_guard lock(shownMutex_);

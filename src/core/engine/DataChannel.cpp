@@ -55,8 +55,7 @@ std::optional<std::uint16_t> parseEpsvReply(const std::string& line) {
         return std::nullopt;
     const char d = line[open + 1];
     // RFC 2428 allows any printable delimiter but a digit would make the form ambiguous.
-    if (d < 33 || d > 126 || (d >= '0' && d <= '9') || line[open + 2] != d ||
-        line[open + 3] != d)
+    if (d < 33 || d > 126 || (d >= '0' && d <= '9') || line[open + 2] != d || line[open + 3] != d)
         return std::nullopt;
     const std::size_t first = open + 4;
     const std::size_t end = line.find(d, first);

@@ -37,8 +37,7 @@ std::optional<ListingTime> timeOf(std::string_view v) {
         !number(v.substr(6, 2), day) || !number(v.substr(8, 2), hour) ||
         !number(v.substr(10, 2), minute) || !number(v.substr(12, 2), second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     ListingTime t;
     t.year = static_cast<std::int16_t>(year);

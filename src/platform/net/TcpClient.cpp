@@ -1,5 +1,6 @@
 #include "platform/net/TcpClient.h"
 
+#include "platform/net/HostName.h"
 #include "platform/net/SocketCore.h"
 
 #include <atomic>
@@ -179,8 +180,9 @@ int TcpClient::ioTimeout() const {
     return need(impl_).ioTimeoutMs;
 }
 
-void TcpClient::connect(const std::string& host, std::uint16_t port, int timeoutMs) {
+void TcpClient::connect(const std::string& hostAsGiven, std::uint16_t port, int timeoutMs) {
     auto& d = need(impl_);
+    const std::string host = bareHostName(hostAsGiven);
     close();
     d.resetReadState();
 

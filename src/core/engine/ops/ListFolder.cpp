@@ -85,7 +85,7 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     ListResult result;
     DataChannel channel(ctx);
     DataRequest request;
-    const bool machine = ctx.control.useMlsd();
+    const bool machine = ctx.control.useMlsd() && !options.linksMustShow;
     request.command = machine ? "MLSD" : "LIST";
     request.listing = true;
     request.portFailed = "PORT command failed, cannot list directory.";

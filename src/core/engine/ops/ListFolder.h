@@ -24,6 +24,10 @@ struct ListOptions {
     // Runs once the listing is complete and before the closing reply is read, so the window
     // can show the rows while the server's last line is still on its way.
     std::function<void(const std::shared_ptr<const Listing>&)> onListed;
+    // LIST even where MLSD is offered. RFC 3659 leaves links to the server, and some (such as
+    // pyftpdlib) describe a link as whatever it points to; a walk that deletes or changes
+    // modes must see links as links so it never steps through one out of the tree.
+    bool linksMustShow = false;
 };
 
 ListResult listFolder(OpContext& ctx, const ListOptions& options = {});
