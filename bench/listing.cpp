@@ -3,9 +3,13 @@
 // (b) the session window: from "RELO" to the rebuilt list painted (offscreen), next to
 //     `curl --list-only` (NLST) and a plain `curl` LIST of the same folder, as ratios;
 // then sorting the 100,000 rows by each key, and the peak resident memory of the session.
-// Usage: bench_listing [entries]   (prints figures, asserts nothing)
+// The session lists with MLSD, as it does with any server that offers it; "list" hides MLST
+// from the server's FEAT so the session lists with LIST. Peak memory is the process's, so the
+// two are compared in two runs.
+// Usage: bench_listing [entries] [mlsd|list]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
+#include "core/engine/MlsdListing.h"
 
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListModel.h"
@@ -73,6 +77,8 @@ long peakRssKb() {
 
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool machine = !(argc > 2 && std::string(argv[2]) == "list");
+    std::printf("session lists with %s\n", machine ? "MLSD" : "LIST");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testsupport::TempRegistry temp;
@@ -82,7 +88,10 @@ int main(int argc, char** argv) {
             reg.writeInt(tandrel::kRootKey, v.name, v.value);
     }
 
-    testsupport::PyFtpServer server;
+    testsupport::PyFtpOptions options;
+    if (!machine)
+        options.hideFeatures = {"MLST"};
+    testsupport::PyFtpServer server(options);
     const std::string folder = server.root().str() + "/big";
     mkdir(folder.c_str(), 0755);
     const auto fillStart = Clock::now();
@@ -115,18 +124,29 @@ int main(int argc, char** argv) {
             from = end + 1;
         }
         std::string().swap(listText);
+        // curl cannot ask for MLSD: its lines are made in pyftpdlib's form, one per LIST line.
+        std::vector<std::string> mlsdLines;
+        if (machine) {
+            for (const auto& line : files) {
+                const std::size_t blank = line.rfind(' ');
+                mlsdLines.push_back("type=file;size=0;perm=radfwMT;modify=20261212201500;" +
+                                    line.substr(blank));
+            }
+        }
         std::vector<double> parse;
         std::size_t rows = 0;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            const tandrel::Listing l = tandrel::buildListing(
-                folders, files, tandrel::currentLocalYear(), {}, tandrel::LineTrace::Off);
+            const tandrel::Listing l =
+                machine ? tandrel::buildMlsdListing(mlsdLines)
+                        : tandrel::buildListing(folders, files, tandrel::currentLocalYear(), {},
+                                                tandrel::LineTrace::Off);
             parse.push_back(since(start));
             rows = l.rows().size();
         }
         const double lines = static_cast<double>(folders.size() + files.size());
-        std::printf("(a) parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n", lines,
-                    best(parse), lines / best(parse), rows);
+        std::printf("(a) %s parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n",
+                    machine ? "MLSD" : "LIST", lines, best(parse), lines / best(parse), rows);
         std::printf("    peak resident memory so far: %.1f MB\n", peakRssKb() / 1024.0);
     }
 

@@ -202,7 +202,12 @@ void TTandrelForm::renameTreeNode() {
 // user has been told why).
 bool TTandrelForm::renameRefused(const std::string& oldName, const QString& newName) {
     const std::string name = newName.toStdString();
-    if (const auto refusal = renameRefusal(oldName, name, list_->countOfName(name))) {
+    // A name that is not UTF-8 is edited as its shown text; confirming that text unchanged is
+    // the own name, taken like any other, though its bytes differ from the name's.
+    const bool ownName =
+        newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()));
+    if (const auto refusal =
+            renameRefusal(oldName, name, list_->countOfName(name) + (ownName ? 1 : 0))) {
         if (!refusal->empty())
             boxes_.error(this, QString::fromStdString(*refusal));
         return true;
