@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFile = "caf\xe9.txt";    // Latin-1, not UTF-8
-const std::string kFolder = "d\xff\xfe";    // no character set at all
+const std::string kFile = "caf\xe9.txt"; // Latin-1, not UTF-8
+const std::string kFolder = "d\xff\xfe"; // no character set at all
 const QChar kReplacement(QChar::ReplacementCharacter);
 
 class RawNames : public ::testing::Test {

@@ -102,12 +102,17 @@ TEST(MlsdLine, UtcIsShownInTheLocalZone) {
 }
 
 TEST(MlsdListing, FoldersFirstInServerOrder) {
-    const Listing l = buildMlsdListing({"type=file;size=1; b", "type=cdir; .", "type=dir; z",
-                                        "type=file;size=2; a", "type=dir; y", "garbage"});
+    const std::vector<std::string> lines = {
+        "type=file;size=1; b", "type=cdir; .", "Type=DIR;size=0; z", "type=file;size=2; a",
+        "size=0;type=dir; y",  "garbage",      "type=file; type=dir"};
+    std::vector<std::string> folders, files;
+    for (const auto& line : lines)
+        (isMlsdFolderLine(line) ? folders : files).push_back(line);
+    const Listing l = buildMlsdListing(folders, files);
     std::vector<std::string> names;
     for (const auto& r : l.rows())
         names.push_back(r.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"z", "y", "b", "a"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "y", "b", "a", "type=dir"}));
     EXPECT_EQ(l.totalSize(), 3u);
 }
 

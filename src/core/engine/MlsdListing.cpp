@@ -160,23 +160,33 @@ std::optional<ListingRow> parseMlsdLine(std::string_view line) {
     return row;
 }
 
-Listing buildMlsdListing(const std::vector<std::string>& lines, const std::function<bool()>& stop) {
-    std::vector<ListingRow> files;
-    Listing listing;
-    listing.reserve(lines.size());
-    for (const std::string& line : lines) {
-        if (stop && stop())
+bool isMlsdFolderLine(std::string_view line) {
+    std::string_view facts = line.substr(0, line.find(' '));
+    while (!facts.empty()) {
+        const std::size_t semi = facts.find(';');
+        const std::string_view fact = facts.substr(0, semi);
+        if (startsLower(fact, "type="))
+            return equalsLower(fact.substr(5), "dir");
+        if (semi == std::string_view::npos)
             break;
-        auto row = parseMlsdLine(line);
-        if (!row)
-            continue;
-        if (row->isFolder())
-            listing.add(std::move(*row), LineTrace::Off);
-        else
-            files.push_back(std::move(*row));
+        facts.remove_prefix(semi + 1);
     }
-    for (ListingRow& row : files)
-        listing.add(std::move(row), LineTrace::Off);
+    return false;
+}
+
+Listing buildMlsdListing(const std::vector<std::string>& folderLines,
+                         const std::vector<std::string>& fileLines,
+                         const std::function<bool()>& stop) {
+    Listing listing;
+    listing.reserve(folderLines.size() + fileLines.size());
+    for (const std::vector<std::string>* group : {&folderLines, &fileLines}) {
+        for (const std::string& line : *group) {
+            if (stop && stop())
+                return listing;
+            if (auto row = parseMlsdLine(line))
+                listing.add(std::move(*row), LineTrace::Off);
+        }
+    }
     return listing;
 }
 

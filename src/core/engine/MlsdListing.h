@@ -23,9 +23,15 @@ std::optional<ListingRow> parseMlsdLine(std::string_view line);
 // nullopt when the text is not octal.
 std::optional<std::array<char, 10>> modeCharacters(std::string_view octal, EntryKind kind);
 
-// All lines into one listing, folders first, each group in the order the server sent it (as
-// buildListing orders a LIST reply). `stop` is asked before each line; true ends the parse.
-Listing buildMlsdListing(const std::vector<std::string>& lines,
+// Whether the line's type fact is "dir", without parsing the rest; sorts lines as they arrive,
+// so the listing is built in one pass with folders first.
+bool isMlsdFolderLine(std::string_view line);
+
+// The folder lines, then the other lines, into one listing, so folders come first in the order
+// the server sent them (as buildListing orders a LIST reply). `stop` is asked before each line;
+// true ends the parse.
+Listing buildMlsdListing(const std::vector<std::string>& folderLines,
+                         const std::vector<std::string>& fileLines,
                          const std::function<bool()>& stop = {});
 
 } // namespace tandrel

@@ -19,14 +19,15 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
-// LIST lines are sorted into folders and files as they arrive; MLSD lines are only known to be
-// folders once their facts are parsed, so they all wait in `files`.
+// Lines are sorted into folders and files as they arrive, so the listing is built in one pass
+// with folders first.
 struct Lines {
-    bool machine = false;
+    bool machine = false; // MLSD lines
     std::vector<std::string> folders;
     std::vector<std::string> files;
     void add(std::string line) {
-        (!machine && isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+        const bool folder = machine ? isMlsdFolderLine(line) : isDirectoryLine(line);
+        (folder ? folders : files).push_back(std::move(line));
     }
 };
 
@@ -124,7 +125,7 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         return true;
     };
     result.listing = std::make_shared<const Listing>(
-        machine ? buildMlsdListing(lines.files, stop)
+        machine ? buildMlsdListing(lines.folders, lines.files, stop)
                 : buildListing(lines.folders, lines.files, currentLocalYear(), stop));
     if (options.onListed)
         options.onListed(result.listing);
