@@ -148,20 +148,25 @@ TEST_F(ModernFtp, MlsdAndListGiveTheSameRows) {
 // A server that lists MLST in FEAT but refuses MLSD is listed with LIST at once, and asked for
 // MLSD only once a session.
 TEST_F(ModernFtp, RefusedMlsdFallsBackToListForTheSession) {
-    PyFtpOptions o;
-    o.refuse = {"MLSD"};
-    PyFtpServer server(o);
-    fillTree(server.root().path());
-    useServer(server);
-    ASSERT_TRUE(start()) << server.log();
-    EXPECT_EQ(rows().size(), 5u);
-    run("CWD /pub");
-    EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(sent("MLSD"), 1);
-    EXPECT_EQ(sent("LIST"), 2);
-    EXPECT_TRUE(window.questionsAsked().empty());
-    EXPECT_TRUE(capabilityShown("Folder listings: LIST (MLSD refused)"))
-        << engine->capabilitiesText();
+    for (int passive : {1, 0}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        PyFtpOptions o;
+        o.refuse = {"MLSD"};
+        PyFtpServer server(o);
+        fillTree(server.root().path());
+        useServer(server, "*", passive);
+        ASSERT_TRUE(start()) << server.log();
+        EXPECT_EQ(rows().size(), 5u);
+        run("CWD /pub");
+        EXPECT_EQ(rows().size(), 1u);
+        EXPECT_EQ(sent("MLSD"), 1);
+        EXPECT_EQ(sent("LIST"), 2);
+        EXPECT_TRUE(window.questionsAsked().empty());
+        EXPECT_EQ(record.get().passive, passive) << "a refused MLSD is no fault of the mode";
+        EXPECT_TRUE(capabilityShown("Folder listings: LIST (MLSD refused)"))
+            << engine->capabilitiesText();
+        stopEngine();
+    }
 }
 
 // pyftpdlib's MLSD describes a link to a folder as a folder. Deleting it from such a listing

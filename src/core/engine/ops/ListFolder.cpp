@@ -91,7 +91,18 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     request.listing = true;
     request.portFailed = "PORT command failed, cannot list directory.";
     request.acceptTimeout = "Server timed out.";
+    // A server that announces MLST but refuses MLSD (a 5xx: not a busy 4xx) is listed with
+    // LIST, now and for the rest of the session. The refusal may also have kept the passive
+    // connection from opening; that is no reason to give up passive mode.
+    auto mlsdRefused = [&](const DataConnection& d) {
+        return machine && (d.outcome == Outcome::Refused || d.outcome == Outcome::PassiveFailed) &&
+               d.reply.code >= 500 && d.reply.code < 600;
+    };
     DataConnection data = channel.open(request);
+    if (mlsdRefused(data)) {
+        ctx.control.mlsdWasRefused();
+        return listFolder(ctx, options);
+    }
     if (data.outcome == Outcome::PassiveFailed) {
         // The server would not let us open its passive port: this listing goes active, and so
         // does the host from now on, since passive evidently does not work with this server.
@@ -102,15 +113,12 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
             saveHostInfoToReg(ctx.host.get());
         }
     }
-    if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
-        return result;
-    // A server that announces MLST but refuses MLSD here (a 5xx: not a busy 4xx) is listed
-    // with LIST, now and for the rest of the session.
-    if (machine && data.outcome == Outcome::Refused && data.reply.code >= 500 &&
-        data.reply.code < 600) {
+    if (mlsdRefused(data)) {
         ctx.control.mlsdWasRefused();
         return listFolder(ctx, options);
     }
+    if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
+        return result;
     result.listed = true;
     Lines lines;
     lines.machine = machine;
