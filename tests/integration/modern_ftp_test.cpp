@@ -135,14 +135,18 @@ TEST_F(ModernFtp, MlsdAndListGiveTheSameRows) {
             stopEngine();
         }
     }
-    VsftpdServer vsftpd;
-    fs::copy(tree.path(), vsftpd.root().path(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    useServer(vsftpd);
-    ASSERT_TRUE(start()) << vsftpd.log();
-    run("CWD " + vsftpd.homePath());
-    EXPECT_EQ(sent("MLSD"), 0);
-    EXPECT_EQ(rows(), first);
+    for (bool ipv6 : {false, true}) {
+        SCOPED_TRACE(std::string("vsftpd on ") + (ipv6 ? "::1" : "127.0.0.1"));
+        VsftpdServer vsftpd(VsftpdOptions{ipv6, false});
+        fs::copy(tree.path(), vsftpd.root().path(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        useServer(vsftpd);
+        ASSERT_TRUE(start()) << vsftpd.log();
+        run("CWD " + vsftpd.homePath());
+        EXPECT_EQ(sent("MLSD"), 0);
+        EXPECT_EQ(rows(), first);
+        stopEngine();
+    }
 }
 
 // A server that lists MLST in FEAT but refuses MLSD is listed with LIST at once, and asked for

@@ -29,11 +29,11 @@ enum class EntryKind : std::uint8_t { File, Folder, Link };
 struct ListingTime { // wall-clock fields as the server listed them
     std::int16_t year = 0;
     std::uint8_t month = 0, day = 0, hour = 0, minute = 0; // month 0: a month name not understood
-    std::uint8_t second = 0;                               // only known when utc
     bool timeKnown = true; // false when the server gave only a year (shown as "12.00")
-    // True for MLSD times: exact UTC, shown in the local zone. A LIST time is in the server's
-    // unknown zone and is shown as listed.
+    // True for MLSD times: exact UTC to the second, shown in the local zone. A LIST time is in
+    // the server's unknown zone, to the minute, and is shown as listed.
     bool utc = false;
+    std::uint8_t second = 0;
 };
 
 struct ListingRow {
