@@ -227,10 +227,15 @@ TEST(HostName, BracketsComeOffIpv6AddressesOnly) {
         const char* typed;
         const char* bare;
     } cases[] = {
-        {"[::1]", "::1"},     {" [2001:db8::1] ", "2001:db8::1"},
-        {"::1", "::1"},       {"127.0.0.1", "127.0.0.1"},
-        {"[host]", "[host]"}, {"ftp.example.org", "ftp.example.org"},
-        {"[]", "[]"},         {"[::1", "[::1"},
+        {"[::1]", "::1"},
+        {"[2001:db8::1]", "2001:db8::1"},
+        {" [::1] ", " [::1] "},
+        {"::1", "::1"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"[host]", "[host]"},
+        {"ftp.example.org", "ftp.example.org"},
+        {"[]", "[]"},
+        {"[::1", "[::1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bareHostName(c.typed), c.bare) << c.typed;

@@ -7,7 +7,7 @@
 
 namespace platform::net {
 
-// "[::1]" -> "::1"; blanks around the name are dropped; anything else is returned unchanged.
+// "[::1]" -> "::1"; anything else, blanks included, is returned unchanged.
 std::string bareHostName(std::string_view host);
 
 } // namespace platform::net
