@@ -80,7 +80,12 @@ bool listedAsLink(OpContext& ctx, const std::string& path) {
     ListOptions options;
     options.linksMustShow = true;
     const ListResult list = listFolder(ctx, options);
-    return list.listing->isLink(list.listing->getDirListID(p.substr(slash + 1)));
+    // By the exact name: a case-blind match could take a namesake folder's link for this one.
+    const std::string name = p.substr(slash + 1);
+    for (const ListingRow& row : list.listing->rows())
+        if (row.name == name)
+            return row.isLink();
+    return false;
 }
 
 } // namespace tandrel
