@@ -1,12 +1,17 @@
-// A folder of 100,000 entries on a loopback pyftpdlib server, measured three ways in one run:
+// A folder of 100,000 entries on a loopback pyftpdlib server, measured three ways in one run
+// (the parser last, so the peak memory of the session is its own):
 // (a) the listing parser alone, in lines per second, on the server's own LIST lines;
 // (b) the session window: from "RELO" to the rebuilt list painted (offscreen), next to
 //     `curl --list-only` (NLST) and a plain `curl` LIST of the same folder, as ratios;
 // then sorting the 100,000 rows by each key, and the peak resident memory of the session.
-// Usage: bench_listing [entries]   (prints figures, asserts nothing)
+// The session lists with MLSD, as it does with any server that offers it; "list" hides MLST
+// from the server's FEAT so the session lists with LIST. Peak memory is the process's, so the
+// two are compared in two runs.
+// Usage: bench_listing [entries] [mlsd|list]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
 
+#include "core/engine/MlsdListing.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -73,6 +78,8 @@ long peakRssKb() {
 
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool machine = !(argc > 2 && std::string(argv[2]) == "list");
+    std::printf("session lists with %s\n", machine ? "MLSD" : "LIST");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testsupport::TempRegistry temp;
@@ -82,7 +89,10 @@ int main(int argc, char** argv) {
             reg.writeInt(tandrel::kRootKey, v.name, v.value);
     }
 
-    testsupport::PyFtpServer server;
+    testsupport::PyFtpOptions options;
+    if (!machine)
+        options.hideFeatures = {"MLST"};
+    testsupport::PyFtpServer server(options);
     const std::string folder = server.root().str() + "/big";
     mkdir(folder.c_str(), 0755);
     const auto fillStart = Clock::now();
@@ -97,38 +107,6 @@ int main(int argc, char** argv) {
 
     const std::string url = "ftp://" + server.user() + ":" + server.password() +
                             "@127.0.0.1:" + std::to_string(server.port()) + "/big/";
-
-    // (a) The parser alone, on the server's LIST lines. Its copies of the reply are gone before
-    // the session starts, so the peak below is the session's, not this program's.
-    {
-        std::string listText;
-        curlRun("", url, &listText);
-        std::vector<std::string> folders, files;
-        for (std::size_t from = 0; from < listText.size();) {
-            std::size_t end = listText.find('\n', from);
-            if (end == std::string::npos)
-                end = listText.size();
-            std::string line = listText.substr(from, end - from);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            (tandrel::isDirectoryLine(line) ? folders : files).push_back(std::move(line));
-            from = end + 1;
-        }
-        std::string().swap(listText);
-        std::vector<double> parse;
-        std::size_t rows = 0;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = Clock::now();
-            const tandrel::Listing l = tandrel::buildListing(
-                folders, files, tandrel::currentLocalYear(), {}, tandrel::LineTrace::Off);
-            parse.push_back(since(start));
-            rows = l.rows().size();
-        }
-        const double lines = static_cast<double>(folders.size() + files.size());
-        std::printf("(a) parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n", lines,
-                    best(parse), lines / best(parse), rows);
-        std::printf("    peak resident memory so far: %.1f MB\n", peakRssKb() / 1024.0);
-    }
 
     // (b) The session window.
     tandrel::TTandrelForm form;
@@ -183,6 +161,49 @@ int main(int argc, char** argv) {
         std::printf("sort by %-11s %.3f s, again %.3f s\n", key, t[0], t[1]);
     }
     std::printf("peak resident memory of the session: %.1f MB\n", peakRssKb() / 1024.0);
+
+    // (a) The parser alone, on the server's LIST lines; after the session, so the session's peak
+    // memory above is its own, not this program's copies of the reply.
+    {
+        std::string listText;
+        curlRun("", url, &listText);
+        std::vector<std::string> folders, files;
+        for (std::size_t from = 0; from < listText.size();) {
+            std::size_t end = listText.find('\n', from);
+            if (end == std::string::npos)
+                end = listText.size();
+            std::string line = listText.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            (tandrel::isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+            from = end + 1;
+        }
+        std::string().swap(listText);
+        // curl cannot ask for MLSD: its lines are made in pyftpdlib's form, one per LIST line.
+        std::vector<std::string> mlsdLines;
+        if (machine) {
+            for (const auto& line : files) {
+                const std::size_t blank = line.rfind(' ');
+                mlsdLines.push_back("type=file;size=0;perm=radfwMT;modify=20261212201500;" +
+                                    line.substr(blank));
+            }
+            std::vector<std::string>().swap(files);
+        }
+        std::vector<double> parse;
+        std::size_t rows = 0;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            const tandrel::Listing l =
+                machine ? tandrel::buildMlsdListing(folders, mlsdLines)
+                        : tandrel::buildListing(folders, files, tandrel::currentLocalYear(), {},
+                                                tandrel::LineTrace::Off);
+            parse.push_back(since(start));
+            rows = l.rows().size();
+        }
+        const double lines = static_cast<double>(folders.size() + files.size() + mlsdLines.size());
+        std::printf("(a) %s parser: %.0f lines in %.3f s = %.0f lines/s (%zu rows)\n",
+                    machine ? "MLSD" : "LIST", lines, best(parse), lines / best(parse), rows);
+    }
 
     form.engine()->quitRequested = true;
     pumpUntil([&] { return form.engine()->ended.load(); }, 10);

@@ -101,6 +101,14 @@ ConnectFields parseFtpUrl(const QString& text) {
         rest = rest.left(slash);
     }
     f.folder = folder;
+    // An IPv6 address comes in brackets (RFC 3986), its colons are not the port's.
+    const qsizetype close = rest.startsWith(u'[') ? rest.indexOf(u']') : -1;
+    if (close > 0) {
+        f.host = rest.mid(1, close - 1);
+        const QString after = rest.mid(close + 1);
+        f.port = after.startsWith(u':') ? after.mid(1) : QStringLiteral("21");
+        return f;
+    }
     const qsizetype colon = rest.indexOf(u':');
     f.host = colon < 0 ? rest : rest.left(colon);
     f.port = colon < 0 ? QStringLiteral("21") : rest.mid(colon + 1);

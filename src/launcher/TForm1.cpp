@@ -5,6 +5,7 @@
 #include "launcher/HostList.h"
 #include "launcher/ProgramIcon.h"
 #include "launcher/SessionStart.h"
+#include "platform/net/HostName.h"
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
@@ -66,6 +67,10 @@ QString TForm1::hostText() const {
     return ui_->hostBox->currentText();
 }
 
+QString TForm1::serverName() const {
+    return QString::fromStdString(platform::net::bareHostName(hostText().toStdString()));
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -113,7 +118,7 @@ void TForm1::hostBoxSelect() {
 }
 
 void TForm1::hostBoxExit() {
-    const QString host = hostText();
+    const QString host = serverName();
     if (host.trimmed().isEmpty() || host == lastLoadedHost_)
         return;
     debugTrace("hostBoxExit: " + host.toStdString());
@@ -147,7 +152,7 @@ void TForm1::hostBoxExit() {
 void TForm1::ComboUsernameChange() {
     ui_->EdPassword->clear();
     const QString user = ui_->ComboUsername->currentText();
-    for (const Account& account : readAccounts(hostText()))
+    for (const Account& account : readAccounts(serverName()))
         if (account.username == user)
             ui_->EdPassword->setText(account.password);
 }

@@ -56,6 +56,8 @@ protected:
 
 private:
     QString hostText() const;
+    // The host as its record is filed: an IPv6 address without the brackets it may be typed in.
+    QString serverName() const;
 
     std::unique_ptr<Ui::TForm1> ui_;
     QStringList hostList_;

@@ -101,6 +101,10 @@ std::vector<Case> cases() {
             .accepts(S::Plain, "ftp.example.org", 2121, "joe", "pw", "/"),
         plainCase("plain, port 65535", with("Port", "65535"))
             .accepts(S::Plain, "ftp.example.org", 65535, "joe", "pw", "/pub"),
+        plainCase("plain, IPv6 address in brackets", with("Host", "[::1]"))
+            .accepts(S::Plain, "::1", 2121, "joe", "pw", "/pub"),
+        plainCase("plain, bare IPv6 address", with("Host", "2001:db8::5"))
+            .accepts(S::Plain, "2001:db8::5", 2121, "joe", "pw", "/pub"),
         plainCase("plain, port 0", with("Port", "0")).refuses(S::Plain, kInit),
         plainCase("plain, port 65536", with("Port", "65536")).refuses(S::Plain, kInit),
         plainCase("plain, port not a number", with("Port", "21x")).refuses(S::Plain, kInit),
@@ -113,6 +117,8 @@ std::vector<Case> cases() {
         linkCase("link file, Windows line ends, no folder", {"h.example.org", "21", "bob", "", ""},
                  "\r\n")
             .accepts(S::LinkFile, "h.example.org", 21, "bob", "", "/"),
+        linkCase("link file, IPv6 address in brackets", {"[::1]", "21", "bob", "pw", "/"})
+            .accepts(S::LinkFile, "::1", 21, "bob", "pw", "/"),
         linkCase("link file, port 65535", {"h.example.org", "65535", "bob", "pw", "/"})
             .refuses(S::LinkFile),
         linkCase("link file, no user", {"h.example.org", "21", "", "pw", "/"}).refuses(S::LinkFile),

@@ -35,6 +35,9 @@ const CheckCase kChecks[] = {
     {"x", "", "Invalid port number.", ""},
     // Blanks around a host are the user's; they travel as typed.
     {"21", " spaced.example ", "", "21"},
+    // So does an IPv6 address, bare or in brackets (the session takes the brackets off).
+    {"21", "::1", "", "21"},
+    {"2121", "[2001:db8::5]", "", "2121"},
 };
 
 TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
@@ -148,6 +151,14 @@ TEST(ConnectDialog, LoadsAKnownHostWithItsAccounts) {
     ui.EdPort->setText("2222");
     dialog.hostBoxExit();
     EXPECT_EQ(ui.EdPort->text(), "2222");
+
+    // An IPv6 address typed in brackets finds the record filed under the bare address.
+    env.addHost("::1", "2100", "six", "sixpw", "/six/");
+    ui.hostBox->setEditText("[::1]");
+    dialog.hostBoxExit();
+    EXPECT_EQ(ui.EdPort->text(), "2100");
+    EXPECT_EQ(ui.EdInitDir->text(), "/six/");
+    EXPECT_TRUE(ui.RadioButton1->isChecked());
 
     // An unknown host gets the anonymous defaults, every time the box is left.
     ui.hostBox->setEditText("new.example");

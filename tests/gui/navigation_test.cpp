@@ -155,7 +155,8 @@ protected:
     }
 
     testsupport::TempRegistry temp;
-    testsupport::PyFtpServer server;
+    // Listed with LIST: pyftpdlib's MLSD describes the link "latest" as the folder it points to.
+    testsupport::PyFtpServer server{testsupport::PyFtpOptions{.hideFeatures = {"MLST"}}};
     std::unique_ptr<TTandrelForm> form;
 };
 

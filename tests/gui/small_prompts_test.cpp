@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -69,6 +70,7 @@ struct Session {
     std::vector<QString> errors;
     std::deque<std::optional<QString>> typed; // answers to the one-line questions
     std::function<void(QDialog*)> answer = [](QDialog* d) { d->reject(); };
+    std::string capabilities; // what the engine would say of the connected server
     SmallPrompts* prompts = nullptr;
 
     Session() {
@@ -92,6 +94,7 @@ struct Session {
         h.host = &host;
         h.hiddenItems = [this] { return hidden; };
         h.setHiddenItems = [this](HiddenItems items) { hidden = std::move(items); };
+        h.capabilitiesText = [this] { return capabilities; };
         h.pickFolder = [](QWidget*) { return QString("/tmp/in"); };
         h.pickFile = [](QWidget*) { return QString("/tmp/out/a.txt"); };
         h.errorBox = [this](QWidget*, const QString& text) { errors.push_back(text); };
@@ -257,6 +260,23 @@ TEST(ConnectionOptions, ApplyThenCancelKeepsTheAppliedValues) {
     s.prompts->connectionOptions();
     EXPECT_EQ(reg.readInt(hostKey(kHost), "alwaysTYPEI"), 1);
     EXPECT_EQ(s.host.get().alwaysTYPEI, 1);
+}
+
+// The window shows, read-only, what the engine says of the server at each opening.
+TEST(ConnectionOptions, ShowsTheServersCapabilitiesAsTheEngineSaysThem) {
+    Session s;
+    auto* d = s.prompts->connectionOptionsDialog();
+    QString shown;
+    s.answer = [&](QDialog* dialog) {
+        shown = d->capabilitiesLabel()->text();
+        dialog->reject();
+    };
+    s.prompts->connectionOptions();
+    EXPECT_EQ(shown, "Not connected.");
+    s.capabilities = "Server features: MLSD EPSV\nPassive connections: PASV (EPSV refused)";
+    s.prompts->connectionOptions();
+    EXPECT_EQ(shown.toStdString(), s.capabilities);
+    EXPECT_FALSE(d->capabilitiesLabel()->textInteractionFlags() & Qt::TextEditable);
 }
 
 TEST(ConnectionOptions, AHostWithoutAKeyGetsNoneMade) {

@@ -69,7 +69,11 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
                 server = std::make_unique<PyFtpServer>();
             fillTree(server->root().path());
             useServer(*server, "*", passive);
-            const int pasvBefore = window.countLine("PASV");
+            // Both servers offer EPSV, which comes first; either is the passive mode.
+            auto passiveCommands = [&] {
+                return window.countLine("PASV") + window.countLine("EPSV");
+            };
+            const int pasvBefore = passiveCommands();
             ASSERT_TRUE(start()) << server->log();
             run("CWD " + server->homePath());
             // Folders first.
@@ -81,7 +85,7 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
             EXPECT_TRUE(engine->listing()->isFolder(0));
             EXPECT_FALSE(engine->listing()->isFolder(2));
             EXPECT_GE(window.count(MsgListChange), 1);
-            EXPECT_EQ(window.countLine("PASV") > pasvBefore, passive == 1);
+            EXPECT_EQ(passiveCommands() > pasvBefore, passive == 1);
 
             run("CWD pub");
             EXPECT_EQ(names(), std::vector<std::string>{"linux"});
@@ -121,6 +125,7 @@ TEST_F(EngineData, RefusedPasvAsksAndGoesOnActively) {
 TEST_F(EngineData, PassiveListingThatCannotConnectFallsBackToActive) {
     PyFtpOptions o;
     o.pasvToClosedPort = true;
+    o.hideFeatures = {"EPSV"}; // the fault is PASV's; EPSV would go round it
     PyFtpServer server(o);
     fillTree(server.root().path());
     useServer(server, "*", 1);

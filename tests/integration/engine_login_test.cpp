@@ -199,7 +199,8 @@ TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
 
 TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     PyFtpOptions o;
-    o.dropAfterCommands = 11; // login, FEAT, PWD, PASV and LIST take ten; one keep-alive answered
+    // Login, FEAT, OPTS UTF8, PWD, EPSV and MLSD take eleven; one keep-alive answered.
+    o.dropAfterCommands = 12;
     PyFtpServer server(o);
     useServer(server);
     std::vector<std::string> boxes;

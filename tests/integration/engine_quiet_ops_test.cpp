@@ -57,6 +57,14 @@ TEST_F(EngineChangeMode, OneFileAndAWholeTreeButNeverThroughALink) {
     // The tree was walked without a word; only the changes are in the conversation.
     EXPECT_EQ(s.sent("SITE CHMOD 750 /tree/sub/link"), 0);
     EXPECT_EQ(s.sent("SITE CHMOD 750 /tree"), 5);
+
+    // A link to a folder, which pyftpdlib's MLSD shows as a folder, is not walked either.
+    fs::create_directory_symlink("keep", root / "keeplink");
+    const auto keepMode = modeOf(root / "keep");
+    const ChangeModeResult link = changeModeRecursive(ctx, "/keeplink/", "700");
+    EXPECT_EQ(link.changed, 0);
+    EXPECT_EQ(modeOf(root / "keep"), keepMode);
+    EXPECT_EQ(modeOf(root / "keep/precious.txt"), 0644u);
 }
 
 TEST_F(EngineChangeMode, WhatIsNotAModeIsNeverSent) {

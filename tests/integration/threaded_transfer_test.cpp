@@ -105,14 +105,17 @@ TEST_F(ThreadedTransfer, ANestedTreeGoesDownAndUpByteIdenticalWithFourWorkers) {
     struct Case {
         const char* kind;
         int passive;
+        bool ipv6 = false; // the workers' own logins and data connections on ::1 too
     };
-    for (const Case c : {Case{"vsftpd", 1}, Case{"vsftpd", 0}, Case{"pyftpdlib", 1}}) {
-        SCOPED_TRACE(std::string(c.kind) + (c.passive ? " passive" : " active"));
+    for (const Case c : {Case{"vsftpd", 1}, Case{"vsftpd", 0}, Case{"pyftpdlib", 1},
+                         Case{"vsftpd", 0, true}, Case{"pyftpdlib", 1, true}}) {
+        SCOPED_TRACE(std::string(c.kind) + (c.passive ? " passive" : " active") +
+                     (c.ipv6 ? " on ::1" : ""));
         std::unique_ptr<FtpServer> server;
         if (std::string(c.kind) == "vsftpd")
-            server = std::make_unique<VsftpdServer>();
+            server = std::make_unique<VsftpdServer>(testsupport::VsftpdOptions{c.ipv6, false});
         else
-            server = std::make_unique<PyFtpServer>();
+            server = std::make_unique<PyFtpServer>(testsupport::PyFtpOptions{.ipv6 = c.ipv6});
         const Tree tree = makeTree(server->root().path() / "tree", 500);
         fs::create_directory(server->root().path() / "up");
         setting("ThreadCount", 4);

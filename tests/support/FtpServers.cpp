@@ -28,8 +28,8 @@ namespace {
 
 constexpr auto kStartLimit = 15s; // a loaded CI machine can be slow to start Python
 
-std::uint16_t freePort() {
-    platform::net::TcpListener probe("127.0.0.1");
+std::uint16_t freePort(const std::string& host) {
+    platform::net::TcpListener probe(host);
     return probe.port();
 }
 
@@ -125,13 +125,16 @@ void FtpServer::stop() {
 }
 
 PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
+    if (o.ipv6)
+        host_ = "::1";
     const fs::path portFile = work().path() / "port";
     std::vector<std::string> argv = {
         "/usr/bin/python3", TANDREL_SOURCE_DIR "/tests/support/pyftpd_fixture.py",
         "--root",           root().str(),
         "--user",           user(),
         "--password",       password(),
-        "--port-file",      portFile.string()};
+        "--port-file",      portFile.string(),
+        "--host",           host_};
     auto flag = [&](bool on, const char* name) {
         if (on)
             argv.push_back(name);
@@ -151,6 +154,14 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
     for (const auto& folder : o.noDelete) {
         argv.push_back("--no-delete");
         argv.push_back(folder);
+    }
+    for (const auto& name : o.hideFeatures) {
+        argv.push_back("--hide-feature");
+        argv.push_back(name);
+    }
+    for (const auto& verb : o.refuse) {
+        argv.push_back("--refuse");
+        argv.push_back(verb);
     }
     if (o.dropAfterCommands >= 0) {
         argv.push_back("--drop-after");
@@ -180,18 +191,23 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
     waitUntilServing(!o.noGreeting && !o.endlessLine);
 }
 
-VsftpdServer::VsftpdServer() : FtpServer("anonymous", "tester@localhost") {
+VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tester@localhost") {
+    if (o.ipv6)
+        host_ = "::1";
     // vsftpd cannot be told to pick its own port, so a free one is chosen here; should another
     // process take it meanwhile, the server ends at once and another port is tried.
     for (int attempt = 1;; ++attempt) {
-        port_ = freePort();
+        port_ = freePort(host_);
         const fs::path conf = work().path() / "vsftpd.conf";
         std::ofstream out(conf, std::ios::trunc);
-        out << "listen=YES\n"
-               "listen_ipv6=NO\n"
-               "listen_address=127.0.0.1\n"
-               "listen_port="
-            << port_
+        // vsftpd serves one family per process: listen for IPv4, listen_ipv6 for IPv6.
+        if (o.ipv6)
+            out << "listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n";
+        else
+            out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n";
+        if (o.utf8)
+            out << "utf8_filesystem=YES\n";
+        out << "listen_port=" << port_
             << "\n"
                "background=NO\n"
                // Running as the launching user needs no system account, no chroot folder and

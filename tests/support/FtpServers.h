@@ -18,7 +18,8 @@ public:
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;
 
-    std::string host() const { return "127.0.0.1"; }
+    // "127.0.0.1" or "::1", the loopback address the server listens on.
+    std::string host() const { return host_; }
     std::uint16_t port() const { return port_; }
     // The folder the server serves; tests fill it before or while they talk to the server.
     const TempDir& root() const { return root_; }
@@ -44,6 +45,7 @@ protected:
     const TempDir& work() const { return work_; }
 
     std::uint16_t port_ = 0;
+    std::string host_ = "127.0.0.1";
 
 private:
     TempDir root_;
@@ -67,8 +69,11 @@ struct PyFtpOptions {
     int slowDataBytesPerSec = 0;    // > 0: every data connection is throttled to this rate
     long dropDataAfterBytes = -1;   // >= 0: every data connection is closed after this many bytes
     bool pasvToClosedPort = false;  // PASV names a port where nothing listens
-    std::vector<std::string> noEntry = {};  // folders under the root: listed, never entered
-    std::vector<std::string> noDelete = {}; // folders under the root: nothing below is deleted
+    std::vector<std::string> noEntry = {};      // folders under the root: listed, never entered
+    std::vector<std::string> noDelete = {};     // folders under the root: nothing below is deleted
+    std::vector<std::string> hideFeatures = {}; // FEAT leaves these out ("MLST", "UTF8", "EPSV")
+    std::vector<std::string> refuse = {};       // these commands are answered 500 (not known)
+    bool ipv6 = false;                          // listen on ::1 instead of 127.0.0.1
 };
 
 class PyFtpServer : public FtpServer {
@@ -77,11 +82,16 @@ public:
     std::string homePath() const override { return "/"; }
 };
 
+struct VsftpdOptions {
+    bool ipv6 = false; // listen on ::1 instead of 127.0.0.1
+    bool utf8 = false; // announce UTF8 in FEAT (names are bytes to vsftpd either way)
+};
+
 // vsftpd 3.0.3, standalone, as the current user, anonymous login with uploads allowed. It does
 // not change root, so paths it reports are absolute local paths under root().
 class VsftpdServer : public FtpServer {
 public:
-    VsftpdServer();
+    explicit VsftpdServer(const VsftpdOptions& options = {});
     std::string homePath() const override { return root().str(); }
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A scriptable FTP server for the tests, with switches that make it misbehave on purpose.
 
-Serves one account on 127.0.0.1. When it listens, it writes its port to --port-file (written
+Serves one account on 127.0.0.1 (or the address given by --host, such as ::1). When it listens, it writes its port to --port-file (written
 whole, then renamed, so a reader never sees half a number) and prints "PORT <n>".
 Needs Debian's pyftpdlib, which only the system interpreter /usr/bin/python3 can import.
 """
@@ -65,6 +65,10 @@ def parse_args(argv):
                    help="nothing in or below this folder under the root can be deleted")
     p.add_argument("--pasv-to-closed-port", action="store_true",
                    help="PASV names a port where nothing listens")
+    p.add_argument("--hide-feature", action="append", default=[], metavar="NAME",
+                   help="FEAT leaves out this feature (the command itself still works)")
+    p.add_argument("--refuse", action="append", default=[], metavar="COMMAND",
+                   help="this command gets 500, as from a server that does not know it")
     return p.parse_args(argv)
 
 
@@ -96,6 +100,9 @@ def make_handler(opts):
             if refused:
                 self.respond("502 %s refused by the test server." % cmd)
                 return
+            if cmd in opts.refuse:
+                self.respond("500 Command \"%s\" not understood." % cmd)
+                return
             # After a PASV to nowhere, the transfer fails the way it does behind a bad NAT.
             if getattr(self, "pasv_unreachable", False) and cmd in ("LIST", "NLST", "MLSD",
                                                                     "RETR", "STOR", "APPE"):
@@ -116,6 +123,14 @@ def make_handler(opts):
             probe.close()
             self.pasv_unreachable = True
             self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+
+        def push(self, data):
+            # FEAT is the only reply with indented feature lines; dropping a line drops it.
+            if opts.hide_feature and data.startswith(" "):
+                hidden = tuple(" " + name.upper() for name in opts.hide_feature)
+                data = "".join(l + "\r\n" for l in data.split("\r\n")
+                               if l and not l.upper().startswith(hidden))
+            super().push(data)
 
         def ftp_USER(self, line):
             if opts.user_logs_in and not self.authenticated and line == opts.user:

@@ -1,5 +1,6 @@
 // The TCP client and listener against each other on loopback.
 
+#include "platform/net/HostName.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpListener.h"
 
@@ -214,10 +215,30 @@ TEST(TcpClient, WorksOverIpv6Loopback) {
         s.writeLine("220 six");
     });
     TcpClient c;
-    c.connect("::1", listener->port(), 5000);
+    // In URL brackets, as users copy it from an address.
+    c.connect("[::1]", listener->port(), 5000);
     EXPECT_EQ(c.peerAddress(), "::1");
     EXPECT_EQ(c.readLine(5000), "220 six");
     server.join();
+}
+
+TEST(HostName, BracketsComeOffIpv6AddressesOnly) {
+    struct Case {
+        const char* typed;
+        const char* bare;
+    } cases[] = {
+        {"[::1]", "::1"},
+        {"[2001:db8::1]", "2001:db8::1"},
+        {" [::1] ", " [::1] "},
+        {"::1", "::1"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"[host]", "[host]"},
+        {"ftp.example.org", "ftp.example.org"},
+        {"[]", "[]"},
+        {"[::1", "[::1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bareHostName(c.typed), c.bare) << c.typed;
 }
 
 TEST(TcpClient, ConnectFailuresAreSocketErrors) {

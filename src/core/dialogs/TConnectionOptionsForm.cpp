@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,6 +42,15 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     inGroup->addWidget(passive_);
     inGroup->addWidget(typeI_);
 
+    auto* server = new QGroupBox(" This server ", this);
+    server->setObjectName("GroupBox2");
+    capabilities_ = new QLabel(server);
+    capabilities_->setObjectName("CapabilitiesLabel");
+    capabilities_->setTextFormat(Qt::PlainText); // a server's feature names are not markup
+    capabilities_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* inServer = new QVBoxLayout(server);
+    inServer->addWidget(capabilities_);
+
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
     ok_->setDefault(true);
@@ -67,6 +77,7 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     buttons->addWidget(apply_);
     auto* box = new QVBoxLayout(this);
     box->addWidget(group);
+    box->addWidget(server);
     box->addLayout(buttons);
     box->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -103,6 +114,11 @@ void TConnectionOptionsForm::saveChanges() {
     } catch (const platform::RegistryError&) {
         // The options still hold for this session; only later ones won't know them.
     }
+}
+
+void TConnectionOptionsForm::showCapabilities(const std::string& text) {
+    capabilities_->setText(text.empty() ? QStringLiteral("Not connected.")
+                                        : QString::fromStdString(text));
 }
 
 bool TConnectionOptionsForm::passive() const {

@@ -1,11 +1,14 @@
 #pragma once
 // "Options..." of one server: passive mode and asking for binary mode at each connection,
-// stored in the host's key so that later sessions to the same server start with them.
+// stored in the host's key so that later sessions to the same server start with them; below
+// them, read-only, what the connected server offers and which commands the session uses, so a
+// user can see why a mode was chosen.
 
 #include <QDialog>
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace tandrel {
@@ -25,6 +28,10 @@ public:
     bool passive() const;
     bool alwaysTypeI() const;
 
+    // Lines of text, shown as they are; empty says that no server is connected.
+    void showCapabilities(const std::string& text);
+    QLabel* capabilitiesLabel() const { return capabilities_; }
+
     QCheckBox* passiveBox() const { return passive_; }
     QCheckBox* typeIBox() const { return typeI_; }
     QPushButton* okButton() const { return ok_; }
@@ -42,6 +49,7 @@ private:
     bool savedTypeI_ = false;
     QCheckBox* passive_ = nullptr;
     QCheckBox* typeI_ = nullptr;
+    QLabel* capabilities_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;

@@ -26,8 +26,16 @@ void ControlConnection::connect(const std::string& host, std::uint16_t port, int
     if (statusCallback_)
         client.setStatusCallback(statusCallback_);
     client.connect(host, port, timeoutMs);
-    peerIsLoopback_ = client.peerAddress() == "127.0.0.1";
+    const std::string peer = client.peerAddress();
+    peerIsLoopback_ = peer == "127.0.0.1" || peer == "::1";
+    // The socket layer shows a v4-mapped peer as IPv4, so a colon means a real IPv6 peer.
+    peerIsIpv6_ = peer.find(':') != std::string::npos;
+    // What a refused command taught us belongs to that connection; a new one may be another
+    // server behind the same name.
+    caps_ = {};
+    mlsdRefused_ = epsvRefused_ = utf8Names_ = false;
     stream_ = std::make_unique<TcpStream>(std::move(client));
+    publishCapabilities();
 }
 
 bool ControlConnection::isOpen() const {
@@ -123,6 +131,41 @@ void ControlConnection::readFeatures() {
     debugTrace("Server features: " + caps_.describe());
     for (const auto& f : caps_.features)
         debugTrace("FEAT: " + f);
+    publishCapabilities();
+}
+
+void ControlConnection::mlsdWasRefused() {
+    debugTrace("MLSD refused; listing with LIST for the rest of the session");
+    mlsdRefused_ = true;
+    publishCapabilities();
+}
+
+void ControlConnection::epsvWasRefused() {
+    debugTrace("EPSV refused; using PASV for the rest of the session");
+    epsvRefused_ = true;
+    publishCapabilities();
+}
+
+void ControlConnection::publishCapabilities() {
+    std::string text;
+    if (stream_) {
+        text = "Server features: " + caps_.describe() + "\n";
+        text += std::string("Folder listings: ") + (useMlsd() ? "MLSD" : "LIST") +
+                (caps_.mlsd && mlsdRefused_ ? " (MLSD refused)" : "") + "\n";
+        text += std::string("Passive connections: ") + (useEpsv() ? "EPSV, then PASV" : "PASV") +
+                (epsvRefused_ ? " (EPSV refused)" : "") + "\n";
+        text += std::string("Active connections: ") + (useEprt() ? "EPRT" : "PORT") + "\n";
+        text += std::string("File names: ") + (utf8Names_ ? "UTF-8" : "as the server sends them") +
+                "\n";
+        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4");
+    }
+    std::lock_guard lock(shownMutex_);
+    shownCapabilities_ = std::move(text);
+}
+
+std::string ControlConnection::capabilitiesText() const {
+    std::lock_guard lock(shownMutex_);
+    return shownCapabilities_;
 }
 
 } // namespace tandrel

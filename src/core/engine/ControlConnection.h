@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tandrel {
@@ -56,7 +57,24 @@ public:
 
     // Asks FEAT and keeps what it says; traced, not shown.
     void readFeatures();
+    // The engine thread's own view; other threads use capabilitiesText().
     const ServerCapabilities& capabilities() const { return caps_; }
+    // What the server offers and which commands this connection therefore uses, one line each;
+    // safe from any thread (the connection options window shows it while the engine works).
+    std::string capabilitiesText() const;
+
+    // The choices of the modern commands. Each is offered by FEAT and dropped for the rest of
+    // the connection when the server refuses it once, so a server that announces more than it
+    // does costs one refused command, not one per listing or transfer.
+    bool useMlsd() const { return caps_.mlsd && !mlsdRefused_; }
+    void mlsdWasRefused();
+    // IPv6 has no PASV address form, so EPSV is tried there even when FEAT does not say so.
+    bool useEpsv() const { return (caps_.epsv || peerIsIpv6_) && !epsvRefused_; }
+    void epsvWasRefused();
+    // EPRT only where PORT cannot name the address: an IPv4 session keeps PORT.
+    bool useEprt() const { return peerIsIpv6_; }
+    // True after "OPTS UTF8 ON": names on the wire are UTF-8 (shown decoded, sent as bytes).
+    bool utf8Names() const { return utf8Names_; }
 
     // Re-reads the time-out setting (`connection_timeout`, 60 s when absent or 0).
     void refreshReplyTimeout();
@@ -65,6 +83,7 @@ public:
     std::string localAddress() const;
     std::string peerAddress() const;
     bool peerIsLoopback() const { return peerIsLoopback_; }
+    bool peerIsIpv6() const { return peerIsIpv6_; }
 
     // The login of one session: connection attempts, greeting, USER/PASS with the password
     // question, then TYPE I, SYST and the restart probe. Counts failed and successful logins in
@@ -80,13 +99,21 @@ private:
     bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit, bool counted);
     void afterLogin(Reporter& report);
     bool refused(const std::string& line);
+    void publishCapabilities();
 
     std::unique_ptr<ByteStream> stream_;
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
     ServerCapabilities caps_;
+    bool mlsdRefused_ = false;
+    bool epsvRefused_ = false;
+    bool utf8Names_ = false;
+    // The text of capabilitiesText(), rebuilt by the engine thread whenever a choice changes.
+    mutable std::mutex shownMutex_;
+    std::string shownCapabilities_;
     int replyTimeoutMs_ = 60000;
     bool peerIsLoopback_ = false;
+    bool peerIsIpv6_ = false;
     std::string systemType_;
     std::atomic<bool> resumeSupported_{false};
 };

@@ -190,6 +190,15 @@ void ControlConnection::afterLogin(Reporter& report) {
         report.message("Server does not support resume. Disabling feature.", PaneColor::Black);
     resumeSupported_ = resume;
     readFeatures();
+    // A server announcing UTF8 uses it for names whatever it answers here (several refuse the
+    // OPTS they do not need); some want to be asked before they stop converting to a local
+    // character set. Traced like FEAT, not shown: a refusal here is no news for the user.
+    if (caps_.utf8) {
+        const Reply r = send("OPTS UTF8 ON");
+        debugTrace("OPTS UTF8 ON: " + r.first());
+        utf8Names_ = true;
+        publishCapabilities();
+    }
 }
 
 } // namespace tandrel

@@ -49,6 +49,35 @@ std::optional<PasvAddress> parsePasvReply(const std::string& line) {
     return a;
 }
 
+std::optional<std::uint16_t> parseEpsvReply(const std::string& line) {
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos || open + 5 > line.size())
+        return std::nullopt;
+    const char d = line[open + 1];
+    // RFC 2428 allows any printable delimiter but a digit would make the form ambiguous.
+    if (d < 33 || d > 126 || (d >= '0' && d <= '9') || line[open + 2] != d || line[open + 3] != d)
+        return std::nullopt;
+    const std::size_t first = open + 4;
+    const std::size_t end = line.find(d, first);
+    if (end == std::string::npos || end == first || end - first > 5 || end + 1 >= line.size() ||
+        line[end + 1] != ')')
+        return std::nullopt;
+    unsigned port = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return std::nullopt;
+        port = port * 10 + static_cast<unsigned>(line[i] - '0');
+    }
+    if (port == 0 || port > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+}
+
+std::string eprtArgument(const std::string& address, std::uint16_t port) {
+    const char* family = address.find(':') != std::string::npos ? "2" : "1";
+    return std::string("|") + family + "|" + address + "|" + std::to_string(port) + "|";
+}
+
 void DataChannel::sendTypeIIfAlways() {
     if (ctx_.host.get().alwaysTYPEI == 1)
         ctx_.exchange("TYPE I");
@@ -62,16 +91,45 @@ bool DataChannel::askModeChange(int message, const std::string& reply) {
     return yes && *yes;
 }
 
+std::optional<PasvAddress> DataChannel::setupPassive() {
+    sendTypeIIfAlways();
+    if (ctx_.control.useEpsv()) {
+        if (auto address = setupEPSV())
+            return address;
+    }
+    return setupPASV();
+}
+
+// EPSV names only a port: the host is always the control peer, so there is no address to check
+// and a server behind NAT needs no rewriting.
+std::optional<PasvAddress> DataChannel::setupEPSV() {
+    debugTrace("setupEPSV");
+    const Reply r = ctx_.exchange("EPSV");
+    if (r.is(229)) {
+        if (auto port = parseEpsvReply(r.first())) {
+            debugTrace("Using extended passive port: " + std::to_string(*port));
+            return PasvAddress{ctx_.control.peerAddress(), *port};
+        }
+        debugTrace("EPSV reply without a usable port: " + r.first());
+    }
+    // A refusal is permanent for this server; anything else (a busy 4xx, a garbled 229) only
+    // costs this one attempt. PASV follows either way, without asking the user: EPSV was our
+    // choice, not the user's.
+    if (r.code >= 500 && r.code < 600)
+        ctx_.control.epsvWasRefused();
+    return std::nullopt;
+}
+
 std::optional<PasvAddress> DataChannel::setupPASV() {
     debugTrace("setupPASV");
-    sendTypeIIfAlways();
     const Reply r = ctx_.exchange("PASV");
     const std::string& line = r.first();
     if (line.size() > 2 && line.compare(0, 3, "227") == 0) {
         if (auto address = parsePasvReply(line)) {
             debugTrace("Using passive port: " + std::to_string(address->port));
             // The reply's address is only trusted when it is the server we talk to: a server
-            // (or a NAT in between) must not send us to another host.
+            // (or a NAT in between) must not send us to another host. On an IPv6 control
+            // connection the IPv4 form can never match, and the peer is the right host too.
             const std::string peer = ctx_.control.peerAddress();
             if (address->host != peer) {
                 debugTrace("PASV named " + address->host + "; connecting to the control peer " +
@@ -86,15 +144,20 @@ std::optional<PasvAddress> DataChannel::setupPASV() {
     return std::nullopt;
 }
 
-bool DataChannel::setupPORT(std::uint16_t port) {
+bool DataChannel::setupPORT(const std::string& address, std::uint16_t port) {
     debugTrace("setupPORT()");
     sendTypeIIfAlways();
-    std::string address = ctx_.control.peerIsLoopback() ? "127.0.0.1" : ctx_.control.localAddress();
-    for (char& c : address)
-        if (c == '.')
-            c = ',';
-    const Reply r = ctx_.exchange("PORT " + address + "," + std::to_string(port / 256) + "," +
-                                  std::to_string(port % 256));
+    Reply r;
+    if (ctx_.control.useEprt()) {
+        r = ctx_.exchange("EPRT " + eprtArgument(address, port));
+    } else {
+        std::string numbers = address;
+        for (char& c : numbers)
+            if (c == '.')
+                c = ',';
+        r = ctx_.exchange("PORT " + numbers + "," + std::to_string(port / 256) + "," +
+                          std::to_string(port % 256));
+    }
     if (r.first().compare(0, 3, "200") == 0)
         return true;
     askModeChange(MsgPortToPasvChange, r.first());
@@ -108,7 +171,7 @@ void DataChannel::sendRest(const DataRequest& request) {
 
 DataConnection DataChannel::open(const DataRequest& request) {
     if (ctx_.host.get().passive == 1) {
-        if (auto address = setupPASV())
+        if (auto address = setupPassive())
             return openPassive(request, *address);
     }
     return openActive(request);
@@ -168,7 +231,11 @@ DataConnection DataChannel::openActive(const DataRequest& request) {
     DataConnection result;
     TcpListener listener;
     listener.listen(ctx_.control.localAddress(), 0);
-    if (!setupPORT(listener.port())) {
+    // A loopback peer is told the loopback address of its own family.
+    std::string address = ctx_.control.localAddress();
+    if (ctx_.control.peerIsLoopback())
+        address = ctx_.control.peerIsIpv6() ? "::1" : "127.0.0.1";
+    if (!setupPORT(address, listener.port())) {
         ctx_.report.message(request.portFailed, PaneColor::Red);
         return result;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The one place that opens a data connection for one command: passive (PASV) or active (PORT)
-// by the host's mode, the questions when the server refuses the mode, and the bounded waits.
-// What flows over the connection is the operation's business.
+// The one place that opens a data connection for one command: passive (EPSV where the server
+// offers it, else PASV) or active (PORT, or EPRT on IPv6) by the host's mode, the questions when
+// the server refuses the mode, and the bounded waits. What flows over the connection is the
+// operation's business.
 
 #include "core/engine/ByteStream.h"
 #include "core/engine/OpContext.h"
@@ -20,6 +21,11 @@ struct PasvAddress {
 };
 // The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
 std::optional<PasvAddress> parsePasvReply(const std::string& line);
+// The port of a 229 reply, "(|||6446|)" with any one delimiter (RFC 2428); nullopt when the
+// parentheses do not hold that form or the port is not 1..65535.
+std::optional<std::uint16_t> parseEpsvReply(const std::string& line);
+// The argument of EPRT for a numeric address: "|1|132.235.1.2|6275|" or "|2|::1|6275|".
+std::string eprtArgument(const std::string& address, std::uint16_t port);
 
 struct DataRequest {
     std::string command;       // "LIST", "RETR name", "STOR name", "APPE name"
@@ -63,8 +69,10 @@ public:
 
 private:
     void sendTypeIIfAlways();
+    std::optional<PasvAddress> setupPassive();
+    std::optional<PasvAddress> setupEPSV();
     std::optional<PasvAddress> setupPASV();
-    bool setupPORT(std::uint16_t port);
+    bool setupPORT(const std::string& address, std::uint16_t port);
     bool askModeChange(int message, const std::string& reply);
     void sendRest(const DataRequest& request);
     DataConnection openPassive(const DataRequest& request, const PasvAddress& address);

@@ -307,7 +307,33 @@ std::size_t homeSlot(std::string_view name, std::size_t mask) {
 
 } // namespace
 
-std::string listingDateText(const ListingTime& time) {
+ListingTime localListingTime(const ListingTime& utc) {
+    if (!utc.utc)
+        return utc;
+    std::tm fields{};
+    fields.tm_year = utc.year - 1900;
+    fields.tm_mon = utc.month - 1;
+    fields.tm_mday = utc.day;
+    fields.tm_hour = utc.hour;
+    fields.tm_min = utc.minute;
+    fields.tm_sec = utc.second;
+    const std::time_t at = timegm(&fields);
+    std::tm local{};
+    if (!localtime_r(&at, &local))
+        return utc;
+    ListingTime t = utc;
+    t.year = static_cast<std::int16_t>(local.tm_year + 1900);
+    t.month = static_cast<std::uint8_t>(local.tm_mon + 1);
+    t.day = static_cast<std::uint8_t>(local.tm_mday);
+    t.hour = static_cast<std::uint8_t>(local.tm_hour);
+    t.minute = static_cast<std::uint8_t>(local.tm_min);
+    t.second = static_cast<std::uint8_t>(local.tm_sec);
+    t.utc = false;
+    return t;
+}
+
+std::string listingDateText(const ListingTime& listed) {
+    const ListingTime time = localListingTime(listed);
     char text[32];
     char* p = putNumber(text, time.year, 4);
     *p++ = '-';

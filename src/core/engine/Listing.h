@@ -26,10 +26,14 @@ enum class LineTrace { Off, On };
 
 enum class EntryKind : std::uint8_t { File, Folder, Link };
 
-struct ListingTime { // local wall-clock fields as the server listed them
+struct ListingTime { // wall-clock fields as the server listed them
     std::int16_t year = 0;
     std::uint8_t month = 0, day = 0, hour = 0, minute = 0; // month 0: a month name not understood
     bool timeKnown = true; // false when the server gave only a year (shown as "12.00")
+    // True for MLSD times: exact UTC to the second, shown in the local zone. A LIST time is in
+    // the server's unknown zone, to the minute, and is shown as listed.
+    bool utc = false;
+    std::uint8_t second = 0;
 };
 
 struct ListingRow {
@@ -45,8 +49,10 @@ struct ListingRow {
 };
 
 // "2004-05-06 13:07"; "2003-01-06 12.00" when only the year is known. A month the parser did not
-// understand stays empty ("2004--06 13:07").
+// understand stays empty ("2004--06 13:07"). A UTC time is shown in the local time zone.
 std::string listingDateText(const ListingTime& time);
+// The same fields moved from UTC to the local time zone; other times unchanged.
+ListingTime localListingTime(const ListingTime& time);
 // The mode characters as listed ("drwxr-xr-x"); "" for a row that has none.
 std::string permissionsText(const ListingRow& row);
 

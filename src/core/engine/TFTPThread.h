@@ -59,6 +59,8 @@ public:
     std::string currentPath() const { return folder_.path(); }
     std::string systemType() const;
     bool resumeSupported() const { return control_.resumeSupported(); }
+    // What the server offers and which commands the session uses; safe from the window thread.
+    std::string capabilitiesText() const { return control_.capabilitiesText(); }
     StatusPanels statusPanelText() const { return report_.panels(); }
     std::vector<std::string> knownRemotePaths() const { return folder_.known(); }
     // The listing last published to the window.

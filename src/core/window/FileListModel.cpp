@@ -103,7 +103,7 @@ bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int
         index.row() >= static_cast<int>(order_.size()))
         return false;
     // The row keeps its name: only the server can rename it, and the next listing shows it.
-    Q_EMIT renameRequested(text(rowAt(index.row()).name), value.toString());
+    Q_EMIT renameRequested(rowAt(index.row()).name, value.toString());
     return false;
 }
 

@@ -43,7 +43,8 @@ public:
 
 Q_SIGNALS:
     // The user finished editing the name of an entry.
-    void renameRequested(const QString& oldName, const QString& newName);
+    // The old name as the bytes the server listed.
+    void renameRequested(const std::string& oldName, const QString& newName);
 
 private:
     int iconFor(int listingRow) const;

@@ -92,7 +92,7 @@ Q_SIGNALS:
     void itemDoubleClicked();
     // The user edited the name of a row in place.
     // Sent once the editor has closed: what the rename does may rebuild the rows.
-    void renameRequested(const QString& oldName, const QString& newName);
+    void renameRequested(const std::string& oldName, const QString& newName);
     void backKeyPressed();
 
 protected:

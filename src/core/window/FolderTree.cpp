@@ -54,8 +54,14 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
     });
 }
 
-QTreeWidgetItem* FolderTree::addNode(QTreeWidgetItem* parent, const QString& text) {
+namespace {
+constexpr int kRawNameRole = Qt::UserRole + 1;
+}
+
+QTreeWidgetItem* FolderTree::addNode(QTreeWidgetItem* parent, const std::string& name) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     auto* node = parent ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(this, {text});
+    node->setData(0, kRawNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     node->setIcon(0, folderIcon_);
     if (parent)
         node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -66,7 +72,7 @@ void FolderTree::setRoot(const QString& host) {
     if (QTreeWidgetItem* r = root())
         r->setText(0, host);
     else
-        addNode(nullptr, host);
+        addNode(nullptr, host.toStdString());
 }
 
 QTreeWidgetItem* FolderTree::walk(const std::string& path, bool create) {
@@ -74,15 +80,14 @@ QTreeWidgetItem* FolderTree::walk(const std::string& path, bool create) {
     if (!node)
         return nullptr;
     for (const std::string& part : pathComponents(path)) {
-        const QString text = QString::fromStdString(part);
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < node->childCount() && !next; ++i)
-            if (node->child(i)->text(0) == text)
+            if (nameOf(node->child(i)) == part)
                 next = node->child(i);
         if (!next) {
             if (!create)
                 return nullptr;
-            next = addNode(node, text);
+            next = addNode(node, part);
         }
         node = next;
     }
@@ -98,8 +103,19 @@ std::string FolderTree::pathOf(const QTreeWidgetItem* node) const {
         return "/";
     std::string path;
     for (const QTreeWidgetItem* n = node; n && n != root(); n = n->parent())
-        path = n->text(0).toStdString() + "/" + path;
+        path = nameOf(n) + "/" + path;
     return "/" + path;
+}
+
+std::string FolderTree::nameOf(const QTreeWidgetItem* node) {
+    if (!node)
+        return {};
+    const QVariant raw = node->data(0, kRawNameRole);
+    if (raw.isValid()) {
+        const QByteArray bytes = raw.toByteArray();
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return node->text(0).toStdString();
 }
 
 void FolderTree::showBranch(const std::string& path, const std::vector<std::string>& folders) {
@@ -108,7 +124,7 @@ void FolderTree::showBranch(const std::string& path, const std::vector<std::stri
     if (node) {
         qDeleteAll(node->takeChildren());
         for (const std::string& name : folders)
-            addNode(node, QString::fromStdString(name));
+            addNode(node, name);
         setCurrentItem(node);
         node->setExpanded(true);
     }
@@ -156,7 +172,7 @@ void FolderTree::commitData(QWidget* editor) {
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, path = pathOf(node), oldName = node->text(0), newName = line->text()] {
+        [this, path = pathOf(node), oldName = nameOf(node), newName = line->text()] {
             Q_EMIT renameRequested(path, oldName, newName);
         },
         Qt::QueuedConnection);

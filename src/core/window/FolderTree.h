@@ -30,8 +30,11 @@ public:
     void addKnownPaths(const std::vector<std::string>& paths);
     // The node for `path`, or nullptr when the tree lacks it.
     QTreeWidgetItem* nodeFor(const std::string& path) const;
-    // "/" for the root, else "/a/b/".
+    // "/" for the root, else "/a/b/", from the names' bytes as the server sent them.
     std::string pathOf(const QTreeWidgetItem* node) const;
+    // A node's name as the server sent it. The shown text may differ: a name that is not UTF-8
+    // is shown with replacement characters, and commands must not be built from that.
+    static std::string nameOf(const QTreeWidgetItem* node);
 
     QTimer* treeTimer() const { return treeTimer_; }
     bool treeEditing() const { return treeEditing_; }
@@ -44,7 +47,8 @@ Q_SIGNALS:
     void folderChosen(const std::string& path);
     // The user finished editing the name of the folder `path` ("/a/b/"); sent once the editor
     // has closed, since the rename rebuilds the branch the node sits in.
-    void renameRequested(const std::string& path, const QString& oldName, const QString& newName);
+    void renameRequested(const std::string& path, const std::string& oldName,
+                         const QString& newName);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -54,7 +58,7 @@ protected:
 
 private:
     QTreeWidgetItem* walk(const std::string& path, bool create);
-    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const std::string& name);
     void selectionMoved();
     void treeTimerTimer();
 

@@ -1,5 +1,6 @@
 #include "core/window/HandOver.h"
 
+#include "platform/net/HostName.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Scramble.h"
@@ -175,6 +176,9 @@ HandOver readHandOver(platform::Registry& reg) {
         debugTrace("Hand-over refused: " + h.haltReason);
         return h;
     }
+    // The connect dialog, link files and addresses may give an IPv6 address in brackets; the
+    // session keeps (and files its host record under) the bare address.
+    h.info.host = platform::net::bareHostName(h.info.host);
     debugTrace("read info: " + h.info.host + "<>" + std::to_string(h.info.port) + "<>" +
                h.info.username + "<>MASKED PASSWORD<>" + h.info.initialDir);
     return h;

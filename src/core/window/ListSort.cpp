@@ -59,7 +59,7 @@ std::int64_t dateKey(const ListingTime& t) {
     for (int field : {int(t.month), int(t.day), t.timeKnown ? int(t.hour) : 12,
                       t.timeKnown ? int(t.minute) : 0})
         key = key * 256 + field;
-    return key;
+    return key * 64 + t.second; // 0 but for MLSD rows, whose times are exact
 }
 
 template <class Key>

@@ -61,6 +61,9 @@ public:
         HostRecord* host = nullptr;
         std::function<HiddenItems()> hiddenItems;
         std::function<void(HiddenItems)> setHiddenItems;
+        // The current server's capabilities and the commands chosen from them, one per line;
+        // empty or unset when no session is connected.
+        std::function<std::string()> capabilitiesText;
 
         // Left empty: the standard dialogs and boxes. Tests answer them in place.
         std::function<QString(QWidget* parent)> pickFolder;

@@ -94,6 +94,9 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     promptHooks.addressText = [this] { return engine_ ? engine_->currentPath() : "/"; };
     promptHooks.currentPath = promptHooks.addressText;
     promptHooks.host = &host_;
+    promptHooks.capabilitiesText = [this] {
+        return engine_ ? engine_->capabilitiesText() : std::string();
+    };
     promptHooks.hiddenItems = [this] { return engine_ ? engine_->hiddenItems() : list_->hidden(); };
     promptHooks.setHiddenItems = [this](HiddenItems items) {
         if (engine_)

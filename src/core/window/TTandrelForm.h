@@ -154,9 +154,10 @@ private:
     void showHiddenItems();
     void deleteTreeNode();
     void renameTreeNode();
-    void listItemEdited(const QString& oldName, const QString& newName);
-    void treeNodeEdited(const std::string& path, const QString& oldName, const QString& newName);
-    bool renameRefused(const QString& oldName, const QString& newName);
+    void listItemEdited(const std::string& oldName, const QString& newName);
+    void treeNodeEdited(const std::string& path, const std::string& oldName,
+                        const QString& newName);
+    bool renameRefused(const std::string& oldName, const QString& newName);
     void treeNodeProperties(bool selectInList);
     void executeCommand();
     void getFileByName();

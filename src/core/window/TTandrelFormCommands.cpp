@@ -67,7 +67,7 @@ bool TTandrelForm::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
     if (!node || node == tree_->root())
         return false;
     tree_->treeTimer()->stop();
-    const std::string name = node->text(0).toStdString();
+    const std::string name = FolderTree::nameOf(node);
     const std::string parent = parentPathOf(tree_->pathOf(node));
     if (chosen)
         *chosen = node;
@@ -167,8 +167,8 @@ void TTandrelForm::runOnServer() {
     const std::vector<int> rows = list_->selectedRows();
     if (rows.size() != 1)
         return;
-    execCustomCommand("SITE EXEC " +
-                      QString::fromStdString(list_->model()->rowAt(rows.front()).name));
+    // Built from the row's bytes: a name that is not UTF-8 would not survive a QString.
+    doCommand("CUSTSITE EXEC " + list_->model()->rowAt(rows.front()).name);
 }
 
 void TTandrelForm::execCustomCommand(const QString& text) {
@@ -230,9 +230,14 @@ void TTandrelForm::renameTreeNode() {
 
 // The refusals shared by the list and the tree; true when the rename must not go ahead (the
 // user has been told why).
-bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName) {
+bool TTandrelForm::renameRefused(const std::string& oldName, const QString& newName) {
     const std::string name = newName.toStdString();
-    if (const auto refusal = renameRefusal(oldName.toStdString(), name, list_->countOfName(name))) {
+    // A name that is not UTF-8 is edited as its shown text; confirming that text unchanged is
+    // the own name, taken like any other, though its bytes differ from the name's.
+    const bool ownName =
+        newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()));
+    if (const auto refusal =
+            renameRefusal(oldName, name, list_->countOfName(name) + (ownName ? 1 : 0))) {
         if (!refusal->empty())
             boxes_.error(this, QString::fromStdString(*refusal));
         return true;
@@ -240,18 +245,20 @@ bool TTandrelForm::renameRefused(const QString& oldName, const QString& newName)
     return false;
 }
 
-void TTandrelForm::listItemEdited(const QString& oldName, const QString& newName) {
+// The old name goes back to the server as the bytes it listed, never through the text the
+// list shows (see FileListModel).
+void TTandrelForm::listItemEdited(const std::string& oldName, const QString& newName) {
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
     }
     if (renameRefused(oldName, newName))
         return;
-    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 
-void TTandrelForm::treeNodeEdited(const std::string& path, const QString& oldName,
+void TTandrelForm::treeNodeEdited(const std::string& path, const std::string& oldName,
                                   const QString& newName) {
     if (path == "/")
         return;
@@ -266,7 +273,7 @@ void TTandrelForm::treeNodeEdited(const std::string& path, const QString& oldNam
         return;
     if (renameRefused(oldName, newName))
         return;
-    doCommand("REN " + joinCommandItems({oldName.toStdString(), newName.toStdString()}));
+    doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 

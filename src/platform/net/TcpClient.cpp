@@ -1,7 +1,9 @@
 #include "platform/net/TcpClient.h"
 
+#include "platform/net/HostName.h"
 #include "platform/net/SocketCore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -179,8 +181,9 @@ int TcpClient::ioTimeout() const {
     return need(impl_).ioTimeoutMs;
 }
 
-void TcpClient::connect(const std::string& host, std::uint16_t port, int timeoutMs) {
+void TcpClient::connect(const std::string& hostAsGiven, std::uint16_t port, int timeoutMs) {
     auto& d = need(impl_);
+    const std::string host = bareHostName(hostAsGiven);
     close();
     d.resetReadState();
 
@@ -222,7 +225,15 @@ void TcpClient::connect(const std::string& host, std::uint16_t port, int timeout
 
     const detail::Deadline deadline(timeoutMs);
     std::optional<SocketError> lastError;
-    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+    int left = 0;
+    for (addrinfo* ai = found; ai; ai = ai->ai_next)
+        ++left;
+    for (addrinfo* ai = found; ai; ai = ai->ai_next, --left) {
+        // A name with IPv6 and IPv4 addresses: an address that swallows the connect (a broken
+        // IPv6 route) may only take its share of the time, so the next one is still tried.
+        const int shareMs =
+            deadline.unlimited() ? kNoTimeout : std::max(1, deadline.remainingMs() / left);
+        const detail::Deadline attempt(shareMs);
         int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                           ai->ai_protocol);
         if (fd < 0) {
@@ -248,7 +259,7 @@ void TcpClient::connect(const std::string& host, std::uint16_t port, int timeout
             if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
                 if (errno != EINPROGRESS && errno != EINTR)
                     throw systemError("cannot connect to " + host + " port " + service, errno);
-                detail::waitReady(d.sock, fd, POLLOUT, deadline, timeoutMs,
+                detail::waitReady(d.sock, fd, POLLOUT, attempt, timeoutMs,
                                   ("connecting to " + host + " port " + service).c_str());
                 int err = 0;
                 socklen_t len = sizeof err;
@@ -271,8 +282,10 @@ void TcpClient::connect(const std::string& host, std::uint16_t port, int timeout
                 throw aborted(); // closed by another thread before the attempt began
             d.sock.discard();
             lastError = e;
-            if (e.kind() == SocketErrorKind::TimedOut || e.kind() == SocketErrorKind::Bind)
-                break; // the time is spent / no other address would bind better
+            if (e.kind() == SocketErrorKind::Bind)
+                break; // no other address would bind better
+            if (e.kind() == SocketErrorKind::TimedOut && deadline.remainingMs() == 0)
+                break; // the time is spent
             continue;
         }
         d.established = true;

@@ -52,8 +52,10 @@ public:
     // An empty address with port 0 removes the binding.
     void setLocalBinding(const std::string& address, std::uint16_t port = 0);
 
-    // Resolves `host` (a name or a numeric IPv4/IPv6 address) and connects within `timeoutMs`
-    // overall (kNoTimeout waits as long as the system does). Closes an open connection first.
+    // Resolves `host` (a name, or a numeric IPv4/IPv6 address, also in brackets: "[::1]") and
+    // connects within `timeoutMs` overall (kNoTimeout waits as long as the system does),
+    // trying each address the name has, IPv6 and IPv4, in the resolver's order. Closes an open
+    // connection first.
     void connect(const std::string& host, std::uint16_t port, int timeoutMs);
 
     // The next line without its line ending (LF or CR LF). Bytes received after it stay

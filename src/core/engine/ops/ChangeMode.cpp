@@ -56,6 +56,12 @@ ChangeModeResult changeModeRecursive(OpContext& ctx, const std::string& folder,
     SilentReporter silent;
     OpContext quiet = ctx.with(silent);
     const std::string root = withoutTrailingSlash(folder) + "/";
+    // A link the window took for a folder (from MLSD) is never walked: a mode sent through it
+    // would change what it points to.
+    if (ctx.control.useMlsd() && listedAsLink(quiet, root)) {
+        ctx.report.message("Skipping link: " + withoutTrailingSlash(root), PaneColor::Red);
+        return result;
+    }
     const WalkResult walk = RemoteWalker(quiet).walk(root);
     if (walk.cancelled) {
         result.cancelled = true;

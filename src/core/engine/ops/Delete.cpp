@@ -64,6 +64,10 @@ bool RemoteDelete::deleteTree(const std::string& path) {
     SilentReporter silent;
     OpContext quiet = ctx_.with(silent);
     const std::string root = path.back() == '/' ? path : path + "/";
+    // The window may have taken a link for a folder from an MLSD listing: a link goes alone,
+    // and what it points to stays.
+    if (ctx_.control.useMlsd() && listedAsLink(quiet, root))
+        return deleteFile(withoutTrailingSlash(path));
     const WalkResult walk = RemoteWalker(quiet).walk(root, [&](const std::string& folder) {
         showing(nameOf(withoutTrailingSlash(folder)));
         return !stopWanted();

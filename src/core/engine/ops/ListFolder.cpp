@@ -1,6 +1,7 @@
 #include "core/engine/ops/ListFolder.h"
 
 #include "core/engine/DataChannel.h"
+#include "core/engine/MlsdListing.h"
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
@@ -18,11 +19,15 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
+// Lines are sorted into folders and files as they arrive, so the listing is built in one pass
+// with folders first.
 struct Lines {
+    bool machine = false; // MLSD lines
     std::vector<std::string> folders;
     std::vector<std::string> files;
     void add(std::string line) {
-        (isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+        const bool folder = machine ? isMlsdFolderLine(line) : isDirectoryLine(line);
+        (folder ? folders : files).push_back(std::move(line));
     }
 };
 
@@ -81,11 +86,23 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     ListResult result;
     DataChannel channel(ctx);
     DataRequest request;
-    request.command = "LIST";
+    const bool machine = ctx.control.useMlsd() && !options.linksMustShow;
+    request.command = machine ? "MLSD" : "LIST";
     request.listing = true;
     request.portFailed = "PORT command failed, cannot list directory.";
     request.acceptTimeout = "Server timed out.";
+    // A server that announces MLST but refuses MLSD (a 5xx: not a busy 4xx) is listed with
+    // LIST, now and for the rest of the session. The refusal may also have kept the passive
+    // connection from opening; that is no reason to give up passive mode.
+    auto mlsdRefused = [&](const DataConnection& d) {
+        return machine && (d.outcome == Outcome::Refused || d.outcome == Outcome::PassiveFailed) &&
+               d.reply.code >= 500 && d.reply.code < 600;
+    };
     DataConnection data = channel.open(request);
+    if (mlsdRefused(data)) {
+        ctx.control.mlsdWasRefused();
+        return listFolder(ctx, options);
+    }
     if (data.outcome == Outcome::PassiveFailed) {
         // The server would not let us open its passive port: this listing goes active, and so
         // does the host from now on, since passive evidently does not work with this server.
@@ -96,10 +113,15 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
             saveHostInfoToReg(ctx.host.get());
         }
     }
+    if (mlsdRefused(data)) {
+        ctx.control.mlsdWasRefused();
+        return listFolder(ctx, options);
+    }
     if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
         return result;
     result.listed = true;
     Lines lines;
+    lines.machine = machine;
     if (data.outcome == Outcome::Open)
         result.stopped = readLines(ctx, *data.stream, lines);
     // Parsing asks again for every group of lines, and says so each time it stops one.
@@ -111,7 +133,8 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         return true;
     };
     result.listing = std::make_shared<const Listing>(
-        buildListing(lines.folders, lines.files, currentLocalYear(), stop));
+        machine ? buildMlsdListing(lines.folders, lines.files, stop)
+                : buildListing(lines.folders, lines.files, currentLocalYear(), stop));
     if (options.onListed)
         options.onListed(result.listing);
     // A refused LIST has no closing reply to wait for: the refusal was the last word.

@@ -47,7 +47,9 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
             result.skipped.push_back(next.path + " (already seen)");
             continue;
         }
-        ListResult list = listFolder(ctx_);
+        ListOptions options;
+        options.linksMustShow = true;
+        ListResult list = listFolder(ctx_, options);
         if (!list.listed) {
             result.skipped.push_back(next.path + " (cannot list)");
             continue;
@@ -64,6 +66,26 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
         result.folders.push_back({next.path, std::move(list.listing)});
     }
     return result;
+}
+
+bool listedAsLink(OpContext& ctx, const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= p.size())
+        return false;
+    if (!changeDirectory(ctx, p.substr(0, slash + 1)))
+        return false;
+    ListOptions options;
+    options.linksMustShow = true;
+    const ListResult list = listFolder(ctx, options);
+    // By the exact name: a case-blind match could take a namesake folder's link for this one.
+    const std::string name = p.substr(slash + 1);
+    for (const ListingRow& row : list.listing->rows())
+        if (row.name == name)
+            return row.isLink();
+    return false;
 }
 
 } // namespace tandrel

@@ -1,6 +1,7 @@
 #pragma once
 // Lists a whole remote tree without touching the window: the walk reports through whatever
-// reporter its context has (a silent one, as a rule). Links are listed but never entered;
+// reporter its context has (a silent one, as a rule). Links are listed but never entered (the
+// walk lists with LIST, where links show as links);
 // a folder that cannot be entered, or that leads back to one already seen, is skipped and
 // named in the result. Folders come in breadth-first order, each with its listing.
 
@@ -42,5 +43,10 @@ public:
 private:
     OpContext& ctx_;
 };
+
+// Whether the parent folder's LIST shows the entry at `path` (absolute) as a link. An MLSD
+// listing may have shown that link as a folder; an operation about to walk a folder the window
+// chose asks here first. Leaves the server in the parent folder; false when it cannot tell.
+bool listedAsLink(OpContext& ctx, const std::string& path);
 
 } // namespace tandrel

@@ -1,0 +1,128 @@
+// Names that are not UTF-8 on a server that announces UTF-8: the window shows them with
+// replacement characters, and every command it builds from them carries the name's own bytes,
+// so such an entry is opened, renamed and deleted, never renamed by accident or lost.
+#include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/FolderTree.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+using testsupport::pumpUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFile = "caf\xe9.txt"; // Latin-1, not UTF-8
+const std::string kFolder = "d\xff\xfe"; // no character set at all
+const QChar kReplacement(QChar::ReplacementCharacter);
+
+class RawNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+        testsupport::writeFile(root() / kFile, "latin");
+        testsupport::writeFile(root() / kFolder / "inner.txt", "inner");
+
+        form = std::make_unique<TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+        MessageBoxes boxes;
+        boxes.askYesNo = [](QWidget*, const QString&) { return true; };
+        boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        form->setMessageBoxes(boxes);
+        ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = home();
+        form->beginSession(h, {});
+        form->show();
+        ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();
+        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    }
+    void TearDown() override {
+        if (form && form->engine() && !form->engine()->ended) {
+            form->engine()->quitRequested = true;
+            pumpUntil([&] { return exitCode.has_value(); }, 15s);
+        }
+    }
+    fs::path root() const { return server.root().path(); }
+    std::string home() const { return server.homePath() + "/"; }
+    FileListView* list() const { return form->fileList(); }
+    QTreeView* view() const { return list()->detailsView(); }
+    void select(const std::string& name) {
+        list()->selectOnly(list()->rowOfName(name));
+        view()->setCurrentIndex(list()->model()->index(list()->rowOfName(name), 0));
+    }
+    QString shown(const std::string& name) const {
+        return list()->model()->index(list()->rowOfName(name), 0).data().toString();
+    }
+
+    testsupport::TempRegistry temp;
+    testsupport::VsftpdServer server{testsupport::VsftpdOptions{false, true}};
+    std::unique_ptr<TTandrelForm> form;
+    std::optional<int> exitCode;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(RawNames, AreShownReplacedButRenamedByTheirBytes) {
+    EXPECT_TRUE(shown(kFile).contains(kReplacement));
+    EXPECT_TRUE(shown(kFolder).contains(kReplacement));
+
+    // Confirming the shown text unchanged renames nothing.
+    select(kFile);
+    QTest::keyClick(view(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(
+        view()->indexWidget(list()->model()->index(list()->rowOfName(kFile), 0)));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    pumpUntil([&] { return !errors.isEmpty(); }, 2s);
+    EXPECT_EQ(testsupport::readFile(root() / kFile), "latin");
+
+    select(kFile);
+    QTest::keyClick(view(), Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(
+        view()->indexWidget(list()->model()->index(list()->rowOfName(kFile), 0)));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("plain.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("plain.txt") >= 0; }))
+        << form->messagePane()->toPlainText().toStdString();
+    EXPECT_EQ(testsupport::readFile(root() / "plain.txt"), "latin");
+    EXPECT_FALSE(fs::exists(root() / kFile));
+}
+
+TEST_F(RawNames, AFolderIsOpenedAndFoundInTheTreeByItsBytes) {
+    select(kFolder);
+    QTest::keyClick(view(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("inner.txt") >= 0; }))
+        << form->messagePane()->toPlainText().toStdString();
+    const std::string inside = home() + kFolder + "/";
+    EXPECT_EQ(form->engine()->currentPath(), inside);
+    FolderTree* tree = form->folderTree();
+    QTreeWidgetItem* node = tree->nodeFor(inside);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(FolderTree::nameOf(node), kFolder);
+    EXPECT_EQ(tree->pathOf(node), inside);
+    EXPECT_TRUE(node->text(0).contains(kReplacement));
+}
