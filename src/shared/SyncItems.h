@@ -2,6 +2,7 @@
 // The synchronisation list as the engine and the wizard share it: one entry per file that
 // differs, with what is to be done about it. No Qt: the engine builds it.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct SyncItem {
     bool remoteExists = true;
     bool localExists = true;
 };
+
+// For test failure messages.
+inline void PrintTo(SyncAction action, std::ostream* os) {
+    *os << (action == SyncAction::Download ? "Download"
+            : action == SyncAction::Upload ? "Upload"
+                                           : "None");
+}
 
 // lParam of MsgSyncOnTransfer.
 enum SyncOutcome : int { SyncFailed = 0, SyncSucceeded = 1, SyncLeftOut = 2 };
