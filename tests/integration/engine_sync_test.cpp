@@ -278,22 +278,29 @@ TEST_F(SyncFixture, HostileNamesNeverLeaveTheLocalFolder) {
 }
 
 // A folder the server will not let us into is named and left out; its listing is never taken
-// for the one of another folder.
-TEST_F(SyncFixture, AFolderThatCannotBeEnteredIsSkipped) {
+// for the one of another folder. A local link where a folder belongs is not written through.
+TEST_F(SyncFixture, FoldersThatCannotBeUsedAreSkipped) {
     PyFtpOptions options;
     options.noEntry = {"locked"};
     PyFtpServer server(options);
     const std::int64_t t0 = baseTime();
     put(server.root().path(), "locked/inside.txt", "inside", t0);
     put(server.root().path(), "open/file.txt", "open", t0);
-    TempDir local;
+    put(server.root().path(), "linked/file.txt", "through a link", t0);
+    TempDir local, outside;
     put(local.path(), "locked/mine.txt", "mine", t0);
+    fs::create_directory_symlink(outside.path(), local.path() / "linked");
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
-    const std::vector<SyncItem> items = compare({"locked", "open"}, local.path());
+    const std::vector<SyncItem> items = compare({"locked", "open", "linked"}, local.path());
     EXPECT_EQ(actions(items, "/"),
               (std::map<std::string, SyncAction>{{"open/file.txt", SyncAction::Download}}));
     EXPECT_EQ(window.countLine("Skipping folder: /locked/ (cannot enter)"), 1);
+    EXPECT_EQ(window.countLine("Skipping folder: " + local.str() + "/linked/ (not a folder here)"),
+              1);
+    run(syncCommand(items));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(readFile(local.path() / "open/file.txt"), "open");
     engine->quitRequested = true;
     engine->join();
 }

@@ -53,6 +53,22 @@ LocalKind localKind(const std::string& path) {
     return LocalKind::Other;
 }
 
+// Whether each folder of `relative` ("a/b/") below `root` is missing or a real folder: a link
+// on the way would take the files somewhere else.
+bool realFolders(const std::string& root, const std::string& relative) {
+    std::string path = root;
+    std::size_t from = 0;
+    while (from < relative.size()) {
+        const std::size_t slash = relative.find('/', from);
+        path += relative.substr(from, slash - from) + "/";
+        from = slash == std::string::npos ? relative.size() : slash + 1;
+        const LocalKind kind = localKind(path.substr(0, path.size() - 1));
+        if (kind != LocalKind::Missing && kind != LocalKind::Folder)
+            return false;
+    }
+    return true;
+}
+
 class Planner {
 public:
     Planner(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
@@ -138,12 +154,15 @@ private:
             return false;
         for (const auto& skipped : result.skipped)
             visible_.message("Skipping folder: " + skipped, PaneColor::Red);
-        std::set<std::string> walked;
-        for (const auto& folder : result.folders)
-            walked.insert(folder.path);
         for (const auto& folder : result.folders) {
             keep(folder.listing);
-            const std::string local = request_.localRoot + folder.path.substr(base.size());
+            const std::string relative = folder.path.substr(base.size());
+            const std::string local = request_.localRoot + relative;
+            if (!realFolders(request_.localRoot, relative)) {
+                visible_.message("Skipping folder: " + local + " (not a folder here)",
+                                 PaneColor::Red);
+                continue;
+            }
             for (const auto& row : folder.listing->rows())
                 if (usable(row) && !row.isFolder())
                     candidates_.push_back({row.name, folder.path, local, &row});
@@ -155,8 +174,11 @@ private:
     // What the local folder holds that its remote counterpart does not.
     void addLocalOnly(const Listing& remote, const std::string& remoteFolder,
                       const std::string& localFolder) {
+        std::set<std::string> listed;
+        for (const auto& row : remote.rows())
+            listed.insert(row.name);
         for (const auto& name : localNames(localFolder))
-            if (!findRow(remote, name))
+            if (listed.count(name) == 0)
                 addLocal(name, remoteFolder, localFolder);
     }
 
