@@ -168,6 +168,24 @@ void saveHostInfoToReg(const ThostInfo& info) {
     debugTrace("saveHostInfoToReg.End");
 }
 
+std::string readLastSyncFolder(const std::string& host) {
+    try {
+        return platform::Registry().readString(hostKey(host), "lastSyncFolder");
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("lastSyncFolder: ") + e.what());
+        return {};
+    }
+}
+
+void saveLastSyncFolder(const std::string& host, const std::string& folder) {
+    try {
+        platform::Registry().writeString(hostKey(host), "lastSyncFolder", folder);
+    } catch (const platform::RegistryError& e) {
+        // Only the next wizard's suggestion is lost.
+        debugTrace(std::string("lastSyncFolder: ") + e.what());
+    }
+}
+
 bool getHostInfoFromReg(ThostInfo& info) {
     const Stored stored = readRecordIntegers(info);
     const bool firstVisit = stored != Stored::Record;

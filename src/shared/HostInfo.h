@@ -73,6 +73,11 @@ void registerAccount(const ThostInfo& info);
 // Stores the window geometry and folder tree width in the record's key.
 void saveGeometryToReg(const ThostInfo& info);
 
+// The local folder the host was last synchronised with (plain text, as the user typed it);
+// "" when there is none.
+std::string readLastSyncFolder(const std::string& host);
+void saveLastSyncFolder(const std::string& host, const std::string& folder);
+
 // The deepest remote folders known for a host (the folder tree is drawn from them), and the
 // folder keys that record them.
 class KnownPaths {

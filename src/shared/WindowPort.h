@@ -42,6 +42,15 @@ enum Msg : int {
     MsgMultiPropertiesUpdate = 23,
     MsgThreadTransferVisibility = 25, // wParam 1 shows the "Transferring..." window (posted)
     MsgDiskFullCheck = 26,
+    // Folder synchronisation (posted): what is being compared (payload std::string); the
+    // comparison is done (payload std::vector<SyncItem>); one entry done (wParam its index,
+    // lParam a SyncOutcome, payload the result text); percent of the current file (wParam);
+    // every entry handled (wParam how many).
+    MsgSyncOnCompare = 27,
+    MsgSyncOnCompareComplete = 28,
+    MsgSyncOnTransfer = 29,
+    MsgSyncOnTransferData = 30,
+    MsgSyncOnTransferCompleted = 31,
     MsgAskAutoresume = 42,
     MsgPortToPasvChange = 43,
     MsgPasvToPortChange = 44,

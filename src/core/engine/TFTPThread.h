@@ -15,6 +15,7 @@
 #include "core/engine/Reporter.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
+#include "core/engine/ops/SyncPlan.h"
 #include "core/engine/threaded/TMotherThread.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
@@ -110,6 +111,10 @@ private:
     void uploadThreaded(const std::string& arg);
     // The properties windows (TFTPProperties.cpp).
     void properties(const std::string& arg);
+    // Folder synchronisation (TFTPSync.cpp).
+    void syncronizeInit(const std::string& arg);
+    void syncronizeFiles(const std::string& arg);
+    bool syncStopped() const;
     // Remote files open in local programs (TFTPEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);
@@ -156,6 +161,8 @@ private:
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;
     std::unique_ptr<EditedFiles> edits_; // made at the first opening
+    // The list of the last comparison: "SYNC" carries out what the wizard made of it.
+    std::vector<SyncEntry> syncEntries_;
     std::int64_t lastPollTick_ = 0;
     std::int64_t editPollIntervalMs_ = 1000;
 };

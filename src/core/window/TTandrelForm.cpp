@@ -10,6 +10,7 @@
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
+#include "core/window/SyncWizard.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
@@ -111,6 +112,16 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
     props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
+    SyncWizard::Hooks syncHooks;
+    syncHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
+    syncHooks.interrupt = [this](const std::string& word) {
+        if (engine_)
+            engine_->command.interrupt(word);
+    };
+    syncHooks.names = [this](bool fromTree) { return syncNames(fromTree); };
+    syncHooks.hostName = [this] { return host_.get().host; };
+    syncHooks.errorBox = [this](QWidget* owner, const QString& text) { boxes_.error(owner, text); };
+    sync_ = new SyncWizard(this, std::move(syncHooks));
     // Nothing to act on until the engine has logged in.
     enableToolbar(false);
 
@@ -359,7 +370,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         editProgram(m);
         break;
     default:
-        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)

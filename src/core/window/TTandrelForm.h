@@ -40,6 +40,7 @@ class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
 class PropertiesWindows;
+class SyncWizard;
 class TransferWindows;
 
 class TTandrelForm : public QMainWindow {
@@ -76,6 +77,7 @@ public:
     TransferWindows* transferWindows() const { return transfers_; }
     SmallPrompts* smallPrompts() const { return prompts_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
+    SyncWizard* syncWizard() const { return sync_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -147,6 +149,7 @@ private:
     void downloadTreeNode();
     void uploadFiles(bool threaded);
     void synchronise();
+    std::vector<std::string> syncNames(bool fromTree);
     void runOnServer();
     void sendTo();
     void newFolder();
@@ -246,6 +249,7 @@ private:
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;
+    SyncWizard* sync_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

@@ -14,6 +14,7 @@
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
+#include "core/window/SyncWizard.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
 #include "qtplatform/shell/HelpPages.h"
@@ -123,7 +124,22 @@ void TTandrelForm::searchFrom(SearchOrigin) {
 }
 
 void TTandrelForm::synchronise() {
-    notAvailableYet("Folder synchronisation");
+    sync_->open(treeHasFocus());
+}
+
+// The tree's node stands for its entry in the parent folder, like the tree's other commands.
+std::vector<std::string> TTandrelForm::syncNames(bool fromTree) {
+    if (fromTree)
+        selectTreeNodeInParent();
+    const FileListModel& model = *list_->model();
+    std::vector<int> rows = list_->selectedRows();
+    if (rows.empty())
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(row);
+    std::vector<std::string> names;
+    for (int row : rows)
+        names.push_back(model.rowAt(row).name);
+    return names;
 }
 
 void TTandrelForm::sendTo() {

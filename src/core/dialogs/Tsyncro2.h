@@ -1,0 +1,26 @@
+#pragma once
+// Step 2 of the synchronisation wizard: the comparison running, with what is being compared.
+
+#include "core/dialogs/SyncStepForm.h"
+
+class QLineEdit;
+
+namespace tandrel {
+
+class TransferAnimation;
+
+class Tsyncro2 : public SyncStepForm {
+    Q_OBJECT
+public:
+    explicit Tsyncro2(QWidget* parent = nullptr);
+
+    QLineEdit* comparingEdit() const { return comparing_; }
+    void setComparing(const QString& text);
+    TransferAnimation* animation() const { return animation_; }
+
+private:
+    TransferAnimation* animation_ = nullptr;
+    QLineEdit* comparing_ = nullptr;
+};
+
+} // namespace tandrel

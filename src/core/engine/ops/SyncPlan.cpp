@@ -1,0 +1,260 @@
+#include "core/engine/ops/SyncPlan.h"
+
+#include "core/engine/TransferBatch.h"
+#include "core/engine/ops/ChangeDir.h"
+#include "core/engine/ops/ListFolder.h"
+#include "core/engine/ops/RemoteWalker.h"
+#include "core/engine/ops/SyncCompare.h"
+#include "core/engine/ops/SyncTransfer.h"
+#include "shared/Trace.h"
+
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+
+namespace tandrel {
+
+namespace {
+
+// A file waiting to be compared: where it is on both sides and what its listing said.
+struct Candidate {
+    std::string name, remoteFolder, localFolder;
+    const ListingRow* row = nullptr; // null: no remote copy
+};
+
+// Folders below this depth are not read: without links a tree this deep is a mistake.
+constexpr int kMaxLocalDepth = 64;
+
+std::vector<std::string> localNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && !isSyncPartName(name))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+enum class LocalKind { Missing, File, Folder, Other };
+
+LocalKind localKind(const std::string& path) {
+    struct stat st {};
+    // lstat: a link is neither a file nor a folder here, so it is never followed.
+    if (::lstat(path.c_str(), &st) != 0)
+        return LocalKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return LocalKind::File;
+    if (S_ISDIR(st.st_mode))
+        return LocalKind::Folder;
+    return LocalKind::Other;
+}
+
+// Whether each folder of `relative` ("a/b/") below `root` is missing or a real folder: a link
+// on the way would take the files somewhere else.
+bool realFolders(const std::string& root, const std::string& relative) {
+    std::string path = root;
+    std::size_t from = 0;
+    while (from < relative.size()) {
+        const std::size_t slash = relative.find('/', from);
+        path += relative.substr(from, slash - from) + "/";
+        from = slash == std::string::npos ? relative.size() : slash + 1;
+        const LocalKind kind = localKind(path.substr(0, path.size() - 1));
+        if (kind != LocalKind::Missing && kind != LocalKind::Folder)
+            return false;
+    }
+    return true;
+}
+
+class Planner {
+public:
+    Planner(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
+            const SyncPlanRequest& request, const SyncProgress& progress)
+        : quiet_(quiet), visible_(visible), caps_(caps), request_(request), progress_(progress) {}
+
+    SyncPlan run() {
+        const std::string& base = request_.remoteBase;
+        if (!changeDirectory(quiet_, base)) {
+            visible_.message("Cannot enter " + base, PaneColor::Red);
+            return plan_;
+        }
+        const std::shared_ptr<const Listing> top = keep(listFolder(quiet_).listing);
+        const std::set<std::string> chosen(request_.names.begin(), request_.names.end());
+        bool whole = true;
+        for (const auto& row : top->rows())
+            whole = whole && chosen.count(row.name) > 0;
+        std::vector<std::string> folders;
+        for (const auto& name : request_.names) {
+            const ListingRow* row = findRow(*top, name);
+            if (!row) {
+                // Not listed (any more): the local copy, if any, is looked at like any other.
+                if (!unsafeLocalName(name) && !isSyncPartName(name))
+                    addLocal(name, base, request_.localRoot);
+                continue;
+            }
+            if (!usable(*row))
+                continue;
+            if (row->isFolder())
+                folders.push_back(base + row->name + "/");
+            else
+                candidates_.push_back({row->name, base, request_.localRoot, row});
+        }
+        if (whole)
+            addLocalOnly(*top, base, request_.localRoot);
+        for (const auto& folder : folders)
+            if (!walk(folder))
+                return cancelled();
+        if (!compareAll())
+            return cancelled();
+        return plan_;
+    }
+
+private:
+    SyncPlan cancelled() {
+        plan_.entries.clear();
+        plan_.cancelled = true;
+        return plan_;
+    }
+
+    std::shared_ptr<const Listing> keep(std::shared_ptr<const Listing> listing) {
+        listings_.push_back(listing);
+        return listing;
+    }
+
+    static const ListingRow* findRow(const Listing& listing, const std::string& name) {
+        for (const auto& row : listing.rows())
+            if (row.name == name)
+                return &row;
+        return nullptr;
+    }
+
+    // Links are listed, never followed: what they lead to may be anywhere, or a loop.
+    bool usable(const ListingRow& row) {
+        if (unsafeLocalName(row.name)) {
+            visible_.message("Skipping unsafe name: " + row.name, PaneColor::Red);
+            return false;
+        }
+        if (isSyncPartName(row.name))
+            return false; // what an interrupted upload left behind is not the user's file
+        if (row.isLink()) {
+            debugTrace("Synchronisation leaves out the link " + row.name);
+            return false;
+        }
+        return true;
+    }
+
+    bool walk(const std::string& root) {
+        const std::string& base = request_.remoteBase;
+        const WalkResult result = RemoteWalker(quiet_).walk(
+            root, [&](const std::string& path) { return progress_(path); });
+        if (result.cancelled)
+            return false;
+        for (const auto& skipped : result.skipped)
+            visible_.message("Skipping folder: " + skipped, PaneColor::Red);
+        for (const auto& folder : result.folders) {
+            keep(folder.listing);
+            const std::string relative = folder.path.substr(base.size());
+            const std::string local = request_.localRoot + relative;
+            if (!realFolders(request_.localRoot, relative)) {
+                visible_.message("Skipping folder: " + local + " (not a folder here)",
+                                 PaneColor::Red);
+                continue;
+            }
+            for (const auto& row : folder.listing->rows())
+                if (usable(row) && !row.isFolder())
+                    candidates_.push_back({row.name, folder.path, local, &row});
+            addLocalOnly(*folder.listing, folder.path, local);
+        }
+        return true;
+    }
+
+    // What the local folder holds that its remote counterpart does not.
+    void addLocalOnly(const Listing& remote, const std::string& remoteFolder,
+                      const std::string& localFolder) {
+        std::set<std::string> listed;
+        for (const auto& row : remote.rows())
+            listed.insert(row.name);
+        for (const auto& name : localNames(localFolder))
+            if (listed.count(name) == 0)
+                addLocal(name, remoteFolder, localFolder);
+    }
+
+    void addLocal(const std::string& name, const std::string& remoteFolder,
+                  const std::string& localFolder, int depth = 0) {
+        switch (localKind(localFolder + name)) {
+        case LocalKind::File:
+            candidates_.push_back({name, remoteFolder, localFolder, nullptr});
+            break;
+        case LocalKind::Folder:
+            if (depth >= kMaxLocalDepth) {
+                visible_.message("Skipping folder: " + localFolder + name + " (too deep)",
+                                 PaneColor::Red);
+                break;
+            }
+            for (const auto& inner : localNames(localFolder + name + "/"))
+                addLocal(inner, remoteFolder + name + "/", localFolder + name + "/", depth + 1);
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool compareAll() {
+        for (const Candidate& c : candidates_) {
+            if (!progress_(c.remoteFolder + c.name))
+                return false;
+            SyncFileFacts local, remote;
+            const std::string localPath = c.localFolder + c.name;
+            struct stat st {};
+            if (::lstat(localPath.c_str(), &st) == 0) {
+                if (!S_ISREG(st.st_mode)) {
+                    visible_.message("Skipping " + localPath + ": not a file", PaneColor::Red);
+                    continue;
+                }
+                local.exists = true;
+                local.size = st.st_size;
+                local.minute = minuteOf(st.st_mtim.tv_sec);
+            }
+            std::optional<std::int64_t> listed;
+            if (c.row) {
+                remote.exists = true;
+                remote.size = c.row->size;
+                listed = listingSeconds(c.row->time);
+                if (local.exists) {
+                    const auto seconds =
+                        caps_.mdtm ? remoteModified(quiet_, c.remoteFolder + c.name) : listed;
+                    if (seconds)
+                        remote.minute = minuteOf(*seconds);
+                }
+            }
+            const SyncAction action = compareSyncFile(local, remote);
+            if (action == SyncAction::None)
+                continue;
+            SyncItem item{c.name, c.remoteFolder, c.localFolder,
+                          action, remote.exists,  local.exists};
+            plan_.entries.push_back({std::move(item), listed, remote.size});
+        }
+        return true;
+    }
+
+    OpContext& quiet_;
+    Reporter& visible_;
+    const ServerCapabilities& caps_;
+    const SyncPlanRequest& request_;
+    const SyncProgress& progress_;
+    std::vector<std::shared_ptr<const Listing>> listings_; // the rows candidates point into
+    std::vector<Candidate> candidates_;
+    SyncPlan plan_;
+};
+
+} // namespace
+
+SyncPlan buildSyncPlan(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
+                       const SyncPlanRequest& request, const SyncProgress& progress) {
+    return Planner(quiet, visible, caps, request, progress).run();
+}
+
+} // namespace tandrel

@@ -1,0 +1,172 @@
+#include "core/engine/ops/SyncTransfer.h"
+
+#include "core/engine/ops/SyncCompare.h"
+#include "shared/HostInfo.h"
+#include "shared/LocalFiles.h"
+#include "shared/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandrel {
+
+namespace {
+
+bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+bool hasFeature(const ServerCapabilities& caps, const std::string& name) {
+    return std::any_of(caps.features.begin(), caps.features.end(), [&](const std::string& f) {
+        if (f.size() < name.size())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(f[i])) != name[i])
+                return false;
+        return f.size() == name.size() || f[name.size()] == ' ';
+    });
+}
+
+void setLocalTime(const std::string& path, std::int64_t seconds) {
+    timespec times[2];
+    times[0].tv_sec = seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        debugTrace("Cannot set the time of " + path);
+}
+
+bool passiveMode(OpContext& ctx) {
+    return ctx.host.get().passive == 1;
+}
+
+// The reasons the wizard shows, read from what the single-file operation reported.
+std::string connectionFailure(const SilentReporter& silent, const char* socketText) {
+    const auto lines = silent.lines();
+    const auto errors = silent.errors();
+    if (anyContains(lines, "PORT command failed") || anyContains(errors, "PORT command failed"))
+        return "PORT command failed.";
+    if (anyContains(lines, "imed out") || anyContains(errors, "imed out"))
+        return "Timeout!";
+    return socketText;
+}
+
+TransferProgressFn watching(const TransferProgressFn& progress, const SyncStopped& stopped) {
+    return [&progress, &stopped](std::uint64_t done) {
+        if (stopped && stopped())
+            return false;
+        return !progress || progress(done);
+    };
+}
+
+} // namespace
+
+std::string syncPartName(const std::string& name) {
+    return "." + name + kSyncPartSuffix;
+}
+
+bool isSyncPartName(const std::string& name) {
+    const std::string suffix = kSyncPartSuffix;
+    return name.size() > suffix.size() + 1 && name.front() == '.' &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::optional<std::int64_t> remoteModified(OpContext& ctx, const std::string& path) {
+    return mdtmSeconds(ctx.exchange("MDTM " + path));
+}
+
+SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+                            const TransferProgressFn& progress, const SyncStopped& stopped) {
+    SyncFileResult result;
+    createFolderPath(job.localFolder);
+    const std::string target = job.localFolder + job.name;
+    const std::string part = job.localFolder + syncPartName(job.name);
+    // The new copy replaces the old one by a rename in its folder.
+    if (::access(job.localFolder.c_str(), W_OK) != 0) {
+        result.text = ::access(target.c_str(), F_OK) == 0 ? "Locked File." : "No permission.";
+        return result;
+    }
+    ::unlink(part.c_str()); // left by a run that ended abruptly
+    SilentReporter silent;
+    OpContext quiet = ctx.with(silent);
+    const FileTransferResult moved =
+        downloadFile(quiet, job.remoteFolder + job.name, part, false, watching(progress, stopped));
+    if (!moved.ok) {
+        ::unlink(part.c_str());
+        const auto errors = silent.errors();
+        if (stopped && stopped())
+            result.text = "Aborted.";
+        else if (anyContains(errors, "Cannot read from file") ||
+                 anyContains(errors, "Cannot create file"))
+            result.text = "No permission.";
+        else if (anyContains(errors, "Disk full"))
+            result.text = passiveMode(ctx) ? "Disc full." : "Disk full.";
+        else
+            result.text = connectionFailure(silent, "Socket error.");
+        return result;
+    }
+    const auto seconds =
+        caps.mdtm ? remoteModified(quiet, job.remoteFolder + job.name) : job.listedSeconds;
+    if (seconds)
+        setLocalTime(part, *seconds);
+    if (::rename(part.c_str(), target.c_str()) != 0) {
+        ::unlink(part.c_str());
+        result.text = "Locked File.";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+                          const TransferProgressFn& progress, const SyncStopped& stopped) {
+    SyncFileResult result;
+    const std::string local = job.localFolder + job.name;
+    const std::string part = syncPartName(job.name);
+    struct stat st {};
+    if (::lstat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(local.c_str(), R_OK) != 0) {
+        result.text = passiveMode(ctx) ? "Locked file." : "Locked File.";
+        return result;
+    }
+    SilentReporter silent;
+    OpContext quiet = ctx.with(silent);
+    const FileTransferResult moved =
+        uploadFile(quiet, local, part, false, 0, watching(progress, stopped));
+    if (!moved.ok) {
+        quiet.exchange("DELE " + part);
+        const auto errors = silent.errors();
+        if (stopped && stopped())
+            result.text = "Aborted.";
+        else if (anyContains(errors, "Access denied"))
+            result.text = "File locked.";
+        else if (anyContains(errors, "Cannot find"))
+            result.text = passiveMode(ctx) ? "Locked file." : "Locked File.";
+        else
+            result.text =
+                connectionFailure(silent, passiveMode(ctx) ? "Socket exception." : "Socket error.");
+        return result;
+    }
+    if (!quiet.exchange("RNFR " + part).intermediate() ||
+        !quiet.exchange("RNTO " + job.name).positive()) {
+        quiet.exchange("DELE " + part);
+        result.text = "File locked.";
+        return result;
+    }
+    // The server stamps the upload with its own clock: it gets the local time when it lets
+    // us, otherwise the local copy takes the server's.
+    const bool stamped =
+        hasFeature(caps, "MFMT") &&
+        quiet.exchange("MFMT " + utcTimeText(st.st_mtim.tv_sec) + " " + job.name).positive();
+    if (!stamped)
+        if (const auto seconds = caps.mdtm ? remoteModified(quiet, job.name) : std::nullopt)
+            setLocalTime(local, *seconds);
+    result.ok = true;
+    return result;
+}
+
+} // namespace tandrel

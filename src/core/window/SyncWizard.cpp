@@ -1,0 +1,168 @@
+#include "core/window/SyncWizard.h"
+
+#include "core/dialogs/Tsyncro1.h"
+#include "core/dialogs/Tsyncro2.h"
+#include "core/dialogs/Tsyncro3.h"
+#include "core/dialogs/Tsyncro4.h"
+#include "core/dialogs/Tsyncro5.h"
+#include "core/engine/CommandArgs.h"
+#include "shared/HostInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tandrel {
+
+SyncWizard::SyncWizard(QWidget* window, Hooks hooks)
+    : QObject(window), window_(window), hooks_(std::move(hooks)) {
+    step1_ = new Tsyncro1(window);
+    step2_ = new Tsyncro2(window);
+    step3_ = new Tsyncro3(window);
+    step4_ = new Tsyncro4(window);
+    step5_ = new Tsyncro5(window);
+    for (SyncStepForm* step : steps()) {
+        // The session window takes no input while the wizard is open; its engine messages
+        // still arrive.
+        step->setWindowModality(Qt::WindowModal);
+        connect(step, &SyncStepForm::cancelClicked, this, [this, step] { cancel(step); });
+    }
+    connect(step1_, &SyncStepForm::nextClicked, this, &SyncWizard::next);
+    connect(step3_, &SyncStepForm::backClicked, this, &SyncWizard::back);
+    connect(step3_, &SyncStepForm::startClicked, this, &SyncWizard::start);
+    connect(step5_, &SyncStepForm::startClicked, this, &SyncWizard::closeWizard);
+}
+
+std::array<SyncStepForm*, 5> SyncWizard::steps() const {
+    return {step1_, step2_, step3_, step4_, step5_};
+}
+
+SyncStepForm* SyncWizard::visibleStep() const {
+    for (SyncStepForm* step : steps())
+        if (step->isVisible())
+            return step;
+    return nullptr;
+}
+
+void SyncWizard::open(bool treeFocus) {
+    if (SyncStepForm* open = visibleStep()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    treeFocus_ = treeFocus;
+    const std::string last = hooks_.hostName ? readLastSyncFolder(hooks_.hostName()) : "";
+    // The home folder stands where a first synchronisation has nothing remembered.
+    step1_->setFolder(last.empty() ? QDir::homePath() : QString::fromStdString(last));
+    stage_ = Stage::Choosing;
+    step1_->showAt(nullptr);
+}
+
+void SyncWizard::next() {
+    const QString folder = step1_->folder();
+    if (!QFileInfo(folder).isDir()) {
+        if (hooks_.errorBox)
+            hooks_.errorBox(step1_, "The folder " + folder + " does not exist.");
+        return;
+    }
+    step2_->setComparing(QString());
+    step2_->showAt(step1_);
+    step1_->hide();
+    stage_ = Stage::Comparing;
+    const std::vector<std::string> names = hooks_.names(treeFocus_);
+    treeFocus_ = false;
+    if (hooks_.hostName)
+        saveLastSyncFolder(hooks_.hostName(), folder.toStdString());
+    const bool done = hooks_.doCommand("-SYI" + joinCommandItems(names, folder.toStdString()));
+    // A comparison that ended without its list (cancelled, or the engine is gone) closes the
+    // wizard.
+    if (stage_ == Stage::Comparing || !done)
+        closeWizard();
+}
+
+void SyncWizard::back() {
+    step1_->showAt(step3_);
+    step3_->hide();
+    stage_ = Stage::Choosing;
+}
+
+void SyncWizard::start() {
+    const std::vector<SyncItem> items = step3_->items();
+    step4_->setItems(items);
+    step4_->showAt(step3_);
+    step3_->hide();
+    stage_ = Stage::Transferring;
+    hooks_.doCommand(syncCommand(items));
+    // The engine went away before it was done: the results so far are all there will be.
+    if (stage_ == Stage::Transferring)
+        transferCompleted();
+}
+
+void SyncWizard::cancel(SyncStepForm* step) {
+    if (step == step4_) {
+        // Step 5 follows with the results so far once the engine has stopped.
+        step4_->cancelButton()->setEnabled(false);
+        hooks_.interrupt("ABOR");
+        return;
+    }
+    if (step == step2_)
+        hooks_.interrupt("ABOR");
+    closeWizard();
+}
+
+void SyncWizard::closeWizard() {
+    for (SyncStepForm* step : steps())
+        step->hide();
+    stage_ = Stage::Closed;
+    window_->activateWindow();
+    window_->setFocus();
+}
+
+bool SyncWizard::handle(const WindowMessage& m) {
+    switch (m.n) {
+    case MsgSyncOnCompare:
+        if (const auto* text = std::any_cast<std::string>(&m.payload))
+            step2_->setComparing(QString::fromStdString(*text));
+        return true;
+    case MsgSyncOnCompareComplete:
+        compareComplete(m);
+        return true;
+    case MsgSyncOnTransfer: {
+        const auto* text = std::any_cast<std::string>(&m.payload);
+        step4_->setResult(static_cast<int>(m.wParam), static_cast<int>(m.lParam),
+                          text ? QString::fromStdString(*text) : QString());
+        return true;
+    }
+    case MsgSyncOnTransferData:
+        step4_->setProgress(static_cast<int>(m.wParam));
+        return true;
+    case MsgSyncOnTransferCompleted:
+        if (stage_ == Stage::Transferring)
+            transferCompleted();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SyncWizard::compareComplete(const WindowMessage& m) {
+    // A list that comes after Cancel belongs to a wizard that is closed.
+    if (stage_ != Stage::Comparing)
+        return;
+    const auto* items = std::any_cast<std::vector<SyncItem>>(&m.payload);
+    step3_->setItems(items ? *items : std::vector<SyncItem>());
+    step3_->showAt(step2_);
+    step2_->hide();
+    stage_ = Stage::Verifying;
+}
+
+void SyncWizard::transferCompleted() {
+    step5_->copyRows(step4_->listView());
+    step5_->showAt(step4_);
+    step4_->hide();
+    stage_ = Stage::Results;
+    step5_->closeButton()->setFocus();
+}
+
+} // namespace tandrel

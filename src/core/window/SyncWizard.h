@@ -1,0 +1,78 @@
+#pragma once
+// The session window's side of folder synchronisation: the five steps of the wizard, the
+// commands they send ("-SYI" to compare, "SYNC" to carry out) and the engine's messages that
+// move the wizard on. While a step is open the session window takes no input.
+
+#include "shared/SyncItems.h"
+#include "shared/WindowPort.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tandrel {
+
+class SyncStepForm;
+class Tsyncro1;
+class Tsyncro2;
+class Tsyncro3;
+class Tsyncro4;
+class Tsyncro5;
+
+class SyncWizard : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<bool(const std::string&)> doCommand;
+        // Writes a stop word over the running command.
+        std::function<void(const std::string&)> interrupt;
+        // The names of the items to synchronise: the list's selection, or every item when
+        // nothing is selected; `fromTree` first makes the tree's node the selection.
+        std::function<std::vector<std::string>(bool fromTree)> names;
+        std::function<std::string()> hostName;
+        std::function<void(QWidget* owner, const QString& text)> errorBox;
+    };
+    SyncWizard(QWidget* window, Hooks hooks);
+
+    // Opens step 1; `treeFocus` says whether the session's folder tree had the focus.
+    void open(bool treeFocus);
+    // Handles the engine's synchronisation messages; false for any other message.
+    bool handle(const WindowMessage& m);
+    bool active() const { return stage_ != Stage::Closed; }
+
+    Tsyncro1* step1() const { return step1_; }
+    Tsyncro2* step2() const { return step2_; }
+    Tsyncro3* step3() const { return step3_; }
+    Tsyncro4* step4() const { return step4_; }
+    Tsyncro5* step5() const { return step5_; }
+
+private:
+    enum class Stage { Closed, Choosing, Comparing, Verifying, Transferring, Results };
+
+    void next();
+    void back();
+    void start();
+    void cancel(SyncStepForm* step);
+    void closeWizard();
+    void compareComplete(const WindowMessage& m);
+    void transferCompleted();
+    SyncStepForm* visibleStep() const;
+    std::array<SyncStepForm*, 5> steps() const;
+
+    QWidget* window_;
+    Hooks hooks_;
+    Stage stage_ = Stage::Closed;
+    bool treeFocus_ = false;
+    Tsyncro1* step1_ = nullptr;
+    Tsyncro2* step2_ = nullptr;
+    Tsyncro3* step3_ = nullptr;
+    Tsyncro4* step4_ = nullptr;
+    Tsyncro5* step5_ = nullptr;
+};
+
+} // namespace tandrel

@@ -1,0 +1,186 @@
+// The synchronisation wizard in a real session window against a real server: the steps in
+// order with their texts, the choices of step 3's pop-up menu, a row left out, the results,
+// and the local folder remembered for the host.
+#include "core/dialogs/Tsyncro1.h"
+#include "core/dialogs/Tsyncro2.h"
+#include "core/dialogs/Tsyncro3.h"
+#include "core/dialogs/Tsyncro4.h"
+#include "core/dialogs/Tsyncro5.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/SyncWizard.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+SyncItem item(SyncAction action, bool remote = true, bool local = true) {
+    SyncItem i;
+    i.name = "f";
+    i.action = action;
+    i.remoteExists = remote;
+    i.localExists = local;
+    return i;
+}
+
+TEST(SyncChoices, ThePopupOffersWhatTheSelectedRowsLack) {
+    using A = SyncAction;
+    struct Case {
+        const char* what;
+        std::vector<SyncItem> selected;
+        SyncChoices want;
+    } cases[] = {
+        {"nothing selected", {}, {false, false, false}},
+        {"one remote row", {item(A::Download)}, {false, true, true}},
+        {"one local row", {item(A::Upload)}, {true, false, true}},
+        {"one row left out", {item(A::None)}, {true, true, false}},
+        {"a file only on the server", {item(A::Download, true, false)}, {false, false, true}},
+        {"a file only here", {item(A::Upload, false, true)}, {false, false, true}},
+        {"several rows", {item(A::Download), item(A::Download)}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        const SyncChoices got = syncChoicesFor(c.selected);
+        EXPECT_EQ(got.useRemote, c.want.useRemote) << c.what;
+        EXPECT_EQ(got.useLocal, c.want.useLocal) << c.what;
+        EXPECT_EQ(got.dontSync, c.want.dontSync) << c.what;
+    }
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    return texts;
+}
+
+int rowNamed(QTreeWidget* list, const QString& name) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == name)
+            return i;
+    return -1;
+}
+
+TEST(SyncWizard, TheStepsCompareTransferAndReport) {
+    testsupport::TempRegistry temp;
+    testsupport::PyFtpServer server;
+    const fs::path root = server.root().path();
+    writeFile(root / "a.txt", "remote a\n");
+    writeFile(root / "d/b.txt", "remote b, newer\n");
+    testsupport::TempDir local;
+    writeFile(local.path() / "mine.txt", "only here\n");
+    writeFile(local.path() / "d/b.txt", "old b\n");
+    fs::last_write_time(local.path() / "d/b.txt",
+                        fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
+    platform::Registry reg(temp.file());
+    for (const auto& v : kInitialIntegers)
+        reg.writeInt(kRootKey, v.name, v.value);
+
+    std::optional<int> exitCode;
+    auto form = std::make_unique<TTandrelForm>();
+    form->setProcessExit([&](int code) { exitCode = code; });
+    ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = "/";
+    form->beginSession(h, {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->connected; }))
+        << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+
+    SyncWizard* wizard = form->syncWizard();
+    form->syncAction()->trigger();
+    Tsyncro1* s1 = wizard->step1();
+    ASSERT_TRUE(s1->isVisible());
+    EXPECT_EQ(s1->windowTitle(), "Syncronization Step 1 of 5");
+    EXPECT_EQ(s1->heading()->text(), "Syncronization Step 1 of 5");
+    EXPECT_EQ(s1->subheading()->text(), "Local paths");
+    // Nothing remembered yet: the home folder.
+    EXPECT_EQ(s1->folderEdit()->text(), QDir::homePath() + "/");
+    EXPECT_TRUE(s1->nextButton()->isEnabled());
+    EXPECT_FALSE(s1->backButton()->isEnabled());
+    EXPECT_FALSE(s1->startButton()->isEnabled());
+    s1->setFolder(QString::fromStdString(local.str()));
+
+    // Nothing selected in the list: the whole folder.
+    s1->nextButton()->click();
+    Tsyncro3* s3 = wizard->step3();
+    ASSERT_TRUE(pumpUntil([&] { return s3->isVisible(); }));
+    EXPECT_FALSE(s1->isVisible());
+    EXPECT_FALSE(wizard->step2()->isVisible());
+    EXPECT_EQ(readLastSyncFolder(h.host), local.str() + "/");
+    EXPECT_EQ(wizard->step2()->subheading()->text(), "Directory comparsion");
+    QTreeWidget* list = s3->listView();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const int a = rowNamed(list, "a.txt"), b = rowNamed(list, "b.txt"),
+              mine = rowNamed(list, "mine.txt");
+    ASSERT_TRUE(a >= 0 && b >= 0 && mine >= 0);
+    EXPECT_EQ(list->topLevelItem(a)->text(1), "Remote");
+    EXPECT_EQ(list->topLevelItem(b)->text(1), "Remote");
+    EXPECT_EQ(list->topLevelItem(b)->text(2), "/d/");
+    EXPECT_EQ(list->topLevelItem(mine)->text(1), "Local");
+
+    list->topLevelItem(a)->setSelected(true);
+    EXPECT_EQ(menuTexts(s3->popupMenu()), QStringList{"Don't syncronize"});
+    list->clearSelection();
+    list->topLevelItem(b)->setSelected(true);
+    EXPECT_EQ(menuTexts(s3->popupMenu()), (QStringList{"Use Local file", "Don't syncronize"}));
+    s3->popupMenu()->actions().last()->trigger();
+    EXPECT_EQ(list->topLevelItem(b)->text(1), "None");
+    EXPECT_EQ(menuTexts(s3->popupMenu()), (QStringList{"Use Remote file", "Use Local file"}));
+
+    s3->startButton()->click();
+    Tsyncro5* s5 = wizard->step5();
+    ASSERT_TRUE(pumpUntil([&] { return s5->isVisible(); }));
+    EXPECT_FALSE(wizard->step4()->isVisible());
+    QTreeWidget* results = s5->listView();
+    ASSERT_EQ(results->topLevelItemCount(), 3);
+    EXPECT_EQ(results->topLevelItem(a)->text(1), "Remote");
+    EXPECT_EQ(results->topLevelItem(a)->text(2), "Sucess");
+    EXPECT_EQ(results->topLevelItem(b)->text(1), "None");
+    EXPECT_EQ(results->topLevelItem(b)->text(2), "Skipped.");
+    EXPECT_EQ(results->topLevelItem(mine)->text(2), "Sucess");
+    EXPECT_EQ(s5->closeButton()->text(), "Close");
+    EXPECT_EQ(readFile(local.path() / "a.txt"), "remote a\n");
+    EXPECT_EQ(readFile(root / "mine.txt"), "only here\n");
+    EXPECT_EQ(readFile(local.path() / "d/b.txt"), "old b\n");
+
+    s5->closeButton()->click();
+    EXPECT_FALSE(wizard->active());
+    EXPECT_FALSE(s5->isVisible());
+
+    // The next time starts from the folder used last.
+    form->syncAction()->trigger();
+    EXPECT_EQ(s1->folderEdit()->text(), QString::fromStdString(local.str() + "/"));
+    s1->cancelButton()->click();
+    EXPECT_FALSE(s1->isVisible());
+
+    form->engine()->quitRequested = true;
+    pumpUntil([&] { return exitCode.has_value(); }, 15s);
+}
+
+} // namespace

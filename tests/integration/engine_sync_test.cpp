@@ -1,0 +1,308 @@
+// Folder synchronisation through the engine ("-SYI" then "SYNC") against real servers: what is
+// proposed, that both trees end alike, that a second run finds nothing, that Cancel leaves no
+// partial file, and that a hostile listing cannot write outside the local folder.
+#include "core/engine/CommandArgs.h"
+#include "shared/SyncItems.h"
+#include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+using testsupport::PyFtpOptions;
+using testsupport::PyFtpServer;
+using testsupport::TempDir;
+using testsupport::VsftpdServer;
+namespace fs = std::filesystem;
+using testsupport::randomBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>; // relative path -> content
+
+// Every regular file below `root`; links are not followed and not listed.
+Tree readTree(const fs::path& root) {
+    Tree tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it)
+        if (it->is_regular_file() && !it->is_symlink())
+            tree[fs::relative(it->path(), root).string()] = readFile(it->path());
+    return tree;
+}
+
+void setTime(const fs::path& path, std::int64_t seconds) {
+    timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void put(const fs::path& root, const std::string& rel, const std::string& content,
+         std::int64_t seconds) {
+    writeFile(root / rel, content);
+    setTime(root / rel, seconds);
+}
+
+// Three hours ago on a whole minute: recent enough for listings to show the time of day.
+std::int64_t baseTime() {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return (now - 3 * 3600) / 60 * 60;
+}
+
+enum class Direction { Newest, AllRemote, AllLocal };
+
+struct Params {
+    bool vsftpd;
+    Direction direction;
+};
+
+void PrintTo(const Params& p, std::ostream* os) {
+    *os << (p.vsftpd ? "vsftpd" : "pyftpdlib") << " " << static_cast<int>(p.direction);
+}
+
+std::string describe(const testing::TestParamInfo<Params>& info) {
+    const char* d = info.param.direction == Direction::Newest      ? "Newest"
+                    : info.param.direction == Direction::AllRemote ? "AllRemote"
+                                                                   : "AllLocal";
+    return std::string(info.param.vsftpd ? "vsftpd" : "pyftpdlib") + d;
+}
+
+class SyncFixture : public testsupport::EngineFixture {
+protected:
+    std::string remoteHome(const testsupport::FtpServer& s) const {
+        std::string home = s.homePath();
+        if (home.back() != '/')
+            home += '/';
+        return home;
+    }
+    // Runs "-SYI" and returns the list the wizard would show.
+    std::vector<SyncItem> compare(const std::vector<std::string>& names, const fs::path& local) {
+        const auto before = window.messages(MsgSyncOnCompareComplete).size();
+        run("-SYI" + joinCommandItems(names, local.string() + "/"));
+        const auto lists = window.messages(MsgSyncOnCompareComplete);
+        if (lists.size() != before + 1) {
+            ADD_FAILURE() << "no list after -SYI";
+            return {};
+        }
+        return std::any_cast<std::vector<SyncItem>>(lists.back().payload);
+    }
+    static std::map<std::string, SyncAction> actions(const std::vector<SyncItem>& items,
+                                                     const std::string& remoteBase) {
+        std::map<std::string, SyncAction> out;
+        for (const auto& i : items)
+            out[i.remoteFolder.substr(remoteBase.size()) + i.name] = i.action;
+        return out;
+    }
+};
+
+class EngineSync : public SyncFixture, public testing::WithParamInterface<Params> {};
+
+TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
+    std::unique_ptr<testsupport::FtpServer> server;
+    if (GetParam().vsftpd)
+        server = std::make_unique<VsftpdServer>();
+    else
+        server = std::make_unique<PyFtpServer>();
+    const fs::path remote = server->root().path();
+    TempDir localDir;
+    const fs::path local = localDir.path() / "mirror";
+    const std::int64_t t0 = baseTime();
+
+    put(remote, "same.txt", "same\n", t0);
+    put(local, "same.txt", "same\n", t0 + 15);
+    put(remote, "remote_newer.txt", "remote, second version\n", t0 + 600);
+    put(local, "remote_newer.txt", "local, first\n", t0);
+    put(remote, "local_newer.txt", "remote, first\n", t0);
+    put(local, "local_newer.txt", "local, second version\n", t0 + 600);
+    put(remote, "larger_local.txt", "01234", t0);
+    put(local, "larger_local.txt", "0123456789", t0 + 20);
+    put(remote, "remote_only.txt", "only there\n", t0);
+    put(remote, "nested/deep/remote_deep.bin", randomBytes(200000, 7), t0);
+    put(remote, "nested/both.txt", "nested remote v2\n", t0 + 120);
+    put(local, "nested/both.txt", "nested local v1\n", t0);
+    put(local, "local_only.txt", "only here\n", t0);
+    put(local, "nested/local_nested.txt", "nested, only here\n", t0);
+    put(local, "localdir/inner/x.bin", randomBytes(50000, 8), t0);
+    // Links on the local side are never followed: neither a file outside nor a loop.
+    TempDir outside;
+    writeFile(outside.path() / "secret.txt", "not to be uploaded\n");
+    fs::create_symlink(outside.path() / "secret.txt", local / "link_to_outside.txt");
+    fs::create_directory_symlink(local / "localdir", local / "localdir/inner/loop");
+    const Tree remoteBefore = readTree(remote);
+    const Tree localBefore = readTree(local);
+
+    useServer(*server);
+    ASSERT_TRUE(start()) << server->log();
+    const std::string base = remoteHome(*server);
+    run("CWD " + base);
+    // Everything in the folder, as the wizard sends it when nothing is selected.
+    const std::vector<std::string> all = {"same.txt",         "remote_newer.txt", "local_newer.txt",
+                                          "larger_local.txt", "remote_only.txt",  "nested"};
+    std::vector<SyncItem> items = compare(all, local);
+    const std::map<std::string, SyncAction> want = {
+        {"remote_newer.txt", SyncAction::Download},
+        {"local_newer.txt", SyncAction::Upload},
+        {"larger_local.txt", SyncAction::Upload},
+        {"remote_only.txt", SyncAction::Download},
+        {"nested/deep/remote_deep.bin", SyncAction::Download},
+        {"nested/both.txt", SyncAction::Download},
+        {"local_only.txt", SyncAction::Upload},
+        {"nested/local_nested.txt", SyncAction::Upload},
+        {"localdir/inner/x.bin", SyncAction::Upload},
+    };
+    EXPECT_EQ(actions(items, base), want);
+    EXPECT_EQ(window.count(MsgSyncOnCompare) > 0, true);
+
+    for (auto& item : items) {
+        if (GetParam().direction == Direction::AllRemote)
+            item.action = item.remoteExists ? SyncAction::Download : SyncAction::Upload;
+        else if (GetParam().direction == Direction::AllLocal)
+            item.action = item.localExists ? SyncAction::Upload : SyncAction::Download;
+    }
+    run(syncCommand(items));
+    const auto results = window.messages(MsgSyncOnTransfer);
+    ASSERT_EQ(results.size(), items.size());
+    for (const auto& r : results)
+        EXPECT_EQ(r.lParam, SyncSucceeded) << std::any_cast<std::string>(r.payload);
+    ASSERT_EQ(window.messages(MsgSyncOnTransferCompleted).size(), 1u);
+    EXPECT_EQ(window.messages(MsgSyncOnTransferCompleted).back().wParam,
+              static_cast<std::intptr_t>(items.size()));
+    EXPECT_EQ(engine->currentPath(), base);
+
+    const Tree remoteAfter = readTree(remote);
+    const Tree localAfter = readTree(local);
+    EXPECT_EQ(remoteAfter, localAfter);
+    EXPECT_EQ(localAfter.count("link_to_outside.txt"), 0u);
+    EXPECT_FALSE(fs::exists(remote / "link_to_outside.txt"));
+    EXPECT_FALSE(fs::exists(remote / "localdir/inner/loop"));
+    // The copy that was chosen is the one both sides now hold.
+    const Tree& winner = GetParam().direction == Direction::AllLocal ? localBefore : remoteBefore;
+    EXPECT_EQ(localAfter.at("remote_newer.txt"), winner.at("remote_newer.txt"));
+    EXPECT_EQ(localAfter.at("nested/both.txt"), winner.at("nested/both.txt"));
+    if (GetParam().direction != Direction::AllRemote) {
+        EXPECT_EQ(remoteAfter.at("local_newer.txt"), localBefore.at("local_newer.txt"));
+    }
+
+    EXPECT_TRUE(compare(all, local).empty());
+    engine->quitRequested = true;
+    engine->join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EngineSync,
+    testing::Values(Params{false, Direction::Newest}, Params{false, Direction::AllRemote},
+                    Params{false, Direction::AllLocal}, Params{true, Direction::Newest},
+                    Params{true, Direction::AllRemote}, Params{true, Direction::AllLocal}),
+    describe);
+
+class EngineSyncCancel : public SyncFixture, public testing::WithParamInterface<SyncAction> {};
+
+// The old copy stays as it was, and no partial file is left on either side.
+TEST_P(EngineSyncCancel, CancelHalfWayLeavesNoPartialFile) {
+    PyFtpOptions slow;
+    slow.slowDataBytesPerSec = 200000;
+    PyFtpServer server(slow);
+    TempDir localDir;
+    const fs::path local = localDir.path();
+    const std::int64_t t0 = baseTime();
+    const bool down = GetParam() == SyncAction::Download;
+    const std::string big = randomBytes(1'500'000, 9);
+    put(server.root().path(), "big.bin", down ? big : "old remote copy", down ? t0 + 600 : t0);
+    put(local, "big.bin", down ? "old local copy" : big, down ? t0 : t0 + 600);
+    put(server.root().path(), "zz_next.txt", "next", t0);
+    window.onMessage = [this](const WindowMessage& m) {
+        if (m.n == MsgSyncOnTransferData && m.wParam >= 10)
+            engine->command.interrupt("ABOR");
+    };
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    const std::vector<SyncItem> items = compare({"big.bin", "zz_next.txt"}, local);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].name, "big.bin");
+    ASSERT_EQ(items[0].action, GetParam());
+    run(syncCommand(items));
+
+    const auto results = window.messages(MsgSyncOnTransfer);
+    ASSERT_EQ(results.size(), 1u); // the second file was never started
+    EXPECT_EQ(results[0].lParam, SyncFailed);
+    EXPECT_EQ(std::any_cast<std::string>(results[0].payload), "Aborted.");
+    ASSERT_EQ(window.messages(MsgSyncOnTransferCompleted).size(), 1u);
+    EXPECT_EQ(window.messages(MsgSyncOnTransferCompleted).back().wParam, 1);
+    EXPECT_EQ(readFile(server.root().path() / "big.bin"), down ? big : "old remote copy");
+    EXPECT_EQ(readFile(local / "big.bin"), down ? "old local copy" : big);
+    EXPECT_FALSE(fs::exists(local / "zz_next.txt"));
+    // Nothing else on either side: no file under a temporary name either.
+    EXPECT_EQ(readTree(local).size(), 1u);
+    EXPECT_EQ(readTree(server.root().path()).size(), 2u);
+    engine->quitRequested = true;
+    engine->join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, EngineSyncCancel,
+                         testing::Values(SyncAction::Download, SyncAction::Upload),
+                         [](const testing::TestParamInfo<SyncAction>& p) {
+                             return p.param == SyncAction::Download ? "Download" : "Upload";
+                         });
+
+TEST_F(SyncFixture, HostileNamesNeverLeaveTheLocalFolder) {
+    testsupport::ScriptedFtpServer server;
+    server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n"
+                          "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../top.txt\r\n");
+    server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../../far.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
+    server.data("RETR", "hello");
+    useScripted(server.port(), 1);
+    ASSERT_TRUE(start());
+    TempDir outer;
+    const fs::path target = outer.path() / "deeper" / "target";
+    fs::create_directories(target);
+    const std::vector<SyncItem> items = compare({"evil", "../top.txt"}, target);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "ok.txt");
+    run(syncCommand(items));
+    EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
+    EXPECT_EQ(readTree(outer.path()), (Tree{{"deeper/target/evil/ok.txt", "hello"}}));
+    for (const char* name : {"../escape.txt", "../../far.txt", "a/b.txt", "../top.txt"})
+        EXPECT_EQ(window.countLine(std::string("Skipping unsafe name: ") + name), 1) << name;
+    for (const auto& line : server.received())
+        EXPECT_EQ(line.find(".."), std::string::npos) << line;
+}
+
+// A folder the server will not let us into is named and left out; its listing is never taken
+// for the one of another folder. A local link where a folder belongs is not written through.
+TEST_F(SyncFixture, FoldersThatCannotBeUsedAreSkipped) {
+    PyFtpOptions options;
+    options.noEntry = {"locked"};
+    PyFtpServer server(options);
+    const std::int64_t t0 = baseTime();
+    put(server.root().path(), "locked/inside.txt", "inside", t0);
+    put(server.root().path(), "open/file.txt", "open", t0);
+    put(server.root().path(), "linked/file.txt", "through a link", t0);
+    TempDir local, outside;
+    put(local.path(), "locked/mine.txt", "mine", t0);
+    fs::create_directory_symlink(outside.path(), local.path() / "linked");
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    const std::vector<SyncItem> items = compare({"locked", "open", "linked"}, local.path());
+    EXPECT_EQ(actions(items, "/"),
+              (std::map<std::string, SyncAction>{{"open/file.txt", SyncAction::Download}}));
+    EXPECT_EQ(window.countLine("Skipping folder: /locked/ (cannot enter)"), 1);
+    EXPECT_EQ(window.countLine("Skipping folder: " + local.str() + "/linked/ (not a folder here)"),
+              1);
+    run(syncCommand(items));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(readFile(local.path() / "open/file.txt"), "open");
+    engine->quitRequested = true;
+    engine->join();
+}
+
+} // namespace
