@@ -199,8 +199,9 @@ TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
 
 TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     PyFtpOptions o;
-    // Login, FEAT, OPTS UTF8, PWD, EPSV and MLSD take eleven; one keep-alive answered.
-    o.dropAfterCommands = 12;
+    // Login, FEAT, OPTS UTF8, OPTS MLST, PWD, EPSV and MLSD take twelve; one keep-alive
+    // answered.
+    o.dropAfterCommands = 13;
     PyFtpServer server(o);
     useServer(server);
     std::vector<std::string> boxes;

@@ -26,6 +26,8 @@ TEST(MlsdLine, FactsBecomeRowFields) {
         {"type=file;size=5;unix.mode=4754;unix.owner=ann; setuid", "setuid", EntryKind::File, 5,
          "-rwsr-xr--", ""},
         {"type=dir;unix.mode=1777; tmp", "tmp", EntryKind::Folder, 0, "drwxrwxrwt", ""},
+        // As one server writes it, with its language's octal prefix.
+        {"type=file;unix.mode=0o640; prefixed", "prefixed", EntryKind::File, 0, "-rw-r-----", ""},
         {"type=file;unix.mode=1644; sticky", "sticky", EntryKind::File, 0, "-rw-r--r-T", ""},
         // No unix.mode: the owner's triplet from what this login may do.
         {"type=file;size=9;perm=rw; writable", "writable", EntryKind::File, 9, "-rw-------", ""},

@@ -56,6 +56,7 @@ public:
     bool sendOnly(const std::string& line);
 
     // Asks FEAT and keeps what it says; traced, not shown.
+    void askForListingFacts();
     void readFeatures();
     // The engine thread's own view; other threads use capabilitiesText().
     const ServerCapabilities& capabilities() const { return caps_; }

@@ -9,6 +9,7 @@
 #include "shared/Trace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -199,6 +200,34 @@ void ControlConnection::afterLogin(Reporter& report) {
         utf8Names_ = true;
         publishCapabilities();
     }
+    askForListingFacts();
+}
+
+// Servers may offer facts they do not send until asked (listed without "*"). Without
+// unix.mode a listing gives only the owner's rights, and the properties window would then
+// show, and on a change send, a mode that clears the group's and everyone's rights.
+void ControlConnection::askForListingFacts() {
+    if (!caps_.mlsd)
+        return;
+    std::string offered = caps_.mlstFacts;
+    std::transform(offered.begin(), offered.end(), offered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool missing = false;
+    std::string wanted;
+    for (const char* fact : {"type", "size", "modify", "perm", "unix.mode", "unix.owner"}) {
+        const std::string f = fact;
+        const auto at = (";" + offered).find(";" + f);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t end = at + f.size();
+        if (end >= offered.size() || offered[end] != '*')
+            missing = true;
+        wanted += f + ";";
+    }
+    if (!missing)
+        return;
+    const Reply r = send("OPTS MLST " + wanted);
+    debugTrace("OPTS MLST " + wanted + ": " + r.first());
 }
 
 } // namespace tandrel

@@ -80,6 +80,9 @@ std::array<char, 10> permCharacters(std::string_view perm, EntryKind kind) {
 } // namespace
 
 std::optional<std::array<char, 10>> modeCharacters(std::string_view octal, EntryKind kind) {
+    // Some servers write the mode the way their language prints octal numbers: "0o644".
+    if (octal.size() > 2 && octal[0] == '0' && (octal[1] == 'o' || octal[1] == 'O'))
+        octal.remove_prefix(2);
     unsigned mode = 0;
     if (octal.empty() || octal.size() > 6)
         return std::nullopt;
