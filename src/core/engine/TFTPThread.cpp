@@ -34,6 +34,7 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"DWTH", &TFTPThread::downloadThreaded}, {"UPTH", &TFTPThread::uploadThreaded},
     {"-EDT", &TFTPThread::editFile},         {"-SED", &TFTPThread::editFileInFolder},
     {"-POL", &TFTPThread::pollEditedFiles},  {"PROP", &TFTPThread::properties},
+    {"SEAR", &TFTPThread::searchServer},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)

@@ -15,6 +15,7 @@
 #include "core/engine/Reporter.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
+#include "core/engine/ops/Search.h"
 #include "core/engine/threaded/TMotherThread.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
@@ -73,6 +74,10 @@ public:
     void setHiddenItems(HiddenItems items);
     HiddenItems hiddenItems() const;
 
+    // What the next "SEAR" looks for: the window's copy of its controls, set before the
+    // command is placed, so the walk never reads a control on this thread.
+    void setSearchCriteria(SearchCriteria criteria);
+
 private:
     using Handler = void (TFTPThread::*)(const std::string& arg);
     struct Command {
@@ -108,6 +113,8 @@ private:
     void uploadThreaded(const std::string& arg);
     // The properties windows (TFTPProperties.cpp).
     void properties(const std::string& arg);
+    // The search window's walk (TFTPSearch.cpp).
+    void searchServer(const std::string&);
     // Remote files open in local programs (TFTPEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);
@@ -150,6 +157,8 @@ private:
     std::shared_ptr<TMotherThread> pool_; // guarded by stateLock_
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
+    mutable std::mutex searchLock_;
+    SearchCriteria search_;
 
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;

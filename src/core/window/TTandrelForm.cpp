@@ -11,6 +11,7 @@
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/TransferWindows.h"
+#include "core/window/TsearchFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
@@ -108,6 +109,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
         addCloseBlocker(w);
     transfers_->acceptFileDrops(list_);
     props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
+    buildSearchWindow();
     // Nothing to act on until the engine has logged in.
     enableToolbar(false);
 
@@ -356,7 +358,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         editProgram(m);
         break;
     default:
-        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || search_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)

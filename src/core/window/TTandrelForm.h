@@ -41,6 +41,7 @@ class TFTPThread;
 class TgetPasswordWind;
 class PropertiesWindows;
 class TransferWindows;
+class TsearchFiles;
 
 class TTandrelForm : public QMainWindow {
     Q_OBJECT
@@ -76,6 +77,7 @@ public:
     TransferWindows* transferWindows() const { return transfers_; }
     SmallPrompts* smallPrompts() const { return prompts_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
+    TsearchFiles* searchWindow() const { return search_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -142,6 +144,7 @@ private:
     void openSelection();
     void openSelectedFiles();
     void searchFrom(SearchOrigin origin);
+    void buildSearchWindow();
     void downloadSelection(bool threaded);
     void downloadButton();
     void downloadTreeNode();
@@ -245,6 +248,7 @@ private:
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;
+    TsearchFiles* search_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
