@@ -58,6 +58,10 @@ public:
     // Handles the search messages; false for any other.
     bool handle(const WindowMessage& m);
     bool searching() const { return searching_; }
+    // Tests choose the download folder without a dialog.
+    void setPickFolder(std::function<QString(QWidget*)> pick) {
+        hooks_.pickFolder = std::move(pick);
+    }
 
     // The criteria as the controls hold them now.
     SearchCriteria criteria() const;
