@@ -165,10 +165,18 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     EXPECT_EQ(win->searchButton()->text(), "Search");
     EXPECT_TRUE(win->closeButton()->isEnabled());
 
+    // Sizes are the files' own paths' lengths: c.txt and d.txt are equal and keep their order.
+    QStringList byNameFirst = column(0);
+    const bool cBeforeD = byNameFirst.indexOf("c.txt") < byNameFirst.indexOf("d.txt");
+    const QStringList equal =
+        cBeforeD ? QStringList{"c.txt", "d.txt"} : QStringList{"d.txt", "c.txt"};
+    win->sortBy(SearchColumn::Size);
+    EXPECT_EQ(column(0), QStringList({equal[0], equal[1], "e.TXT", "a.txt", "top.txt"}))
+        << "descending first";
+    win->sortBy(SearchColumn::Size);
+    EXPECT_EQ(column(0), QStringList({"top.txt", "a.txt", "e.TXT", equal[0], equal[1]}));
     win->sortBy(SearchColumn::Path);
-    EXPECT_EQ(column(4).first(), "/other/") << "descending first";
-    win->sortBy(SearchColumn::Path);
-    EXPECT_EQ(column(4).first(), "/");
+    EXPECT_EQ(column(4).first(), "/other/");
 
     // Open: the file comes down and its program gets the copy.
     const fs::path seen = temp.dir() / "seen.txt";

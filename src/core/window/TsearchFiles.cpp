@@ -163,7 +163,8 @@ void TsearchFiles::buildControls() {
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHeaderLabels({"Name", "Size", "Date", "Permissions", "Path"});
     list_->setColumnWidth(0, 200);
-    list_->setColumnWidth(2, 100);
+    // Wide enough for a whole date text in the usual fonts.
+    list_->setColumnWidth(2, 125);
     list_->setColumnWidth(3, 100);
     list_->setColumnWidth(4, 95);
     for (int c : {1, 2, 3})
