@@ -229,7 +229,8 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
 class SlowSearchWindow : public SearchWindow {
 protected:
     testsupport::PyFtpOptions serverOptions() const override {
-        return {.slowDataBytesPerSec = 1500};
+        // The server pauses after every 200 bytes of a listing: other/ takes seconds.
+        return {.slowDataBytesPerSec = 200};
     }
 };
 
@@ -257,7 +258,6 @@ TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
 }
 
 TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
-
     searchFor("txt");
     select("a.txt");
     win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
@@ -266,6 +266,8 @@ TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
               "a different file name.");
     EXPECT_TRUE(fs::exists(server->root().path() / "docs" / "a.txt"));
     EXPECT_EQ(win->list()->currentItem()->text(0), "a.txt");
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))
+        << "back to where the session was";
     win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "z.txt");
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(server->root().path() / "docs" / "z.txt"); }));
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))

@@ -112,6 +112,7 @@ private:
     void rebuildRows();
     void leaveToFolder(const std::string& path);
     std::vector<int> selectedRows() const;
+    const SearchMatch& match(int row) const { return results_.at(static_cast<std::size_t>(row)); }
     std::string pathOf(int row) const;
     void itemEdited(QTreeWidgetItem* item, int column);
     void notAvailableYet(const QString& feature);

@@ -30,7 +30,7 @@ std::vector<int> TsearchFiles::selectedRows() const {
 }
 
 std::string TsearchFiles::pathOf(int row) const {
-    const SearchMatch& m = results_.at(static_cast<std::size_t>(row));
+    const SearchMatch& m = match(row);
     return m.folder + m.row.name;
 }
 
@@ -50,7 +50,7 @@ void TsearchFiles::openSelected() {
     if (rows.empty())
         return;
     if (rows.size() == 1) {
-        const SearchMatch& m = results_.at(static_cast<std::size_t>(rows.front()));
+        const SearchMatch& m = match(rows.front());
         if (m.row.isFolder() || m.row.isLink()) {
             const bool folder = m.row.isFolder();
             if (searching_) {
@@ -69,17 +69,15 @@ void TsearchFiles::openSelected() {
         return;
     }
     for (int row : rows) {
-        const ListingRow& r = results_.at(static_cast<std::size_t>(row)).row;
+        const ListingRow& r = match(row).row;
         if (r.isFolder() || r.isLink())
             return;
     }
     // The rows are copied first: a command pumps events, and the results may change meanwhile.
     std::vector<std::string> commands;
     for (int row : rows)
-        commands.push_back(
-            "-SED" +
-            joinCommandItems(
-                {pathOf(row), listingDateText(results_[static_cast<std::size_t>(row)].row.time)}));
+        commands.push_back("-SED" +
+                           joinCommandItems({pathOf(row), listingDateText(match(row).row.time)}));
     for (const std::string& c : commands)
         if (!hooks_.doCommand(c))
             return;
@@ -94,7 +92,7 @@ void TsearchFiles::openContainingFolder() {
         return;
     }
     if (hooks_.boxes().askYesNo(this, kOpenFolderQuestion))
-        leaveToFolder(results_.at(static_cast<std::size_t>(rows.front())).folder);
+        leaveToFolder(match(rows.front()).folder);
 }
 
 void TsearchFiles::downloadSelected() {
@@ -118,7 +116,7 @@ void TsearchFiles::runOnServer() {
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1)
         return;
-    const ListingRow& r = results_.at(static_cast<std::size_t>(rows.front())).row;
+    const ListingRow& r = match(rows.front()).row;
     if (!r.isFolder())
         hooks_.doCommand("CUSTSITE EXEC " + r.name);
 }
@@ -127,14 +125,12 @@ void TsearchFiles::deleteSelected() {
     const std::vector<int> rows = selectedRows();
     if (rows.empty())
         return;
-    const std::string question =
-        deleteQuestion(rows.size(), results_.at(static_cast<std::size_t>(rows.front())).row.name);
+    const std::string question = deleteQuestion(rows.size(), match(rows.front()).row.name);
     if (!hooks_.boxes().askYesNo(this, QString::fromStdString(question)))
         return;
     std::vector<std::string> items;
     for (int row : rows)
-        items.push_back((results_[static_cast<std::size_t>(row)].row.isFolder() ? "D" : "F") +
-                        pathOf(row));
+        items.push_back((match(row).row.isFolder() ? "D" : "F") + pathOf(row));
     // The deleted entries leave the results: a result that is gone can only fail the next
     // action on it. What could not be deleted the engine says in the pane.
     std::vector<SearchMatch> kept;
@@ -164,7 +160,7 @@ void TsearchFiles::itemEdited(QTreeWidgetItem* item, int column) {
 void TsearchFiles::renameResult(int row, const QString& newName) {
     if (row < 0 || static_cast<std::size_t>(row) >= results_.size())
         return;
-    SearchMatch& m = results_[static_cast<std::size_t>(row)];
+    const SearchMatch& m = match(row);
     const std::string oldName = m.row.name;
     const std::string name = newName.toStdString();
     auto restore = [&] {
@@ -189,7 +185,9 @@ void TsearchFiles::renameResult(int row, const QString& newName) {
         hooks_.boxes().error(this, QString::fromStdString(searchRenameTakenText(name)));
         restore();
     } else {
-        hooks_.doCommand("REN " + joinCommandItems({oldName, name}));
+        // Whole paths: a command the session issues in between cannot point the rename at
+        // another folder.
+        hooks_.doCommand("REN " + joinCommandItems({folder + oldName, folder + name}));
         // The row is found again by its place: commands pump events, the results may move.
         for (SearchMatch& r : results_)
             if (r.folder == folder && r.row.name == oldName) {
@@ -250,7 +248,7 @@ void TsearchFiles::preparePopup() {
     const std::vector<int> rows = selectedRows();
     const bool one = rows.size() == 1;
     const bool any = !rows.empty();
-    const bool oneFile = one && !results_.at(static_cast<std::size_t>(rows.front())).row.isFolder();
+    const bool oneFile = one && !match(rows.front()).row.isFolder();
     const std::pair<const char*, bool> shown[] = {{"OpenContainingFolder1", one},
                                                   {"Open1", one},
                                                   {"Download1", any},
