@@ -26,6 +26,11 @@ enum Msg : int {
     MsgListChange = 3,
     MsgThreadListChange = 4, // the transfer pool's display changed (posted)
     MsgMainThreadQuit = 5,
+    // To the search window (posted): new results (a SearchProgress of the engine's search),
+    // the search has ended, the search was stopped.
+    MsgSearchListUpdate = 6,
+    MsgSearchCompleted = 7,
+    MsgSearchCancelled = 8,
     MsgThreadChangedDir = 9,
     MsgSendErrorMessage = 10,
     MsgUpdateDeleteWindow = 11,

@@ -355,7 +355,7 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     EXPECT_TRUE(list()->isEditing());
 
     // What a later version brings says so instead of doing nothing.
-    for (const char* name : {"SpeedButton8", "SendTo2", "Createerrorreport1"}) {
+    for (const char* name : {"SendTo2", "Createerrorreport1"}) {
         infos.clear();
         form->item(name)->trigger();
         ASSERT_EQ(infos.size(), 1) << name;

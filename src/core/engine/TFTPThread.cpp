@@ -35,6 +35,7 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"-EDT", &TFTPThread::editFile},         {"-SED", &TFTPThread::editFileInFolder},
     {"-POL", &TFTPThread::pollEditedFiles},  {"PROP", &TFTPThread::properties},
     {"-SYI", &TFTPThread::syncronizeInit},   {"SYNC", &TFTPThread::syncronizeFiles},
+    {"SEAR", &TFTPThread::searchServer},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)

@@ -15,6 +15,7 @@
 #include "core/engine/Reporter.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
+#include "core/engine/ops/Search.h"
 #include "core/engine/ops/SyncPlan.h"
 #include "core/engine/threaded/TMotherThread.h"
 #include "shared/HostInfo.h"
@@ -76,6 +77,10 @@ public:
     void setHiddenItems(HiddenItems items);
     HiddenItems hiddenItems() const;
 
+    // What the next "SEAR" looks for: the window's copy of its controls, set before the
+    // command is placed, so the walk never reads a control on this thread.
+    void setSearchCriteria(SearchCriteria criteria);
+
 private:
     using Handler = void (TFTPThread::*)(const std::string& arg);
     struct Command {
@@ -115,6 +120,8 @@ private:
     void syncronizeInit(const std::string& arg);
     void syncronizeFiles(const std::string& arg);
     bool syncStopped() const;
+    // The search window's walk (TFTPSearch.cpp).
+    void searchServer(const std::string&);
     // Remote files open in local programs (TFTPEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);
@@ -157,6 +164,8 @@ private:
     std::shared_ptr<TMotherThread> pool_; // guarded by stateLock_
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
+    mutable std::mutex searchLock_;
+    SearchCriteria search_;
 
     bool stopRequested_ = false;
     std::int64_t lastActivityTick_ = 0;

@@ -12,6 +12,7 @@
 #include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
 #include "core/window/TransferWindows.h"
+#include "core/window/TsearchFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
@@ -122,6 +123,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     syncHooks.hostName = [this] { return host_.get().host; };
     syncHooks.errorBox = [this](QWidget* owner, const QString& text) { boxes_.error(owner, text); };
     sync_ = new SyncWizard(this, std::move(syncHooks));
+    buildSearchWindow();
     // Nothing to act on until the engine has logged in.
     enableToolbar(false);
 
@@ -370,7 +372,8 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         editProgram(m);
         break;
     default:
-        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m) ||
+            search_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)

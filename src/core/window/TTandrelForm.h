@@ -42,6 +42,7 @@ class TgetPasswordWind;
 class PropertiesWindows;
 class SyncWizard;
 class TransferWindows;
+class TsearchFiles;
 
 class TTandrelForm : public QMainWindow {
     Q_OBJECT
@@ -78,6 +79,7 @@ public:
     SmallPrompts* smallPrompts() const { return prompts_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
+    TsearchFiles* searchWindow() const { return search_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -144,6 +146,7 @@ private:
     void openSelection();
     void openSelectedFiles();
     void searchFrom(SearchOrigin origin);
+    void buildSearchWindow();
     void downloadSelection(bool threaded);
     void downloadButton();
     void downloadTreeNode();
@@ -250,6 +253,7 @@ private:
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
+    TsearchFiles* search_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

@@ -17,17 +17,21 @@
 #include "core/window/SyncWizard.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
+#include "core/window/TsearchFiles.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
 #include "shared/PlainHandOver.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
@@ -119,8 +123,46 @@ void TTandrelForm::editProgram(const WindowMessage& m) {
         m.reply->answer(argv);
 }
 
-void TTandrelForm::searchFrom(SearchOrigin) {
-    notAvailableYet("Searching the server");
+void TTandrelForm::buildSearchWindow() {
+    TsearchFiles::Hooks hooks;
+    hooks.engine = [this] { return engine_; };
+    hooks.doCommand = [this](const std::string& c) { return doCommand(c); };
+    hooks.delayedCommand = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
+    hooks.sessionCountOfName = [this](const std::string& name) { return list_->countOfName(name); };
+    // The engine's folder rather than the address box, whose text may be a half-typed path.
+    hooks.addressText = [this] { return engine_ ? engine_->currentPath() : std::string(); };
+    // The parts, not the whole window: disabling it would disable the search window, its
+    // child, as well.
+    hooks.enableSession = [this](bool on) {
+        menuBar()->setEnabled(on);
+        centralWidget()->setEnabled(on);
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            bar->setEnabled(on);
+    };
+    hooks.pickFolder = [](QWidget* parent) {
+        return QFileDialog::getExistingDirectory(parent, QString(), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+    hooks.boxes = [this] { return boxes_; };
+    search_ = new TsearchFiles(this, std::move(hooks));
+}
+
+// The menus of the list and the File menu search the selected folder; the tree's menu and the
+// toolbar search the session's folder.
+void TTandrelForm::searchFrom(SearchOrigin origin) {
+    if (!search_ || !engine_ || !connectedNow())
+        return;
+    std::string folder = engine_->currentPath();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    const bool fromList =
+        origin == SearchOrigin::ListPopup || (origin == SearchOrigin::FileMenu && !treeHasFocus());
+    if (fromList) {
+        const std::vector<int> rows = list_->selectedRows();
+        if (rows.size() == 1 && list_->model()->rowAt(rows.front()).isFolder())
+            folder += list_->model()->rowAt(rows.front()).name + "/";
+    }
+    search_->search(folder);
 }
 
 void TTandrelForm::synchronise() {

@@ -9,7 +9,8 @@
 
 namespace tandrel {
 
-WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFolder) {
+WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFolder,
+                              const FolderListed& onListed) {
     WalkResult result;
     struct Pending {
         std::string path;
@@ -63,7 +64,11 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
                 continue;
             pending.push_back({next.path + row.name + "/", next.depth + 1});
         }
-        result.folders.push_back({next.path, std::move(list.listing)});
+        WalkedFolder walked{next.path, std::move(list.listing)};
+        if (onListed)
+            onListed(walked);
+        else
+            result.folders.push_back(std::move(walked));
     }
     return result;
 }

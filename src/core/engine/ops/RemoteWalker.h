@@ -36,9 +36,14 @@ public:
     // Called before each folder is listed (progress texts); false stops the walk.
     using FolderStart = std::function<bool(const std::string& path)>;
 
+    // Each folder as soon as it is listed. A walk given one keeps no listings in its result:
+    // a caller that looks at each folder once need not hold the whole tree.
+    using FolderListed = std::function<void(const WalkedFolder& folder)>;
+
     // Walks `root` (absolute, ends in "/") and everything below it. The server is left in the
     // last folder listed: the caller changes back to where it wants to be.
-    WalkResult walk(const std::string& root, const FolderStart& onFolder = {});
+    WalkResult walk(const std::string& root, const FolderStart& onFolder = {},
+                    const FolderListed& onListed = {});
 
 private:
     OpContext& ctx_;

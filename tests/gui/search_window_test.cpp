@@ -1,0 +1,275 @@
+// The search window on a real session: opened from the session, its controls coupled, results
+// shown as the engine finds them, and the actions on results carried out on the server->
+#include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "core/window/TsearchFiles.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+using testsupport::writeFile;
+
+namespace {
+
+class SearchWindow : public ::testing::Test {
+protected:
+    // The walk's pace; the stop test slows every listing down so that it stops one.
+    virtual testsupport::PyFtpOptions serverOptions() const { return {}; }
+    void SetUp() override {
+        server = std::make_unique<testsupport::PyFtpServer>(serverOptions());
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+        reg.writeString(kRootKey, "InstallDir", (temp.dir() / "bin").string());
+        const fs::path root = server->root().path();
+        for (const char* name : {"top.txt", "docs/a.txt", "docs/b.log", "docs/deep/c.txt",
+                                 "docs/deep/d.txt", "other/e.TXT"})
+            writeFile(root / name, std::string(name));
+        for (int i = 0; i < 40; ++i)
+            writeFile(root / "other" / ("filler" + std::to_string(i) + ".bin"), "f");
+
+        form = std::make_unique<TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+        MessageBoxes boxes;
+        boxes.askYesNo = [this](QWidget*, const QString& text) {
+            questions.push_back(text);
+            return true;
+        };
+        boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
+        boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        form->setMessageBoxes(boxes);
+        ThostInfo h;
+        h.host = server->host();
+        h.port = server->port();
+        h.username = server->user();
+        h.password = server->password();
+        h.initialDir = "/";
+        h.savePasswords = true;
+        form->beginSession(h, {});
+        form->show();
+        ASSERT_TRUE(pumpUntil([&] {
+            return form->messagePane()->toPlainText().contains("Login completed.");
+        })) << server->log();
+        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        win = form->searchWindow();
+    }
+    void TearDown() override {
+        if (form && form->engine() && !form->engine()->ended) {
+            form->engine()->quitRequested = true;
+            pumpUntil([&] { return exitCode.has_value(); }, 15s);
+        }
+    }
+    // Opens the window from the toolbar and searches for `text`.
+    void searchFor(const QString& text) {
+        form->searchAction()->trigger();
+        ASSERT_TRUE(win->isVisible());
+        win->nameEdit()->setText(text);
+        win->searchButton()->click();
+        ASSERT_TRUE(
+            pumpUntil([&] { return !win->searching() && form->engine()->command.isIdle(); }));
+    }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
+            out << win->list()->topLevelItem(i)->text(c);
+        return out;
+    }
+    void select(const QString& name) {
+        win->list()->clearSelection();
+        for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
+            if (win->list()->topLevelItem(i)->text(0) == name) {
+                win->list()->topLevelItem(i)->setSelected(true);
+                win->list()->setCurrentItem(win->list()->topLevelItem(i));
+            }
+    }
+
+    testsupport::TempRegistry temp;
+    std::unique_ptr<testsupport::PyFtpServer> server;
+    std::unique_ptr<TTandrelForm> form;
+    TsearchFiles* win = nullptr;
+    std::optional<int> exitCode;
+    QStringList questions, infos, errors;
+};
+
+} // namespace
+
+TEST_F(SearchWindow, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
+    form->searchAction()->trigger();
+    ASSERT_TRUE(win->isVisible());
+    EXPECT_EQ(win->folderEdit()->text(), "/");
+    EXPECT_TRUE(win->nameEdit()->text().isEmpty());
+    EXPECT_FALSE(win->fromDate()->isEnabled());
+    EXPECT_FALSE(win->minSpin()->isEnabled());
+    EXPECT_EQ(win->maxSpin()->value(), 100);
+    EXPECT_FALSE(form->centralWidget()->isEnabled()) << "the session waits for the search";
+
+    win->dateCheck()->setChecked(true);
+    win->sizeCheck()->setChecked(true);
+    EXPECT_TRUE(win->fromTime()->isEnabled());
+    EXPECT_TRUE(win->maxSpin()->isEnabled());
+
+    win->minSpin()->setValue(250);
+    EXPECT_EQ(win->maxSpin()->value(), 250) << "max follows a min raised above it";
+    win->maxSpin()->setValue(40);
+    EXPECT_EQ(win->minSpin()->value(), 40) << "min follows a max lowered below it";
+
+    const QDate today = win->toDate()->date();
+    win->toTime()->setTime(QTime(9, 30));
+    win->fromTime()->setTime(QTime(8, 15));
+    win->fromDate()->setDate(today.addDays(3));
+    EXPECT_EQ(win->toDate()->date(), today.addDays(3));
+    EXPECT_EQ(win->toTime()->time(), QTime(8, 15)) << "To takes From's date and time";
+    win->toDate()->setDate(today.addDays(-2));
+    EXPECT_EQ(win->fromDate()->date(), today.addDays(-2));
+
+    win->searchButton()->click();
+    EXPECT_EQ(errors, QStringList{"Can't search for blank filename."});
+    win->closeButton()->click();
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_TRUE(form->centralWidget()->isEnabled());
+}
+
+TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
+    searchFor("*.txt");
+    EXPECT_EQ(infos.last(), "Search completed!");
+    EXPECT_EQ(win->resultsLabel()->text(), "5 objects found");
+    QStringList names = column(0);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.txt", "c.txt", "d.txt", "e.TXT", "top.txt"}));
+    EXPECT_EQ(win->searchButton()->text(), "Search");
+    EXPECT_TRUE(win->closeButton()->isEnabled());
+
+    // Sizes are the files' own paths' lengths: c.txt and d.txt are equal and keep their order.
+    QStringList byNameFirst = column(0);
+    const bool cBeforeD = byNameFirst.indexOf("c.txt") < byNameFirst.indexOf("d.txt");
+    const QStringList equal =
+        cBeforeD ? QStringList{"c.txt", "d.txt"} : QStringList{"d.txt", "c.txt"};
+    win->sortBy(SearchColumn::Size);
+    EXPECT_EQ(column(0), QStringList({equal[0], equal[1], "e.TXT", "a.txt", "top.txt"}))
+        << "descending first";
+    win->sortBy(SearchColumn::Size);
+    EXPECT_EQ(column(0), QStringList({"top.txt", "a.txt", "e.TXT", equal[0], equal[1]}));
+    win->sortBy(SearchColumn::Path);
+    EXPECT_EQ(column(4).first(), "/other/");
+
+    // Open: the file comes down and its program gets the copy.
+    const fs::path seen = temp.dir() / "seen.txt";
+    const fs::path program = temp.dir() / "bin" / "standin";
+    writeFile(program, "#!/bin/sh\ncp \"$1\" " + seen.string() + "\n");
+    ::chmod(program.c_str(), 0755);
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    writeFile(data / "applications" / "standin.desktop",
+              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.string() +
+                  " %f\nMimeType=text/plain;\n");
+    writeFile(config / "mimeapps.list", "[Default Applications]\ntext/plain=standin.desktop\n");
+    select("c.txt");
+    win->openSelected();
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(seen) && fs::file_size(seen) > 0; }, 20s));
+    EXPECT_EQ(testsupport::readFile(seen), "docs/deep/c.txt");
+
+    // Download: into the folder chosen, from wherever each result was found.
+    const fs::path target = temp.dir() / "down";
+    fs::create_directories(target);
+    win->setPickFolder([&](QWidget*) { return QString::fromStdString(target.string()); });
+    win->list()->clearSelection();
+    select("a.txt");
+    for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
+        if (win->list()->topLevelItem(i)->text(0) == "e.TXT")
+            win->list()->topLevelItem(i)->setSelected(true);
+    win->downloadSelected();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    EXPECT_EQ(testsupport::readFile(target / "a.txt"), "docs/a.txt");
+    EXPECT_EQ(testsupport::readFile(target / "e.TXT"), "other/e.TXT");
+
+    // Delete: asked first, gone from the server and from the results.
+    select("d.txt");
+    win->deleteSelected();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    EXPECT_EQ(questions.last(), "Are you sure that you want to delete  'd.txt'?");
+    EXPECT_FALSE(fs::exists(server->root().path() / "docs" / "deep" / "d.txt"));
+    EXPECT_TRUE(fs::exists(server->root().path() / "docs" / "deep" / "c.txt"));
+    EXPECT_FALSE(column(0).contains("d.txt"));
+    EXPECT_EQ(form->engine()->currentPath(), "/") << "the session stays in its folder";
+
+    // The features that come later say so.
+    infos.clear();
+    select("a.txt");
+    win->preparePopup();
+    win->popup()->findChild<QAction*>("SendTo1")->trigger();
+    EXPECT_EQ(infos, QStringList{"Send To is not available yet in this version."});
+}
+
+class SlowSearchWindow : public SearchWindow {
+protected:
+    testsupport::PyFtpOptions serverOptions() const override {
+        // The server pauses after every 200 bytes of a listing: other/ takes seconds.
+        return {.slowDataBytesPerSec = 200};
+    }
+};
+
+TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
+    form->searchAction()->trigger();
+    win->nameEdit()->setText("*");
+    // Stop as soon as the first results are shown: the slow listings are still under way.
+    bool stopped = false;
+    QObject::connect(win->list()->model(), &QAbstractItemModel::rowsInserted, win, [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        EXPECT_EQ(win->searchButton()->text(), "Stop search");
+        EXPECT_FALSE(win->closeButton()->isEnabled());
+        win->searchButtonClick();
+    });
+    win->searchButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty() && form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(infos, QStringList{"Search cancelled"});
+    EXPECT_FALSE(win->resultsLabel()->text().startsWith("4")) << "other/ was never listed";
+    EXPECT_LT(win->list()->topLevelItemCount(), 10);
+    EXPECT_EQ(win->searchButton()->text(), "Search");
+    EXPECT_TRUE(win->closeButton()->isEnabled());
+}
+
+TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
+    searchFor("txt");
+    select("a.txt");
+    win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
+    EXPECT_EQ(errors.last(),
+              "Cannot rename b.log: A file with the name you specified already exists. Specify "
+              "a different file name.");
+    EXPECT_TRUE(fs::exists(server->root().path() / "docs" / "a.txt"));
+    EXPECT_EQ(win->list()->currentItem()->text(0), "a.txt");
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))
+        << "back to where the session was";
+    win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "z.txt");
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(server->root().path() / "docs" / "z.txt"); }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))
+        << "back to where the session was";
+}
