@@ -157,6 +157,8 @@ TEST_F(SearchWindow, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
 
 TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     searchFor("*.txt");
+    // The closing box may come just after the command has returned.
+    ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty(); }));
     EXPECT_EQ(infos.last(), "Search completed!");
     EXPECT_EQ(win->resultsLabel()->text(), "5 objects found");
     QStringList names = column(0);

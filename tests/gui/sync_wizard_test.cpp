@@ -129,7 +129,8 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     // Nothing selected in the list: the whole folder.
     s1->nextButton()->click();
     Tsyncro3* s3 = wizard->step3();
-    ASSERT_TRUE(pumpUntil([&] { return s3->isVisible(); }));
+    // The comparison walks both trees: slow under the thread checker.
+    ASSERT_TRUE(pumpUntil([&] { return s3->isVisible(); }, 60s));
     EXPECT_FALSE(s1->isVisible());
     EXPECT_FALSE(wizard->step2()->isVisible());
     EXPECT_EQ(readLastSyncFolder(h.host), local.str() + "/");
