@@ -6,6 +6,7 @@
 
 #include "core/window/MenuRules.h"
 #include "core/window/MessageBoxes.h"
+#include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionRules.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
@@ -49,6 +50,9 @@ class TTandrelForm : public QMainWindow {
 public:
     explicit TTandrelForm(QWidget* parent = nullptr);
     ~TTandrelForm() override;
+
+    // Items dragged out of another session window and dropped here.
+    void sessionItemsDropped(const SessionItemsDrag& drag);
 
     // The part of the start that follows the hand-over: loads (or creates) the host record,
     // applies its geometry and arms the start timer that starts the engine.

@@ -1,0 +1,20 @@
+#include "core/window/SessionItemsDrag.h"
+
+namespace tandrel::core {
+
+QByteArray encodeSessionItems(const SessionItemsDrag& drag) {
+    return QByteArray::number(drag.sourcePid) + '\n' + drag.dragList;
+}
+
+std::optional<SessionItemsDrag> decodeSessionItems(const QByteArray& data) {
+    const qsizetype end = data.indexOf('\n');
+    if (end <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = data.left(end).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return SessionItemsDrag{pid, data.mid(end + 1)};
+}
+
+}  // namespace tandrel::core
