@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAction;
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 
@@ -30,7 +31,7 @@ protected:
 private:
     std::function<void()> refresh_;
     QAction* exit_;
-    class QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
     int nextButton_ = 2;
 };
 

@@ -2,15 +2,18 @@
 // saving (messages, tab and focus), what it writes, the boxes that act at once, and the
 // keep-alive command box.
 #include "launcher/SettingsWidgets.h"
+#include "launcher/TForm1.h"
 #include "launcher/TForm2.h"
 #include "launcher/TForm3.h"
 #include "launcher/TForm4.h"
 #include "launcher_fixtures.h"
 #include "shared/DesktopSession.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -96,6 +99,7 @@ TEST(SettingsDialog, LoadsAndSavesEveryValue) {
     Dialog d;
     for (const ValueCase& c : kIntegerCases)
         d.reg().writeInt(kRoot, c.name, c.in);
+    d.reg().writeString(kRoot, "AA1", ""); // without AA1 no sound is shown: none was saved
     d.reg().writeString(kRoot, "AA2", "/sounds/done.wav");
     d.reg().writeString(kRoot, "AA6", "/sounds/error.wav");
     ASSERT_TRUE(d.form.loadSettings());
@@ -184,7 +188,7 @@ TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
     Dialog d;
     d.form.show();
     for (const Case& c : cases) {
-        for (const QString bad : {QString("0"), QString::number(c.limit + 1), QString("abc"),
+        for (const QString& bad : {QString("0"), QString::number(c.limit + 1), QString("abc"),
                                   QString(""), QString("1.5")}) {
             ASSERT_TRUE(d.form.loadSettings());
             d.form.CheckBox6->setChecked(!d.form.CheckBox6->isChecked()); // a change to lose
@@ -203,8 +207,8 @@ TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
             ASSERT_EQ(d.recorder.errors.size(), 1u);
             EXPECT_EQ(d.recorder.errors[0].toStdString(), c.message) << bad.toStdString();
             EXPECT_EQ(d.form.PageControl1->tabText(d.form.PageControl1->currentIndex()), c.tab);
-            EXPECT_TRUE((d.form.*c.box)->hasFocus() || QApplication::focusWidget() == nullptr ||
-                        (d.form.*c.box)->isAncestorOf(QApplication::focusWidget()))
+            QWidget* focus = d.form.focusWidget();
+            EXPECT_TRUE(focus == d.form.*c.box || (d.form.*c.box)->isAncestorOf(focus))
                 << c.message;
             EXPECT_EQ(d.number("showTipOfTheDay"), tipBefore) << "nothing is written";
         }
@@ -239,7 +243,7 @@ TEST(SettingsDialog, LogFilesAreCheckedWithoutChangingThemAndTheirPathGoesWithTh
     EXPECT_EQ(d.number("saveTransferredFiles"), 1);
 
     // A file that can't be written is refused with its name, on the Advanced tab.
-    for (const QString bad : {QString::fromStdString(logs.str() + "/no/such/folder/x.log"),
+    for (const QString& bad : {QString::fromStdString(logs.str() + "/no/such/folder/x.log"),
                               QString::fromStdString(logs.str()), QString()}) {
         ASSERT_TRUE(d.form.loadSettings());
         d.form.Edit9->setText(bad);

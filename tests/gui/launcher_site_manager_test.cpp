@@ -5,7 +5,9 @@
 #include "launcher/TTandLink.h"
 #include "launcher_fixtures.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
@@ -172,12 +174,13 @@ TEST(SiteManager, SortsByEachColumnAsTextReversingOnEveryClick) {
             EXPECT_EQ(now, before);
         }
     }
-    // Ports compare as text, and equal keys keep their order.
-    m.form.ListView1->header()->sectionClicked(0); // ascending by host: a..j
-    m.form.ListView1->header()->sectionClicked(1); // descending by port
-    EXPECT_EQ(m.column(1), (QStringList{"990", "9", "8021", "65000", "22", "2121", "2100", "21",
-                                        "21", "21"}));
-    EXPECT_EQ(m.column(0).mid(7), (QStringList{"a.example", "d.example", "h.example"}));
+    // Ports compare as text, and equal keys keep the order they had.
+    EXPECT_FALSE(m.form.sortAscending());
+    m.form.ListView1->header()->sectionClicked(0); // descending by host: j..a
+    m.form.ListView1->header()->sectionClicked(1); // ascending by port
+    EXPECT_EQ(m.column(1), (QStringList{"21", "21", "21", "2100", "2121", "22", "65000", "8021",
+                                        "9", "990"}));
+    EXPECT_EQ(m.column(0).mid(0, 3), (QStringList{"h.example", "d.example", "a.example"}));
 }
 
 TEST(SiteManager, SortingHasNoRowLimit) {
