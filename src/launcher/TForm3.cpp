@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tandrel::launcher {
 
@@ -76,6 +78,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent), services_(standardDialogServi
     setWindowIcon(programIcon());
 
     PageControl1 = named(new QTabWidget(this), "PageControl1");
+    // All eight tabs in sight: hidden ones behind scroll arrows are easily missed.
+    PageControl1->tabBar()->setUsesScrollButtons(false);
     buildGeneral();
     buildConnections();
     buildLogins();
@@ -237,6 +241,9 @@ void TForm3::buildSounds() {
     ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const SoundRow& row : kSoundRows)
         new QTreeWidgetItem(ListView2, {QString::fromLatin1(row.caption), QString()});
+    // The given width, or more where this desktop's font needs it to show the captions whole.
+    ListView2->resizeColumnToContents(0);
+    ListView2->setColumnWidth(0, std::max(120, ListView2->columnWidth(0) + 8));
     Button11 = named(new QPushButton(QStringLiteral("Browse..."), tab), "Button11");
     auto* browse = new QHBoxLayout;
     browse->addStretch(1);

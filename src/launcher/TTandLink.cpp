@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tandrel::launcher {
 
@@ -123,6 +124,12 @@ void TTandLink::showRows(const std::vector<SiteRow>& rows) {
         items << item;
     }
     ListView1->addTopLevelItems(items);
+    // The given widths, or more where this desktop's font needs it to show the texts whole.
+    const int widths[] = {129, 45, 85, 85, 85};
+    for (int c = 0; c < 5; ++c) {
+        ListView1->resizeColumnToContents(c);
+        ListView1->setColumnWidth(c, std::max(widths[c], ListView1->columnWidth(c) + 8));
+    }
 }
 
 std::vector<SiteRow> TTandLink::rowsShown() const {
