@@ -109,7 +109,7 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
     });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TTandLink::hjalp1Click);
-    resize(480, 300);
+    resize(540, 320);
 }
 
 void TTandLink::showRows(const std::vector<SiteRow>& rows) {
