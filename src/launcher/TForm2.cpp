@@ -8,6 +8,8 @@
 #include "launcher/SessionStart.h"
 #include "launcher/TAboutBox.h"
 #include "launcher/TForm1.h"
+#include "launcher/TForm3.h"
+#include "launcher/TTandLink.h"
 #include "launcher/TrayPanel.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
@@ -69,6 +71,9 @@ TForm2::TForm2(QStringList arguments, QString runtimeFolder)
     // Top-level windows of their own: this window is never mapped, so it can't be their owner.
     form1_ = new TForm1;
     about_ = new TAboutBox;
+    form3_ = new TForm3;
+    form3_->setClipboardMonitorListener([this](bool on) { setClipboardMonitor(on); });
+    tandLink_ = new TTandLink(form1_);
     buildMenu();
 
     connect(&instance_, &SingleInstance::requestReceived, this, &TForm2::onRequest);
@@ -82,6 +87,8 @@ TForm2::TForm2(QStringList arguments, QString runtimeFolder)
 
 TForm2::~TForm2() {
     delete panel_;
+    delete tandLink_;
+    delete form3_;
     delete about_;
     delete form1_;
 }
@@ -95,6 +102,9 @@ void TForm2::buildMenu() {
     historyMenu_ = coolMenu_->addMenu(QStringLiteral("&History"));
     History1 = historyMenu_->menuAction();
     History1->setVisible(false);
+    Settings1 = coolMenu_->addAction(QStringLiteral("&Settings"), this, &TForm2::Settings1Click);
+    TandLinkmanager1 = coolMenu_->addAction(QStringLiteral("Site &manager"), this,
+                                            &TForm2::TandLinkmanager1Click);
     coolMenu_->addSeparator();
     Help1 = coolMenu_->addAction(QStringLiteral("H&elp"), this, &TForm2::Help1Click);
     About1 = coolMenu_->addAction(QStringLiteral("&About"), this, &TForm2::About1Click);
@@ -210,6 +220,8 @@ void TForm2::showMenuHolder() {
     }
     if (!panel_) {
         panel_ = new TrayPanel(Connect1, historyMenu_, Help1, About1, Exit1);
+        panel_->addMenuButton(Settings1);
+        panel_->addMenuButton(TandLinkmanager1);
         panel_->setRefresh([this] { coolMenuPopup(); });
     }
     coolMenuPopup();
@@ -274,18 +286,33 @@ void TForm2::coolMenuPopup() {
 
 void TForm2::Connect1Click() {
     loadHostList();
+    form3_->hide();
+    tandLink_->hide();
     about_->hide();
     form1_->popUp();
 }
 
 void TForm2::historyclick(const QString& host) {
+    form3_->hide();
+    tandLink_->hide();
     about_->hide();
     form1_->popUp();
     form1_->loadHost(host);
 }
 
 void TForm2::Settings1Click() {
+    form1_->hide();
+    tandLink_->hide();
+    about_->hide();
+    form3_->popUp();
     Q_EMIT settingsRequested();
+}
+
+void TForm2::TandLinkmanager1Click() {
+    form1_->hide();
+    form3_->hide();
+    about_->hide();
+    tandLink_->popUp();
 }
 
 void TForm2::Help1Click() {
@@ -294,6 +321,8 @@ void TForm2::Help1Click() {
 
 void TForm2::About1Click() {
     form1_->hide();
+    form3_->hide();
+    tandLink_->hide();
     about_->refresh();
     about_->show();
     about_->raise();

@@ -17,6 +17,8 @@ namespace tandrel::launcher {
 
 class TAboutBox;
 class TForm1;
+class TForm3;
+class TTandLink;
 class TrayPanel;
 
 class TForm2 : public QWidget {
@@ -28,6 +30,8 @@ public:
 
     TForm1* connectDialog() const { return form1_; }
     TAboutBox* aboutBox() const { return about_; }
+    TForm3* settingsDialog() const { return form3_; }
+    TTandLink* siteManager() const { return tandLink_; }
     // The stand-in window, when there is no notification area; null otherwise.
     TrayPanel* trayPanel() const { return panel_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -48,6 +52,7 @@ public:
     void Connect1Click();
     void historyclick(const QString& host);
     void Settings1Click();
+    void TandLinkmanager1Click();
     void Help1Click();
     void About1Click();
     void Exit1Click();
@@ -73,12 +78,16 @@ private:
     SingleInstance instance_;
     TForm1* form1_ = nullptr;
     TAboutBox* about_ = nullptr;
+    TForm3* form3_ = nullptr;
+    TTandLink* tandLink_ = nullptr;
     TrayPanel* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* coolMenu_ = nullptr;
     QMenu* historyMenu_ = nullptr;
     QAction* Connect1 = nullptr;
     QAction* History1 = nullptr;
+    QAction* Settings1 = nullptr;
+    QAction* TandLinkmanager1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* About1 = nullptr;
     QAction* Exit1 = nullptr;

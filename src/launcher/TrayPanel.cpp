@@ -49,7 +49,7 @@ TrayPanel::TrayPanel(QAction* connect, QMenu* history, QAction* help, QAction* a
     top->addWidget(picture);
     top->addWidget(text, 1);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = buttons_ = new QHBoxLayout;
     QPushButton* connectButton = buttonFor(connect, this);
     connectButton->setDefault(true);
     buttons->addWidget(connectButton);
@@ -73,6 +73,10 @@ QPushButton* TrayPanel::button(const QString& text) const {
         if (b->text() == text)
             return b;
     return nullptr;
+}
+
+void TrayPanel::addMenuButton(QAction* action) {
+    buttons_->insertWidget(nextButton_++, buttonFor(action, this));
 }
 
 bool TrayPanel::event(QEvent* event) {

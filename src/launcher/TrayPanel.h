@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAction;
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 
@@ -20,6 +21,8 @@ public:
     // Called whenever the window becomes active, so the history is fresh when the user looks.
     void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
     QPushButton* button(const QString& text) const;
+    // A further menu item, as a button after the history.
+    void addMenuButton(QAction* action);
 
 protected:
     bool event(QEvent* event) override;
@@ -28,6 +31,8 @@ protected:
 private:
     std::function<void()> refresh_;
     QAction* exit_;
+    QHBoxLayout* buttons_ = nullptr;
+    int nextButton_ = 2;
 };
 
 } // namespace tandrel::launcher

@@ -66,6 +66,12 @@ TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
                 readFile(data.path() / "mime/globs2").find("application/x-tandrel-link:*.tlk"),
                 std::string::npos);
         }
+        // File managers and the desktop's opener find the program for a type in this cache.
+        if (runCommand("command -v update-desktop-database >/dev/null") == 0) {
+            const std::string cache = readFile(data.path() / "applications/mimeinfo.cache");
+            EXPECT_NE(cache.find("application/x-tandrel-link=tandrel.desktop;"), std::string::npos)
+                << cache;
+        }
         // Choosing the default program for addresses is the user's business.
         for (const auto& f : fs::recursive_directory_iterator(data.path()))
             EXPECT_NE(f.path().filename(), "mimeapps.list") << f.path();

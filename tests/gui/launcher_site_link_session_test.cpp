@@ -1,0 +1,125 @@
+// End to end: the site manager writes a site link file for a host the user has been to, and
+// the launcher given that file (as a file manager hands it over) starts a session that logs in
+// to the real server.
+#include "launcher/TForm1.h"
+#include "launcher/TTandLink.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
+#include "shared/Scramble.h"
+#include "support/FtpServers.h"
+#include "support/TestSupport.h"
+#include "launcher/Hooks.h"
+
+#include <QTreeWidget>
+#include <QUrl>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every process whose environment carries `marker`: the launcher and the session it started
+// (detached, so not our child).
+std::vector<pid_t> processesMarkedWith(const std::string& marker) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream env(entry.path() / "environ", std::ios::binary);
+        std::stringstream text;
+        text << env.rdbuf();
+        if (text.str().find(marker) != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+struct EndMarkedProcesses {
+    std::string marker;
+    ~EndMarkedProcesses() {
+        for (int round = 0; round < 2; ++round) {
+            for (pid_t pid : processesMarkedWith(marker))
+                if (pid != getpid())
+                    kill(pid, round == 0 ? SIGTERM : SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+};
+
+template <class F> bool eventually(F done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
+    testsupport::TempRegistry tree;
+    testsupport::TempDir home;
+    ASSERT_EQ(testsupport::runCommand(testsupport::programPath("tandrel-setup") +
+                                      " --quiet --no-desktop"),
+              0);
+    platform::Registry reg;
+    reg.writeInt(tandrel::kRootKey, "showTipOfTheDay", 0);
+    testsupport::PyFtpServer server;
+
+    // The record a session left behind after an earlier visit, password kept.
+    const std::string key = tandrel::hostKey(server.host());
+    reg.writeString(key, "port", tandrel::scrambleText(std::to_string(server.port())));
+    reg.writeString(key, "username", tandrel::scrambleText(server.user()));
+    reg.writeString(key, "password", tandrel::scrambleText(server.password()));
+    reg.writeString(key, "initialDir", tandrel::scrambleText("/"));
+    reg.writeInt(key, "SucessfulLogins", 4);
+    reg.writeInt(key, "failedLogins", 0);
+
+    // A name with a blank, which a file manager passes on as a file:// address.
+    const fs::path link = home.path() / "my site.tlk";
+    {
+        tandrel::launcher::ScopedHooks quiet({[](QWidget*, const QString&) { FAIL(); }, {}, {}});
+        tandrel::launcher::TForm1 connectDialog;
+        tandrel::launcher::TTandLink manager(&connectDialog);
+        manager.services().chooseSaveFile = [&](QWidget*, const QString&, const QString&) {
+            return QString::fromStdString((home.path() / "my site").string());
+        };
+        manager.fillList();
+        ASSERT_EQ(manager.ListView1->topLevelItemCount(), 1);
+        manager.ListView1->topLevelItem(0)->setSelected(true);
+        manager.Button1Click();
+    }
+    ASSERT_TRUE(fs::exists(link));
+
+    fs::create_directory(home.path() / "run");
+    const std::string marker = "TANDREL_REGISTRY=" + tree.file();
+    EndMarkedProcesses cleanup{marker};
+    const std::string address =
+        QUrl::fromLocalFile(QString::fromStdString(link.string())).toString(QUrl::FullyEncoded)
+            .toStdString();
+    ASSERT_NE(address.find("%20"), std::string::npos);
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + home.str() +
+                                "/run' QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 '" +
+                                testsupport::programPath("tandrel") + "' '" + address +
+                                "' >/dev/null 2>&1 &";
+    ASSERT_EQ(testsupport::runCommand(command), 0);
+
+    auto logins = [&] {
+        const auto v = reg.readValue(key, "SucessfulLogins");
+        return v && v->type == platform::ValueType::Int ? v->number : 0;
+    };
+    ASSERT_TRUE(eventually([&] { return logins() >= 5; }, std::chrono::seconds(30)))
+        << server.log();
+    EXPECT_EQ(reg.readString(tandrel::kConnectKey, "File"), "") << "the session took the hand-over";
+}
+
+} // namespace
