@@ -4,6 +4,7 @@
 #include "shared/GlobalConsts.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace tandrel {
 

@@ -81,7 +81,7 @@ std::string programTarget(const QStringList& exec) {
     }
     if (!params.isEmpty() && !filePlaced)
         params << QStringLiteral("%1");
-    return (exec.front() + '|' + params.join(' ')).toStdString();
+    return QString(exec.front() + QChar('|') + params.join(QChar(' '))).toStdString();
 }
 
 std::vector<SendToTarget> loadSendToTargets(const std::string& folder) {

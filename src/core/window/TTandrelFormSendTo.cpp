@@ -3,6 +3,7 @@
 // the two windows beside the session: the tip of the day and the error report.
 
 #include "core/engine/CommandArgs.h"
+#include "core/engine/Listing.h"
 #include "core/engine/TFTPThread.h"
 #include "core/tips/TerrorReportForm.h"
 #include "core/tips/Ttip.h"
@@ -15,6 +16,7 @@
 #include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
 #include "core/window/TsearchFiles.h"
+#include "qtplatform/messages/QtWindowPort.h"
 #include "shared/NewFileTemplates.h"
 #include "shared/Paths.h"
 #include "shared/Scramble.h"
@@ -29,6 +31,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
