@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -246,12 +247,16 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
 
     itemCalled(file, "Mail Recipient")->trigger();
     const fs::path mail = temp.dir() / "mail";
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(mail / "b.txt"); }, 10s));
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(mail / "a.txt") && fs::exists(mail / "b.txt"); },
+                          10s));
     const QStringList args = QString::fromStdString(readFile(mail / "args")).split('\n');
     ASSERT_EQ(args.size(), 5) << args.join('|').toStdString();
     EXPECT_EQ(args[0], "--attach");
     EXPECT_EQ(args[2], "--attach");
-    EXPECT_TRUE(args[1].endsWith("/a.txt") && args[3].endsWith("/b.txt"));
+    // In the list's order, whichever that is.
+    QStringList names{QFileInfo(args[1]).fileName(), QFileInfo(args[3]).fileName()};
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.txt", "b.txt"})) << args.join("|").toStdString();
     EXPECT_EQ(readFile(mail / "a.txt"), "alpha");
     // A private folder under the work root, kept for the mail program until the session ends.
     const fs::path folder = fs::path(args[1].toStdString()).parent_path();

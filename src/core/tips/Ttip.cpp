@@ -37,7 +37,7 @@ bool tipsOn() {
 }
 
 QWidget* banner(QWidget* parent) {
-    auto* panel = new QLabel(parent);
+    auto* panel = new QWidget(parent);
     panel->setObjectName("Panel1");
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
@@ -108,7 +108,7 @@ Ttip::Ttip(QWidget* parent) : QDialog(parent) {
     body->addWidget(memo_, 1);
     body->addLayout(buttons);
     box->addLayout(body, 1);
-    resize(460, 240);
+    resize(480, 230);
 }
 
 const TipList& Ttip::tips() const {
