@@ -301,6 +301,13 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
     TerrorReportForm* report = form->errorReportForm();
     EXPECT_TRUE(report->memo()->toPlainText().startsWith("I have the following problem:\n\n\n"));
     const std::string archive = (temp.dir() / "report.zip").string();
+    // Cancelling the save dialog writes nothing and leaves the window open.
+    report->setChooseFile([](QWidget*) { return QString(); });
+    report->show();
+    report->Button1Click();
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_FALSE(fs::exists(archive));
+
     report->setChooseFile([&](QWidget*) { return QString::fromStdString(archive); });
     report->memo()->setPlainText("Listing hangs after CWD.\nSecond line.");
     report->show();

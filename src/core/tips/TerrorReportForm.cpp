@@ -5,6 +5,7 @@
 #include "shared/Trace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,8 @@ QString chooseReportFile(QWidget* parent) {
     QFileDialog dialog(parent, QString(), QString(), "zip files (*.zip)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("zip");
+    // Not the folder the program happened to start in: that may be anyone's, or read-only.
+    dialog.setDirectory(QDir::homePath());
     dialog.selectFile("Tandrel_error_report.zip");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
