@@ -45,6 +45,7 @@ enum Msg : int {
     MsgSinglePropertiesVisibility = 21,
     MsgMultiPropertiesVisibility = 22,
     MsgMultiPropertiesUpdate = 23,
+    MsgMenusLoadedDone = 24, // the New menu's file types are read (payload NewFileTypes)
     MsgThreadTransferVisibility = 25, // wParam 1 shows the "Transferring..." window (posted)
     MsgDiskFullCheck = 26,
     // Folder synchronisation (posted): what is being compared (payload std::string); the

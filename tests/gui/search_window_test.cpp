@@ -220,12 +220,13 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     EXPECT_FALSE(column(0).contains("d.txt"));
     EXPECT_EQ(form->engine()->currentPath(), "/") << "the session stays in its folder";
 
-    // The features that come later say so.
-    infos.clear();
+    // Send To offers the session's targets (none in this desktop).
     select("a.txt");
     win->preparePopup();
-    win->popup()->findChild<QAction*>("SendTo1")->trigger();
-    EXPECT_EQ(infos, QStringList{"Send To is not available yet in this version."});
+    EXPECT_TRUE(win->popup()->findChild<QAction*>("SendTo1")->isVisible());
+    ASSERT_NE(win->sendToMenu(), nullptr);
+    EXPECT_EQ(win->sendToMenu()->actions().size(), 1);
+    EXPECT_FALSE(win->sendToMenu()->actions().front()->isEnabled());
 }
 
 class SlowSearchWindow : public SearchWindow {

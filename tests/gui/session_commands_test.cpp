@@ -354,13 +354,6 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     EXPECT_TRUE(fs::is_directory(server.root().path() / "New Folder"));
     EXPECT_TRUE(list()->isEditing());
 
-    // What a later version brings says so instead of doing nothing.
-    for (const char* name : {"SendTo2", "Createerrorreport1"}) {
-        infos.clear();
-        form->item(name)->trigger();
-        ASSERT_EQ(infos.size(), 1) << name;
-        EXPECT_TRUE(infos[0].endsWith("is not available yet in this version.")) << name;
-    }
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {

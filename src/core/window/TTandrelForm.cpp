@@ -1,6 +1,8 @@
 #include "core/window/TTandrelForm.h"
 
 #include "core/dialogs/TgetPasswordWind.h"
+#include "core/tips/TerrorReportForm.h"
+#include "core/tips/Ttip.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
@@ -10,7 +12,9 @@
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SmallPrompts.h"
+#include "core/window/SendToTargets.h"
 #include "core/window/SyncWizard.h"
+#include "core/window/TMenuLoader.h"
 #include "core/window/TransferWindows.h"
 #include "core/window/TsearchFiles.h"
 #include "platform/registry/Registry.h"
@@ -18,6 +22,7 @@
 #include "qtplatform/messages/QtWindowPort.h"
 #include "qtplatform/shell/EventSound.h"
 #include "shared/LogFile.h"
+#include "shared/NewFileTemplates.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -124,6 +129,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     syncHooks.errorBox = [this](QWidget* owner, const QString& text) { boxes_.error(owner, text); };
     sync_ = new SyncWizard(this, std::move(syncHooks));
     buildSearchWindow();
+    buildTipAndReport();
     // Nothing to act on until the engine has logged in.
     enableToolbar(false);
 
@@ -158,6 +164,8 @@ TTandrelForm::~TTandrelForm() {
     Trace::instance().setTransferSink({});
     // Senders and askers are released first, so that no engine waits on a window that is gone.
     port_->shutdown();
+    menuLoader_.reset();
+    removeSendToFolders();
     for (auto& e : engines_)
         e->quitRequested = true;
     engines_.clear();
@@ -177,6 +185,7 @@ void TTandrelForm::addCloseBlocker(QWidget* window) {
 }
 
 void TTandrelForm::exitProcess(int code) {
+    removeSendToFolders();
     exitProcess_(code);
 }
 
@@ -247,6 +256,7 @@ void TTandrelForm::openLogFiles() {
 void TTandrelForm::startup() {
     shuttingDown_ = false;
     debugTrace("Clearing lists.");
+    startShellMenus();
     applyLayoutSettings();
     pane_->appendLine(kProgramTitle, Qt::red);
     startEngine();
@@ -370,6 +380,9 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         break;
     case MsgEditProgram:
         editProgram(m);
+        break;
+    case MsgMenusLoadedDone:
+        MenusLoadedDone(m);
         break;
     default:
         if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m) ||

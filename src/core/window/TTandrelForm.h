@@ -44,6 +44,11 @@ class PropertiesWindows;
 class SyncWizard;
 class TransferWindows;
 class TsearchFiles;
+class TMenuLoader;
+class Ttip;
+class TerrorReportForm;
+struct NewFileType;
+struct SendToTarget;
 
 class TTandrelForm : public QMainWindow {
     Q_OBJECT
@@ -84,6 +89,8 @@ public:
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
     TsearchFiles* searchWindow() const { return search_; }
+    Ttip* tipWindow() const { return tip_; }
+    TerrorReportForm* errorReportForm() const { return errorReport_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -138,6 +145,7 @@ private:
     void buildMenus();
     void buildPopups();
     QMenu* newMenu(QWidget* parent, const char* objectName);
+    QMenu* sendToMenu(QWidget* parent, const char* objectName, const QString& caption);
     QAction* addItem(QMenu* menu, const char* objectName, const QString& caption,
                      std::function<void()> handler = {});
     void watchKeys();
@@ -158,7 +166,6 @@ private:
     void synchronise();
     std::vector<std::string> syncNames(bool fromTree);
     void runOnServer();
-    void sendTo();
     void newFolder();
     void hideItems();
     void showHiddenItems();
@@ -183,6 +190,21 @@ private:
     void showHelp();
     void about();
     void notAvailableYet(const QString& feature);
+
+    // New and Send To menus, tips and the error report (TTandrelFormSendTo.cpp).
+    enum class SendToOrigin { List, Tree, Search };
+    void startShellMenus();
+    void MenusLoadedDone(const WindowMessage& m);
+    void fillNewMenu(QMenu* menu);
+    void onNewExtensionClick(std::size_t index);
+    void loadSendToMenu();
+    void fillSendToMenu(QMenu* menu, SendToOrigin origin);
+    void onSendToClick(std::size_t index, SendToOrigin origin);
+    void onSendToClick2(std::size_t index);
+    void sendToMail(const std::vector<std::string>& paths);
+    void removeSendToFolders();
+    void buildTipAndReport();
+    void Createerrorreport1Click();
     bool connectedNow() const;
     void buildLayout();
     void applyLayoutSettings();
@@ -227,6 +249,7 @@ private:
     std::unique_ptr<QtWindowPort> port_;
     std::vector<std::unique_ptr<TFTPThread>> engines_;
     TFTPThread* engine_ = nullptr;
+    std::unique_ptr<TMenuLoader> menuLoader_; // after port_: ends before it
 
     std::function<void(int)> exitProcess_;
     MessageBoxes boxes_ = MessageBoxes::standard();
@@ -258,6 +281,12 @@ private:
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
     TsearchFiles* search_ = nullptr;
+    Ttip* tip_ = nullptr;
+    TerrorReportForm* errorReport_ = nullptr;
+    std::vector<QMenu*> newMenus_, sendToMenus_;
+    std::vector<NewFileType> newFileTypes_;
+    std::vector<SendToTarget> sendToTargets_;
+    std::vector<std::string> sendToFolders_; // mail attachments, kept until the session ends
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

@@ -184,10 +184,6 @@ std::vector<std::string> TTandrelForm::syncNames(bool fromTree) {
     return names;
 }
 
-void TTandrelForm::sendTo() {
-    notAvailableYet("Send To");
-}
-
 void TTandrelForm::clipboardCommand(ClipboardAction action) {
     notAvailableYet(action == ClipboardAction::CopyUrl ? QString("Copy URL to Clipboard")
                                                        : QString("Cut, copy and paste of files"));

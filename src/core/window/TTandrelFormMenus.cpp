@@ -117,7 +117,7 @@ void TTandrelForm::buildMenus() {
     addItem(file, "Syncronize1", "Syncronize...", [this] { synchronise(); });
     addItem(file, "Runcommand1", "&Run on server side", [this] { runOnServer(); });
     file->addSeparator();
-    addItem(file, "SendTo2", "SendTo", [this] { sendTo(); });
+    file->addMenu(sendToMenu(file, "SendTo2", "SendTo"));
     file->addSeparator();
     file->addMenu(newMenu(file, "NewMenu1"));
     file->addSeparator();
@@ -228,20 +228,28 @@ void TTandrelForm::buildMenus() {
     addItem(help, "ServerHELP1", "Server HELP...", [this] { doCommand("HELP"); });
     addItem(help, "About1", "&About...", [this] { about(); });
     addItem(help, "Createerrorreport1", "Create error report...",
-            [this] { notAvailableYet("Error reports"); });
+            [this] { Createerrorreport1Click(); });
 
     for (QMenu* m : {view, tools, help})
         connect(m, &QMenu::aboutToShow, this,
                 [this, m] { applyState(m, sessionMenusState(menuFacts()), false); });
 }
 
-// The New sub-menu: a folder for now; file templates come with the desktop's template folder.
+// The New sub-menu: "Folder" at once, the file types once the menu loader has read them.
 QMenu* TTandrelForm::newMenu(QWidget* parent, const char* objectName) {
     auto* menu = new QMenu(tr("New"), parent);
     menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
-    addItem(menu, "NewFolder", "Folder", [this] {
-        newFolder();
-    })->setIcon(QIcon::fromTheme("folder-new", QIcon::fromTheme("folder")));
+    newMenus_.push_back(menu);
+    fillNewMenu(menu);
+    menu->addAction("Loading...")->setEnabled(false);
+    return menu;
+}
+
+// A Send To sub-menu; its items come from the Send To folder when the session starts.
+QMenu* TTandrelForm::sendToMenu(QWidget* parent, const char* objectName, const QString& caption) {
+    auto* menu = new QMenu(caption, parent);
+    menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
+    sendToMenus_.push_back(menu);
     return menu;
 }
 
@@ -262,7 +270,7 @@ void TTandrelForm::buildPopups() {
     addItem(pop, "Search1", "Search...", [this] { searchFrom(SearchOrigin::ListPopup); });
     addItem(pop, "Refresh1", "Refresh", [this] { doCommand("RELO"); });
     pop->addSeparator();
-    addItem(pop, "SendTo1", "Send To", [this] { sendTo(); });
+    pop->addMenu(sendToMenu(pop, "SendTo1", "Send To"));
     pop->addSeparator();
     addItem(pop, "Cut1", "Cut", [this] { clipboardCommand(ClipboardAction::Cut); });
     addItem(pop, "Copy1", "Copy", [this] { clipboardCommand(ClipboardAction::Copy); });
@@ -292,7 +300,7 @@ void TTandrelForm::buildPopups() {
     addItem(tp, "Search3", "Search...", [this] { searchFrom(SearchOrigin::Tree); });
     addItem(tp, "Refresh3", "Refresh", [this] { doCommand("RELO"); });
     tp->addSeparator();
-    addItem(tp, "SendTo3", "Send To", [this] { sendTo(); });
+    tp->addMenu(sendToMenu(tp, "SendTo3", "Send To"));
     tp->addSeparator();
     addItem(tp, "Cut3", "Cut", [this] { clipboardCommand(ClipboardAction::Cut); });
     addItem(tp, "Copy3", "Copy", [this] { clipboardCommand(ClipboardAction::Copy); });

@@ -97,6 +97,9 @@ public:
     QLabel* resultsLabel() const { return resultsLabel_; }
     QLabel* bottomLabel() const { return bottomLabel_; }
     QMenu* popup() const { return popup_; }
+    // The pop-up's Send To sub-menu, and the results it acts on (copies: commands pump events).
+    QMenu* sendToMenu() const { return sendTo_; }
+    std::vector<SearchMatch> selectedMatches() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +148,7 @@ private:
     QLabel* resultsLabel_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QMenu* popup_ = nullptr;
+    QMenu* sendTo_ = nullptr;
 };
 
 } // namespace tandrel

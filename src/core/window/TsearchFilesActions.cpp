@@ -29,6 +29,13 @@ std::vector<int> TsearchFiles::selectedRows() const {
     return rows;
 }
 
+std::vector<SearchMatch> TsearchFiles::selectedMatches() const {
+    std::vector<SearchMatch> matches;
+    for (int row : selectedRows())
+        matches.push_back(match(row));
+    return matches;
+}
+
 std::string TsearchFiles::pathOf(int row) const {
     const SearchMatch& m = match(row);
     return m.folder + m.row.name;
@@ -230,7 +237,9 @@ void TsearchFiles::buildPopup() {
         connect(a, &QAction::triggered, this, [this, c] { sortBy(static_cast<SearchColumn>(c)); });
     }
     popup_->addSeparator()->setObjectName("N2");
-    add("SendTo1", "Send To", [this] { notAvailableYet("Send To"); });
+    // Its items are the session's Send To targets; the session window fills it.
+    sendTo_ = popup_->addMenu("Send To");
+    sendTo_->menuAction()->setObjectName("SendTo1");
     popup_->addSeparator()->setObjectName("N3");
     add("Cut1", "Cut", [this] { notAvailableYet("Cut and copy of files"); });
     add("Copy1", "Copy", [this] { notAvailableYet("Cut and copy of files"); });

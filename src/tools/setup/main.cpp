@@ -7,8 +7,10 @@
 // application-menu entry, the site link files' type and the icons.
 
 #include "DesktopIntegration.h"
+#include "SendToSeed.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/XdgDirs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,10 @@ Prepares your settings tree for the Tandrel suite:
     $XDG_DATA_HOME (default ~/.local/share), and a hidden entry with an icon
     for the tandpeek editor; --no-desktop leaves them out.
     Tandrel does not become the default program for anything.
+  - creates the Send To folder of the session windows,
+    $XDG_DATA_HOME/Vorsen/Tandrel/1.2/SendTo, with the targets Desktop,
+    Documents and Mail Recipient, unless it exists (it is yours then). Add a
+    program's .desktop file, or a link to a folder, to send files there too.
 Settings you have changed are kept. Running it again is safe.
 
 The tree is the file named by TANDREL_REGISTRY, or
@@ -117,6 +123,19 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::cerr << "tandrel-setup: " << e.what() << "\n";
+        return 1;
+    }
+    // The session's own folder, not the desktop's: made with --no-desktop too.
+    try {
+        std::string desk = tandrel::xdg::userDir("DESKTOP");
+        if (desk.empty())
+            desk = tandrel::xdg::homeDir() + "/Desktop";
+        const setup::SeedResult seeded = setup::seedSendToFolder(dataHome(), desk);
+        if (!quiet)
+            std::cout << (seeded.created ? "Send To folder created: " : "Send To folder kept: ")
+                      << seeded.folder << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tandrel-setup: Send To folder: " << e.what() << "\n";
         return 1;
     }
     if (!desktop)
