@@ -263,7 +263,9 @@ TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
 TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
     searchFor("txt");
     select("a.txt");
+    ASSERT_NE(win->list()->currentItem(), nullptr);
     win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
+    ASSERT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(),
               "Cannot rename b.log: A file with the name you specified already exists. Specify "
               "a different file name.");
