@@ -37,6 +37,8 @@ class AddressBox;
 class FileListView;
 class FolderTree;
 class Navigator;
+class SessionDragSource;
+class SessionDropTarget;
 class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
@@ -52,7 +54,7 @@ public:
     ~TTandrelForm() override;
 
     // Items dragged out of another session window and dropped here.
-    void sessionItemsDropped(const SessionItemsDrag& drag);
+    void sessionItemsDropped(const core::SessionItemsDrag& drag);
 
     // The part of the start that follows the hand-over: loads (or creates) the host record,
     // applies its geometry and arms the start timer that starts the engine.
@@ -84,6 +86,8 @@ public:
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
     TsearchFiles* searchWindow() const { return search_; }
+    SessionDragSource* dragSource() const { return drag_; }
+    SessionDropTarget* dropTarget() const { return drop_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -173,6 +177,13 @@ private:
     void getFileByName();
     void putFileByName();
     void clipboardCommand(ClipboardAction action);
+    // Drag and drop (TTandrelFormDragDrop.cpp).
+    void buildDragAndDrop();
+    // Clipboard (TTandrelFormClipboard.cpp).
+    bool addressHasFocus() const;
+    void copyItems(bool cut);
+    void pasteItems();
+    void copyUrlToClipboard();
     void selectAll();
     void invertSelection();
     void askReconnect();
@@ -258,6 +269,8 @@ private:
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
     TsearchFiles* search_ = nullptr;
+    SessionDragSource* drag_ = nullptr;
+    SessionDropTarget* drop_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
