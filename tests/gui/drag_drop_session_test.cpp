@@ -9,6 +9,7 @@
 #include "qtplatform/dnd/ClipboardFormats.h"
 #include "qtplatform/dnd/DropTargetResolver.h"
 #include "shared/Settings.h"
+#include "shared/XdgDirs.h"
 #include "support/DndSession.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>

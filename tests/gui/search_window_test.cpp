@@ -11,11 +11,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -226,6 +229,11 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     win->preparePopup();
     win->popup()->findChild<QAction*>("SendTo1")->trigger();
     EXPECT_EQ(infos, QStringList{"Send To is not available yet in this version."});
+
+    // Copy puts the selected results on the clipboard, for a paste in a session window.
+    win->popup()->findChild<QAction*>("Copy1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("application/x-tandrel1.2-copy"),
+              QByteArray("F/docs/a.txt\0", 13));
 }
 
 class SlowSearchWindow : public SearchWindow {

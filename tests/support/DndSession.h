@@ -4,6 +4,7 @@
 // recorded instead of shown.
 
 #include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
@@ -25,7 +26,7 @@ class DndSession {
 public:
     DndSession(PyFtpServer& server, const TempRegistry& temp) : server_(server) {
         using namespace std::chrono_literals;
-        tandrel::platform::Registry reg(temp.file());
+        platform::Registry reg(temp.file());
         for (const auto& v : tandrel::kInitialIntegers)
             reg.writeInt(tandrel::kRootKey, v.name, v.value);
         reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);

@@ -24,7 +24,7 @@ xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name),
                               nullptr),
         free);
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::string property(xcb_window_t w, xcb_atom_t prop) {

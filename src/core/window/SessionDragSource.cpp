@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <unistd.h>
+#include <utility>
 
 namespace tandrel {
 
@@ -74,6 +75,28 @@ bool SessionDragSource::eventFilter(QObject* watched, QEvent* event) {
         auto* e = static_cast<QMouseEvent*>(event);
         pressed_ = e->button() == Qt::LeftButton;
         pressAt_ = e->position().toPoint();
+        deferredRow_ = -1;
+        // A press on one of several selected rows may start a drag of all of them: the
+        // selection changes only if the button comes up without a drag.
+        auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+        if (pressed_ && view && view != tree_ && e->modifiers() == Qt::NoModifier &&
+            list_->selectedCount() > 1) {
+            const QModelIndex at = view->indexAt(pressAt_);
+            if (at.isValid() && view->selectionModel()->isSelected(at)) {
+                deferredRow_ = at.row();
+                view->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const int row = std::exchange(deferredRow_, -1);
+        pressed_ = false;
+        if (row >= 0) {
+            list_->selectOnly(row);
+            return true;
+        }
         return false;
     }
     if (event->type() != QEvent::MouseMove || !pressed_ || dragging_)
@@ -92,6 +115,7 @@ bool SessionDragSource::eventFilter(QObject* watched, QEvent* event) {
     if (fromTree && tree_->treeEditing())
         return false;
     pressed_ = false;
+    deferredRow_ = -1;
     if (fromTree)
         startTreeDrag();
     else

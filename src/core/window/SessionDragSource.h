@@ -71,6 +71,7 @@ private:
     bool escaped_ = false;
     QPoint pressAt_;
     bool pressed_ = false;
+    int deferredRow_ = -1; // the selected row a press landed on, while several are selected
 };
 
 } // namespace tandrel

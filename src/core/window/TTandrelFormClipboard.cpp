@@ -100,15 +100,15 @@ void TTandrelForm::copyItems(bool cut) {
 }
 
 void TTandrelForm::pasteItems() {
-    const QMimeData* data = clipboard()->mimeData();
+    const QMimeData* clip = clipboard()->mimeData();
     if (addressHasFocus()) {
         if (QLineEdit* edit = addressBox_->lineEdit())
             edit->insert(clipboard()->text().left(kPasteTextLimit));
         return;
     }
-    if (!data)
+    if (!clip)
         return;
-    if (const auto files = dnd::localFilesOf(data)) {
+    if (const auto files = dnd::localFilesOf(clip)) {
         std::vector<std::string> items;
         for (const QString& p : files->paths)
             items.push_back(QFile::encodeName(p).toStdString());
@@ -118,7 +118,7 @@ void TTandrelForm::pasteItems() {
         doCommand(command);
         return;
     }
-    if (const auto items = dnd::remoteItemsOf(data)) {
+    if (const auto items = dnd::remoteItemsOf(clip)) {
         // Remote items are consumed by the paste, copied or moved alike.
         clipboard()->clear();
         const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
