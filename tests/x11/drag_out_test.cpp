@@ -59,13 +59,37 @@ protected:
         view->selectionModel()->select(b, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         const QPoint p = view->viewport()->mapToGlobal(view->visualRect(a).center());
         const QString x = QString::number(p.x()), y = QString::number(p.y());
-        QProcess::startDetached(
-            "xdotool", {"mousemove", x, y, "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
-                        "mousemove", QString::number(p.x() + 4), QString::number(p.y() + 4),
-                        "sleep", "0.3", "mousemove", QString::number(p.x() + 40),
-                        QString::number(p.y() + 30), "sleep", "0.3", "mousemove", "900", "200",
-                        "sleep", "0.5", "mousemove", "910", "210", "sleep", "0.5", "mouseup",
-                        "1"});
+        QProcess::startDetached("xdotool", {"mousemove",
+                                            x,
+                                            y,
+                                            "sleep",
+                                            "0.3",
+                                            "mousedown",
+                                            "1",
+                                            "sleep",
+                                            "0.3",
+                                            "mousemove",
+                                            QString::number(p.x() + 4),
+                                            QString::number(p.y() + 4),
+                                            "sleep",
+                                            "0.3",
+                                            "mousemove",
+                                            QString::number(p.x() + 40),
+                                            QString::number(p.y() + 30),
+                                            "sleep",
+                                            "0.3",
+                                            "mousemove",
+                                            "900",
+                                            "200",
+                                            "sleep",
+                                            "0.5",
+                                            "mousemove",
+                                            "910",
+                                            "210",
+                                            "sleep",
+                                            "0.5",
+                                            "mouseup",
+                                            "1"});
     }
 
     testsupport::TempRegistry temp;
@@ -83,8 +107,7 @@ protected:
 TEST_F(DragOut, OntoADirectSaveFolderDownloadsThere) {
     startTarget({});
     dragToTarget();
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(folder.path() / "b.txt"); }, 30s))
-        << s->pane();
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(folder.path() / "b.txt"); }, 30s)) << s->pane();
     EXPECT_EQ(testsupport::readFile(folder.path() / "a.txt"), "remote a.txt");
     // The target was told the source takes care of the file it offered.
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(result); }, 5s));

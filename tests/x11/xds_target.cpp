@@ -3,17 +3,16 @@
 // back the URI of the file in its folder, asks the source for the conversion and records the
 // answer. With --plain it is a window that knows no drag and drop at all.
 //
-//   xds_target --class NAME --at X,Y --folder DIR --result FILE [--plain]
+//   xds_target --class NAME --at X,Y --folder DIR --result FILE [--plain] [--type desktop|dock]
 //
 // Prints "ready" once the window is mapped; writes "<answer> <uri>" to FILE after each drop.
-
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -56,6 +55,7 @@ int main(int argc, char** argv) {
     std::string cls = "xdstarget", folder = "/tmp", result = "/dev/null";
     int x = 0, y = 0;
     bool plain = false;
+    std::string windowType;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : "";
@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
             std::sscanf(next, "%d,%d", &x, &y), ++i;
         else if (a == "--plain")
             plain = true;
+        else if (a == "--type")
+            windowType = next, ++i;
     }
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -88,10 +90,16 @@ int main(int argc, char** argv) {
                      drop = atom("XdndDrop"), finished = atom("XdndFinished"),
                      actionCopy = atom("XdndActionCopy"), selection = atom("XdndSelection"),
                      directSave = atom("XdndDirectSave0"), textPlain = atom("text/plain");
+    if (!windowType.empty()) {
+        const std::string name =
+            "_NET_WM_WINDOW_TYPE_" + std::string(windowType == "dock" ? "DOCK" : "DESKTOP");
+        const xcb_atom_t type = atom(name.c_str());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &type);
+    }
     if (!plain) {
         const uint32_t version = 5;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xdndAware, XCB_ATOM_ATOM, 32, 1,
-                            &version);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xdndAware, XCB_ATOM_ATOM, 32, 1, &version);
     }
     xcb_map_window(c, w);
     xcb_flush(c);

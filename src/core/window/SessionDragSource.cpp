@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -58,10 +59,9 @@ QString unknownTargetQuestion(const QString& chainText, const QString& logPath) 
 SessionDragSource::SessionDragSource(QWidget* window, FileListView* list, FolderTree* tree,
                                      Hooks hooks)
     : QObject(window), window_(window), list_(list), tree_(tree), hooks_(std::move(hooks)) {
-    for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(list_->detailsView()),
-          static_cast<QAbstractItemView*>(list_->itemsView()),
-          static_cast<QAbstractItemView*>(tree_)})
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list_->detailsView()),
+                                    static_cast<QAbstractItemView*>(list_->itemsView()),
+                                    static_cast<QAbstractItemView*>(tree_)})
         view->viewport()->installEventFilter(this);
 }
 
@@ -148,10 +148,15 @@ void SessionDragSource::runDrag(const std::string& dragList, const std::string& 
     debugTrace("Drag started: " + dragList);
     auto* data = new dnd::DragOutMimeData(QByteArray::fromStdString(firstName));
     data->setData(core::kSessionItemsMime,
-                  core::encodeSessionItems({static_cast<qint64>(getpid()),
-                                            QByteArray::fromStdString(dragList)}));
+                  core::encodeSessionItems(
+                      {static_cast<qint64>(getpid()), QByteArray::fromStdString(dragList)}));
     auto* drag = new QDrag(window_);
     drag->setMimeData(data);
+    // What is dragged shows at the pointer: a folder for the tree's folder, else a file.
+    const bool folder = actions.testFlag(Qt::CopyAction);
+    drag->setPixmap(window_->style()
+                        ->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
+                        .pixmap(32));
     dragging_ = true;
     escaped_ = false;
     // Once the loop runs, the drag selection has its owner: name the file there. The key

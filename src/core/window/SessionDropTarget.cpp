@@ -40,10 +40,9 @@ std::optional<core::SessionItemsDrag> otherSessionItems(const QMimeData* data) {
 SessionDropTarget::SessionDropTarget(QWidget* window, FileListView* list, FolderTree* tree,
                                      Hooks hooks)
     : QObject(window), window_(window), list_(list), tree_(tree), hooks_(std::move(hooks)) {
-    for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(list_->detailsView()),
-          static_cast<QAbstractItemView*>(list_->itemsView()),
-          static_cast<QAbstractItemView*>(tree_)}) {
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list_->detailsView()),
+                                    static_cast<QAbstractItemView*>(list_->itemsView()),
+                                    static_cast<QAbstractItemView*>(tree_)}) {
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
     }
@@ -126,7 +125,8 @@ void SessionDropTarget::dragOver(QObject* watched, QDropEvent* e) {
         if (!already)
             list_->selectOnly(folder ? row : -1);
     }
-    const bool move = (e->modifiers() & Qt::ShiftModifier) && !(e->modifiers() & Qt::ControlModifier);
+    const bool move =
+        (e->modifiers() & Qt::ShiftModifier) && !(e->modifiers() & Qt::ControlModifier);
     e->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     e->accept();
 }

@@ -161,8 +161,8 @@ void TTandrelForm::copyUrlToClipboard() {
     const ThostInfo h = host_.get();
     clipboard()->setText(QString::fromStdString(sessionUrl(h, withPassword, false) + tail));
     // The pane (and its log file) never shows a password.
-    pane_->appendOwnLine(QString::fromStdString("Copied URL to clipboard: " +
-                                                sessionUrl(h, withPassword, true) + tail));
+    pane_->appendOwnLine(QString::fromStdString(
+        "Copied URL to clipboard: " + sessionUrl(h, withPassword, true) + tail));
 }
 
 } // namespace tandrel

@@ -11,6 +11,7 @@
 #include "core/window/TransferWindows.h"
 #include "shared/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
@@ -35,7 +36,7 @@ void TTandrelForm::buildDragAndDrop() {
         return path;
     };
     out.pickFolder = [](QWidget* parent) {
-        return QFileDialog::getExistingDirectory(parent, "Download to", QString(),
+        return QFileDialog::getExistingDirectory(parent, "Download to", QDir::homePath(),
                                                  QFileDialog::ShowDirsOnly);
     };
     drag_ = new SessionDragSource(this, list_, tree_, std::move(out));

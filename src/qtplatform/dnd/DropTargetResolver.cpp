@@ -20,8 +20,7 @@ QString withSlash(QString folder) {
 bool isKnownFileManager(const TargetWindow& window) {
     static const QStringList names = {"nautilus", "org.gnome.nautilus", "dolphin", "thunar",
                                       "pcmanfm",  "pcmanfm-qt",         "nemo",    "caja"};
-    return names.contains(window.instance.toLower()) ||
-           names.contains(window.className.toLower());
+    return names.contains(window.instance.toLower()) || names.contains(window.className.toLower());
 }
 
 QString chainText(const std::vector<TargetWindow>& chain) {

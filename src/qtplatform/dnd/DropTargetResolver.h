@@ -12,14 +12,14 @@ namespace tandrel::dnd {
 
 // One window of the chain under the pointer.
 struct TargetWindow {
-    QString instance;  // WM_CLASS, first part ("nautilus")
-    QString className; // WM_CLASS, second part ("org.gnome.Nautilus")
+    QString instance;     // WM_CLASS, first part ("nautilus")
+    QString className;    // WM_CLASS, second part ("org.gnome.Nautilus")
     bool desktop = false; // _NET_WM_WINDOW_TYPE_DESKTOP
     bool dock = false;    // _NET_WM_WINDOW_TYPE_DOCK: a panel or task bar
 };
 
 struct DropFacts {
-    bool cancelled = false;  // Esc, or the drag ended without a release
+    bool cancelled = false;     // Esc, or the drag ended without a release
     bool overOwnWindow = false; // a window of this process: its own drop handling decides
     // From the window under the pointer up to its top-level window. Empty when the display
     // server does not tell (Wayland, offscreen).

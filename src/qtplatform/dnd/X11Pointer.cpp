@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -19,8 +19,7 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&free)>;
+template <class T> using Reply = std::unique_ptr<T, decltype(&free)>;
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> r(
@@ -81,9 +80,8 @@ PointerFacts pointerFacts() {
     std::vector<xcb_window_t> path;
     xcb_window_t w = root;
     for (int depth = 0; depth < 64; ++depth) {
-        Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, w),
-                                                                   nullptr),
-                                           free);
+        Reply<xcb_query_pointer_reply_t> r(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr), free);
         if (!r)
             break;
         if (w == root)
@@ -109,8 +107,8 @@ bool offerDirectSave(const QByteArray& fileName) {
     if (!c)
         return false;
     Reply<xcb_get_selection_owner_reply_t> r(
-        xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, atom(c, "XdndSelection")), nullptr),
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "XdndSelection")),
+                                      nullptr),
         free);
     if (!r || r->owner == XCB_WINDOW_NONE)
         return false;
