@@ -401,3 +401,32 @@ TEST_F(DragDropSession, TheEndOfADragDownloadsAsksOrRefuses) {
     drag->dragEnded("/docs/inner.txt>", onDesktop, false);
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(desk / "inner.txt"); })) << s->pane();
 }
+
+TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
+    for (int i = 0; i < 80; ++i)
+        testsupport::writeFile(server.root().path() / ("f" + std::to_string(i) + ".txt"), "f");
+    ASSERT_TRUE(s->form->doCommand("RELO"));
+    ASSERT_TRUE(pumpUntil([&] { return s->list()->rowOfName("f79.txt") >= 0; }));
+    QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    QTimer* timer = s->form->dropTarget()->scrollTimer();
+
+    auto data = filesData({localFile("x.txt")});
+    const QPoint nearBottom(5, listViewport()->height() - 10);
+    QDragEnterEvent enter(nearBottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(listViewport(), &enter);
+    QDragMoveEvent move(nearBottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(listViewport(), &move);
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), SessionDropTarget::kScrollStartMs);
+    ASSERT_TRUE(pumpUntil([&] { return bar->value() > 0; }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return timer->interval() <= 400; }, 3s))
+        << "each scroll shortens the wait";
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(listViewport(), &leave);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(timer->interval(), SessionDropTarget::kScrollStartMs);
+    EXPECT_FALSE(s->onServer("x.txt")) << "leaving uploads nothing";
+}

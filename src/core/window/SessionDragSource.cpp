@@ -17,10 +17,12 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -146,36 +148,40 @@ void SessionDragSource::startTreeDrag() {
 void SessionDragSource::runDrag(const std::string& dragList, const std::string& firstName,
                                 Qt::DropActions actions) {
     debugTrace("Drag started: " + dragList);
-    auto* data = new dnd::DragOutMimeData(QByteArray::fromStdString(firstName));
+    auto folder = std::make_shared<QString>();
+    auto* data = new dnd::DragOutMimeData(QByteArray::fromStdString(firstName), folder);
     data->setData(core::kSessionItemsMime,
                   core::encodeSessionItems(
                       {static_cast<qint64>(getpid()), QByteArray::fromStdString(dragList)}));
     auto* drag = new QDrag(window_);
     drag->setMimeData(data);
     // What is dragged shows at the pointer: a folder for the tree's folder, else a file.
-    const bool folder = actions.testFlag(Qt::CopyAction);
+    const bool folderIcon = actions.testFlag(Qt::CopyAction);
     drag->setPixmap(window_->style()
-                        ->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
+                        ->standardIcon(folderIcon ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
                         .pixmap(32));
     dragging_ = true;
     escaped_ = false;
     // Once the loop runs, the drag selection has its owner: name the file there. The key
     // filter goes in then too, so that it sees Esc before the loop takes it.
-    QTimer::singleShot(0, this, [this, data] {
-        if (!dragging_)
+    QPointer<dnd::DragOutMimeData> guard(data);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (!dragging_ || !guard)
             return;
-        data->offerDirectSave();
+        guard->offerDirectSave();
         qApp->installEventFilter(this);
     });
     // File managers take a copy; the move of the list is only what the cursor shows.
-    const Qt::DropAction result =
-        hooks_.execDrag ? hooks_.execDrag(drag) : drag->exec(actions | Qt::CopyAction);
+    const Qt::DropAction result = drag->exec(actions | Qt::CopyAction);
     qApp->removeEventFilter(this);
+    // A drop on one of this program's own windows ends here (on X11 the pointer check below
+    // says so too; elsewhere this is the only way to tell).
+    const bool ownTarget = drag->target() != nullptr;
     // A target that speaks direct-save asks for its answer after the drop.
-    if (result != Qt::IgnoreAction && data->directSaveFolder().isEmpty()) {
+    if (result != Qt::IgnoreAction && folder->isEmpty()) {
         QElapsedTimer waited;
         waited.start();
-        while (data->directSaveFolder().isEmpty() && waited.elapsed() < kDirectSaveWaitMs) {
+        while (folder->isEmpty() && waited.elapsed() < kDirectSaveWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(5);
         }
@@ -183,9 +189,9 @@ void SessionDragSource::runDrag(const std::string& dragList, const std::string& 
     const dnd::PointerFacts pointer = dnd::pointerFacts();
     dnd::DropFacts facts;
     facts.cancelled = escaped_ || pointer.button1Held;
-    facts.overOwnWindow = pointer.overOwnWindow;
+    facts.overOwnWindow = pointer.overOwnWindow || ownTarget;
     facts.chain = pointer.chain;
-    facts.directSaveFolder = data->directSaveFolder();
+    facts.directSaveFolder = *folder;
     dragging_ = false;
     const bool alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
     dragEnded(dragList, facts, alt);

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QWidget;
-class QDrag;
 
 namespace tandrel {
 
@@ -37,8 +36,6 @@ public:
         // Saves the message pane to the log of unknown targets; returns the file's path.
         std::function<QString()> saveLog;
         std::function<QString(QWidget* parent)> pickFolder;
-        // Runs the drag loop; tests replace it. Left empty: QDrag::exec.
-        std::function<Qt::DropAction(QDrag* drag)> execDrag;
     };
     SessionDragSource(QWidget* window, FileListView* list, FolderTree* tree, Hooks hooks);
 

@@ -4,7 +4,8 @@
 
 namespace tandrel::dnd {
 
-DragOutMimeData::DragOutMimeData(QByteArray fileName) : fileName_(std::move(fileName)) {}
+DragOutMimeData::DragOutMimeData(QByteArray fileName, std::shared_ptr<QString> folder)
+    : fileName_(std::move(fileName)), folder_(std::move(folder)) {}
 
 void DragOutMimeData::offerDirectSave() {
     offered_ = dnd::offerDirectSave(fileName_);
@@ -27,8 +28,8 @@ bool DragOutMimeData::hasFormat(const QString& type) const {
 QVariant DragOutMimeData::retrieveData(const QString& type, QMetaType preferred) const {
     if (type != kDirectSaveType)
         return QMimeData::retrieveData(type, preferred);
-    folder_ = offered_ ? dnd::directSaveFolder() : QString();
-    return QByteArray(folder_.isEmpty() ? "E" : "S");
+    *folder_ = offered_ ? dnd::directSaveFolder() : QString();
+    return QByteArray(folder_->isEmpty() ? "E" : "S");
 }
 
 } // namespace tandrel::dnd

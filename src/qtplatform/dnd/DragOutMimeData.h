@@ -4,7 +4,7 @@
 // to download to, and whatever further types the session adds (its own items type).
 
 #include <QMimeData>
-#include <functional>
+#include <memory>
 
 namespace tandrel::dnd {
 
@@ -13,13 +13,14 @@ inline constexpr char kDirectSaveType[] = "XdndDirectSave0";
 class DragOutMimeData : public QMimeData {
     Q_OBJECT
 public:
-    // `fileName` is what the target is offered to save (the first item's name).
-    explicit DragOutMimeData(QByteArray fileName);
+    // `fileName` is what the target is offered to save (the first item's name). The folder a
+    // direct-save target names is written to `folder`, which outlives this object: the drag
+    // system deletes its data whenever the target has finished, possibly before the source
+    // looked at the answer.
+    DragOutMimeData(QByteArray fileName, std::shared_ptr<QString> folder);
 
     // Called once the drag has started: puts the file name where a direct-save target looks.
     void offerDirectSave();
-    // The folder a direct-save target named, "" until one did.
-    QString directSaveFolder() const { return folder_; }
 
     QStringList formats() const override;
     bool hasFormat(const QString& type) const override;
@@ -30,7 +31,7 @@ protected:
 private:
     QByteArray fileName_;
     bool offered_ = false;
-    mutable QString folder_;
+    std::shared_ptr<QString> folder_;
 };
 
 } // namespace tandrel::dnd

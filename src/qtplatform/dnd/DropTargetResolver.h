@@ -19,8 +19,9 @@ struct TargetWindow {
 };
 
 struct DropFacts {
-    bool cancelled = false;     // Esc, or the drag ended without a release
-    bool overOwnWindow = false; // a window of this process: its own drop handling decides
+    bool cancelled = false; // Esc, or the drag ended without a release
+    // A window of this program (this session or another): its own drop handling decides.
+    bool overOwnWindow = false;
     // From the window under the pointer up to its top-level window. Empty when the display
     // server does not tell (Wayland, offscreen).
     std::vector<TargetWindow> chain;

@@ -1,5 +1,6 @@
 #include "qtplatform/dnd/X11Pointer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
@@ -94,9 +95,13 @@ PointerFacts pointerFacts() {
     const xcb_atom_t windowType = atom(c, "_NET_WM_WINDOW_TYPE");
     const xcb_atom_t desktop = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
     const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    // Windows of this program, in this process or another session's: those take the drop
+    // themselves (another session starts a server-to-server copy).
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        facts.overOwnWindow = facts.overOwnWindow || own.count(*it) > 0;
         facts.chain.push_back(describe(c, *it, windowType, desktop, dock));
+        facts.overOwnWindow = facts.overOwnWindow || own.count(*it) > 0 ||
+                              (!self.isEmpty() && facts.chain.back().instance == self);
     }
     return facts;
 }

@@ -18,8 +18,8 @@ bool onX11();
 struct PointerFacts {
     bool known = false; // false: not on X11
     std::vector<TargetWindow> chain;
-    bool overOwnWindow = false;
-    bool button1Held = false; // a drag cancelled with Esc ends with the button still down
+    bool overOwnWindow = false; // a window of this program (this or another session)
+    bool button1Held = false;   // a drag cancelled with Esc ends with the button still down
 };
 // The chain of windows under the pointer, deepest first.
 PointerFacts pointerFacts();
