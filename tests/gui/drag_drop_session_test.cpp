@@ -408,7 +408,7 @@ TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
     ASSERT_TRUE(s->form->doCommand("RELO"));
     ASSERT_TRUE(pumpUntil([&] { return s->list()->rowOfName("f79.txt") >= 0; }));
     QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }, 5s)) << "80 rows overflow the list";
     bar->setValue(0);
     QTimer* timer = s->form->dropTarget()->scrollTimer();
 
