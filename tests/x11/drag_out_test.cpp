@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(target.waitForReadyRead(10000)) << "the target window did not come up";
     }
     // Presses on the rows of a.txt and b.txt (both selected), drags them to the target
-    // window and releases there.
-    void dragToTarget() {
+    // window and releases there; `escape` presses Esc before the release.
+    void dragToTarget(bool escape = false) {
         tandrel::FileListView* list = s->list();
         list->selectOnly(list->rowOfName("a.txt"));
         QTreeView* view = list->detailsView();
@@ -59,37 +59,18 @@ protected:
         view->selectionModel()->select(b, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         const QPoint p = view->viewport()->mapToGlobal(view->visualRect(a).center());
         const QString x = QString::number(p.x()), y = QString::number(p.y());
-        QProcess::startDetached("xdotool", {"mousemove",
-                                            x,
-                                            y,
-                                            "sleep",
-                                            "0.3",
-                                            "mousedown",
-                                            "1",
-                                            "sleep",
-                                            "0.3",
-                                            "mousemove",
-                                            QString::number(p.x() + 4),
-                                            QString::number(p.y() + 4),
-                                            "sleep",
-                                            "0.3",
-                                            "mousemove",
-                                            QString::number(p.x() + 40),
-                                            QString::number(p.y() + 30),
-                                            "sleep",
-                                            "0.3",
-                                            "mousemove",
-                                            "900",
-                                            "200",
-                                            "sleep",
-                                            "0.5",
-                                            "mousemove",
-                                            "910",
-                                            "210",
-                                            "sleep",
-                                            "0.5",
-                                            "mouseup",
-                                            "1"});
+        auto at = [&](int dx, int dy) {
+            return QStringList{"mousemove", QString::number(p.x() + dx),
+                               QString::number(p.y() + dy), "sleep", "0.3"};
+        };
+        QStringList steps =
+            QStringList{"mousemove", x, y, "sleep", "0.3", "mousedown", "1", "sleep", "0.3"} +
+            at(4, 4) + at(40, 30) + QStringList{"mousemove", "900", "200", "sleep", "0.5",
+                                                "mousemove", "910", "210", "sleep", "0.5"};
+        if (escape)
+            steps += QStringList{"key", "Escape", "sleep", "0.3"};
+        steps += QStringList{"mouseup", "1"};
+        QProcess::startDetached("xdotool", steps);
     }
 
     testsupport::TempRegistry temp;
@@ -131,6 +112,17 @@ TEST_F(DragOut, OntoAnUnknownWindowAsksAndDownloadsNothing) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_FALSE(fs::exists(result));
+}
+
+TEST_F(DragOut, EscCancelsWithoutAQuestion) {
+    startTarget({});
+    dragToTarget(true);
+    // The drag ends with the release after Esc; give the session time to (not) react.
+    pumpUntil([] { return false; }, 4500ms);
+    ASSERT_TRUE(pumpUntil([&] { return s->form->engine()->command.isIdle(); }));
+    EXPECT_TRUE(s->questions.isEmpty());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+    EXPECT_FALSE(fs::exists(result)) << "the folder window got no drop";
 }
 
 int main(int argc, char** argv) {
