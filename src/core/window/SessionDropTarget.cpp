@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
+#include <optional>
 #include <unistd.h>
 
 namespace tandrel {

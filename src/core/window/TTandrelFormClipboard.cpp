@@ -113,7 +113,8 @@ void TTandrelForm::pasteItems() {
         for (const QString& p : files->paths)
             items.push_back(QFile::encodeName(p).toStdString());
         const std::string command = (files->cut ? "CUTP" : "VUPL") + joinCommandItems(items);
-        // A cut is consumed: pasting it twice would try to move files that are gone.
+        // Consumed like remote items: a second paste of a cut would look for files that are
+        // gone.
         clipboard()->clear();
         doCommand(command);
         return;
