@@ -11,11 +11,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -227,6 +230,11 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     ASSERT_NE(win->sendToMenu(), nullptr);
     EXPECT_EQ(win->sendToMenu()->actions().size(), 1);
     EXPECT_FALSE(win->sendToMenu()->actions().front()->isEnabled());
+
+    // Copy puts the selected results on the clipboard, for a paste in a session window.
+    win->popup()->findChild<QAction*>("Copy1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("application/x-tandrel1.2-copy"),
+              QByteArray("F/docs/a.txt\0", 13));
 }
 
 class SlowSearchWindow : public SearchWindow {

@@ -216,11 +216,13 @@ TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
     data.setUrls(
         {QUrl::fromLocalFile(QString::fromStdString((local.path() / "dropped.txt").string())),
          QUrl::fromLocalFile(QString::fromStdString((local.path() / "album").string()))});
-    QWidget* list = form->fileList();
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Below the rows of the list: into the current folder.
+    QWidget* list = form->fileList()->detailsView()->viewport();
+    const QPoint below(5, list->height() - 5);
+    QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(below), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &drop);
     ASSERT_TRUE(drop.isAccepted());
 

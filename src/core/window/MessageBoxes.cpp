@@ -27,6 +27,18 @@ MessageBoxes MessageBoxes::standard() {
     b.error = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QObject::tr("Error"), shown(text));
     };
+    b.askYesNoCancel = [](QWidget* parent, const QString& text) {
+        switch (QMessageBox::question(parent, QObject::tr("Confirm"), shown(text),
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                      QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    };
     return b;
 }
 

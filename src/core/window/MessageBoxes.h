@@ -14,6 +14,10 @@ struct MessageBoxes {
     std::function<bool(QWidget* parent, const QString& text)> askYesNo;
     std::function<void(QWidget* parent, const QString& text)> inform;
     std::function<void(QWidget* parent, const QString& text)> error;
+    // Yes/No/Cancel question; the button chosen, the close box counting as Cancel. Left empty,
+    // the standard box asks.
+    enum class Answer { Yes, No, Cancel };
+    std::function<Answer(QWidget* parent, const QString& text)> askYesNoCancel;
 
     // Modal Qt boxes.
     static MessageBoxes standard();

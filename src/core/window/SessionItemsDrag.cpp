@@ -3,7 +3,10 @@
 namespace tandrel::core {
 
 QByteArray encodeSessionItems(const SessionItemsDrag& drag) {
-    return QByteArray::number(drag.sourcePid) + '\n' + drag.dragList;
+    QByteArray data = QByteArray::number(drag.sourcePid);
+    data += '\n';
+    data += drag.dragList;
+    return data;
 }
 
 std::optional<SessionItemsDrag> decodeSessionItems(const QByteArray& data) {

@@ -116,7 +116,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     prompts_ = new SmallPrompts(this, std::move(promptHooks));
     for (QWidget* w : transfers_->progressWindows())
         addCloseBlocker(w);
-    transfers_->acceptFileDrops(list_);
+    buildDragAndDrop();
     props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
     SyncWizard::Hooks syncHooks;
     syncHooks.doCommand = [this](const std::string& c) { return doCommand(c); };

@@ -37,6 +37,8 @@ class AddressBox;
 class FileListView;
 class FolderTree;
 class Navigator;
+class SessionDragSource;
+class SessionDropTarget;
 class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
@@ -57,7 +59,7 @@ public:
     ~TTandrelForm() override;
 
     // Items dragged out of another session window and dropped here.
-    void sessionItemsDropped(const SessionItemsDrag& drag);
+    void sessionItemsDropped(const core::SessionItemsDrag& drag);
 
     // The part of the start that follows the hand-over: loads (or creates) the host record,
     // applies its geometry and arms the start timer that starts the engine.
@@ -91,6 +93,8 @@ public:
     TsearchFiles* searchWindow() const { return search_; }
     Ttip* tipWindow() const { return tip_; }
     TerrorReportForm* errorReportForm() const { return errorReport_; }
+    SessionDragSource* dragSource() const { return drag_; }
+    SessionDropTarget* dropTarget() const { return drop_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -180,6 +184,13 @@ private:
     void getFileByName();
     void putFileByName();
     void clipboardCommand(ClipboardAction action);
+    // Drag and drop (TTandrelFormDragDrop.cpp).
+    void buildDragAndDrop();
+    // Clipboard (TTandrelFormClipboard.cpp).
+    bool addressHasFocus() const;
+    void copyItems(bool cut);
+    void pasteItems();
+    void copyUrlToClipboard();
     void selectAll();
     void invertSelection();
     void askReconnect();
@@ -287,6 +298,8 @@ private:
     std::vector<NewFileType> newFileTypes_;
     std::vector<SendToTarget> sendToTargets_;
     std::vector<std::string> sendToFolders_; // mail attachments, kept until the session ends
+    SessionDragSource* drag_ = nullptr;
+    SessionDropTarget* drop_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

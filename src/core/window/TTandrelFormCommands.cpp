@@ -13,6 +13,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
+#include "core/window/SessionDragSource.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
 #include "core/window/TTandrelForm.h"
@@ -144,6 +145,8 @@ void TTandrelForm::buildSearchWindow() {
                                                  QFileDialog::ShowDirsOnly);
     };
     hooks.boxes = [this] { return boxes_; };
+    hooks.copyItems = [this](bool cut) { copyItems(cut); };
+    hooks.dragItems = [this](const std::vector<std::string>& paths) { drag_->startDrag(paths); };
     search_ = new TsearchFiles(this, std::move(hooks));
 }
 
@@ -182,11 +185,6 @@ std::vector<std::string> TTandrelForm::syncNames(bool fromTree) {
     for (int row : rows)
         names.push_back(model.rowAt(row).name);
     return names;
-}
-
-void TTandrelForm::clipboardCommand(ClipboardAction action) {
-    notAvailableYet(action == ClipboardAction::CopyUrl ? QString("Copy URL to Clipboard")
-                                                       : QString("Cut, copy and paste of files"));
 }
 
 void TTandrelForm::downloadSelection(bool threaded) {

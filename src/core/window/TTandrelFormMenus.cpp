@@ -8,6 +8,7 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MenuRules.h"
 #include "core/window/TTandrelForm.h"
+#include "qtplatform/dnd/ClipboardFormats.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -95,7 +96,7 @@ MenuFacts TTandrelForm::menuFacts() const {
         f.addressHasSelection = edit->hasSelectedText();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     f.clipboardHasText = clip && clip->hasText();
-    f.pasteAvailable = clip && clip->hasUrls();
+    f.pasteAvailable = dnd::localFilesOf(clip).has_value() || dnd::remoteItemsOf(clip).has_value();
     return f;
 }
 

@@ -2,11 +2,11 @@
 
 #include "core/window/TTandrelForm.h"
 
-namespace tandrel::core {
+namespace tandrel {
 
-void TTandrelForm::sessionItemsDropped(const SessionItemsDrag& drag) {
+void TTandrelForm::sessionItemsDropped(const core::SessionItemsDrag& drag) {
     Q_UNUSED(drag);
     notAvailableYet("Server to server transfer");
 }
 
-}  // namespace tandrel::core
+}  // namespace tandrel

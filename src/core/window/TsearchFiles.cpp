@@ -413,7 +413,11 @@ bool TsearchFiles::eventFilter(QObject* watched, QEvent* event) {
         const QPoint moved = static_cast<QMouseEvent*>(event)->position().toPoint() - pressAt_;
         if (std::abs(moved.x()) > 1 && std::abs(moved.y()) > 1 && !selectedRows().empty()) {
             pressed_ = false;
-            notAvailableYet("Dragging search results");
+            std::vector<std::string> paths;
+            for (int row : selectedRows())
+                paths.push_back(pathOf(row));
+            if (hooks_.dragItems)
+                hooks_.dragItems(paths);
             return true;
         }
     }

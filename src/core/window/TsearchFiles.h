@@ -49,6 +49,9 @@ public:
         // Asks for a local folder; empty when cancelled. Tests answer it.
         std::function<QString(QWidget* parent)> pickFolder;
         std::function<MessageBoxes()> boxes;
+        // Cut or Copy of the selected results, and a drag of them out of the window.
+        std::function<void(bool cut)> copyItems;
+        std::function<void(const std::vector<std::string>& paths)> dragItems;
     };
     TsearchFiles(QWidget* session, Hooks hooks);
     ~TsearchFiles() override;
@@ -67,6 +70,8 @@ public:
     SearchCriteria criteria() const;
     const std::vector<SearchMatch>& results() const { return results_; }
 
+    // The selected results as clipboard items: "D" or "F" and the full path.
+    std::vector<std::string> selectedItems() const;
     // The actions on the selected results.
     void searchButtonClick();
     void openSelected();

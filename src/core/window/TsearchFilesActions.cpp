@@ -36,6 +36,13 @@ std::vector<SearchMatch> TsearchFiles::selectedMatches() const {
     return matches;
 }
 
+std::vector<std::string> TsearchFiles::selectedItems() const {
+    std::vector<std::string> items;
+    for (int row : selectedRows())
+        items.push_back((match(row).row.isFolder() ? "D" : "F") + pathOf(row));
+    return items;
+}
+
 std::string TsearchFiles::pathOf(int row) const {
     const SearchMatch& m = match(row);
     return m.folder + m.row.name;
@@ -241,8 +248,14 @@ void TsearchFiles::buildPopup() {
     sendTo_ = popup_->addMenu("Send To");
     sendTo_->menuAction()->setObjectName("SendTo1");
     popup_->addSeparator()->setObjectName("N3");
-    add("Cut1", "Cut", [this] { notAvailableYet("Cut and copy of files"); });
-    add("Copy1", "Copy", [this] { notAvailableYet("Cut and copy of files"); });
+    add("Cut1", "Cut", [this] {
+        if (hooks_.copyItems)
+            hooks_.copyItems(true);
+    });
+    add("Copy1", "Copy", [this] {
+        if (hooks_.copyItems)
+            hooks_.copyItems(false);
+    });
     popup_->addSeparator()->setObjectName("N4");
     add("Rename1", "Rename", [this] {
         if (selectedRows().size() == 1)

@@ -1,0 +1,90 @@
+#pragma once
+// For drag-and-drop and clipboard tests: a session window logged in to a pyftpdlib server on
+// 127.0.0.1 whose root holds a.txt, b.txt and docs/inner.txt, with its boxes answered and
+// recorded instead of shown.
+
+#include "core/engine/TFTPThread.h"
+#include "core/window/FileListModel.h"
+#include "core/window/FileListView.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/FtpServers.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace testsupport {
+
+class DndSession {
+public:
+    DndSession(PyFtpServer& server, const TempRegistry& temp) : server_(server) {
+        using namespace std::chrono_literals;
+        platform::Registry reg(temp.file());
+        for (const auto& v : tandrel::kInitialIntegers)
+            reg.writeInt(tandrel::kRootKey, v.name, v.value);
+        reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);
+        form = std::make_unique<tandrel::TTandrelForm>();
+        form->setProcessExit([this](int code) { exitCode = code; });
+        tandrel::MessageBoxes boxes;
+        boxes.askYesNo = [this](QWidget*, const QString& text) {
+            questions.push_back(text);
+            return answerYes;
+        };
+        boxes.askYesNoCancel = [this](QWidget*, const QString& text) {
+            questions.push_back(text);
+            return threeWay;
+        };
+        boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
+        boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        form->setMessageBoxes(boxes);
+        tandrel::ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = "/";
+        h.savePasswords = true;
+        form->beginSession(h, {});
+        form->show();
+    }
+    ~DndSession() {
+        using namespace std::chrono_literals;
+        if (form && form->engine() && !form->engine()->ended) {
+            form->engine()->quitRequested = true;
+            pumpUntil([&] { return exitCode.has_value(); }, 15s);
+        }
+    }
+    // Logged in, idle, and the list shows `name`.
+    bool ready(const char* name = "a.txt") {
+        return pumpUntil([&] { return paneHas("Login completed."); }) &&
+               pumpUntil([&] { return form->engine()->command.isIdle(); }) &&
+               pumpUntil([&] { return list()->rowOfName(name) >= 0; });
+    }
+    bool idle() {
+        return pumpUntil([&] { return form->engine()->command.isIdle(); });
+    }
+    bool paneHas(const QString& line) const {
+        return form->messagePane()->toPlainText().split('\n').contains(line);
+    }
+    std::string pane() const { return form->messagePane()->toPlainText().toStdString(); }
+    tandrel::FileListView* list() const { return form->fileList(); }
+    bool onServer(const std::filesystem::path& p) const {
+        return std::filesystem::exists(server_.root().path() / p);
+    }
+
+    PyFtpServer& server_;
+    std::unique_ptr<tandrel::TTandrelForm> form;
+    std::optional<int> exitCode;
+    bool answerYes = true;
+    tandrel::MessageBoxes::Answer threeWay = tandrel::MessageBoxes::Answer::No;
+    QStringList questions, infos, errors;
+};
+
+} // namespace testsupport
