@@ -19,6 +19,7 @@
 #include "qtplatform/shell/EventSound.h"
 #include "shared/LogFile.h"
 #include "shared/Settings.h"
+#include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
 #include <QApplication>
@@ -245,6 +246,7 @@ void TTandrelForm::openLogFiles() {
 }
 
 void TTandrelForm::startup() {
+    startMark("start-timer");
     shuttingDown_ = false;
     debugTrace("Clearing lists.");
     applyLayoutSettings();
@@ -383,6 +385,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
 }
 
 void TTandrelForm::onLoginCompleted() {
+    startMark("login");
     enableToolbar(true);
     // Kept: an upload from the file manager is repeated after every reconnect.
     if (!pendingStartCommand_.empty())
@@ -409,6 +412,7 @@ void TTandrelForm::onListChange(const WindowMessage& m) {
         return;
     }
     const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
+    startMark("listing");
     if (engine_)
         list_->setHiddenItems(engine_->hiddenItems());
     list_->showListing(listing ? *listing : nullptr, path);
