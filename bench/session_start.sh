@@ -58,7 +58,6 @@ for r in $(seq "$runs"); do
     kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
     declare -A at=([start]=$t0)
     while read -r _ name ns; do at[$name]=$ns; done < <(grep '^start-mark ' "$marks")
-    line="run $r:"
     for p in "${phases[@]}"; do
         IFS='|' read -r label from to <<<"$p"
         if [ -n "${at[$from]:-}" ] && [ -n "${at[$to]:-}" ]; then
@@ -73,5 +72,6 @@ echo "median over $runs runs (ms):"
 for p in "${phases[@]}"; do
     IFS='|' read -r label _ _ <<<"$p"
     us=$(echo "${samples[$label]:-}" | median)
-    [ -n "$us" ] && printf '  %-40s %8.1f\n' "$label" "$(echo "$us / 1000" | bc -l)"
+    [ -n "$us" ] && awk -v l="$label" -v us="$us" 'BEGIN { printf "  %-40s %8.1f\n", l, us / 1000 }'
+
 done

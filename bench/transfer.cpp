@@ -50,9 +50,22 @@ long residentKiB() {
     return 0;
 }
 
+// Processor seconds (user + system) of this process or of its finished children. On a loaded
+// machine they say more about a data path's cost than the wall clock does.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double g_lastCpu = 0; // of the last timed run
+
 double timeCommand(const std::string& cmd) {
     auto t = Clock::now();
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+    g_lastCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
     if (rc != 0)
         std::fprintf(stderr, "command failed (%d): %s\n", rc, cmd.c_str());
     return since(t);
@@ -67,17 +80,13 @@ public:
     using BenchSession::BenchSession;
     double run(const std::string& cmd) {
         auto t = Clock::now();
+        const double cpu = cpuSeconds(RUSAGE_SELF);
         window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
+        g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpu;
         return since(t);
     }
 };
-
-// Ratio above 1: we were faster.
-void row(const char* what, double mb, double ours, double theirs, const char* who) {
-    std::printf("  %-32s tandrel %8.1f MB/s   %-7s %8.1f MB/s   ratio %.2f\n", what, mb / ours,
-                who, mb / theirs, theirs / ours);
-}
 
 constexpr int kRounds = 5;
 using Samples = std::vector<double>;
@@ -85,6 +94,25 @@ using Samples = std::vector<double>;
 double median(Samples v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Wall and processor seconds of one kind of run, a sample per round.
+struct Figure {
+    Samples wall, cpu;
+    void add(double seconds) {
+        wall.push_back(seconds);
+        cpu.push_back(g_lastCpu);
+    }
+    double w() const { return median(wall); }
+    double c() const { return median(cpu); }
+};
+
+// Ratio above 1: we were faster. The processor time is the client's own.
+void row(const char* what, double mb, const Figure& ours, const Figure& theirs, const char* who) {
+    std::printf("  %-30s tandrel %7.1f MB/s %5.2f cpu-s   %-7s %7.1f MB/s %5.2f cpu-s   "
+                "ratio %.2f\n",
+                what, mb / ours.w(), ours.c(), who, mb / theirs.w(), theirs.c(),
+                theirs.w() / ours.w());
 }
 
 } // namespace
@@ -129,7 +157,7 @@ int main(int argc, char** argv) {
     const std::string lftpOpen = "lftp -c 'set ftp:passive-mode on; open -u " + server.user() +
                                  "," + server.password() + " 127.0.0.1:" +
                                  std::to_string(server.port()) + "; ";
-    Samples oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp;
+    Figure oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp, disk;
     long rssGrowth = 0, rssGrowthLoop = 0;
     std::uint64_t zeroCopied = 0;
     auto fresh = [&](const fs::path& leftover) {
@@ -146,44 +174,49 @@ int main(int argc, char** argv) {
             fresh(down / "big.bin");
             const long rssBefore = residentKiB();
             const std::uint64_t movedBefore = zerocopy::bytesMoved();
-            (fast ? oursDown : loopDown).push_back(session.run(download));
+            (fast ? oursDown : loopDown).add(session.run(download));
             if (fast)
                 zeroCopied += zerocopy::bytesMoved() - movedBefore;
             long& growth = fast ? rssGrowth : rssGrowthLoop;
             growth = std::max(growth, residentKiB() - rssBefore);
         }
         fresh(down / "big.bin");
-        ceiling.push_back(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
-        curlDown.push_back(timeCommand("curl -s -u " + account + " -o " +
+        ceiling.add(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
+        curlDown.add(timeCommand("curl -s -u " + account + " -o " +
                                        (down / "curl.bin").string() + " " + remoteBig));
         fresh(down / "curl.bin");
+        // The file system's own pace for a file of that size, no network at all.
+        disk.add(timeCommand("dd if=/dev/zero bs=1M count=" + std::to_string(megabytes) +
+                             " of=" + (down / "dd.bin").string()));
+        fresh(down / "dd.bin");
         if (haveLftp) {
-            lftpDown.push_back(timeCommand(lftpOpen + "get " + home + "/big.bin -o " +
+            lftpDown.add(timeCommand(lftpOpen + "get " + home + "/big.bin -o " +
                                            (down / "lftp.bin").string() + "'"));
             fresh(down / "lftp.bin");
         }
         for (bool fast : {true, false}) {
             zerocopy::setEnabled(fast);
-            (fast ? oursUp : loopUp).push_back(session.run(upload));
+            (fast ? oursUp : loopUp).add(session.run(upload));
             fresh(root / "up" / "local.bin");
         }
-        curlUp.push_back(timeCommand("curl -s -u " + account + " -T " +
+        curlUp.add(timeCommand("curl -s -u " + account + " -T " +
                                      (work / "local.bin").string() + " " + url + home.substr(1) +
                                      "/up/"));
         fresh(root / "up" / "local.bin");
     }
     zerocopy::setEnabled(true);
-    const double ceil = median(ceiling);
-    std::printf("  ceiling: curl download to /dev/null %8.1f MB/s\n", mb / ceil);
-    row("download, zero-copy", mb, median(oursDown), ceil, "ceiling");
-    row("download, read/write fall-back", mb, median(loopDown), ceil, "ceiling");
-    row("download, zero-copy", mb, median(oursDown), median(curlDown), "curl");
+    std::printf("  ceiling: curl download to /dev/null %7.1f MB/s; dd writing the file %7.1f MB/s\n",
+                mb / ceiling.w(), mb / disk.w());
+    row("download, zero-copy", mb, oursDown, ceiling, "ceiling");
+    row("download, read/write fall-back", mb, loopDown, ceiling, "ceiling");
+    row("download, zero-copy", mb, oursDown, disk, "dd");
+    row("download, zero-copy", mb, oursDown, curlDown, "curl");
     if (haveLftp)
-        row("download, zero-copy", mb, median(oursDown), median(lftpDown), "lftp");
+        row("download, zero-copy", mb, oursDown, lftpDown, "lftp");
     // Nothing reads faster than the server can: the best upload on record is curl's, which
     // reads the file with read() and sends it with send().
-    row("upload, zero-copy", mb, median(oursUp), median(curlUp), "curl");
-    row("upload, read/write fall-back", mb, median(loopUp), median(curlUp), "curl");
+    row("upload, zero-copy", mb, oursUp, curlUp, "curl");
+    row("upload, read/write fall-back", mb, loopUp, curlUp, "curl");
     std::printf("  bytes moved inside the kernel per zero-copy download: %.0f MiB\n",
                 static_cast<double>(zeroCopied) / kRounds / (1 << 20));
     std::printf("  resident memory growth during a download: zero-copy %ld KiB, fall-back %ld KiB "
