@@ -13,7 +13,7 @@ work=$(mktemp -d /tmp/tandrel-bench-XXXXXX)
 export TANDREL_REGISTRY="$work/registry.sqlite" QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export TANDREL_NO_MODAL=1 TANDREL_START_MARKS=1
 server=""
-cleanup() { [ -n "$server" ] && kill -TERM -- "-$server" 2>/dev/null; rm -rf "$work"; }
+cleanup() { [ -n "$server" ] && kill -TERM -- "-$server" 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 
 "$build/src/tandrel-setup" --quiet

@@ -4,7 +4,6 @@
 // A start that cannot go on ends the process at once (exit code 0, as every halt of the
 // session program). Its message is printed to stderr and, unless TANDREL_NO_MODAL=1 is set,
 // also shown in a message box; scripts and tests set the variable so nothing waits for a click.
-#include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/HandOver.h"
 #include "core/window/TTandrelForm.h"
@@ -37,7 +36,7 @@ namespace {
 // Marks the first paint of the window and the first paint of the list with a listing in it.
 class PaintMarks : public QObject {
 public:
-    PaintMarks(QWidget* window, tandrel::FileListView* list) : window_(window), list_(list) {
+    PaintMarks(QWidget* window, tandrel::FileListView* list) : window_(window) {
         window->installEventFilter(this);
         list->detailsView()->viewport()->installEventFilter(this);
     }
@@ -45,7 +44,7 @@ public:
         if (event->type() == QEvent::Paint) {
             if (watched == window_)
                 tandrel::startMark("window-painted");
-            else if (list_->model()->listing())
+            else if (tandrel::startMarkReached("listing"))
                 tandrel::startMark("listing-painted");
         }
         return false;
@@ -53,7 +52,6 @@ public:
 
 private:
     QWidget* window_;
-    tandrel::FileListView* list_;
 };
 
 } // namespace

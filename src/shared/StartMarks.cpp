@@ -10,16 +10,32 @@
 
 namespace tandrel {
 
-void startMark(const char* name) {
-    static const bool on = [] {
+namespace {
+
+bool on() {
+    static const bool enabled = [] {
         const char* v = std::getenv("TANDREL_START_MARKS");
         return v && std::strcmp(v, "1") == 0;
     }();
-    if (!on)
+    return enabled;
+}
+
+// Marks come from the window's thread and the engine's; a reconnect must not mark again.
+std::mutex mutex;
+std::set<std::string> seen;
+
+} // namespace
+
+bool startMarkReached(const char* name) {
+    if (!on())
+        return false;
+    std::lock_guard lock(mutex);
+    return seen.count(name) != 0;
+}
+
+void startMark(const char* name) {
+    if (!on())
         return;
-    // Marks come from the window's thread and the engine's; a reconnect must not mark again.
-    static std::mutex mutex;
-    static std::set<std::string> seen;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::lock_guard lock(mutex);

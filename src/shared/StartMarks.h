@@ -7,5 +7,7 @@
 namespace tandrel {
 
 void startMark(const char* name);
+// True once `name` was marked (always false while the marks are off).
+bool startMarkReached(const char* name);
 
 } // namespace tandrel
