@@ -8,6 +8,7 @@
 #include "core/window/HandOver.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryAnchor.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     if (!launched)
         halt("Initialization error!");
 
+    // Before the first settings write: see RegistryAnchor.h.
+    const platform::RegistryAnchor anchor(platform::Registry::defaultPath());
     tandrel::TTandrelForm form;
     tandrel::startMark("form");
     tandrel::HandOver handOver;
