@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,8 +24,8 @@ std::atomic<std::uint64_t> g_moved{0};
 
 // The errors that mean "not on these descriptors" rather than "this transfer failed".
 bool refusal(int err) {
-    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
-           err == ESPIPE || err == EXDEV;
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF || err == ESPIPE ||
+           err == EXDEV;
 }
 
 Result from(ssize_t n, bool socketSide) {
@@ -45,8 +45,7 @@ std::atomic<bool>& switchedOn() {
         const char* v = std::getenv("TANDREL_ZERO_COPY");
         if (!v)
             return true;
-        return std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0 &&
-               std::strcmp(v, "no") != 0;
+        return std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0 && std::strcmp(v, "no") != 0;
     }();
     return on;
 }
@@ -93,8 +92,7 @@ Result socketToPipe(int socketFd, const Pipe& pipe, std::size_t max) {
 
 Result pipeToFile(const Pipe& pipe, int fileFd, std::size_t max) {
     for (;;) {
-        const ssize_t n =
-            ::splice(pipe.readEnd(), nullptr, fileFd, nullptr, max, SPLICE_F_MOVE);
+        const ssize_t n = ::splice(pipe.readEnd(), nullptr, fileFd, nullptr, max, SPLICE_F_MOVE);
         if (n < 0 && errno == EINTR)
             continue;
         return from(n, false);

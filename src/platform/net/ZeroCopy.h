@@ -19,11 +19,11 @@ bool enabled();
 void setEnabled(bool on);
 
 enum class Step {
-    Moved,     // `moved` bytes went over
-    End,       // the source has no more data (peer closed / end of file)
-    WouldBlock,// the socket is not ready; wait and try again
-    Refused,   // the call cannot be used on these descriptors; use the copy loop
-    Failed,    // a real error; errno is kept
+    Moved,      // `moved` bytes went over
+    End,        // the source has no more data (peer closed / end of file)
+    WouldBlock, // the socket is not ready; wait and try again
+    Refused,    // the call cannot be used on these descriptors; use the copy loop
+    Failed,     // a real error; errno is kept
 };
 
 struct Result {

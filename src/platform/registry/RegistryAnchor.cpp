@@ -31,8 +31,8 @@ RegistryAnchor::~RegistryAnchor() {
     if (!db_)
         return;
     struct stat st {};
-    const bool same = ::stat(file_.c_str(), &st) == 0 && st.st_dev == device_ &&
-                      st.st_ino == inode_;
+    const bool same =
+        ::stat(file_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
     if (!same)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db_);
