@@ -7,7 +7,9 @@
 // The session lists with MLSD, as it does with any server that offers it; "list" hides MLST
 // from the server's FEAT so the session lists with LIST. Peak memory is the process's, so the
 // two are compared in two runs.
-// Usage: bench_listing [entries] [mlsd|list]   (prints figures, asserts nothing)
+// "vsftpd" lists the same folder on vsftpd instead (LIST, as vsftpd has no MLSD): the
+// production server, whose pace the window should keep.
+// Usage: bench_listing [entries] [mlsd|list|vsftpd]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
 
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +48,11 @@ double since(Clock::time_point t) {
 
 double best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 template <class F> bool pumpUntil(F done, double limitSeconds) {
@@ -78,8 +86,11 @@ long peakRssKb() {
 
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const bool machine = !(argc > 2 && std::string(argv[2]) == "list");
-    std::printf("session lists with %s\n", machine ? "MLSD" : "LIST");
+    const std::string kind = argc > 2 ? argv[2] : "mlsd";
+    const bool onVsftpd = kind == "vsftpd";
+    const bool machine = kind == "mlsd";
+    std::printf("session lists with %s on %s\n", machine ? "MLSD" : "LIST",
+                onVsftpd ? "vsftpd" : "pyftpdlib");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testsupport::TempRegistry temp;
@@ -92,7 +103,12 @@ int main(int argc, char** argv) {
     testsupport::PyFtpOptions options;
     if (!machine)
         options.hideFeatures = {"MLST"};
-    testsupport::PyFtpServer server(options);
+    std::unique_ptr<testsupport::FtpServer> served;
+    if (onVsftpd)
+        served = std::make_unique<testsupport::VsftpdServer>();
+    else
+        served = std::make_unique<testsupport::PyFtpServer>(options);
+    const testsupport::FtpServer& server = *served;
     const std::string folder = server.root().str() + "/big";
     mkdir(folder.c_str(), 0755);
     const auto fillStart = Clock::now();
@@ -105,8 +121,14 @@ int main(int argc, char** argv) {
     }
     std::printf("folder of %d empty files made in %.2f s\n", entries, since(fillStart));
 
-    const std::string url = "ftp://" + server.user() + ":" + server.password() +
-                            "@127.0.0.1:" + std::to_string(server.port()) + "/big/";
+    // The account goes apart from the address (vsftpd's password holds an "@"); "%2F" makes
+    // the path absolute.
+    std::string home = server.homePath();
+    if (home.back() != '/')
+        home += '/';
+    const std::string account = "-u '" + server.user() + ":" + server.password() + "' ";
+    const std::string url =
+        "ftp://127.0.0.1:" + std::to_string(server.port()) + "/%2F" + home.substr(1) + "big/";
 
     // (b) The session window.
     tandrel::TTandrelForm form;
@@ -116,7 +138,7 @@ int main(int argc, char** argv) {
     h.port = server.port();
     h.username = server.user();
     h.password = server.password();
-    h.initialDir = "/big/";
+    h.initialDir = home + "big/";
     h.passive = 1;
     form.beginSession(h, {});
     form.resize(1000, 700);
@@ -131,23 +153,25 @@ int main(int argc, char** argv) {
         std::printf("the first listing did not arrive (%d rows)\n", list->model()->rowCount());
         return 1;
     }
-    std::vector<double> window, nlst, plain;
-    for (int run = 0; run < 3; ++run) {
+    std::vector<double> window, nlst, plain, ratio;
+    for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
         const auto before = list->model()->listing();
         form.doCommand("RELO");
         pumpUntil([&] { return list->model()->listing() != before; }, 120);
         list->detailsView()->viewport()->repaint();
         window.push_back(since(start));
-        nlst.push_back(curlRun("--list-only -o /dev/null", url, nullptr));
-        plain.push_back(curlRun("-o /dev/null", url, nullptr));
+        nlst.push_back(curlRun(account + "--list-only -o /dev/null", url, nullptr));
+        plain.push_back(curlRun(account + "-o /dev/null", url, nullptr));
+        ratio.push_back(window.back() / plain.back());
     }
-    std::printf("(b) RELO to painted list: %.3f s (best of 3; %d rows)\n", best(window),
-                list->model()->rowCount());
-    std::printf("    curl --list-only:      %.3f s   ratio window/NLST %.2f\n", best(nlst),
-                best(window) / best(nlst));
-    std::printf("    curl LIST:             %.3f s   ratio window/LIST %.2f\n", best(plain),
-                best(window) / best(plain));
+    std::printf("(b) RELO to painted list: %.3f s (median of 5 interleaved runs; %d rows)\n",
+                median(window), list->model()->rowCount());
+    std::printf("    curl --list-only:      %.3f s   ratio window/NLST %.2f\n", median(nlst),
+                median(window) / median(nlst));
+    std::printf("    curl LIST:             %.3f s   ratio window/LIST %.2f (median of the runs' "
+                "ratios %.2f)\n",
+                median(plain), median(window) / median(plain), median(ratio));
 
     // Sorting the rows on screen, each key twice.
     for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {
@@ -166,7 +190,7 @@ int main(int argc, char** argv) {
     // memory above is its own, not this program's copies of the reply.
     {
         std::string listText;
-        curlRun("", url, &listText);
+        curlRun(account, url, &listText);
         std::vector<std::string> folders, files;
         for (std::size_t from = 0; from < listText.size();) {
             std::size_t end = listText.find('\n', from);

@@ -1,15 +1,19 @@
 // Transfer throughput of the session engine against curl and lftp, on the same vsftpd server on
-// loopback, in the same run: one large file down and up, then many small files.
+// loopback, in the same run: one large file down and up on the zero-copy path and on the
+// read/write fall-back, curl reading into /dev/null as the ceiling of the machine, then many
+// small files.
 // Usage: bench_transfer [megabytes] [small-files]     (defaults: 1024 and 1000)
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/TFTPThread.h"
+#include "platform/net/ZeroCopy.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/RecordingWindowPort.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +23,12 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace tandrel;
+namespace zerocopy = platform::net::zerocopy;
 
 namespace {
 
@@ -44,9 +50,22 @@ long residentKiB() {
     return 0;
 }
 
+// Processor seconds (user + system) of this process or of its finished children. On a loaded
+// machine they say more about a data path's cost than the wall clock does.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double g_lastCpu = 0; // of the last timed run
+
 double timeCommand(const std::string& cmd) {
     auto t = Clock::now();
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+    g_lastCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
     if (rc != 0)
         std::fprintf(stderr, "command failed (%d): %s\n", rc, cmd.c_str());
     return since(t);
@@ -61,15 +80,39 @@ public:
     using BenchSession::BenchSession;
     double run(const std::string& cmd) {
         auto t = Clock::now();
+        const double cpu = cpuSeconds(RUSAGE_SELF);
         window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
+        g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpu;
         return since(t);
     }
 };
 
-void row(const char* what, double mb, double ours, double theirs, const char* who) {
-    std::printf("  %-34s tandrel %8.1f MB/s   %-5s %8.1f MB/s   ratio %.2f\n", what, mb / ours, who,
-                mb / theirs, theirs / ours);
+constexpr int kRounds = 5;
+using Samples = std::vector<double>;
+
+double median(Samples v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Wall and processor seconds of one kind of run, a sample per round.
+struct Figure {
+    Samples wall, cpu;
+    void add(double seconds) {
+        wall.push_back(seconds);
+        cpu.push_back(g_lastCpu);
+    }
+    double w() const { return median(wall); }
+    double c() const { return median(cpu); }
+};
+
+// Ratio above 1: we were faster. The processor time is the client's own.
+void row(const char* what, double mb, const Figure& ours, const Figure& theirs, const char* who) {
+    std::printf("  %-30s tandrel %7.1f MB/s %5.2f cpu-s   %-7s %7.1f MB/s %5.2f cpu-s   "
+                "ratio %.2f\n",
+                what, mb / ours.w(), ours.c(), who, mb / theirs.w(), theirs.c(),
+                theirs.w() / ours.w());
 }
 
 } // namespace
@@ -104,52 +147,81 @@ int main(int argc, char** argv) {
     fs::create_directories(down);
 
     std::printf("transfer: %ld MiB file and %d files of 4 KiB, vsftpd on 127.0.0.1; "
-                "best of 3 alternating rounds, page cache flushed before each\n",
-                megabytes, smallFiles);
+                "median of %d interleaved rounds, dirty pages synced before each\n",
+                megabytes, smallFiles, kRounds);
     Session session(server);
     fs::create_directories(root / "up");
     fs::copy_file(root / "big.bin", work / "local.bin");
     const bool haveLftp = have("lftp");
-    double oursDown = 1e9, curlDown = 1e9, lftpDown = 1e9, oursUp = 1e9, curlUp = 1e9;
-    long rssGrowth = 0;
+    const std::string remoteBig = url + home.substr(1) + "/big.bin";
+    const std::string lftpOpen = "lftp -c 'set ftp:passive-mode on; open -u " + server.user() +
+                                 "," + server.password() + " 127.0.0.1:" +
+                                 std::to_string(server.port()) + "; ";
+    Figure oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp, disk;
+    long rssGrowth = 0, rssGrowthLoop = 0;
+    std::uint64_t zeroCopied = 0;
     auto fresh = [&](const fs::path& leftover) {
         std::error_code ec;
         fs::remove(leftover, ec);
         ::sync();
     };
-    for (int round = 0; round < 3; ++round) {
+    session.run("CWD " + home + "/up/");
+    const std::string download = "VDOW" + joinCommandItems({home + "/big.bin"}, down.string() + "/");
+    const std::string upload = "VUPL" + joinCommandItems({(work / "local.bin").string()});
+    for (int round = 0; round < kRounds; ++round) {
+        for (bool fast : {true, false}) {
+            zerocopy::setEnabled(fast);
+            fresh(down / "big.bin");
+            const long rssBefore = residentKiB();
+            const std::uint64_t movedBefore = zerocopy::bytesMoved();
+            (fast ? oursDown : loopDown).add(session.run(download));
+            if (fast)
+                zeroCopied += zerocopy::bytesMoved() - movedBefore;
+            long& growth = fast ? rssGrowth : rssGrowthLoop;
+            growth = std::max(growth, residentKiB() - rssBefore);
+        }
         fresh(down / "big.bin");
-        const long rssBefore = residentKiB();
-        oursDown = std::min(oursDown, session.run("VDOW" + joinCommandItems({home + "/big.bin"},
-                                                                            down.string() + "/")));
-        rssGrowth = std::max(rssGrowth, residentKiB() - rssBefore);
-        fresh(down / "big.bin");
-        curlDown = std::min(curlDown, timeCommand("curl -s -u " + account + " -o " +
-                                                  (down / "curl.bin").string() + " " + url +
-                                                  home.substr(1) + "/big.bin"));
+        ceiling.add(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
+        curlDown.add(timeCommand("curl -s -u " + account + " -o " +
+                                       (down / "curl.bin").string() + " " + remoteBig));
         fresh(down / "curl.bin");
+        // The file system's own pace for a file of that size, no network at all.
+        disk.add(timeCommand("dd if=/dev/zero bs=1M count=" + std::to_string(megabytes) +
+                             " of=" + (down / "dd.bin").string()));
+        fresh(down / "dd.bin");
         if (haveLftp) {
-            lftpDown = std::min(
-                lftpDown,
-                timeCommand("lftp -c 'set ftp:passive-mode on; open -u " + server.user() + "," +
-                            server.password() + " 127.0.0.1:" + std::to_string(server.port()) +
-                            "; get " + home + "/big.bin -o " + (down / "lftp.bin").string() + "'"));
+            lftpDown.add(timeCommand(lftpOpen + "get " + home + "/big.bin -o " +
+                                           (down / "lftp.bin").string() + "'"));
             fresh(down / "lftp.bin");
         }
-        session.run("CWD " + home + "/up/");
-        oursUp = std::min(oursUp,
-                          session.run("VUPL" + joinCommandItems({(work / "local.bin").string()})));
-        fresh(root / "up" / "local.bin");
-        curlUp = std::min(curlUp, timeCommand("curl -s -u " + account + " -T " +
-                                              (work / "local.bin").string() + " " + url +
-                                              home.substr(1) + "/up/"));
+        for (bool fast : {true, false}) {
+            zerocopy::setEnabled(fast);
+            (fast ? oursUp : loopUp).add(session.run(upload));
+            fresh(root / "up" / "local.bin");
+        }
+        curlUp.add(timeCommand("curl -s -u " + account + " -T " +
+                                     (work / "local.bin").string() + " " + url + home.substr(1) +
+                                     "/up/"));
         fresh(root / "up" / "local.bin");
     }
-    row("download", mb, oursDown, curlDown, "curl");
+    zerocopy::setEnabled(true);
+    std::printf("  ceiling: curl download to /dev/null %7.1f MB/s; dd writing the file %7.1f MB/s\n",
+                mb / ceiling.w(), mb / disk.w());
+    row("download, zero-copy", mb, oursDown, ceiling, "ceiling");
+    row("download, read/write fall-back", mb, loopDown, ceiling, "ceiling");
+    row("download, zero-copy", mb, oursDown, disk, "dd");
+    row("download, zero-copy", mb, oursDown, curlDown, "curl");
     if (haveLftp)
-        row("download", mb, oursDown, lftpDown, "lftp");
-    row("upload", mb, oursUp, curlUp, "curl");
-    std::printf("  resident memory growth during a download: %ld KiB at most\n", rssGrowth);
+        row("download, zero-copy", mb, oursDown, lftpDown, "lftp");
+    // Nothing reads faster than the server can: the best upload on record is curl's, which
+    // reads the file with read() and sends it with send().
+    row("upload, zero-copy", mb, oursUp, curlUp, "curl");
+    row("upload, read/write fall-back", mb, loopUp, curlUp, "curl");
+    std::printf("  bytes moved inside the kernel per zero-copy download: %.0f MiB\n",
+                static_cast<double>(zeroCopied) / kRounds / (1 << 20));
+    std::printf("  resident memory growth during a download: zero-copy %ld KiB, fall-back %ld KiB "
+                "at most\n",
+                rssGrowth, rssGrowthLoop);
 
     const double oursSmall =
         session.run("VDOW" + joinCommandItems({home + "/small"}, (down / "ours").string() + "/"));

@@ -4,14 +4,19 @@
 // A start that cannot go on ends the process at once (exit code 0, as every halt of the
 // session program). Its message is printed to stderr and, unless TANDREL_NO_MODAL=1 is set,
 // also shown in a message box; scripts and tests set the variable so nothing waits for a click.
+#include "core/window/FileListView.h"
 #include "core/window/HandOver.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryAnchor.h"
 #include "shared/Settings.h"
+#include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,13 +34,36 @@ namespace {
     std::_Exit(0);
 }
 
+// Marks the first paint of the window and the first paint of the list with a listing in it.
+class PaintMarks : public QObject {
+public:
+    PaintMarks(QWidget* window, tandrel::FileListView* list) : window_(window) {
+        window->installEventFilter(this);
+        list->detailsView()->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (watched == window_)
+                tandrel::startMark("window-painted");
+            else if (tandrel::startMarkReached("listing"))
+                tandrel::startMark("listing-painted");
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Judged before Qt takes its own options (-platform, ...) out of the command line: the
     // launcher passes exactly one argument, and anything more is not its start.
+    tandrel::startMark("main");
     const bool launched = tandrel::isStartedByLauncher(argc, argv);
     QApplication app(argc, argv);
+    tandrel::startMark("qt");
     QApplication::setApplicationName("tandrel-core");
     QApplication::setDesktopFileName("tandrel");
 
@@ -43,7 +71,10 @@ int main(int argc, char** argv) {
     if (!launched)
         halt("Initialization error!");
 
+    // Before the first settings write: see RegistryAnchor.h.
+    const platform::RegistryAnchor anchor(platform::Registry::defaultPath());
     tandrel::TTandrelForm form;
+    tandrel::startMark("form");
     tandrel::HandOver handOver;
     try {
         platform::Registry reg;
@@ -55,6 +86,8 @@ int main(int argc, char** argv) {
     if (handOver.halt)
         halt(handOver.errorBox);
 
+    tandrel::startMark("settings");
+    PaintMarks paintMarks(&form, form.fileList());
     form.beginSession(handOver.info, handOver.pendingStartCommand);
     form.show();
     return QApplication::exec();

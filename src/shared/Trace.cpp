@@ -12,10 +12,16 @@ Trace& Trace::instance() {
 
 std::string Trace::timestamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    // A listing traces every line it parses, hundreds of thousands in a big folder, nearly all
+    // within the same second: the text is made once per second and thread, not per line.
+    thread_local std::time_t last = -1;
+    thread_local char buf[32];
+    if (now != last) {
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        last = now;
+    }
     return buf;
 }
 

@@ -1,11 +1,14 @@
 // Downloads and uploads of files and folder trees through the engine, against real servers.
 #include "core/engine/CommandArgs.h"
+#include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tandrel;
@@ -296,6 +299,60 @@ TEST_F(EngineTransfer, FullDiskIsReportedAndNothingElseIsLost) {
     // The session goes on.
     run("RELO");
     EXPECT_TRUE(engine->connected);
+}
+
+// A write that the file system refuses half-way (the file size limit: EFBIG) is a full disk on
+// either path; on the kernel path the bytes in hand go to the ordinary write, which meets the
+// same refusal.
+TEST_F(EngineTransfer, AFileSizeLimitIsReportedLikeAFullDisk) {
+    PyFtpServer server;
+    writeFile(server.root().path() / "f.bin", randomBytes(3'000'000, 8));
+    useServer(server);
+    std::vector<std::string> boxes;
+    window.onErrorBox = [&](const std::string& t) { boxes.push_back(t); };
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1'000'000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Disk full writing '" + (local.path() / "f.bin").string() +
+                            "'. Free up some diskspace and try again.");
+    EXPECT_EQ(fs::file_size(local.path() / "f.bin"), 1'000'000u);
+    run("RELO");
+    EXPECT_TRUE(engine->connected);
+}
+
+// This file runs twice (tests/CMakeLists.txt): as it is, file data must move inside the kernel
+// both ways, also when a download continues a file; with TANDREL_ZERO_COPY=off it must take the
+// copy loop only. So every other test here covers both paths.
+TEST_F(EngineTransfer, FileDataTakesThePathTheEnvironmentAsksFor) {
+    namespace zc = platform::net::zerocopy;
+    PyFtpServer server;
+    const std::string content = randomBytes(3'000'000, 9);
+    writeFile(server.root().path() / "f.bin", content);
+    fs::create_directories(server.root().path() / "up");
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    writeFile(local.path() / "f.bin", content.substr(0, 1'000'000));
+    window.queueOverwrite("Resume");
+    const std::uint64_t before = zc::bytesMoved();
+    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    ASSERT_TRUE(readFile(local.path() / "f.bin") == content);
+    const std::uint64_t down = zc::bytesMoved() - before;
+    run("CWD /up");
+    run("VUPL" + joinCommandItems({(local.path() / "f.bin").string()}));
+    EXPECT_TRUE(readFile(server.root().path() / "up/f.bin") == content);
+    const std::uint64_t up = zc::bytesMoved() - before - down;
+    EXPECT_EQ(down, zc::enabled() ? 2'000'000u : 0u);
+    EXPECT_EQ(up, zc::enabled() ? 3'000'000u : 0u);
 }
 
 TEST_F(EngineTransfer, CancelStopsWithinASecond) {

@@ -21,6 +21,18 @@ public:
     virtual void writeLine(const std::string& text) = 0;
     virtual std::uint64_t receiveTo(const Sink& sink, const Progress& progress) = 0;
     virtual std::uint64_t sendFrom(const Source& source, const Progress& progress) = 0;
+    // The same with an open local file on the other end, so a plain connection can move the
+    // bytes inside the kernel. `sink` / `source` must work on that same file: a stream that
+    // cannot do better (TLS) simply uses them.
+    virtual std::uint64_t receiveToFile(int fileFd, const Sink& sink, const Progress& progress) {
+        (void)fileFd;
+        return receiveTo(sink, progress);
+    }
+    virtual std::uint64_t sendFromFile(int fileFd, const Source& source,
+                                       const Progress& progress) {
+        (void)fileFd;
+        return sendFrom(source, progress);
+    }
     virtual void setIoTimeout(int timeoutMs) = 0;
     // Safe from any thread: wakes a call blocked on the stream.
     virtual void close() = 0;
@@ -41,6 +53,13 @@ public:
     }
     std::uint64_t sendFrom(const Source& source, const Progress& progress) override {
         return client_.sendFrom(source, progress);
+    }
+    std::uint64_t receiveToFile(int fileFd, const Sink& sink, const Progress& progress) override {
+        return client_.receiveToFile(fileFd, sink, progress);
+    }
+    std::uint64_t sendFromFile(int fileFd, const Source& source,
+                               const Progress& progress) override {
+        return client_.sendFromFile(fileFd, source, progress);
     }
     void setIoTimeout(int timeoutMs) override { client_.setIoTimeout(timeoutMs); }
     void close() override { client_.close(); }

@@ -6,6 +6,7 @@
 #include "core/engine/Reporter.h"
 #include "shared/HostInfo.h"
 #include "shared/Settings.h"
+#include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
         report.message("Connection attempt " + std::to_string(a) + " of " +
                            std::to_string(attempts) + " to " + name + "...",
                        PaneColor::Black);
+        startMark("connect");
         try {
             connect(name, static_cast<std::uint16_t>(start.port), timeout);
         } catch (const SocketError& e) {
@@ -112,6 +114,7 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
                 greeting = readReply(kGreetingReadMs);
             }
             report.reply(greeting);
+            startMark("greeting");
             if (greeting.first().compare(0, 3, "220") != 0)
                 close();
         }

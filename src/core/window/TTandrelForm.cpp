@@ -24,6 +24,7 @@
 #include "shared/LogFile.h"
 #include "shared/NewFileTemplates.h"
 #include "shared/Settings.h"
+#include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
 #include <QApplication>
@@ -254,6 +255,7 @@ void TTandrelForm::openLogFiles() {
 }
 
 void TTandrelForm::startup() {
+    startMark("start-timer");
     shuttingDown_ = false;
     debugTrace("Clearing lists.");
     startShellMenus();
@@ -396,6 +398,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
 }
 
 void TTandrelForm::onLoginCompleted() {
+    startMark("login");
     enableToolbar(true);
     // Kept: an upload from the file manager is repeated after every reconnect.
     if (!pendingStartCommand_.empty())
@@ -422,6 +425,7 @@ void TTandrelForm::onListChange(const WindowMessage& m) {
         return;
     }
     const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
+    startMark("listing");
     if (engine_)
         list_->setHiddenItems(engine_->hiddenItems());
     list_->showListing(listing ? *listing : nullptr, path);

@@ -2,6 +2,7 @@
 
 #include "platform/net/HostName.h"
 #include "platform/net/SocketCore.h"
+#include "platform/net/ZeroCopy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -468,6 +469,130 @@ std::uint16_t TcpClient::peerPort() const {
     auto& d = need(impl_);
     std::lock_guard lock(d.infoMutex);
     return d.peerPort;
+}
+
+namespace {
+
+// The errors of sendfile(2) that are the connection's; any other is the file's, and the copy
+// loop's source meets it again and ends the data as it always did.
+bool connectionError(int err) {
+    return err == EPIPE || err == ECONNRESET || err == ENOTCONN || err == ECONNABORTED ||
+           err == ETIMEDOUT || err == ENETDOWN || err == ENETUNREACH || err == EHOSTUNREACH;
+}
+
+// What the copy loop continues with after the fast path: its progress counts on from `offset`.
+TcpClient::ProgressCallback continuing(const TcpClient::ProgressCallback& progress,
+                                       std::uint64_t offset) {
+    if (!progress)
+        return {};
+    return [&progress, offset](std::uint64_t done) { return progress(offset + done); };
+}
+
+} // namespace
+
+std::uint64_t TcpClient::receiveToFile(int fileFd, const Sink& sink,
+                                       const ProgressCallback& progress) {
+    namespace zc = zerocopy;
+    if (!zc::enabled() || !zc::prepareTarget(fileFd))
+        return receiveTo(sink, progress);
+    auto& d = need(impl_);
+    std::uint64_t total = 0;
+    {
+        Call call(d);
+        zc::Pipe pipe;
+        if (!pipe.ok())
+            return receiveTo(sink, progress);
+        auto afterBlock = [&] {
+            if (progress && !progress(total))
+                close();
+            if (call.aborted())
+                throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
+        };
+        if (d.readPos < d.readBuffer.size()) {
+            const std::size_t n = d.readBuffer.size() - d.readPos;
+            sink(d.readBuffer.data() + d.readPos, n);
+            d.readBuffer.clear();
+            d.readPos = 0;
+            total += n;
+            afterBlock();
+        }
+        if (d.peerClosed)
+            return total;
+        const int timeout = d.ioTimeoutMs.load();
+        for (bool fastPath = true; fastPath;) {
+            const zc::Result in = zc::socketToPipe(call.fd(), pipe, kStreamBlock);
+            if (in.step == zc::Step::Moved) {
+                for (std::size_t left = in.moved; left > 0;) {
+                    const zc::Result out = zc::pipeToFile(pipe, fileFd, left);
+                    if (out.step == zc::Step::Moved) {
+                        left -= out.moved;
+                        continue;
+                    }
+                    // The file refused or failed: the bytes still in the pipe go the slow way.
+                    d.block.resize(kStreamBlock);
+                    const std::size_t got = zc::drainPipe(pipe, d.block.data(), left);
+                    sink(d.block.data(), got);
+                    fastPath = false;
+                    break;
+                }
+                total += in.moved;
+                afterBlock();
+                continue;
+            }
+            if (call.aborted())
+                throw aborted();
+            if (in.step == zc::Step::End) {
+                d.peerClosed = true;
+                return total;
+            }
+            if (in.step == zc::Step::WouldBlock) {
+                detail::waitReady(d.sock, call.fd(), POLLIN, detail::Deadline(timeout), timeout,
+                                  "receiving data");
+                continue;
+            }
+            if (in.step == zc::Step::Failed)
+                throw systemError("receiving data failed", errno);
+            fastPath = false; // the socket refused splicing; nothing is in the pipe
+        }
+    }
+    return total + receiveTo(sink, continuing(progress, total));
+}
+
+std::uint64_t TcpClient::sendFromFile(int fileFd, const Source& source,
+                                      const ProgressCallback& progress) {
+    namespace zc = zerocopy;
+    if (!zc::enabled())
+        return sendFrom(source, progress);
+    auto& d = need(impl_);
+    std::uint64_t total = 0;
+    {
+        Call call(d);
+        const int timeout = d.ioTimeoutMs.load();
+        for (bool fastPath = true; fastPath;) {
+            const zc::Result r = zc::fileToSocket(fileFd, call.fd(), kStreamBlock);
+            if (r.step == zc::Step::Moved) {
+                total += r.moved;
+                if (progress && !progress(total))
+                    close();
+                if (call.aborted())
+                    throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
+                continue;
+            }
+            if (r.step == zc::Step::End)
+                return total;
+            if (call.aborted())
+                throw aborted();
+            if (r.step == zc::Step::WouldBlock) {
+                detail::waitReady(d.sock, call.fd(), POLLOUT, detail::Deadline(timeout), timeout,
+                                  "sending");
+                continue;
+            }
+            if (r.step == zc::Step::Failed && connectionError(errno))
+                throw systemError("sending failed", errno);
+            fastPath = false;
+        }
+    }
+    return total + sendFrom(source, continuing(progress, total));
 }
 
 } // namespace platform::net

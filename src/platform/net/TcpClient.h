@@ -75,6 +75,19 @@ public:
     // Sends everything `source` yields and returns the byte count. Does not close.
     std::uint64_t sendFrom(const Source& source, const ProgressCallback& progress = {});
 
+    // receiveTo() into the open file `fileFd`, at its position. Where the system allows it the
+    // bytes go from the socket to the file inside the kernel (ZeroCopy.h), a block at a time
+    // with `progress` after each; where it refuses, the rest takes receiveTo()'s way through
+    // `sink`, which must write to the same file. A failing write on the fast path is left to
+    // `sink` too: the bytes in hand go to it and the copy loop goes on, so a full disk is seen
+    // exactly as on the copy path.
+    std::uint64_t receiveToFile(int fileFd, const Sink& sink,
+                                const ProgressCallback& progress = {});
+    // sendFrom() out of the open file `fileFd`, from its position; where the system refuses,
+    // the rest is read by `source`, which must read the same file.
+    std::uint64_t sendFromFile(int fileFd, const Source& source,
+                               const ProgressCallback& progress = {});
+
     // The longest time writeLine/writeAll/receiveTo/sendFrom wait for the socket to make any
     // progress before throwing TimedOut. kNoTimeout waits for ever. Default 60 s.
     void setIoTimeout(int timeoutMs);

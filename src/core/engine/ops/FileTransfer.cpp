@@ -94,7 +94,8 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
 
     bool diskFull = false;
     try {
-        result.bytes = data.stream->receiveTo(
+        result.bytes = data.stream->receiveToFile(
+            file.fd,
             [&](const char* bytes, std::size_t n) {
                 if (!diskFull && !writeAll(file.fd, bytes, n))
                     diskFull = true;
@@ -169,7 +170,8 @@ FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
         return result;
     }
     try {
-        result.bytes = data.stream->sendFrom(
+        result.bytes = data.stream->sendFromFile(
+            file.fd,
             [&](char* buffer, std::size_t capacity) -> std::size_t {
                 for (;;) {
                     const ssize_t r = ::read(file.fd, buffer, capacity);
