@@ -110,6 +110,10 @@ LautoUpdater::Outcome LautoUpdater::execute() {
     const std::string address = http.getText(serviceQuery(server, *version, "file"));
     if (address == "ERROR" || address == "NONEW")
         return Outcome::NoUpdate;
+    // Checked before the user is asked: an address we would refuse is no offer at all.
+    const auto name = archiveFileName(address);
+    if (!name)
+        throw std::runtime_error("refused archive address: " + address);
     UpdateOffer offer;
     offer.newVersionText = http.getText(serviceQuery(server, *version, "versionString"));
     offer.serverAddress = server;
@@ -125,9 +129,6 @@ LautoUpdater::Outcome LautoUpdater::execute() {
         throw std::runtime_error("the announced size is not a number");
     notifyWindow_.post(WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{0, *size}));
 
-    const auto name = archiveFileName(address);
-    if (!name)
-        throw std::runtime_error("refused archive address: " + address);
     const std::string target = installDir_ + *name;
     {
         // O_NOFOLLOW: a link of that name must not send the download somewhere else.

@@ -44,6 +44,7 @@ void UpdateCheck::shutdown() {
     if (openQuestion_)
         openQuestion_->answer(false);
     openQuestion_.reset();
+    newVersionForm_->hide();
     if (worker_) {
         worker_->stop();
         worker_->join();
