@@ -46,7 +46,15 @@ public:
 
     // What the last run did, for traces and tests.
     enum class Outcome {
-        Running, Disabled, NoServer, NoUpdate, Declined, SystemWide, Started, Failed, Stopped
+        Running,
+        Disabled,
+        NoServer,
+        NoUpdate,
+        Declined,
+        SystemWide,
+        Started,
+        Failed,
+        Stopped
     };
     Outcome outcome() const { return outcome_.load(); }
 

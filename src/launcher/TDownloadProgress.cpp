@@ -21,7 +21,8 @@ void TDownloadProgress::showProgress(std::int64_t bytesReceived, std::int64_t do
         raise();
     }
     ui_->ProgressBar1->setValue(progressPercent(bytesReceived, downloadSize));
-    ui_->Label2->setText(QStringLiteral("Downloading: %1 of %2").arg(bytesReceived).arg(downloadSize));
+    ui_->Label2->setText(
+        QStringLiteral("Downloading: %1 of %2").arg(bytesReceived).arg(downloadSize));
 }
 
 QString TDownloadProgress::labelText() const {

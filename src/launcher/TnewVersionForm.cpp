@@ -47,9 +47,9 @@ void TnewVersionForm::ask(const QString& installed, const QString& offered,
     ui_->currentVersion->setText(installed);
     ui_->newVersion->setText(offered);
     const QString host = QUrl(serverAddress).host();
-    ui_->sourceLine->setText(host.isEmpty()
-                                 ? QStringLiteral("The new version available is:")
-                                 : QStringLiteral("The new version available from %1 is:").arg(host));
+    ui_->sourceLine->setText(
+        host.isEmpty() ? QStringLiteral("The new version available is:")
+                       : QStringLiteral("The new version available from %1 is:").arg(host));
     ui_->Edit1->setText(kNoneSelected);
     ui_->Button1->setFocus();
     show();

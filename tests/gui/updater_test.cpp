@@ -60,12 +60,12 @@ TEST(UpdateRules, ArchiveNamesThatMayBeWrittenIntoTheInstallation) {
         {"https://h/dl/..", ""},
         {"https://h/dl/.zip", ""},
         {"https://h/dl/.hidden.zip", ""},
-        {"https://h/dl/tandrel", ""},         // would replace the launcher with an archive
+        {"https://h/dl/tandrel", ""}, // would replace the launcher with an archive
         {"https://h/dl/tandrel-core.exe", ""},
         {"https://h/get?f=a.zip", ""},
         {"https://h/dl/a%2F..%2Fb.zip", ""},
         {"https://h/dl/a b.zip", ""},
-        {"NONEW\n", ""},                      // a reply with a line break is an address, a bad one
+        {"NONEW\n", ""}, // a reply with a line break is an address, a bad one
     };
     for (const auto& c : cases) {
         const auto name = archiveFileName(c.address);
@@ -78,8 +78,10 @@ TEST(UpdateRules, ProgressPercentWithUnknownOrWrongSizes) {
     const struct {
         std::int64_t received, size;
         int percent;
-    } cases[] = {{0, 1000, 0},  {5, 1000, 1},   {994, 1000, 99}, {1000, 1000, 100},
-                 {50, 0, 0},    {50, -3, 0},    {2000, 1000, 100}, {std::int64_t{3} << 32, std::int64_t{4} << 32, 75}};
+    } cases[] = {{0, 1000, 0},      {5, 1000, 1},
+                 {994, 1000, 99},   {1000, 1000, 100},
+                 {50, 0, 0},        {50, -3, 0},
+                 {2000, 1000, 100}, {std::int64_t{3} << 32, std::int64_t{4} << 32, 75}};
     for (const auto& c : cases)
         EXPECT_EQ(progressPercent(c.received, c.size), c.percent) << c.received << "/" << c.size;
 }
@@ -104,8 +106,9 @@ TEST(UpdateRules, OnlyARegularExecutableInsideTheInstallationStarts) {
 }
 
 TEST(UpdateQuestion, ChangelogAddressEncodesTheOfferedVersion) {
-    EXPECT_EQ(changelogAddress(QStringLiteral("https://u.example/"), QStringLiteral("1.3 beta&x=1")),
-              QStringLiteral("https://u.example/changelog.php?version=1.3%20beta%26x%3D1"));
+    EXPECT_EQ(
+        changelogAddress(QStringLiteral("https://u.example/"), QStringLiteral("1.3 beta&x=1")),
+        QStringLiteral("https://u.example/changelog.php?version=1.3%20beta%26x%3D1"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +129,8 @@ protected:
         setenv(platform::http::kExtraCaEnv, authority.caFile().c_str(), 1);
         fs::create_directories(install);
         // The question shows the installed version read from the session program's stamp.
-        writeFile(install / "tandrel-core", std::string("\x7f" "ELF...TANDREL-FILEVERSION:") +
+        writeFile(install / "tandrel-core", std::string("\x7f"
+                                                        "ELF...TANDREL-FILEVERSION:") +
                                                 kInstalled + "\n");
         platform::Registry reg;
         reg.writeString(tandrel::kRootKey, "InstallDir", install.string());
@@ -166,7 +170,8 @@ protected:
     }
     bool downloaded() const {
         for (const auto& r : server->requests())
-            if (r.find("patch7.zip") != std::string::npos || r.find("what=size") != std::string::npos)
+            if (r.find("patch7.zip") != std::string::npos ||
+                r.find("what=size") != std::string::npos)
                 return true;
         return false;
     }

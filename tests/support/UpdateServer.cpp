@@ -33,13 +33,15 @@ TestAuthority::TestAuthority(const std::string& name) {
     const std::string newKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     run("cd '" + d + "' && openssl req -x509 " + newKey +
         " -keyout ca.key -out ca.pem -days 2 -subj '/CN=" + name +
-        "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
+        "' -addext basicConstraints=critical,CA:TRUE -addext "
+        "keyUsage=critical,keyCertSign,cRLSign");
     writeFile(dir_.path() / "server.ext",
               "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
               "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n");
     run("cd '" + d + "' && openssl req -new " + newKey +
         " -keyout server.key -out server.csr -subj '/CN=127.0.0.1'");
-    run("cd '" + d + "' && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key "
+    run("cd '" + d +
+        "' && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key "
         "-CAcreateserial -out server.pem -days 2 -extfile server.ext");
 }
 
@@ -49,10 +51,14 @@ UpdateServer::UpdateServer(const TestAuthority& authority, const std::string& ha
     const fs::path portFile = dir_.path() / "port";
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      TANDREL_SOURCE_DIR "/tests/support/https_update_fixture.py",
-                                     "--cert", authority.serverCert().string(),
-                                     "--key", authority.serverKey().string(),
-                                     "--dir", dir_.str(),
-                                     "--port-file", portFile.string()};
+                                     "--cert",
+                                     authority.serverCert().string(),
+                                     "--key",
+                                     authority.serverKey().string(),
+                                     "--dir",
+                                     dir_.str(),
+                                     "--port-file",
+                                     portFile.string()};
     if (!hang.empty()) {
         argv.push_back("--hang");
         argv.push_back(hang);

@@ -21,9 +21,8 @@ void makeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& 
             if (index < 0)
                 zip_source_free(src);
         }
-        if (index < 0 ||
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX, e.mode << 16) != 0) {
+        if (index < 0 || zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0,
+                                                          ZIP_OPSYS_UNIX, e.mode << 16) != 0) {
             const std::string why = zip_strerror(za);
             zip_discard(za);
             throw std::runtime_error("cannot add " + e.name + ": " + why);

@@ -9,8 +9,8 @@ namespace testsupport {
 
 struct ZipEntry {
     std::string name;
-    std::string data;           // a link's target for a link
-    unsigned mode = 0100644;    // Unix type and permission bits, as zip tools store them
+    std::string data;        // a link's target for a link
+    unsigned mode = 0100644; // Unix type and permission bits, as zip tools store them
 };
 
 inline ZipEntry zipLink(std::string name, std::string target) {

@@ -25,9 +25,9 @@ std::vector<std::string> treeOf(const fs::path& root) {
 }
 
 struct Playground {
-    TempDir top;                                   // holds both folders and the archive
-    fs::path target = top.path() / "install";      // where the archive goes
-    fs::path outside = top.path() / "outside";     // must stay empty
+    TempDir top;                               // holds both folders and the archive
+    fs::path target = top.path() / "install";  // where the archive goes
+    fs::path outside = top.path() / "outside"; // must stay empty
     fs::path archive = top.path() / "update.zip";
     Playground() {
         fs::create_directories(target);

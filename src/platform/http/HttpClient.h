@@ -18,9 +18,9 @@ public:
 };
 
 struct HttpLimits {
-    long connectSeconds = 20;     // until the TLS connection stands
-    long stallSeconds = 30;       // no byte for this long ends the request
-    long textSeconds = 60;        // a whole text answer
+    long connectSeconds = 20; // until the TLS connection stands
+    long stallSeconds = 30;   // no byte for this long ends the request
+    long textSeconds = 60;    // a whole text answer
     std::size_t maxTextBytes = 64 * 1024;
     std::int64_t maxFileBytes = std::int64_t{1} << 30;
 };

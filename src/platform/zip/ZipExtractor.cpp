@@ -70,7 +70,7 @@ std::string readLinkTarget(zip_t* za, const Entry& e) {
     if (e.size > 4096)
         fail("link target too long: " + e.name);
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(za, e.index, 0),
-                                                        zip_fclose);
+                                                         zip_fclose);
     if (!f)
         fail("cannot read " + e.name + ": " + zip_strerror(za));
     std::string target(e.size, '\0');
@@ -134,8 +134,8 @@ Fd openFolderChain(int root, const std::vector<std::string_view>& parts, size_t 
         const std::string part(parts[i]);
         if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
             fail("cannot create the folder of " + entryName, errno);
-        Fd next(::openat(current.get(), part.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd next(
+            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
             fail("cannot enter the folder of " + entryName, errno);
         current = std::move(next);
@@ -150,13 +150,13 @@ std::string partName(const std::string& leaf) {
 void writeFile(zip_t* za, int folder, const std::string& leaf, const Entry& e) {
     const std::string part = partName(leaf);
     ::unlinkat(folder, part.c_str(), 0);
-    Fd out(::openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600));
+    Fd out(
+        ::openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         fail("cannot create " + e.name, errno);
     try {
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(za, e.index, 0),
-                                                             zip_fclose);
+                                                              zip_fclose);
         if (!in)
             fail("cannot read " + e.name + ": " + zip_strerror(za));
         char buffer[64 * 1024];
