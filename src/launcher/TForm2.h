@@ -40,6 +40,7 @@ public:
     const QStringList& hostList() const { return hostList_; }
     bool startupDone() const { return startupDone_; }
     bool isFirstInstance() const { return instance_.isFirst(); }
+    QTimer* checkForUpdateTimer() const { return CheckForUpdateTimer_; }
 
     // The settings dialog switches the clipboard monitor on and off through this.
     void setClipboardMonitor(bool on) { clipboardMonitorOn_ = on; }

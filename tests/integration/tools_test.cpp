@@ -70,6 +70,23 @@ TEST(SetupTool, CreatesTheTreeAndKeepsUserChanges) {
               std::filesystem::path(programPath("tandrel-setup")).parent_path().string());
 }
 
+TEST(SetupTool, RecordsTheUpdateServerOnlyWhenAskedOrMissing) {
+    testsupport::TempRegistry temp;
+    const std::string setup = programPath("tandrel-setup") + " --quiet --no-desktop";
+    platform::Registry r(temp.file());
+    ASSERT_EQ(runCommand(setup), 0);
+    EXPECT_EQ(r.readString(kRoot, "updateServer").rfind("https://", 0), 0u);
+    r.writeString(kRoot, "updateServer", "https://mirror.example");
+    ASSERT_EQ(runCommand(setup), 0);
+    EXPECT_EQ(r.readString(kRoot, "updateServer"), "https://mirror.example");
+    ASSERT_EQ(runCommand(setup + " --update-server https://127.0.0.1:8443"), 0);
+    EXPECT_EQ(r.readString(kRoot, "updateServer"), "https://127.0.0.1:8443");
+    ASSERT_EQ(runCommand(setup + " --update-server ''"), 0); // no update check
+    EXPECT_EQ(r.readString(kRoot, "updateServer"), "");
+    EXPECT_NE(runCommand(setup + " --update-server http://plain.example 2>/dev/null"), 0);
+    EXPECT_EQ(r.readString(kRoot, "updateServer"), "");
+}
+
 TEST(RegTool, SetGetDeleteAndExitCodes) {
     testsupport::TempRegistry temp;
     const std::string key = q(kRoot + "\\connect\\new.host");

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kHelp = R"(Usage: tandrel-setup [--install-dir DIR] [--no-desktop] [--quiet]
+const char* kHelp = R"(Usage: tandrel-setup [--install-dir DIR] [--update-server URL] [--no-desktop]
+                     [--quiet]
 
 Prepares your settings tree for the Tandrel suite:
   - creates the branch \Software\Vorsen\Tandrel\1.2 of the tree,
@@ -30,6 +32,9 @@ Prepares your settings tree for the Tandrel suite:
     folder of this tandrel-setup; --install-dir names another),
   - writes the initial value of every integer setting that is still missing,
   - gives a tree without a keep-alive list the single command NOOP,
+  - records the address of the update service (updateServer) when none is
+    recorded yet; --update-server sets it (an https:// address; an empty one
+    turns the update check off),
   - installs a menu entry for tandrel that offers it for ftp: addresses and
     site link files (*.tlk), the link files' MIME type and the icon under
     $XDG_DATA_HOME (default ~/.local/share), and a hidden entry with an icon
@@ -68,6 +73,7 @@ std::string dataHome() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string installDir;
+    std::optional<std::string> updateServer;
     bool quiet = false;
     bool desktop = true;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -81,6 +87,12 @@ int main(int argc, char** argv) {
             desktop = false;
         } else if (args[i] == "--install-dir" && i + 1 < args.size()) {
             installDir = args[++i];
+        } else if (args[i] == "--update-server" && i + 1 < args.size()) {
+            updateServer = args[++i];
+            if (!updateServer->empty() && updateServer->rfind("https://", 0) != 0) {
+                std::cerr << "tandrel-setup: the update server must be an https:// address\n";
+                return 2;
+            }
         } else {
             std::cerr << "tandrel-setup: unknown argument: " << args[i] << "\n\n" << kHelp;
             return 2;
@@ -107,6 +119,11 @@ int main(int argc, char** argv) {
                     ++added;
                 }
             }
+            // The update check asks this address; a packager or a test points it elsewhere.
+            if (updateServer)
+                reg.writeString(tandrel::kRootKey, "updateServer", *updateServer);
+            else if (!reg.valueExists(tandrel::kRootKey, "updateServer"))
+                reg.writeString(tandrel::kRootKey, "updateServer", TANDREL_UPDATE_SERVER);
             // Without a list an idle session would send nothing and be dropped by the server.
             // A list that exists is the user's, even an empty one.
             if (!reg.keyExists(tandrel::kStayAliveKey)) {

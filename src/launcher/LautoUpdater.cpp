@@ -1,0 +1,179 @@
+#include "launcher/LautoUpdater.h"
+
+#include "launcher/UpdateRules.h"
+#include "platform/http/HttpClient.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/registry/Registry.h"
+#include "platform/zip/ZipExtractor.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Trace.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tandrel::launcher {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressStep = std::chrono::milliseconds(100);
+constexpr auto kAnswerPoll = std::chrono::milliseconds(100);
+
+void trace(const std::string& text) {
+    debugTrace("autoUpdater: " + text);
+}
+
+// Reads `autoupdate`, writing 1 when it is absent; false when the check is switched off.
+bool checkSwitchedOn() {
+    ::platform::Registry reg;
+    if (!reg.valueExists(kRootKey, "autoupdate")) {
+        reg.writeInt(kRootKey, "autoupdate", 1);
+        return true;
+    }
+    return reg.readInt(kRootKey, "autoupdate") != 0;
+}
+
+struct Stopped {};
+
+} // namespace
+
+LautoUpdater::LautoUpdater(std::string installedVersion, WindowPort& notifyWindow,
+                           std::string installDir)
+    : installedVersion_(std::move(installedVersion)), notifyWindow_(notifyWindow),
+      installDir_(std::move(installDir)) {}
+
+LautoUpdater::~LautoUpdater() {
+    stop();
+    join();
+}
+
+void LautoUpdater::start() {
+    thread_ = std::thread([this] { run(); });
+}
+
+void LautoUpdater::stop() {
+    stopRequested_ = true;
+}
+
+void LautoUpdater::join() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void LautoUpdater::run() {
+    Outcome result = Outcome::Failed;
+    try {
+        result = execute();
+    } catch (const Stopped&) {
+        result = Outcome::Stopped;
+    } catch (const std::exception& e) {
+        // The check is a background courtesy: a failure is no reason to disturb the user.
+        trace(std::string("ended: ") + e.what());
+        result = stopRequested_ ? Outcome::Stopped : Outcome::Failed;
+    }
+    outcome_ = result;
+    finished_ = true;
+}
+
+bool LautoUpdater::askUser(const UpdateOffer& offer) {
+    auto slot = std::make_shared<AnswerSlot>();
+    notifyWindow_.post(WindowMessage(kAutoUpdateRequest, 0, 0, offer, slot));
+    // The user may take their time; quitting still gets through.
+    while (!slot->waitFor(kAnswerPoll)) {
+        if (stopRequested_) {
+            slot->abandon();
+            throw Stopped{};
+        }
+    }
+    const std::any answer = slot->wait();
+    const bool* yes = std::any_cast<bool>(&answer);
+    return yes && *yes;
+}
+
+LautoUpdater::Outcome LautoUpdater::execute() {
+    trace("start, installed version " + installedVersion_);
+    if (!checkSwitchedOn())
+        return Outcome::Disabled;
+    const std::string server = ::platform::Registry().readString(kRootKey, "updateServer");
+    if (server.empty()) {
+        trace("no update server configured");
+        return Outcome::NoServer;
+    }
+    const auto version = parseVersion(installedVersion_);
+    if (!version)
+        throw std::runtime_error("the installed version is unknown");
+
+    const ::platform::http::HttpClient http([this] { return stopRequested_.load(); });
+    const std::string address = http.getText(serviceQuery(server, *version, "file"));
+    if (address == "ERROR" || address == "NONEW")
+        return Outcome::NoUpdate;
+    // Checked before the user is asked: an address we would refuse is no offer at all.
+    const auto name = archiveFileName(address);
+    if (!name)
+        throw std::runtime_error("refused archive address: " + address);
+    UpdateOffer offer;
+    offer.newVersionText = http.getText(serviceQuery(server, *version, "versionString"));
+    offer.serverAddress = server;
+    offer.systemWide = isSystemWideInstall(installDir_);
+    const bool accepted = askUser(offer);
+    if (offer.systemWide)
+        return Outcome::SystemWide;
+    if (!accepted)
+        return Outcome::Declined;
+
+    const auto size = parseSize(http.getText(serviceQuery(server, *version, "size")));
+    if (!size)
+        throw std::runtime_error("the announced size is not a number");
+    notifyWindow_.post(WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{0, *size}));
+
+    const std::string target = installDir_ + *name;
+    {
+        // O_NOFOLLOW: a link of that name must not send the download somewhere else.
+        ::unlink(target.c_str());
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + target + ": " + std::strerror(errno));
+        auto lastPost = Clock::now() - kProgressStep;
+        std::int64_t lastCount = -1;
+        auto progress = [&](std::int64_t received) {
+            // Every step would flood the window with events; a few a second read the same.
+            if (Clock::now() - lastPost < kProgressStep)
+                return;
+            lastPost = Clock::now();
+            lastCount = received;
+            notifyWindow_.post(
+                WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{received, *size}));
+        };
+        try {
+            http.getToFile(address, fd, progress);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        const off_t total = ::lseek(fd, 0, SEEK_CUR);
+        if (::close(fd) != 0)
+            throw std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
+        if (total != lastCount)
+            notifyWindow_.post(
+                WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{total, *size}));
+    }
+    if (stopRequested_)
+        throw Stopped{};
+
+    const auto written = ::platform::zip::extractAll(target, installDir_);
+    trace("unpacked " + std::to_string(written.size()) + " entries into " + installDir_);
+    const std::string program = installDir_ + updateProgramName(*name);
+    if (!isStartableProgram(installDir_, program))
+        throw std::runtime_error("no program to start: " + program);
+    const auto started = tandrel::platform::spawnProgram({program}, installDir_);
+    if (started.pid < 0)
+        throw std::runtime_error("cannot start " + program + ": " + started.error);
+    trace("started " + program);
+    return Outcome::Started;
+}
+
+} // namespace tandrel::launcher

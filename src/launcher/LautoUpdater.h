@@ -1,0 +1,75 @@
+#pragma once
+// The update check's worker thread. It asks the update service whether a newer release
+// exists, asks the user through the launcher's window (never touching a widget itself),
+// downloads the archive with progress, unpacks it into the installation folder and starts the
+// program it brings. Every failure ends the run quietly (with a trace line); stop() ends a
+// request in progress within about a second and releases an open question.
+
+#include "shared/WindowPort.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace tandrel::launcher {
+
+// The launcher's messages of the update check (offsets from WM_USER).
+inline constexpr int kAutoUpdateRequest = 3;  // asked: UpdateOffer, answered with bool Yes
+inline constexpr int kAutoUpdateProgress = 4; // posted: UpdateProgress
+
+struct UpdateOffer {
+    std::string newVersionText;
+    std::string serverAddress;
+    // The installation belongs to the system: the user is told where updates come from, and
+    // the answer does not matter.
+    bool systemWide = false;
+};
+
+struct UpdateProgress {
+    std::int64_t bytesReceived = 0;
+    std::int64_t downloadSize = 0;
+};
+
+class LautoUpdater {
+public:
+    // `installDir` ends with "/". The window must outlive the thread or be shut down first.
+    LautoUpdater(std::string installedVersion, WindowPort& notifyWindow, std::string installDir);
+    ~LautoUpdater(); // stops and joins
+    LautoUpdater(const LautoUpdater&) = delete;
+    LautoUpdater& operator=(const LautoUpdater&) = delete;
+
+    void start();
+    void stop();
+    void join();
+    bool finished() const { return finished_.load(); }
+
+    // What the last run did, for traces and tests.
+    enum class Outcome {
+        Running,
+        Disabled,
+        NoServer,
+        NoUpdate,
+        Declined,
+        SystemWide,
+        Started,
+        Failed,
+        Stopped
+    };
+    Outcome outcome() const { return outcome_.load(); }
+
+private:
+    void run();
+    Outcome execute();
+    bool askUser(const UpdateOffer& offer);
+
+    std::string installedVersion_;
+    WindowPort& notifyWindow_;
+    std::string installDir_;
+    std::thread thread_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<Outcome> outcome_{Outcome::Running};
+};
+
+} // namespace tandrel::launcher

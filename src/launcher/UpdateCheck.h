@@ -1,0 +1,48 @@
+#pragma once
+// The window side of the update check: each tick of the launcher's update timer starts one
+// LautoUpdater; its question and progress messages arrive here on the window thread and are
+// shown with TnewVersionForm and TDownloadProgress. Going away (or quitting) stops the worker
+// and answers an open question "no".
+
+#include "qtplatform/messages/QtWindowPort.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QTimer;
+
+namespace tandrel::launcher {
+
+class LautoUpdater;
+class TDownloadProgress;
+class TnewVersionForm;
+
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    // `checkTimer` is the launcher's update timer, stopped once a question has been asked.
+    explicit UpdateCheck(QTimer* checkTimer = nullptr, QObject* parent = nullptr);
+    ~UpdateCheck() override;
+
+    // One tick: starts a worker unless one is still busy.
+    void check(const QString& coreVersion);
+    void OnWMAUTOUPDATEREQUEST(const WindowMessage& message);
+    void OnWMAUTOUPDATEPROGRESS(const WindowMessage& message);
+    // Stops the worker, answering an open question "no"; waits for it (about a second at most).
+    void shutdown();
+
+    TnewVersionForm* newVersionForm() const { return newVersionForm_.get(); }
+    TDownloadProgress* downloadProgress() const { return downloadProgress_.get(); }
+    LautoUpdater* worker() const { return worker_.get(); }
+
+private:
+    QPointer<QTimer> checkTimer_;
+    std::unique_ptr<TnewVersionForm> newVersionForm_;
+    std::unique_ptr<TDownloadProgress> downloadProgress_;
+    QtWindowPort port_;
+    std::shared_ptr<AnswerSlot> openQuestion_;
+    std::unique_ptr<LautoUpdater> worker_;
+};
+
+} // namespace tandrel::launcher

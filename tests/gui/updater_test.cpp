@@ -1,0 +1,339 @@
+// The launcher's update check against a local HTTPS service with a test certificate
+// authority: the rules it decides by, and whole runs from the first request to the started
+// program.
+#include "launcher/Hooks.h"
+#include "launcher/LautoUpdater.h"
+#include "launcher/TDownloadProgress.h"
+#include "launcher/TnewVersionForm.h"
+#include "launcher/UpdateCheck.h"
+#include "launcher/UpdateRules.h"
+#include "platform/http/HttpClient.h"
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+#include "support/UpdateServer.h"
+#include "support/ZipMaker.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace tandrel::launcher;
+using namespace testsupport;
+using Outcome = LautoUpdater::Outcome;
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+TEST(UpdateRules, QueryCarriesMajorMinorAndBuild) {
+    const auto v = parseVersion("1.2.0.35");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(serviceQuery("https://u.example/", *v, "file"),
+              "https://u.example/patches/tandrel.php?x=1&y=2&z=35&what=file");
+    for (const char* bad : {"", "1.2.0", "1.2.0.35.1", "1.2.x.35", "1..0.35", " 1.2.0.35"})
+        EXPECT_FALSE(parseVersion(bad)) << bad;
+}
+
+TEST(UpdateRules, AnswersAreTakenExactly) {
+    EXPECT_EQ(parseSize("12345"), 12345);
+    EXPECT_EQ(parseSize("0"), 0);
+    for (const char* bad : {"", "12345\n", " 12", "-1", "1e5", "99999999999999999999"})
+        EXPECT_FALSE(parseSize(bad)) << bad;
+}
+
+TEST(UpdateRules, ArchiveNamesThatMayBeWrittenIntoTheInstallation) {
+    const struct {
+        const char* address;
+        const char* name; // "" when refused
+    } cases[] = {
+        {"https://h/dl/patch7.zip", "patch7.zip"},
+        {"https://h/dl/Tandrel-1.2_1+b.ZIP", "Tandrel-1.2_1+b.ZIP"},
+        {"https://h/dl/", ""},
+        {"https://h/dl/..", ""},
+        {"https://h/dl/.zip", ""},
+        {"https://h/dl/.hidden.zip", ""},
+        {"https://h/dl/tandrel", ""}, // would replace the launcher with an archive
+        {"https://h/dl/tandrel-core.exe", ""},
+        {"https://h/get?f=a.zip", ""},
+        {"https://h/dl/a%2F..%2Fb.zip", ""},
+        {"https://h/dl/a b.zip", ""},
+        {"NONEW\n", ""}, // a reply with a line break is an address, a bad one
+    };
+    for (const auto& c : cases) {
+        const auto name = archiveFileName(c.address);
+        EXPECT_EQ(name.value_or(""), c.name) << c.address;
+    }
+    EXPECT_EQ(updateProgramName("patch7.zip"), "patch7");
+}
+
+TEST(UpdateRules, ProgressPercentWithUnknownOrWrongSizes) {
+    const struct {
+        std::int64_t received, size;
+        int percent;
+    } cases[] = {{0, 1000, 0},      {5, 1000, 1},
+                 {994, 1000, 99},   {1000, 1000, 100},
+                 {50, 0, 0},        {50, -3, 0},
+                 {2000, 1000, 100}, {std::int64_t{3} << 32, std::int64_t{4} << 32, 75}};
+    for (const auto& c : cases)
+        EXPECT_EQ(progressPercent(c.received, c.size), c.percent) << c.received << "/" << c.size;
+}
+
+TEST(UpdateRules, OnlyARegularExecutableInsideTheInstallationStarts) {
+    TempDir top;
+    const fs::path install = top.path() / "install";
+    writeFile(install / "patch7", "#!/bin/sh\n");
+    fs::permissions(install / "patch7", fs::perms::owner_all);
+    writeFile(install / "plain", "data");
+    writeFile(top.path() / "elsewhere", "#!/bin/sh\n");
+    fs::permissions(top.path() / "elsewhere", fs::perms::owner_all);
+    fs::create_symlink(top.path() / "elsewhere", install / "linked");
+    fs::create_directories(install / "folder");
+    const std::string dir = install.string() + "/";
+    EXPECT_TRUE(isStartableProgram(dir, dir + "patch7"));
+    EXPECT_FALSE(isStartableProgram(dir, dir + "plain"));
+    EXPECT_FALSE(isStartableProgram(dir, dir + "linked"));
+    EXPECT_FALSE(isStartableProgram(dir, dir + "folder"));
+    EXPECT_FALSE(isStartableProgram(dir, dir + "missing"));
+    EXPECT_FALSE(isStartableProgram(dir, dir + "../elsewhere"));
+}
+
+TEST(UpdateQuestion, ChangelogAddressEncodesTheOfferedVersion) {
+    EXPECT_EQ(
+        changelogAddress(QStringLiteral("https://u.example/"), QStringLiteral("1.3 beta&x=1")),
+        QStringLiteral("https://u.example/changelog.php?version=1.3%20beta%26x%3D1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole runs
+
+namespace {
+
+constexpr const char* kInstalled = "1.2.0.35";
+
+// The update program the archives bring: it leaves a mark in the folder it was started in.
+const std::string kStandIn = "#!/bin/sh\necho \"started in $(pwd)\" > started.txt\n";
+
+class UpdateRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(proxy); // loopback only, never through a proxy
+        setenv(platform::http::kExtraCaEnv, authority.caFile().c_str(), 1);
+        fs::create_directories(install);
+        // The question shows the installed version read from the session program's stamp.
+        writeFile(install / "tandrel-core", std::string("\x7f"
+                                                        "ELF...TANDREL-FILEVERSION:") +
+                                                kInstalled + "\n");
+        platform::Registry reg;
+        reg.writeString(tandrel::kRootKey, "InstallDir", install.string());
+        checkTimer.start(60'000);
+    }
+    void TearDown() override { unsetenv(platform::http::kExtraCaEnv); }
+
+    void startServer(const TestAuthority& signer, const std::string& hang = "") {
+        server = std::make_unique<UpdateServer>(signer, hang);
+        platform::Registry().writeString(tandrel::kRootKey, "updateServer", server->address());
+    }
+    // An update on offer: `entries` make the archive patch7.zip.
+    void offer(const std::vector<ZipEntry>& entries, const std::string& name = "patch7.zip") {
+        const fs::path zip = top.path() / name;
+        makeZip(zip, entries);
+        const std::string bytes = readFile(zip);
+        server->addFile(name, bytes);
+        server->setAnswer("file", server->address() + "/" + name);
+        server->setAnswer("versionString", "1.2.1.40");
+        server->setAnswer("size", std::to_string(bytes.size()));
+    }
+    // Runs one check to its end; answers the question with `answer` when one comes.
+    Outcome runCheck(const std::function<void(TnewVersionForm*)>& answer = {}) {
+        updates.check(QString::fromLatin1(kInstalled));
+        EXPECT_TRUE(updates.worker());
+        bool asked = false;
+        EXPECT_TRUE(pumpUntil([&] {
+            if (!asked && updates.newVersionForm()->isVisible()) {
+                asked = true;
+                if (answer)
+                    answer(updates.newVersionForm());
+            }
+            return updates.worker()->finished();
+        }));
+        questionShown = asked;
+        return updates.worker()->outcome();
+    }
+    bool downloaded() const {
+        for (const auto& r : server->requests())
+            if (r.find("patch7.zip") != std::string::npos ||
+                r.find("what=size") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    TempRegistry registry;
+    TempDir top;
+    fs::path install = top.path() / "install";
+    TestAuthority authority{"Tandrel Test CA"};
+    std::unique_ptr<UpdateServer> server;
+    QTimer checkTimer;
+    UpdateCheck updates{&checkTimer};
+    bool questionShown = false;
+};
+
+void clickYes(TnewVersionForm* f) {
+    f->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+}
+
+} // namespace
+
+TEST_F(UpdateRun, NoUpdateAsksOnceAndSwitchesTheCheckOnWhenUnset) {
+    startServer(authority);
+    server->setAnswer("file", "NONEW");
+    EXPECT_EQ(runCheck(), Outcome::NoUpdate);
+    EXPECT_FALSE(questionShown);
+    EXPECT_EQ(server->requests(),
+              std::vector<std::string>{"/patches/tandrel.php?x=1&y=2&z=35&what=file"});
+    EXPECT_EQ(platform::Registry().readInt(tandrel::kRootKey, "autoupdate"), 1);
+    EXPECT_TRUE(checkTimer.isActive());
+
+    server->setAnswer("file", "ERROR");
+    EXPECT_EQ(runCheck(), Outcome::NoUpdate);
+}
+
+TEST_F(UpdateRun, SwitchedOffMakesNoRequest) {
+    startServer(authority);
+    platform::Registry().writeInt(tandrel::kRootKey, "autoupdate", 0);
+    EXPECT_EQ(runCheck(), Outcome::Disabled);
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(UpdateRun, AcceptedUpdateIsDownloadedUnpackedAndStarted) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}, {"docs/changes.txt", "what is new"}});
+    QString currentLabel, newLabel;
+    const Outcome outcome = runCheck([&](TnewVersionForm* f) {
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Tandrel update available!"));
+        currentLabel = f->findChild<QLabel*>(QStringLiteral("currentVersion"))->text();
+        newLabel = f->findChild<QLabel*>(QStringLiteral("newVersion"))->text();
+        EXPECT_EQ(f->answer(), QStringLiteral("NONE_SELECTED"));
+        clickYes(f);
+    });
+    ASSERT_EQ(outcome, Outcome::Started) << ::testing::PrintToString(server->requests());
+    EXPECT_EQ(currentLabel, QString::fromLatin1(kInstalled));
+    EXPECT_EQ(newLabel, QStringLiteral("1.2.1.40"));
+    EXPECT_FALSE(updates.newVersionForm()->isVisible());
+    EXPECT_FALSE(checkTimer.isActive()); // one question per run of the launcher
+
+    const std::string size = std::to_string(fs::file_size(top.path() / "patch7.zip"));
+    pumpUntil([&] { return updates.downloadProgress()->percent() == 100; }, 5s);
+    EXPECT_TRUE(updates.downloadProgress()->isVisible());
+    EXPECT_EQ(updates.downloadProgress()->labelText(),
+              QString::fromStdString("Downloading: " + size + " of " + size));
+    EXPECT_EQ(readFile(install / "docs/changes.txt"), "what is new");
+    EXPECT_EQ(readFile(install / "patch7.zip"), readFile(top.path() / "patch7.zip"));
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(install / "started.txt"); }, 10s));
+    EXPECT_EQ(readFile(install / "started.txt"), "started in " + install.string() + "\n");
+}
+
+TEST_F(UpdateRun, CloseBoxMeansNoAndNothingIsDownloaded) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    QString answer;
+    EXPECT_EQ(runCheck([&](TnewVersionForm* f) {
+                  f->close();
+                  answer = f->answer();
+              }),
+              Outcome::Declined);
+    EXPECT_TRUE(questionShown);
+    EXPECT_EQ(answer, QStringLiteral("NO"));
+    EXPECT_FALSE(downloaded());
+    EXPECT_FALSE(updates.downloadProgress()->isVisible());
+    EXPECT_FALSE(checkTimer.isActive());
+    EXPECT_FALSE(fs::exists(install / "patch7"));
+}
+
+TEST_F(UpdateRun, CertificateFromAnotherAuthorityIsRefused) {
+    const TestAuthority rogue("Rogue CA");
+    startServer(rogue);
+    offer({{"patch7", kStandIn, 0100755}});
+    EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_FALSE(questionShown);
+    EXPECT_TRUE(server->requests().empty()); // the handshake failed before any request
+
+    // Without the extra authority only the system's count: refused as well.
+    unsetenv(platform::http::kExtraCaEnv);
+    EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(UpdateRun, HostileArchivesWriteNothingOutsideAndStartNothing) {
+    startServer(authority);
+    const fs::path outside = top.path() / "evil";
+    const std::vector<std::vector<ZipEntry>> archives = {
+        {{"patch7", kStandIn, 0100755}, {"../evil", "escaped"}},
+        {{"patch7", kStandIn, 0100755}, {outside.string(), "escaped"}},
+    };
+    for (const auto& entries : archives) {
+        offer(entries);
+        EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+        EXPECT_TRUE(questionShown);
+        EXPECT_FALSE(fs::exists(outside));
+        EXPECT_FALSE(fs::exists(install / "patch7"));
+        EXPECT_FALSE(fs::exists(install / "started.txt"));
+    }
+}
+
+TEST_F(UpdateRun, BadArchiveNameOrNoProgramStartsNothing) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    server->setAnswer("file", server->address() + "/tandrel"); // would overwrite the launcher
+    EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_FALSE(fs::exists(install / "tandrel"));
+
+    offer({{"patch7", kStandIn, 0100644}}); // not executable
+    EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_FALSE(fs::exists(install / "started.txt"));
+}
+
+TEST_F(UpdateRun, SystemWideInstallationIsToldAndDownloadsNothing) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    // Not ours: as the superuser hand the folder to "nobody", otherwise take our write access.
+    if (::chown(install.c_str(), 65534, 65534) != 0)
+        fs::permissions(install, fs::perms::owner_read | fs::perms::owner_exec);
+    QString told;
+    ScopedHooks hooks({{}, [&](QWidget*, const QString& text) { told = text; }, {}});
+    EXPECT_EQ(runCheck(clickYes), Outcome::SystemWide);
+    fs::permissions(install, fs::perms::owner_all);
+    EXPECT_FALSE(questionShown);
+    EXPECT_TRUE(told.contains(QStringLiteral("package manager"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("1.2.1.40")));
+    EXPECT_FALSE(downloaded());
+    EXPECT_FALSE(checkTimer.isActive());
+}
+
+TEST_F(UpdateRun, QuitInterruptsAStalledServiceAndAnOpenQuestion) {
+    startServer(authority, "file");
+    updates.check(QString::fromLatin1(kInstalled));
+    ASSERT_TRUE(pumpUntil([&] { return !server->requests().empty(); }, 10s));
+    auto begin = std::chrono::steady_clock::now();
+    updates.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_EQ(updates.worker()->outcome(), Outcome::Stopped);
+}
+
+TEST_F(UpdateRun, QuitWhileTheQuestionIsOpenAnswersNo) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    updates.check(QString::fromLatin1(kInstalled));
+    ASSERT_TRUE(pumpUntil([&] { return updates.newVersionForm()->isVisible(); }, 20s));
+    updates.shutdown();
+    EXPECT_TRUE(updates.worker()->finished());
+    EXPECT_FALSE(downloaded());
+}
