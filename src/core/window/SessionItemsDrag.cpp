@@ -3,7 +3,9 @@
 namespace tandrel::core {
 
 QByteArray encodeSessionItems(const SessionItemsDrag& drag) {
-    return QByteArray::number(drag.sourcePid) + '\n' + drag.dragList;
+    QByteArray data = QByteArray::number(drag.sourcePid);
+    data.append('\n').append(drag.dragList);
+    return data;
 }
 
 std::optional<SessionItemsDrag> decodeSessionItems(const QByteArray& data) {

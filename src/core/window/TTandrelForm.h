@@ -36,6 +36,7 @@ class QtWindowPort;
 class AddressBox;
 class FileListView;
 class FolderTree;
+class FxpSession;
 class Navigator;
 class SmallPrompts;
 class TFTPThread;
@@ -52,7 +53,7 @@ public:
     ~TTandrelForm() override;
 
     // Items dragged out of another session window and dropped here.
-    void sessionItemsDropped(const SessionItemsDrag& drag);
+    void sessionItemsDropped(const core::SessionItemsDrag& drag);
 
     // The part of the start that follows the hand-over: loads (or creates) the host record,
     // applies its geometry and arms the start timer that starts the engine.
@@ -84,6 +85,7 @@ public:
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
     TsearchFiles* searchWindow() const { return search_; }
+    FxpSession* fxpSession() const { return fxp_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -258,6 +260,7 @@ private:
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
     TsearchFiles* search_ = nullptr;
+    FxpSession* fxp_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

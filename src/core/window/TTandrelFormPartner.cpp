@@ -1,12 +1,12 @@
 // Items of another session window dropped onto this one: the start of a server-to-server copy.
 
+#include "core/window/FxpSession.h"
 #include "core/window/TTandrelForm.h"
 
-namespace tandrel::core {
+namespace tandrel {
 
-void TTandrelForm::sessionItemsDropped(const SessionItemsDrag& drag) {
-    Q_UNUSED(drag);
-    notAvailableYet("Server to server transfer");
+void TTandrelForm::sessionItemsDropped(const core::SessionItemsDrag& drag) {
+    fxp_->itemsDroppedHere(drag.sourcePid, drag.dragList.toStdString());
 }
 
-}  // namespace tandrel::core
+} // namespace tandrel
