@@ -20,6 +20,9 @@
 #include "shared/Formatting.h"
 #include "shared/Trace.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 

@@ -55,8 +55,8 @@ void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
     // Items dropped on their own window go nowhere.
     if (!endpoint_ || source == id_)
         return;
-    if (role_ != Role::None || !form_.engine() || form_.engine()->busy()) {
-        line("A server to server transfer needs both sessions idle.", true);
+    if (role_ != Role::None || !form_.engine() || form_.engine()->ended) {
+        line("A server to server transfer is already running in this session.", true);
         return;
     }
     if (!endpoint_->post(source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
@@ -66,8 +66,10 @@ void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
 
 void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
     TFTPThread* engine = form_.engine();
-    if (role_ != Role::None || !engine || engine->busy() || !form_.isEnabled()) {
-        debugTrace("FxpSession: drop while busy ignored");
+    // A command still running (a listing, a keep-alive) is waited for by the copy's own
+    // command; another copy is not.
+    if (role_ != Role::None || !engine || engine->ended) {
+        debugTrace("FxpSession: drop ignored, a copy is running or the session has ended");
         return;
     }
     // The drag list names the items by their paths; the copy names them from the folder the

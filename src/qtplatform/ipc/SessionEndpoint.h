@@ -26,6 +26,10 @@ class QLocalSocket;
 namespace tandrel {
 
 struct PeerMessage {
+    // A constructor rather than an aggregate, so a message can name only its first fields.
+    PeerMessage(int number = 0, qint64 w = 0, qint64 l = 0, qint64 from = 0, QByteArray bytes = {})
+        : n(number), wParam(w), lParam(l), sender(from), data(std::move(bytes)) {}
+
     int n = 0;
     qint64 wParam = 0;
     qint64 lParam = 0;
