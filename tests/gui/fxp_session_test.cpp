@@ -1,6 +1,7 @@
 // Server-to-server copies between two session windows, each with its own engine and endpoint,
 // on two real servers at two loopback addresses (so the source server sees the target's
 // address as foreign, as it would across the network).
+#include "core/dialogs/TFXPTransferWind.h"
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/FxpSession.h"
@@ -32,6 +33,7 @@ namespace {
 struct Session {
     std::unique_ptr<TTandrelForm> form;
     std::optional<int> exitCode;
+    QStringList boxes;
 
     bool paneHas(const QString& line) const {
         return form->messagePane()->toPlainText().split('\n').contains(line);
@@ -39,7 +41,7 @@ struct Session {
     bool paneContains(const QString& part) const {
         return form->messagePane()->toPlainText().contains(part);
     }
-    QString pane() const { return form->messagePane()->toPlainText(); }
+    QString pane() const { return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; "); }
 };
 
 class FxpSessions : public ::testing::Test {
@@ -66,6 +68,13 @@ protected:
         s.form = std::make_unique<TTandrelForm>();
         s.form->setProcessExit([&s](int code) { s.exitCode = code; });
         ASSERT_TRUE(s.form->fxpSession()->listen(id));
+        // A box would stop the test: what it would have said goes to the failure message.
+        s.form->setMessageBoxes({[&s](QWidget*, const QString& t) {
+                                     s.boxes << t;
+                                     return false;
+                                 },
+                                 [&s](QWidget*, const QString& t) { s.boxes << t; },
+                                 [&s](QWidget*, const QString& t) { s.boxes << t; }});
         ThostInfo h;
         h.host = server.host();
         h.port = server.port();
@@ -73,6 +82,7 @@ protected:
         h.password = server.password();
         h.initialDir = server.homePath();
         h.savePasswords = true;
+        h.passive = 1;
         s.form->beginSession(h, {});
         s.form->show();
         ASSERT_TRUE(pumpUntil([&] { return s.paneHas("Login completed."); })) << server.log();
@@ -154,7 +164,8 @@ TEST_F(FxpSessions, ANestedTreeIsCopiedServerToServerByteForByte) {
         for (const QString& line : {QString("Server to server transfer initiated! Entering Master-mode..."),
                                     QString("Slave connection established."),
                                     QString("Server to server mode completed successfully.")})
-            EXPECT_TRUE(source.paneHas(line)) << line.toStdString();
+            EXPECT_TRUE(source.paneHas(line)) << line.toStdString() << source.pane().toStdString()
+                                              << "\n----\n" << target.pane().toStdString();
         EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
         EXPECT_TRUE(target.paneHas("Server to server mode completed successfully."));
         EXPECT_FALSE(source.form->fxpSession()->transferWind()->isVisible());

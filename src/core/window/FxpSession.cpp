@@ -10,6 +10,7 @@
 #include "shared/Trace.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace tandrel {
 
@@ -20,6 +21,26 @@ FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
             e->command.interrupt("ABOR");
     });
     form_.addCloseBlocker(wind_);
+    placer_ = new QTimer(this);
+    placer_->setInterval(5);
+    connect(placer_, &QTimer::timeout, this, &FxpSession::placePending);
+}
+
+void FxpSession::placeWhenIdle(std::string command) {
+    pending_.push_back(std::move(command));
+    placePending();
+    if (!pending_.empty())
+        placer_->start();
+}
+
+void FxpSession::placePending() {
+    TFTPThread* engine = form_.engine();
+    if (!engine || engine->ended)
+        pending_.clear();
+    while (!pending_.empty() && engine->command.place(pending_.front()))
+        pending_.pop_front();
+    if (pending_.empty())
+        placer_->stop();
 }
 
 FxpSession::~FxpSession() = default;
@@ -121,7 +142,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp.self = id_;
         engine->fxp.partner = partner_;
         engine->fxp.partnerGone = false;
-        form_.doCommand("FXPM" + names_);
+        placeWhenIdle("FXPM" + names_);
         break;
     case MsgFxpPreparePasv: // OnFXP_PreparePASV
         if (role_ != Role::Slave || m.sender != partner_ || !engine)
@@ -129,7 +150,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp.self = id_;
         engine->fxp.partner = m.wParam;
         engine->fxp.partnerGone = false;
-        form_.doCommand("FXPS");
+        placeWhenIdle("FXPS");
         break;
     case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
         if (engine && m.sender == partner_)

@@ -13,7 +13,10 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <string>
+
+class QTimer;
 
 namespace tandrel {
 
@@ -53,6 +56,11 @@ private:
     void line(const QString& text, bool red = false);
     void partnerLost();
     bool postToPartner(int n, qint64 wParam);
+    // Hands a command to the engine as soon as it is idle, without waiting for it here: the
+    // messages of the copy arrive while the engine works, and a handler that waited would hold
+    // up every message behind it.
+    void placeWhenIdle(std::string command);
+    void placePending();
 
     TTandrelForm& form_;
     SessionEndpoint* endpoint_ = nullptr;
@@ -61,6 +69,8 @@ private:
     qint64 partner_ = 0;
     Role role_ = Role::None;
     std::string names_; // the master's "FXPM" argument
+    std::deque<std::string> pending_;
+    QTimer* placer_ = nullptr;
 };
 
 } // namespace tandrel
