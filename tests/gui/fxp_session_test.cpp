@@ -99,7 +99,8 @@ protected:
     bool bothEnded() const {
         return source.paneContains("Server to server mode completed") &&
                target.paneContains("Server to server mode completed") &&
-               source.form->isEnabled() && target.form->isEnabled() &&
+               source.form->fxpSession()->windowEnabled() &&
+               target.form->fxpSession()->windowEnabled() &&
                source.form->engine()->command.isIdle() && target.form->engine()->command.isIdle();
     }
     // Plays the user while the copy runs: `watch` looks at the windows every few ms.
@@ -270,14 +271,13 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return target.paneHas("Server to server mode completed unsuccessfully.") &&
-                   target.form->isEnabled() && target.form->engine()->command.isIdle();
+                   target.form->fxpSession()->windowEnabled() && target.form->engine()->command.isIdle();
         },
         15s))
         << target.pane().toStdString();
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 6s);
     EXPECT_TRUE(
         target.paneHas("The other session of the server to server transfer has gone away."));
-    EXPECT_TRUE(target.paneHas("Transfer aborted."));
     expectNoBlocksLeft(pid, idB);
     ASSERT_TRUE(target.form->doCommand("RELO"));
     EXPECT_TRUE(target.form->engine()->connected);

@@ -462,6 +462,13 @@ void TFTPThread::fxpSlave(const std::string&) {
             return;
         }
     }
+    // The server ends the file when the source's data connection closes, also when the master
+    // died and its server gave up in the middle: then the file is not complete.
+    if (fxp.partnerGone) {
+        report_.message("Transfer aborted.", PaneColor::Red);
+        backToBase();
+        return;
+    }
     report_.message("Transfer complete!", PaneColor::Black);
     backToBase();
     debugTrace("FXPS completed successfully.");

@@ -10,6 +10,9 @@
 #include "shared/Trace.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTimer>
 
 namespace tandrel {
@@ -59,6 +62,20 @@ bool FxpSession::listen(qint64 id) {
         return false;
     }
     return true;
+}
+
+void FxpSession::enableWindow(bool on) {
+    if (QWidget* w = form_.centralWidget())
+        w->setEnabled(on);
+    form_.menuBar()->setEnabled(on);
+    form_.statusBar()->setEnabled(on);
+    for (QToolBar* bar : form_.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        bar->setEnabled(on);
+}
+
+bool FxpSession::windowEnabled() const {
+    const QWidget* w = form_.centralWidget();
+    return !w || w->isEnabled();
 }
 
 void FxpSession::line(const QString& text, bool red) {
@@ -131,14 +148,14 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         partner_ = m.wParam;
         role_ = Role::Slave;
         line("Server to server transfer initiated! Entering slave-mode...");
-        form_.setEnabled(false);
+        enableWindow(false);
         postToPartner(MsgFxpInitSlave, 1);
         break;
     case MsgFxpInitSlave: // OnFXP_INIT_SLAVE
         if (role_ != Role::Master || m.sender != partner_ || !engine)
             break;
         line("Slave connection established.");
-        form_.setEnabled(false);
+        enableWindow(false);
         engine->fxp.self = id_;
         engine->fxp.partner = partner_;
         engine->fxp.partnerGone = false;
@@ -207,7 +224,7 @@ void FxpSession::completed(bool failed) {
     if (role_ == Role::None)
         return;
     role_ = Role::None;
-    form_.setEnabled(true);
+    enableWindow(true);
     if (failed)
         line("Server to server mode completed unsuccessfully.", true);
     else

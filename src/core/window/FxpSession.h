@@ -40,6 +40,8 @@ public:
     TFXPTransferWind* transferWind() const { return wind_; }
     Role role() const { return role_; }
     qint64 partner() const { return partner_; }
+    // Whether the session window takes input; false from the hand-shake to the end of a copy.
+    bool windowEnabled() const;
 
     // Target side: items of the session `source` were dropped on this window.
     void itemsDroppedHere(qint64 source, const std::string& dragList);
@@ -54,6 +56,9 @@ private:
     void onPeerGone(qint64 peer);
     void completed(bool failed);
     void line(const QString& text, bool red = false);
+    // The window's own controls only: the progress window, the overwrite question and the
+    // error boxes are its children and must still take the user's answer.
+    void enableWindow(bool on);
     void partnerLost();
     bool postToPartner(int n, qint64 wParam);
     // Hands a command to the engine as soon as it is idle, without waiting for it here: the
