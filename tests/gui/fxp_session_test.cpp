@@ -41,7 +41,9 @@ struct Session {
     bool paneContains(const QString& part) const {
         return form->messagePane()->toPlainText().contains(part);
     }
-    QString pane() const { return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; "); }
+    QString pane() const {
+        return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; ");
+    }
 };
 
 class FxpSessions : public ::testing::Test {
@@ -158,15 +160,18 @@ TEST_F(FxpSessions, ANestedTreeIsCopiedServerToServerByteForByte) {
         open(target, idB, *to);
         drop({"top.bin", "dir"}, from->homePath() + (vsftpdSends ? "/" : ""));
         ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
-            << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+            << source.pane().toStdString() << "\n----\n"
+            << target.pane().toStdString();
 
         for (const char* f : {"top.bin", "dir/a.txt", "dir/sub/deeper/b.bin", "dir/sub/c.txt"})
             expectSameFile(from->root().path() / f, to->root().path() / f);
-        for (const QString& line : {QString("Server to server transfer initiated! Entering Master-mode..."),
-                                    QString("Slave connection established."),
-                                    QString("Server to server mode completed successfully.")})
-            EXPECT_TRUE(source.paneHas(line)) << line.toStdString() << source.pane().toStdString()
-                                              << "\n----\n" << target.pane().toStdString();
+        for (const QString& line :
+             {QString("Server to server transfer initiated! Entering Master-mode..."),
+              QString("Slave connection established."),
+              QString("Server to server mode completed successfully.")})
+            EXPECT_TRUE(source.paneHas(line))
+                << line.toStdString() << source.pane().toStdString() << "\n----\n"
+                << target.pane().toStdString();
         EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
         EXPECT_TRUE(target.paneHas("Server to server mode completed successfully."));
         EXPECT_FALSE(source.form->fxpSession()->transferWind()->isVisible());
@@ -204,7 +209,8 @@ TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
     });
     drop({"part.bin", "keep.txt", "fresh.txt"}, "/");
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
-        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(source.paneHas("Server to server mode completed successfully."));
     EXPECT_EQ(readFile(to.root().path() / "part.bin"), whole);
@@ -226,7 +232,8 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
     const auto begin = std::chrono::steady_clock::now();
     drop({"x.txt"}, from.homePath() + "/");
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 30s))
-        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 15s);
     EXPECT_TRUE(source.paneContains("Illegal PORT command")) << source.pane().toStdString();
     EXPECT_TRUE(source.paneContains("must allow data connections to foreign addresses"));
@@ -257,8 +264,8 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     fxptest::CoreProcess master(temp.file(), from, "/", work.str() + "/core.out");
     const qint64 pid = master.pid();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(pumpUntil(
-        [&] { return fs::exists(SessionEndpoint::socketPath(pid).toStdString()); }, 20s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return fs::exists(SessionEndpoint::socketPath(pid).toStdString()); }, 20s));
     ASSERT_TRUE(pumpUntil([&] { return from.log().find("logged in") != std::string::npos; }, 20s));
     open(target, idB, to);
     target.form->sessionItemsDropped(core::SessionItemsDrag{pid, "/big.bin>"});
@@ -271,7 +278,8 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return target.paneHas("Server to server mode completed unsuccessfully.") &&
-                   target.form->fxpSession()->windowEnabled() && target.form->engine()->command.isIdle();
+                   target.form->fxpSession()->windowEnabled() &&
+                   target.form->engine()->command.isIdle();
         },
         15s))
         << target.pane().toStdString();

@@ -118,11 +118,12 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     testsupport::writeFile(server.root().path() / "a.txt", "a");
     fxptest::CoreProcess core(temp.file(), server, "/", work.str() + "/core.out");
     ASSERT_GT(core.pid(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return server.log().find("logged in") != std::string::npos; },
-                          20s))
+    ASSERT_TRUE(pumpUntil([&] { return server.log().find("logged in") != std::string::npos; }, 20s))
         << server.log();
     ASSERT_TRUE(pumpUntil(
-        [&] { return std::filesystem::exists(SessionEndpoint::socketPath(core.pid()).toStdString()); },
+        [&] {
+            return std::filesystem::exists(SessionEndpoint::socketPath(core.pid()).toStdString());
+        },
         10s));
 
     SessionEndpoint mine(idA);

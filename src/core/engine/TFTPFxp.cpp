@@ -215,8 +215,7 @@ void TFTPThread::fxpMaster(const std::string& arg) {
             progress.fxpDone = static_cast<int>(k);
             auto made = SharedBlock::create(self);
             if (!made) {
-                report_.message("Cannot create the shared memory of the transfer.",
-                                PaneColor::Red);
+                report_.message("Cannot create the shared memory of the transfer.", PaneColor::Red);
                 fail();
                 break;
             }
@@ -251,7 +250,8 @@ void TFTPThread::fxpMaster(const std::string& arg) {
                     reply = 3;
                 } else if (toAll != 1) {
                     ToverWriteQuestion q;
-                    q.questionText = "This folder already contains a file named '" + job.name + "'.";
+                    q.questionText =
+                        "This folder already contains a file named '" + job.name + "'.";
                     q.existingSize = formatSize(targetSize);
                     q.existingDate = bar == std::string::npos ? "" : existing.substr(bar + 1);
                     q.newSize = formatSize(job.size);
@@ -267,7 +267,7 @@ void TFTPThread::fxpMaster(const std::string& arg) {
                         toAll = 1;
                     if (w == "No to All")
                         toAll = 2;
-                    reply = (w == "Yes" || w == "Yes to All") ? 1
+                    reply = (w == "Yes" || w == "Yes to All")    ? 1
                             : (w == "Resume" && q.resumeAllowed) ? 2
                                                                  : 3;
                 }

@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace tandrel {
 
@@ -97,8 +97,8 @@ void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
         line("A server to server transfer is already running in this session.", true);
         return;
     }
-    if (!endpoint_->post(source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
-                                             QByteArray::fromStdString(dragList)}))
+    if (!endpoint_->post(
+            source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0, QByteArray::fromStdString(dragList)}))
         line("The session the items came from cannot be reached.", true);
 }
 

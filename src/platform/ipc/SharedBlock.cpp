@@ -48,8 +48,7 @@ std::optional<SharedBlock> SharedBlock::open(std::int64_t id) {
     struct stat st {};
     void* memory = nullptr;
     // Someone else's object of that name, or one of another size, is not a partner's block.
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
-        st.st_size == static_cast<off_t>(kSize))
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && st.st_size == static_cast<off_t>(kSize))
         memory = mapBlock(fd);
     ::close(fd);
     if (!memory)

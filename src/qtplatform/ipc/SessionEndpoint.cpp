@@ -85,8 +85,10 @@ void SessionEndpoint::acceptConnections() {
             const qint64 sender = incomingSender_.take(socket);
             buffers_.remove(socket);
             socket->deleteLater();
+            // A connection that closes is not yet a peer that died (it may have others): the
+            // peer is gone when its own socket no longer takes a connection.
             if (sender)
-                lost(sender);
+                reachable(sender);
         });
         if (socket->bytesAvailable() > 0)
             readFrames(socket);
@@ -203,7 +205,8 @@ bool SessionEndpoint::send(qint64 peer, PeerMessage m, int timeoutMs) {
     m.sender = id_;
     const quint32 seq = nextSeq_++;
     waiting_.insert(seq);
-    const bool ok = writeFrame(socket, kMessage, seq, m) && waitForAck(peer, socket, seq, timeoutMs);
+    const bool ok =
+        writeFrame(socket, kMessage, seq, m) && waitForAck(peer, socket, seq, timeoutMs);
     waiting_.remove(seq);
     acked_.remove(seq);
     return ok;

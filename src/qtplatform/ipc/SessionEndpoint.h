@@ -6,7 +6,8 @@
 // window's events going) up to a time-out, post() does not wait.
 //
 // A peer that is gone is noticed without waiting for a reply: a connection to it that closes, a
-// socket file where nobody listens (the file is then removed), or no socket at all. Each is
+// connection from it that closes while its socket takes no new one, a socket file where nobody
+// listens (the file is then removed), or no socket at all. Each is
 // reported once per peer through peerGone().
 //
 // Received messages are handed on from the event loop, never from inside the socket's
