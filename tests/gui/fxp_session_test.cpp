@@ -14,6 +14,7 @@
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "support/QtPump.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -249,6 +250,33 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
     ASSERT_TRUE(target.form->doCommand("RELO"));
     EXPECT_NE(source.form->engine()->listing()->getDirListID("later.txt"), -1);
     EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
+}
+
+// Cancel in the progress window stops the file with ABOR on the source's connection; both
+// windows end the copy as failed and the slave stops waiting for its server.
+TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
+    testsupport::PyFtpServer from({.slowDataBytesPerSec = 100'000, .permitForeignAddresses = true});
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    writeFile(from.root().path() / "big.bin", testsupport::randomBytes(3'000'000, 5));
+    open(source, idA, from);
+    open(target, idB, to);
+    drop({"big.bin"}, "/");
+    ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
+        << source.pane().toStdString();
+    TFXPTransferWind* wind = source.form->fxpSession()->transferWind();
+    ASSERT_TRUE(wind->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
+    EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");
+    ASSERT_TRUE(wind->cancelButton()->isEnabled());
+    wind->cancelButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 15s))
+        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+    EXPECT_TRUE(source.paneHas("ABOR"));
+    EXPECT_TRUE(source.paneHas("Transfer aborted."));
+    EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_FALSE(wind->isVisible());
+    expectNoBlocksLeft(idA, idB);
 }
 
 // The master is another process and dies in the middle of a file: the slave stops waiting at
