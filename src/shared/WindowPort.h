@@ -57,6 +57,17 @@ enum Msg : int {
     MsgSyncOnTransfer = 29,
     MsgSyncOnTransferData = 30,
     MsgSyncOnTransferCompleted = 31,
+    // Server-to-server copy: between two session windows (through their endpoints), and from
+    // the master's engine to its own window (34, 38). wParam as each handler says.
+    MsgFxpInitHost = 32,
+    MsgFxpInitSlave = 33,
+    MsgFxpWindVisibility = 34,
+    MsgFxpPreparePasv = 35,
+    MsgFxpPrepareComplete = 36,
+    MsgFxpCompleted = 37,
+    MsgFxpWindUpdate = 38,
+    MsgFxpFileExists = 39,
+    MsgFxpOverWriteResult = 40,
     MsgAskAutoresume = 42,
     MsgPortToPasvChange = 43,
     MsgPasvToPortChange = 44,
@@ -66,6 +77,12 @@ enum Msg : int {
     MsgPlaySound = 1001,
     // The program to open an edited file's copy with (asked; see EditProgramQuestion).
     MsgEditProgram = 1002,
+    // A message of the engine for the partner session of a server-to-server copy: the window
+    // passes the FxpRelay payload on through its endpoint (posted).
+    MsgFxpToPartner = 1003,
+    // Between session windows only: the sender's items were dropped on the receiver's window;
+    // the data is the drag list (the receiver becomes the master of the copy).
+    MsgFxpItemsDropped = 1004,
 };
 
 // Colours of the message pane, 0xRRGGBB.
@@ -129,6 +146,17 @@ struct TtransferProgress {
     std::string statusText;
     int overallPercent = 0;
     int filePercent = 0;
+};
+// MsgFxpToPartner (posted).
+struct FxpRelay {
+    int n = 0;
+    std::intptr_t wParam = 0;
+};
+// MsgFxpWindUpdate (posted): a copy of the master's progress values.
+struct FxpProgress {
+    int fxpTotal = 0;
+    int fxpDone = 0;
+    std::string fxpStatusText, fxpFromText, fxpToText, fxpFileText;
 };
 // MsgUpdateDeleteWindow (posted): the payload is a std::string, the item being deleted.
 // MsgServerHelpUpdate (posted): the payload is a std::vector<std::string>, the lines the

@@ -127,6 +127,8 @@ void FtpServer::stop() {
 PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
     if (o.ipv6)
         host_ = "::1";
+    if (!o.host.empty())
+        host_ = o.host;
     const fs::path portFile = work().path() / "port";
     std::vector<std::string> argv = {
         "/usr/bin/python3", TANDREL_SOURCE_DIR "/tests/support/pyftpd_fixture.py",
@@ -147,6 +149,7 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
     flag(o.multilineGreeting, "--multiline-greeting");
     flag(o.userLogsIn, "--user-logs-in");
     flag(o.pasvToClosedPort, "--pasv-to-closed-port");
+    flag(o.permitForeignAddresses, "--permit-foreign-addresses");
     for (const auto& folder : o.noEntry) {
         argv.push_back("--no-entry");
         argv.push_back(folder);
@@ -194,6 +197,8 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
 VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tester@localhost") {
     if (o.ipv6)
         host_ = "::1";
+    if (!o.host.empty())
+        host_ = o.host;
     // vsftpd cannot be told to pick its own port, so a free one is chosen here; should another
     // process take it meanwhile, the server ends at once and another port is tried.
     for (int attempt = 1;; ++attempt) {
@@ -204,7 +209,9 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
         if (o.ipv6)
             out << "listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n";
         else
-            out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n";
+            out << "listen=YES\nlisten_ipv6=NO\nlisten_address=" << host_ << "\n";
+        if (o.portPromiscuous)
+            out << "port_promiscuous=YES\n";
         if (o.utf8)
             out << "utf8_filesystem=YES\n";
         out << "listen_port=" << port_
@@ -227,7 +234,9 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
                "anon_world_readable_only=NO\n"
                "anon_umask=022\n"
                "pasv_enable=YES\n"
-               "pasv_address=127.0.0.1\n"
+               "pasv_address="
+            << (o.ipv6 ? std::string("127.0.0.1") : host_)
+            << "\n"
                "port_enable=YES\n"
                "connect_from_port_20=NO\n"
                "xferlog_enable=YES\n"

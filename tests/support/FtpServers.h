@@ -74,6 +74,8 @@ struct PyFtpOptions {
     std::vector<std::string> hideFeatures = {}; // FEAT leaves these out ("MLST", "UTF8", "EPSV")
     std::vector<std::string> refuse = {};       // these commands are answered 500 (not known)
     bool ipv6 = false;                          // listen on ::1 instead of 127.0.0.1
+    std::string host = {};                      // another loopback address, such as 127.0.0.2
+    bool permitForeignAddresses = false;        // PORT may name another host (server to server)
 };
 
 class PyFtpServer : public FtpServer {
@@ -85,6 +87,8 @@ public:
 struct VsftpdOptions {
     bool ipv6 = false; // listen on ::1 instead of 127.0.0.1
     bool utf8 = false; // announce UTF8 in FEAT (names are bytes to vsftpd either way)
+    std::string host = {};       // another IPv4 loopback address, such as 127.0.0.2
+    bool portPromiscuous = false; // PORT may name another host (server to server copies)
 };
 
 // vsftpd 3.0.3, standalone, as the current user, anonymous login with uploads allowed. It does

@@ -67,6 +67,8 @@ def parse_args(argv):
                    help="PASV names a port where nothing listens")
     p.add_argument("--hide-feature", action="append", default=[], metavar="NAME",
                    help="FEAT leaves out this feature (the command itself still works)")
+    p.add_argument("--permit-foreign-addresses", action="store_true",
+                   help="PORT may name another host than the client's (server to server copies)")
     p.add_argument("--refuse", action="append", default=[], metavar="COMMAND",
                    help="this command gets 500, as from a server that does not know it")
     return p.parse_args(argv)
@@ -168,7 +170,7 @@ def make_handler(opts):
                                  recursive=True)
     Handler.authorizer = authorizer
     Handler.banner = "Test server ready."
-    Handler.permit_foreign_addresses = False
+    Handler.permit_foreign_addresses = opts.permit_foreign_addresses
     Handler.auth_failed_timeout = 0.1  # keep failed-login tests quick
     return Handler
 

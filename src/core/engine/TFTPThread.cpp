@@ -36,6 +36,7 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
     {"-POL", &TFTPThread::pollEditedFiles},  {"PROP", &TFTPThread::properties},
     {"-SYI", &TFTPThread::syncronizeInit},   {"SYNC", &TFTPThread::syncronizeFiles},
     {"SEAR", &TFTPThread::searchServer},
+    {"FXPM", &TFTPThread::fxpMaster},        {"FXPS", &TFTPThread::fxpSlave},
 };
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)

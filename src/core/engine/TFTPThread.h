@@ -7,6 +7,7 @@
 #include "core/engine/CommandSlot.h"
 #include "core/engine/ControlConnection.h"
 #include "core/engine/EditedFiles.h"
+#include "core/engine/FxpLink.h"
 #include "core/engine/HiddenItems.h"
 #include "core/engine/KeepAlive.h"
 #include "core/engine/Listing.h"
@@ -56,6 +57,8 @@ public:
     // The thread has ended without a main loop (the first login failed) or after stopping:
     // nothing will take a command any more.
     std::atomic<bool> ended{false};
+    // The partner of a server-to-server copy ("FXPM", "FXPS"); written by the window.
+    FxpLink fxp;
 
     bool busy() const { return command.isBusy(); }
     std::string currentPath() const { return folder_.path(); }
@@ -122,6 +125,11 @@ private:
     bool syncStopped() const;
     // The search window's walk (TFTPSearch.cpp).
     void searchServer(const std::string&);
+    // Server-to-server copy (TFTPFxp.cpp): the source's side and the target's side.
+    void fxpMaster(const std::string& arg);
+    void fxpSlave(const std::string&);
+    bool fxpWait(const std::atomic<int>& value, int limitMs);
+    void fxpRelay(int n, std::intptr_t wParam);
     // Remote files open in local programs (TFTPEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);

@@ -4,8 +4,7 @@ namespace tandrel::core {
 
 QByteArray encodeSessionItems(const SessionItemsDrag& drag) {
     QByteArray data = QByteArray::number(drag.sourcePid);
-    data += '\n';
-    data += drag.dragList;
+    data.append('\n').append(drag.dragList);
     return data;
 }
 

@@ -7,6 +7,7 @@
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
+#include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
@@ -136,6 +137,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
 
     port_ = std::make_unique<QtWindowPort>(this);
     port_->setHandler([this](const WindowMessage& m) { onMessage(m); });
+    fxp_ = new FxpSession(*this);
     exitProcess_ = [](int code) {
         // Nothing is left to save: the settings tree commits every write at once, and the
         // engine may still hold locks that normal destruction would wait for.
@@ -202,6 +204,7 @@ void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartC
     if (std::filesystem::exists(settingsFile_, ec))
         platform::Registry::openOnlyIfExists(settingsFile_);
     openLogFiles();
+    fxp_->listen();
     ThostInfo h = info;
     // A first visit stores the window's own geometry; the window manager places it.
     h.posHeight = height();
@@ -388,7 +391,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         break;
     default:
         if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m) ||
-            search_->handle(m))
+            search_->handle(m) || fxp_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)

@@ -36,6 +36,7 @@ class QtWindowPort;
 class AddressBox;
 class FileListView;
 class FolderTree;
+class FxpSession;
 class Navigator;
 class SessionDragSource;
 class SessionDropTarget;
@@ -95,6 +96,7 @@ public:
     TerrorReportForm* errorReportForm() const { return errorReport_; }
     SessionDragSource* dragSource() const { return drag_; }
     SessionDropTarget* dropTarget() const { return drop_; }
+    FxpSession* fxpSession() const { return fxp_; }
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
@@ -300,6 +302,7 @@ private:
     std::vector<std::string> sendToFolders_; // mail attachments, kept until the session ends
     SessionDragSource* drag_ = nullptr;
     SessionDropTarget* drop_ = nullptr;
+    FxpSession* fxp_ = nullptr;
 
     QAction *backAct_ = nullptr, *forwardAct_ = nullptr, *upAct_ = nullptr, *stopAct_ = nullptr,
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,

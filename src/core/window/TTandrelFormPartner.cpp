@@ -1,12 +1,12 @@
 // Items of another session window dropped onto this one: the start of a server-to-server copy.
 
+#include "core/window/FxpSession.h"
 #include "core/window/TTandrelForm.h"
 
 namespace tandrel {
 
 void TTandrelForm::sessionItemsDropped(const core::SessionItemsDrag& drag) {
-    Q_UNUSED(drag);
-    notAvailableYet("Server to server transfer");
+    fxp_->itemsDroppedHere(drag.sourcePid, drag.dragList.toStdString());
 }
 
-}  // namespace tandrel
+} // namespace tandrel

@@ -1,0 +1,252 @@
+#include "core/window/FxpSession.h"
+
+#include "core/dialogs/TFXPTransferWind.h"
+#include "core/engine/CommandArgs.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
+#include "core/window/TTandrelForm.h"
+#include "platform/ipc/SharedBlock.h"
+#include "qtplatform/ipc/SessionEndpoint.h"
+#include "shared/Trace.h"
+
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace tandrel {
+
+FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
+    wind_ = new TFXPTransferWind(&form);
+    connect(wind_, &TFXPTransferWind::cancelRequested, this, [this] {
+        if (TFTPThread* e = form_.engine())
+            e->command.interrupt("ABOR");
+    });
+    form_.addCloseBlocker(wind_);
+    placer_ = new QTimer(this);
+    placer_->setInterval(5);
+    connect(placer_, &QTimer::timeout, this, &FxpSession::placePending);
+}
+
+void FxpSession::placeWhenIdle(std::string command) {
+    pending_.push_back(std::move(command));
+    placePending();
+    if (!pending_.empty())
+        placer_->start();
+}
+
+void FxpSession::placePending() {
+    TFTPThread* engine = form_.engine();
+    if (!engine || engine->ended)
+        pending_.clear();
+    while (!pending_.empty() && engine->command.place(pending_.front()))
+        pending_.pop_front();
+    if (pending_.empty())
+        placer_->stop();
+}
+
+FxpSession::~FxpSession() = default;
+
+bool FxpSession::listen(qint64 id) {
+    if (endpoint_)
+        return true;
+    id_ = id ? id : QCoreApplication::applicationPid();
+    // A block of this id can only be left over from a process that is gone.
+    platform::ipc::SharedBlock::remove(id_);
+    endpoint_ = new SessionEndpoint(id_, this);
+    connect(endpoint_, &SessionEndpoint::received, this, &FxpSession::onPeerMessage);
+    connect(endpoint_, &SessionEndpoint::peerGone, this, &FxpSession::onPeerGone);
+    if (!endpoint_->listen()) {
+        debugTrace("FxpSession: no endpoint: " + endpoint_->errorText().toStdString());
+        return false;
+    }
+    return true;
+}
+
+void FxpSession::enableWindow(bool on) {
+    if (QWidget* w = form_.centralWidget())
+        w->setEnabled(on);
+    form_.menuBar()->setEnabled(on);
+    form_.statusBar()->setEnabled(on);
+    for (QToolBar* bar : form_.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        bar->setEnabled(on);
+}
+
+bool FxpSession::windowEnabled() const {
+    const QWidget* w = form_.centralWidget();
+    return !w || w->isEnabled();
+}
+
+void FxpSession::line(const QString& text, bool red) {
+    form_.messagePane()->appendLine(text, red ? QColor(Qt::red) : QColor(Qt::black));
+}
+
+bool FxpSession::postToPartner(int n, qint64 wParam) {
+    if (endpoint_ && partner_ && endpoint_->post(partner_, PeerMessage{n, wParam, 0, 0, {}}))
+        return true;
+    partnerLost();
+    return false;
+}
+
+void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
+    // Items dropped on their own window go nowhere.
+    if (!endpoint_ || source == id_)
+        return;
+    if (role_ != Role::None || !form_.engine() || form_.engine()->ended) {
+        line("A server to server transfer is already running in this session.", true);
+        return;
+    }
+    if (!endpoint_->post(
+            source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0, QByteArray::fromStdString(dragList)}))
+        line("The session the items came from cannot be reached.", true);
+}
+
+void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
+    TFTPThread* engine = form_.engine();
+    // A command still running (a listing, a keep-alive) is waited for by the copy's own
+    // command; another copy is not.
+    if (role_ != Role::None || !engine || engine->ended) {
+        debugTrace("FxpSession: drop ignored, a copy is running or the session has ended");
+        return;
+    }
+    // The drag list names the items by their paths; the copy names them from the folder the
+    // session is in.
+    const std::string base = engine->currentPath();
+    std::vector<std::string> names;
+    for (const std::string& path : splitCommandItems(dragList).items) {
+        if (path.size() > base.size() && path.compare(0, base.size(), base) == 0)
+            names.push_back(path.substr(base.size()));
+        else
+            names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    if (names.empty())
+        return;
+    names_ = joinCommandItems(names);
+    partner_ = partner;
+    role_ = Role::Master;
+    line("Server to server transfer initiated! Entering Master-mode...");
+    if (!endpoint_->send(partner_, PeerMessage{MsgFxpInitHost, id_, 0, 0, {}})) {
+        line("The other session did not answer.", true);
+        role_ = Role::None;
+        partner_ = 0;
+    }
+}
+
+void FxpSession::onPeerMessage(const PeerMessage& m) {
+    TFTPThread* engine = form_.engine();
+    switch (m.n) {
+    case MsgFxpItemsDropped:
+        startMaster(m.sender, m.data.toStdString());
+        break;
+    case MsgFxpInitHost: // OnFXP_INIT_HOST: we are the slave
+        if (role_ != Role::None) {
+            debugTrace("FxpSession: second partner refused");
+            endpoint_->post(m.sender, PeerMessage{MsgFxpCompleted, 1, 0, 0, {}});
+            break;
+        }
+        partner_ = m.wParam;
+        role_ = Role::Slave;
+        line("Server to server transfer initiated! Entering slave-mode...");
+        enableWindow(false);
+        postToPartner(MsgFxpInitSlave, 1);
+        break;
+    case MsgFxpInitSlave: // OnFXP_INIT_SLAVE
+        if (role_ != Role::Master || m.sender != partner_ || !engine)
+            break;
+        line("Slave connection established.");
+        enableWindow(false);
+        engine->fxp.self = id_;
+        engine->fxp.partner = partner_;
+        engine->fxp.partnerGone = false;
+        placeWhenIdle("FXPM" + names_);
+        break;
+    case MsgFxpPreparePasv: // OnFXP_PreparePASV
+        if (role_ != Role::Slave || m.sender != partner_ || !engine)
+            break;
+        engine->fxp.self = id_;
+        engine->fxp.partner = m.wParam;
+        engine->fxp.partnerGone = false;
+        placeWhenIdle("FXPS");
+        break;
+    case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
+        if (engine && m.sender == partner_)
+            engine->fxp.state = 0;
+        break;
+    case MsgFxpFileExists: // OnFXP_FileExists
+        if (engine && m.sender == partner_)
+            engine->fxp.state = 1;
+        break;
+    case MsgFxpOverWriteResult: // OnFXP_OverWriteResult
+        if (engine && m.sender == partner_)
+            engine->fxp.answer = static_cast<int>(m.wParam);
+        break;
+    case MsgFxpCompleted:
+        if (m.sender != partner_)
+            break;
+        // A slave still waiting on its server stops now.
+        if (engine && m.wParam == 1)
+            engine->fxp.partnerGone = true;
+        completed(m.wParam == 1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool FxpSession::handle(const WindowMessage& m) {
+    switch (m.n) {
+    case MsgFxpWindVisibility:
+        if (m.wParam == 1) {
+            wind_->showProgress(FxpProgress{});
+            wind_->show();
+        } else {
+            wind_->hide();
+        }
+        return true;
+    case MsgFxpWindUpdate:
+        if (const auto* p = std::any_cast<FxpProgress>(&m.payload))
+            wind_->showProgress(*p);
+        return true;
+    case MsgFxpCompleted:
+        completed(m.wParam == 1);
+        return true;
+    case MsgFxpToPartner:
+        if (const auto* r = std::any_cast<FxpRelay>(&m.payload))
+            postToPartner(r->n, r->wParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FxpSession::completed(bool failed) {
+    if (role_ == Role::None)
+        return;
+    role_ = Role::None;
+    enableWindow(true);
+    if (failed)
+        line("Server to server mode completed unsuccessfully.", true);
+    else
+        line("Server to server mode completed successfully.");
+}
+
+void FxpSession::partnerLost() {
+    if (role_ == Role::None)
+        return;
+    if (TFTPThread* e = form_.engine())
+        e->fxp.partnerGone = true;
+    // What a partner that died had open is ours to remove now.
+    platform::ipc::SharedBlock::remove(partner_);
+    line("The other session of the server to server transfer has gone away.", true);
+    // The master's engine ends the copy itself (and says so); a slave has nobody left to.
+    if (role_ == Role::Slave)
+        completed(true);
+}
+
+void FxpSession::onPeerGone(qint64 peer) {
+    if (peer == partner_)
+        partnerLost();
+}
+
+} // namespace tandrel

@@ -1,0 +1,81 @@
+#pragma once
+// The session window's part in a server-to-server copy: its endpoint for the other session
+// windows, the progress window, and the hand-shake between the two windows. The session whose
+// items were dragged becomes the master (its server sends); the one they were dropped on
+// becomes the slave (its server receives). The engines do the FTP work ("FXPM", "FXPS"); this
+// class carries their messages to the partner and the partner's to the engine.
+//
+// On this desktop the drop target learns where the items came from, not the other way round:
+// the target tells the source over the endpoint, and the source then starts the copy as its
+// own drag would have.
+
+#include "shared/WindowPort.h"
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <string>
+
+class QTimer;
+
+namespace tandrel {
+
+class SessionEndpoint;
+class TFXPTransferWind;
+class TTandrelForm;
+struct PeerMessage;
+
+class FxpSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { None, Master, Slave };
+
+    explicit FxpSession(TTandrelForm& form);
+    ~FxpSession() override;
+
+    // Opens the endpoint under `id` (the process id when 0). Once only; later calls do nothing.
+    bool listen(qint64 id = 0);
+    qint64 id() const { return id_; }
+    SessionEndpoint* endpoint() const { return endpoint_; }
+    TFXPTransferWind* transferWind() const { return wind_; }
+    Role role() const { return role_; }
+    qint64 partner() const { return partner_; }
+    // Whether the session window takes input; false from the hand-shake to the end of a copy.
+    bool windowEnabled() const;
+
+    // Target side: items of the session `source` were dropped on this window.
+    void itemsDroppedHere(qint64 source, const std::string& dragList);
+    // Source side: this session's items (the drag list) were dropped on session `partner`.
+    void startMaster(qint64 partner, const std::string& dragList);
+
+    // Messages of this session's engine that belong to the copy; false for any other.
+    bool handle(const WindowMessage& m);
+
+private:
+    void onPeerMessage(const PeerMessage& m);
+    void onPeerGone(qint64 peer);
+    void completed(bool failed);
+    void line(const QString& text, bool red = false);
+    // The window's own controls only: the progress window, the overwrite question and the
+    // error boxes are its children and must still take the user's answer.
+    void enableWindow(bool on);
+    void partnerLost();
+    bool postToPartner(int n, qint64 wParam);
+    // Hands a command to the engine as soon as it is idle, without waiting for it here: the
+    // messages of the copy arrive while the engine works, and a handler that waited would hold
+    // up every message behind it.
+    void placeWhenIdle(std::string command);
+    void placePending();
+
+    TTandrelForm& form_;
+    SessionEndpoint* endpoint_ = nullptr;
+    TFXPTransferWind* wind_ = nullptr;
+    qint64 id_ = 0;
+    qint64 partner_ = 0;
+    Role role_ = Role::None;
+    std::string names_; // the master's "FXPM" argument
+    std::deque<std::string> pending_;
+    QTimer* placer_ = nullptr;
+};
+
+} // namespace tandrel

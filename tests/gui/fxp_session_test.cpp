@@ -1,0 +1,322 @@
+// Server-to-server copies between two session windows, each with its own engine and endpoint,
+// on two real servers at two loopback addresses (so the source server sees the target's
+// address as foreign, as it would across the network).
+#include "core/dialogs/TFXPTransferWind.h"
+#include "core/dialogs/ToverWriteWind.h"
+#include "core/engine/TFTPThread.h"
+#include "core/window/FxpSession.h"
+#include "core/window/MessagePane.h"
+#include "core/window/SessionItemsDrag.h"
+#include "core/window/TTandrelForm.h"
+#include "core/window/TransferWindows.h"
+#include "fxp_fixtures.h"
+#include "platform/ipc/SharedBlock.h"
+#include "qtplatform/ipc/SessionEndpoint.h"
+#include "support/QtPump.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::ipc::SharedBlock;
+using testsupport::pumpUntil;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+struct Session {
+    std::unique_ptr<TTandrelForm> form;
+    std::optional<int> exitCode;
+    QStringList boxes;
+
+    bool paneHas(const QString& line) const {
+        return form->messagePane()->toPlainText().split('\n').contains(line);
+    }
+    bool paneContains(const QString& part) const {
+        return form->messagePane()->toPlainText().contains(part);
+    }
+    QString pane() const {
+        return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; ");
+    }
+};
+
+class FxpSessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Registry reg(temp.file());
+        for (const auto& v : kInitialIntegers)
+            reg.writeInt(kRootKey, v.name, v.value);
+        reg.writeInt(kRootKey, "connection_timeout", 5);
+    }
+    void TearDown() override {
+        for (QTimer* t : timers)
+            delete t;
+        for (Session* s : {&source, &target}) {
+            if (s->form && s->form->engine() && !s->form->engine()->ended) {
+                s->form->engine()->quitRequested = true;
+                pumpUntil([&] { return s->exitCode.has_value(); }, 15s);
+            }
+            s->form.reset();
+        }
+    }
+    void open(Session& s, qint64 id, const testsupport::FtpServer& server) {
+        s.exitCode.reset();
+        s.form = std::make_unique<TTandrelForm>();
+        s.form->setProcessExit([&s](int code) { s.exitCode = code; });
+        ASSERT_TRUE(s.form->fxpSession()->listen(id));
+        // A box would stop the test: what it would have said goes to the failure message.
+        s.form->setMessageBoxes({[&s](QWidget*, const QString& t) {
+                                     s.boxes << t;
+                                     return false;
+                                 },
+                                 [&s](QWidget*, const QString& t) { s.boxes << t; },
+                                 [&s](QWidget*, const QString& t) { s.boxes << t; }});
+        ThostInfo h;
+        h.host = server.host();
+        h.port = server.port();
+        h.username = server.user();
+        h.password = server.password();
+        h.initialDir = server.homePath();
+        h.savePasswords = true;
+        h.passive = 1;
+        s.form->beginSession(h, {});
+        s.form->show();
+        ASSERT_TRUE(pumpUntil([&] { return s.paneHas("Login completed."); })) << server.log();
+        ASSERT_TRUE(pumpUntil([&] { return s.form->engine()->command.isIdle(); }));
+    }
+    // The user drags `items` (names in the source's folder) onto the target window.
+    void drop(const std::vector<std::string>& items, const std::string& folder) {
+        std::string list;
+        for (const auto& item : items)
+            list += (list.empty() ? "" : "|") + folder + item;
+        target.form->sessionItemsDropped(
+            core::SessionItemsDrag{idA, QByteArray::fromStdString(list + ">")});
+    }
+    bool bothEnded() const {
+        return source.paneContains("Server to server mode completed") &&
+               target.paneContains("Server to server mode completed") &&
+               source.form->fxpSession()->windowEnabled() &&
+               target.form->fxpSession()->windowEnabled() &&
+               source.form->engine()->command.isIdle() && target.form->engine()->command.isIdle();
+    }
+    // Plays the user while the copy runs: `watch` looks at the windows every few ms.
+    void whileRunning(std::function<void()> watch) {
+        auto* t = new QTimer;
+        t->setInterval(5);
+        QObject::connect(t, &QTimer::timeout, watch);
+        t->start();
+        timers.push_back(t);
+    }
+    void expectNoBlocksLeft(qint64 a, qint64 b) {
+        EXPECT_FALSE(SharedBlock::exists(a));
+        EXPECT_FALSE(SharedBlock::exists(b));
+    }
+
+    fxptest::PrivateRuntimeDir runtime;
+    testsupport::TempRegistry temp;
+    const qint64 idA = 4'100'000'000LL + ::getpid() * 10LL;
+    const qint64 idB = idA + 1;
+    Session source, target;
+    std::vector<QTimer*> timers;
+};
+
+void makeTree(const fs::path& root) {
+    writeFile(root / "top.bin", testsupport::randomBytes(300'000, 1));
+    writeFile(root / "dir" / "a.txt", "alpha\n");
+    writeFile(root / "dir" / "sub" / "deeper" / "b.bin", testsupport::randomBytes(70'000, 2));
+    writeFile(root / "dir" / "sub" / "c.txt", "gamma\n");
+}
+
+void expectSameFile(const fs::path& a, const fs::path& b) {
+    ASSERT_TRUE(fs::exists(b)) << b;
+    EXPECT_EQ(readFile(a), readFile(b)) << b;
+}
+
+// Both kinds of server on either side: the nested tree arrives whole and byte for byte, the
+// folders made on the target first, and both windows say how it went.
+TEST_F(FxpSessions, ANestedTreeIsCopiedServerToServerByteForByte) {
+    for (bool vsftpdSends : {true, false}) {
+        SCOPED_TRACE(vsftpdSends ? "vsftpd to pyftpdlib" : "pyftpdlib to vsftpd");
+        std::unique_ptr<testsupport::FtpServer> from, to;
+        if (vsftpdSends) {
+            from = std::make_unique<testsupport::VsftpdServer>(
+                testsupport::VsftpdOptions{.portPromiscuous = true});
+            to = std::make_unique<testsupport::PyFtpServer>(
+                testsupport::PyFtpOptions{.host = "127.0.0.2"});
+        } else {
+            from = std::make_unique<testsupport::PyFtpServer>(
+                testsupport::PyFtpOptions{.permitForeignAddresses = true});
+            to = std::make_unique<testsupport::VsftpdServer>(
+                testsupport::VsftpdOptions{.host = "127.0.0.2"});
+        }
+        makeTree(from->root().path());
+        open(source, idA, *from);
+        open(target, idB, *to);
+        drop({"top.bin", "dir"}, from->homePath() + (vsftpdSends ? "/" : ""));
+        ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
+            << source.pane().toStdString() << "\n----\n"
+            << target.pane().toStdString();
+
+        for (const char* f : {"top.bin", "dir/a.txt", "dir/sub/deeper/b.bin", "dir/sub/c.txt"})
+            expectSameFile(from->root().path() / f, to->root().path() / f);
+        for (const QString& line :
+             {QString("Server to server transfer initiated! Entering Master-mode..."),
+              QString("Slave connection established."),
+              QString("Server to server mode completed successfully.")})
+            EXPECT_TRUE(source.paneHas(line))
+                << line.toStdString() << source.pane().toStdString() << "\n----\n"
+                << target.pane().toStdString();
+        EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
+        EXPECT_TRUE(target.paneHas("Server to server mode completed successfully."));
+        EXPECT_FALSE(source.form->fxpSession()->transferWind()->isVisible());
+        expectNoBlocksLeft(idA, idB);
+        TearDown();
+        timers.clear();
+    }
+}
+
+// Files already on the target: the source's user is asked; Resume appends the missing part,
+// No keeps the target's file.
+TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
+    testsupport::PyFtpServer from({.permitForeignAddresses = true});
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    const std::string whole = testsupport::randomBytes(200'000, 3);
+    writeFile(from.root().path() / "part.bin", whole);
+    writeFile(from.root().path() / "keep.txt", "new text\n");
+    writeFile(from.root().path() / "fresh.txt", "fresh\n");
+    writeFile(to.root().path() / "part.bin", whole.substr(0, 50'000));
+    // Larger than the source's: nothing to resume, the answer is No.
+    writeFile(to.root().path() / "keep.txt", "the old text stays\n");
+    open(source, idA, from);
+    open(target, idB, to);
+
+    std::vector<std::string> asked;
+    whileRunning([&] {
+        ToverWriteWind* w = source.form->transferWindows()->overWriteWind();
+        if (!w->isVisible() || !w->questionOpen())
+            return;
+        asked.push_back("asked");
+        if (w->resumeButton()->isEnabled())
+            w->resumeButton()->click();
+        else
+            w->noButton()->click();
+    });
+    drop({"part.bin", "keep.txt", "fresh.txt"}, "/");
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(source.paneHas("Server to server mode completed successfully."));
+    EXPECT_EQ(readFile(to.root().path() / "part.bin"), whole);
+    EXPECT_EQ(readFile(to.root().path() / "keep.txt"), "the old text stays\n");
+    EXPECT_EQ(readFile(to.root().path() / "fresh.txt"), "fresh\n");
+    EXPECT_TRUE(source.paneContains("REST 50000"));
+    EXPECT_TRUE(target.paneContains("APPE part.bin"));
+    expectNoBlocksLeft(idA, idB);
+}
+
+// vsftpd as it comes refuses a PORT to another host: the user learns why, both windows end the
+// copy as failed at once, and both sessions go on working.
+TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
+    testsupport::VsftpdServer from;
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    writeFile(from.root().path() / "x.txt", "x\n");
+    open(source, idA, from);
+    open(target, idB, to);
+    const auto begin = std::chrono::steady_clock::now();
+    drop({"x.txt"}, from.homePath() + "/");
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 30s))
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 15s);
+    EXPECT_TRUE(source.paneContains("Illegal PORT command")) << source.pane().toStdString();
+    EXPECT_TRUE(source.paneContains("must allow data connections to foreign addresses"));
+    EXPECT_TRUE(source.paneHas("Transfer aborted."));
+    EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    expectNoBlocksLeft(idA, idB);
+
+    // Both sessions still answer.
+    writeFile(from.root().path() / "later.txt", "l\n");
+    writeFile(to.root().path() / "later2.txt", "l\n");
+    ASSERT_TRUE(source.form->doCommand("RELO"));
+    ASSERT_TRUE(target.form->doCommand("RELO"));
+    EXPECT_NE(source.form->engine()->listing()->getDirListID("later.txt"), -1);
+    EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
+}
+
+// Cancel in the progress window stops the file with ABOR on the source's connection; both
+// windows end the copy as failed and the slave stops waiting for its server.
+TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
+    testsupport::PyFtpServer from({.slowDataBytesPerSec = 100'000, .permitForeignAddresses = true});
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    writeFile(from.root().path() / "big.bin", testsupport::randomBytes(3'000'000, 5));
+    open(source, idA, from);
+    open(target, idB, to);
+    drop({"big.bin"}, "/");
+    ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
+        << source.pane().toStdString();
+    TFXPTransferWind* wind = source.form->fxpSession()->transferWind();
+    ASSERT_TRUE(wind->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
+    EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");
+    ASSERT_TRUE(wind->cancelButton()->isEnabled());
+    wind->cancelButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 15s))
+        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+    EXPECT_TRUE(source.paneHas("ABOR"));
+    EXPECT_TRUE(source.paneHas("Transfer aborted."));
+    EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_FALSE(wind->isVisible());
+    expectNoBlocksLeft(idA, idB);
+}
+
+// The master is another process and dies in the middle of a file: the slave stops waiting at
+// once, ends the copy as failed, removes what the dead partner left in shared memory, and
+// stays usable.
+TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
+    testsupport::PyFtpServer from({.slowDataBytesPerSec = 100'000, .permitForeignAddresses = true});
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    writeFile(from.root().path() / "big.bin", testsupport::randomBytes(3'000'000, 4));
+    testsupport::TempDir work;
+    // The hand-over is consumed by the program at its start; this process's window then reads
+    // the same settings tree.
+    fxptest::CoreProcess master(temp.file(), from, "/", work.str() + "/core.out");
+    const qint64 pid = master.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(
+        pumpUntil([&] { return fs::exists(SessionEndpoint::socketPath(pid).toStdString()); }, 20s));
+    ASSERT_TRUE(pumpUntil([&] { return from.log().find("logged in") != std::string::npos; }, 20s));
+    open(target, idB, to);
+    target.form->sessionItemsDropped(core::SessionItemsDrag{pid, "/big.bin>"});
+    ASSERT_TRUE(pumpUntil([&] { return target.paneHas("Transfer in progress..."); }, 30s))
+        << target.pane().toStdString() << readFile(work.path() / "core.out");
+    EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
+    ASSERT_TRUE(SharedBlock::exists(pid));
+    master.kill();
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return target.paneHas("Server to server mode completed unsuccessfully.") &&
+                   target.form->fxpSession()->windowEnabled() &&
+                   target.form->engine()->command.isIdle();
+        },
+        15s))
+        << target.pane().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 6s);
+    EXPECT_TRUE(
+        target.paneHas("The other session of the server to server transfer has gone away."));
+    expectNoBlocksLeft(pid, idB);
+    ASSERT_TRUE(target.form->doCommand("RELO"));
+    EXPECT_TRUE(target.form->engine()->connected);
+}
+
+} // namespace
