@@ -252,6 +252,26 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
     EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
 }
 
+// A target server that refuses the file: the source may have sent nothing or everything, but
+// the slave's window never calls the copy a success.
+TEST_F(FxpSessions, ATargetThatRefusesTheFileEndsTheCopyAsFailedThere) {
+    testsupport::PyFtpServer from({.permitForeignAddresses = true});
+    testsupport::PyFtpServer to({.refuse = {"STOR"}, .host = "127.0.0.2"});
+    writeFile(from.root().path() / "x.txt", "x\n");
+    open(source, idA, from);
+    open(target, idB, to);
+    drop({"x.txt"}, "/");
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
+    EXPECT_TRUE(target.paneContains("The target server did not store x.txt: 500"))
+        << target.pane().toStdString();
+    EXPECT_FALSE(target.paneHas("Transfer complete!"));
+    EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_FALSE(fs::exists(to.root().path() / "x.txt"));
+    expectNoBlocksLeft(idA, idB);
+}
+
 // Cancel in the progress window stops the file with ABOR on the source's connection; both
 // windows end the copy as failed and the slave stops waiting for its server.
 TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {

@@ -446,12 +446,15 @@ void TFTPThread::fxpSlave(const std::string&) {
     report_.message("Transfer in progress...", PaneColor::Black);
     // The server answers once the source server has connected; the master ends the copy when
     // the source refuses or fails, and this side stops waiting then.
+    Reply final;
     for (;;) {
         Reply r = control_.readReply(kFinalReplyReadMs);
         if (!r.empty())
             report_.reply(r);
-        if (r.code >= 200)
+        if (r.code >= 200) {
+            final = r;
             break;
+        }
         if (r.code == 0 && (fxp.partnerGone || quitRequested)) {
             ctx_.exchange("ABOR");
             Reply more = control_.readReply(500);
@@ -466,6 +469,14 @@ void TFTPThread::fxpSlave(const std::string&) {
     // died and its server gave up in the middle: then the file is not complete.
     if (fxp.partnerGone) {
         report_.message("Transfer aborted.", PaneColor::Red);
+        backToBase();
+        return;
+    }
+    // A refused or broken store (no room, no permission, a cut data connection) is not a copy.
+    if (final.code >= 300) {
+        fxp.storeFailed = true;
+        report_.message("The target server did not store " + name + ": " + final.first(),
+                        PaneColor::Red);
         backToBase();
         return;
     }

@@ -147,6 +147,8 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         }
         partner_ = m.wParam;
         role_ = Role::Slave;
+        if (engine)
+            engine->fxp.storeFailed = false;
         line("Server to server transfer initiated! Entering slave-mode...");
         enableWindow(false);
         postToPartner(MsgFxpInitSlave, 1);
@@ -223,6 +225,10 @@ bool FxpSession::handle(const WindowMessage& m) {
 void FxpSession::completed(bool failed) {
     if (role_ == Role::None)
         return;
+    // The master hears only the source server; a file the target refused fails the copy here.
+    if (role_ == Role::Slave)
+        if (TFTPThread* e = form_.engine(); e && e->fxp.storeFailed)
+            failed = true;
     role_ = Role::None;
     enableWindow(true);
     if (failed)
