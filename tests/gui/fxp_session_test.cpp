@@ -77,7 +77,11 @@ protected:
                                      return false;
                                  },
                                  [&s](QWidget*, const QString& t) { s.boxes << t; },
-                                 [&s](QWidget*, const QString& t) { s.boxes << t; }});
+                                 [&s](QWidget*, const QString& t) { s.boxes << t; },
+                                 [&s](QWidget*, const QString& t) {
+                                     s.boxes << t;
+                                     return MessageBoxes::Answer::Cancel;
+                                 }});
         ThostInfo h;
         h.host = server.host();
         h.port = server.port();
