@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,15 +39,24 @@ public:
     // The red line for a refused command goes here (the session's window, a worker's log).
     void setReporter(Reporter* reporter) { reporter_ = reporter; }
 
+    // Asked while a reply is awaited: true (Stop, quit) ends the wait with SocketError(Aborted)
+    // once the wait has lasted kInterruptGraceMs, so the prompt reply to a command that was
+    // just stopped is still read in step.
+    void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
+    static constexpr int kWaitSliceMs = 200;
+    static constexpr int kInterruptGraceMs = 500;
+
     // Opens the socket; throws SocketError. Closes an open connection first.
     void connect(const std::string& host, std::uint16_t port, int timeoutMs);
     bool isOpen() const;
     // Safe from any thread.
     void close();
 
-    // Reads one reply. With a time-out (>= 0) an expiry ends the reply early and returns what
-    // came (code 0 when incomplete); kReplyTimeout waits the connection time-out and throws
-    // SocketError when it passes.
+    // Reads one reply. With a time-out (>= 0) an expiry before the first line returns an empty
+    // reply (code 0); kReplyTimeout waits the connection time-out and throws SocketError when
+    // it passes. Either way a reply that has begun must end within the connection time-out
+    // from its first line, and stay within ReplyLimits; otherwise the server is broken and
+    // SocketError follows (the connection-lost path).
     Reply readReply(int timeoutMs = kReplyTimeout);
     // Sends one command line and reads its reply. A line holding CR or LF is never sent: it
     // could smuggle further commands in; the result is then an empty reply with code 0.
@@ -105,6 +115,7 @@ private:
     std::unique_ptr<ByteStream> stream_;
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
+    std::function<bool()> interrupt_;
     ServerCapabilities caps_;
     bool mlsdRefused_ = false;
     bool epsvRefused_ = false;

@@ -43,6 +43,7 @@ TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
       cancel_(cancelRequested, [this](const char* word) { return command.holds(word); }),
       ctx_{control_, report_, cancel_, host_}, batch_(ctx_, folder_) {
     control_.setReporter(&report_);
+    control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });
 }
 
 TFTPThread::~TFTPThread() {
