@@ -15,6 +15,24 @@ namespace tandrel {
 using platform::net::SocketError;
 using platform::net::SocketErrorKind;
 
+bool hasLineBreak(const std::string& line) {
+    return line.find_first_of("\r\n") != std::string::npos;
+}
+
+std::string visibleLineBreaks(const std::string& line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (char c : line) {
+        if (c == '\r')
+            shown += "<CR>";
+        else if (c == '\n')
+            shown += "<LF>";
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 ControlConnection::ControlConnection() = default;
 ControlConnection::~ControlConnection() = default;
 
@@ -124,11 +142,15 @@ Reply ControlConnection::readReply(int timeoutMs) {
 }
 
 bool ControlConnection::refused(const std::string& line) {
-    if (line.find_first_of("\r\n") == std::string::npos)
+    if (!hasLineBreak(line))
         return false;
-    debugTrace("csockSendCommand refused a line break");
+    // The password stays out of the pane and the trace even when it is the refused line.
+    const std::string shown =
+        line.compare(0, 4, "PASS") == 0 ? std::string("PASS *******") : visibleLineBreaks(line);
+    debugTrace("csockSendCommand refused a line break: " + shown);
     if (reporter_)
-        reporter_->message("Refused to send a command containing a line break.", PaneColor::Red);
+        reporter_->message("Refused to send a command containing a line break: " + shown,
+                           PaneColor::Red);
     return true;
 }
 

@@ -25,6 +25,12 @@ class Reporter;
 // session's own do; a worker of the transfer pool logging in beside it does not.
 enum class LoginRecord { Counted, Uncounted };
 
+// A CR or LF in a command line would end it early and let the rest reach the server as a
+// command of its own.
+bool hasLineBreak(const std::string& line);
+// The line for the pane, with each CR and LF shown as "<CR>" and "<LF>".
+std::string visibleLineBreaks(const std::string& line);
+
 class ControlConnection {
 public:
     // Reads that use the connection's own time-out, and treat its expiry as a lost connection.

@@ -106,6 +106,28 @@ void DataChannel::sendRest(const DataRequest& request) {
 }
 
 DataConnection DataChannel::open(const DataRequest& request) {
+    // Checked before PASV or PORT, so a name that could smuggle a command costs no round trip
+    // and leaves nothing half set up on the server.
+    if (hasLineBreak(request.command)) {
+        const std::size_t space = request.command.find(' ');
+        const std::string name =
+            space == std::string::npos ? request.command : request.command.substr(space + 1);
+        ctx_.report.message("Skipped '" + visibleLineBreaks(name) +
+                                "': a name with a line break is never sent to the server.",
+                            PaneColor::Red);
+        DataConnection result;
+        result.outcome = Outcome::Unsafe;
+        return result;
+    }
+    DataConnection result = openChosenMode(request);
+    // A server that goes silent in the middle of a transfer is given the connection time-out,
+    // like one that goes silent on the control connection.
+    if (result.stream)
+        result.stream->setIoTimeout(ctx_.control.replyTimeoutMs());
+    return result;
+}
+
+DataConnection DataChannel::openChosenMode(const DataRequest& request) {
     if (ctx_.host.get().passive == 1) {
         if (auto address = setupPassive())
             return openPassive(request, *address);

@@ -36,6 +36,7 @@ struct DataConnection {
         NoConnection,  // no data connection came about; already reported
         PassiveFailed, // listing only: the passive data connection could not be opened
         Stopped,       // beforeActiveCommand said no
+        Unsafe,        // the command holds a line break: nothing was sent; already reported
     };
     Outcome outcome = Outcome::NoConnection;
     std::unique_ptr<ByteStream> stream;
@@ -64,6 +65,7 @@ private:
     bool setupPORT(const std::string& address, std::uint16_t port);
     bool askModeChange(int message, const std::string& reply);
     void sendRest(const DataRequest& request);
+    DataConnection openChosenMode(const DataRequest& request);
     DataConnection openPassive(const DataRequest& request, const PasvAddress& address);
 
     OpContext& ctx_;

@@ -206,7 +206,13 @@ bool TFTPThread::startUp() {
             report_.message("Hidden files and folders loaded.", PaneColor::Black);
         setHiddenItems(std::move(hidden));
     }
-    navigation().goToStartFolder(host_.get().initialDir);
+    try {
+        navigation().goToStartFolder(host_.get().initialDir);
+    } catch (const SocketError& e) {
+        // Logged in already: a connection lost now is the session's usual lost connection,
+        // not a failed login that ends the engine.
+        onSocketError(e, "CWD", host_.get().initialDir);
+    }
     editPollActive = false;
     readEditPollInterval();
     batch_.readAutoresume();

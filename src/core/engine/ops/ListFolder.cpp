@@ -32,10 +32,14 @@ struct Lines {
     }
 };
 
+enum class ReadEnd { Complete, Stopped, Broken };
+
 // Reads the data connection until the server closes it, the user stops, or the server is
-// silent for the line time-out. True when the user stopped.
-bool readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
+// silent for the line time-out. A data connection that breaks is this listing's failure, not
+// the session's: the control connection is still in step.
+ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
     bool stopped = false;
+    bool broken = false;
     ListingLines splitter([&](std::string line) { lines.add(std::move(line)); });
     data.setIoTimeout(kDataLineTimeoutMs);
     try {
@@ -49,11 +53,15 @@ bool readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
                        });
     } catch (const SocketError& e) {
         // Silence for the line time-out ends the listing like the end of the data does.
-        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::Aborted)
-            throw;
         debugTrace(std::string("Listing data ended: ") + e.what());
+        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::Aborted) {
+            broken = true;
+            ctx.report.message(std::string("Listing failed: the data connection broke (") +
+                                   e.what() + ").",
+                               PaneColor::Red);
+        }
     }
-    if (!stopped)
+    if (!stopped && !broken)
         splitter.finish();
     if (splitter.overlong() > 0)
         ctx.report.message("Skipped " + std::to_string(splitter.overlong()) +
@@ -62,7 +70,7 @@ bool readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
     data.close();
     if (stopped)
         ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
-    return stopped;
+    return stopped ? ReadEnd::Stopped : broken ? ReadEnd::Broken : ReadEnd::Complete;
 }
 
 } // namespace
@@ -107,8 +115,17 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     result.listed = true;
     Lines lines;
     lines.machine = machine;
-    if (data.outcome == Outcome::Open)
-        result.stopped = readLines(ctx, *data.stream, lines);
+    if (data.outcome == Outcome::Open) {
+        const ReadEnd end = readLines(ctx, *data.stream, lines);
+        if (end == ReadEnd::Broken) {
+            // Half a listing is not the folder: nobody may act on it. The server's word on
+            // the transfer still has to be read, so the next reply is in step.
+            ctx.finish(DataChannel::kLateReplyMs);
+            result.listed = false;
+            return result;
+        }
+        result.stopped = end == ReadEnd::Stopped;
+    }
     // Parsing asks again for every group of lines, and says so each time it stops one.
     auto stop = [&] {
         if (!ctx.cancel.interrupted(kStopWord))
