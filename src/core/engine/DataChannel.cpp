@@ -4,7 +4,7 @@
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace tandrel {
 
@@ -208,7 +208,9 @@ DataConnection DataChannel::openActive(const DataRequest& request) {
         return result;
     }
     try {
-        result.stream = std::make_unique<TcpStream>(listener.accept(kAcceptTimeoutMs));
+        // The server gets the connection time-out to connect back, as for any other wait.
+        result.stream = std::make_unique<TcpStream>(
+            listener.accept(std::min(kAcceptTimeoutMs, ctx_.control.replyTimeoutMs())));
     } catch (const SocketError& e) {
         if (e.kind() != SocketErrorKind::TimedOut)
             throw;

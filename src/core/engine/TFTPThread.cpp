@@ -40,7 +40,12 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
-      cancel_(cancelRequested, [this](const char* word) { return command.holds(word); }),
+      // Quitting stops a running command the way the Stop button does.
+      cancel_(cancelRequested,
+              [this](const char* word) {
+                  return command.holds(word) ||
+                         (quitRequested && std::string_view(word) == "ABORT");
+              }),
       ctx_{control_, report_, cancel_, host_}, batch_(ctx_, folder_) {
     control_.setReporter(&report_);
     control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });

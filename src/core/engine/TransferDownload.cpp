@@ -85,6 +85,9 @@ void TransferBatch::expandRemoteQueue(OpContext& quiet) {
             return !ctx_.cancel.requested();
         });
         serverFolder_.clear();
+        // A walk stopped by Stop or quit ends the whole command, not only the expansion.
+        if (walk.cancelled)
+            ctx_.cancel.request();
         for (const auto& skipped : walk.skipped)
             ctx_.report.message("Skipping folder: " + skipped, PaneColor::Red);
         for (const auto& walked : walk.folders) {

@@ -93,8 +93,11 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
         ctx.cancel.request();
         return result;
     }
-    if (data.outcome != Outcome::Open)
+    if (data.outcome != Outcome::Open) {
+        if (!result.skipped)
+            result.failure = "no data connection came about";
         return result;
+    }
 
     UniqueFd file;
     file.fd = ::open(localPath.c_str(),
@@ -178,8 +181,11 @@ FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
         ctx.cancel.request();
         return result;
     }
-    if (data.outcome != Outcome::Open)
+    if (data.outcome != Outcome::Open) {
+        if (!result.skipped)
+            result.failure = "no data connection came about";
         return result;
+    }
     if (data.passive && !openLocal(": Cannot find/open the specified file.")) {
         // The server waits for data that will not come; closing the connection tells it.
         data.stream->close();
