@@ -42,25 +42,8 @@ clean:
 	rm -rf build build-asan build-tsan build-fuzz stage
 
 # Coverage-guided fuzzing of what a hostile server controls: the reply reader, the PASV/EPSV
-# parsers and the listing parser. Needs clang and its libFuzzer runtime (libclang-rt-dev).
-# Run one with e.g. `build-fuzz/listing_parser_fuzz -max_total_time=600 build-fuzz/corpus-listing`.
-FUZZ_DIR    ?= build-fuzz
-FUZZ_CXX    ?= clang++
-FUZZ_FLAGS  := -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc
-FUZZ_COMMON := src/shared/Trace.cpp
-FUZZ_TARGETS := reply_reader_fuzz passive_reply_fuzz listing_parser_fuzz
-
-fuzz: $(addprefix $(FUZZ_DIR)/,$(FUZZ_TARGETS))
-
-$(FUZZ_DIR)/reply_reader_fuzz: fuzz/reply_reader_fuzz.cpp src/core/engine/ReplyReader.cpp
-	@mkdir -p $(FUZZ_DIR)
-	$(FUZZ_CXX) $(FUZZ_FLAGS) $^ -o $@
-
-$(FUZZ_DIR)/passive_reply_fuzz: fuzz/passive_reply_fuzz.cpp src/core/engine/PassiveReply.cpp
-	@mkdir -p $(FUZZ_DIR)
-	$(FUZZ_CXX) $(FUZZ_FLAGS) $^ -o $@
-
-$(FUZZ_DIR)/listing_parser_fuzz: fuzz/listing_parser_fuzz.cpp src/core/engine/ListingLines.cpp \
-		src/core/engine/Listing.cpp src/core/engine/MlsdListing.cpp $(FUZZ_COMMON)
-	@mkdir -p $(FUZZ_DIR)
-	$(FUZZ_CXX) $(FUZZ_FLAGS) $^ -o $@
+# parsers and the listing parser (fuzz/, clang with libFuzzer). Not part of `make test`.
+# Run one with e.g. `build-fuzz/listing_parser_fuzz -max_total_time=600 fuzz/seeds/listing`.
+fuzz: deps
+	CXX=clang++ cmake -S fuzz -B build-fuzz -G $(GENERATOR) >/dev/null
+	cmake --build build-fuzz -j$(JOBS)
