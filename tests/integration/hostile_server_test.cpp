@@ -106,7 +106,7 @@ TEST_F(HostileServer, NamesWithLineBreaksAreSkippedAndTheBatchGoesOn) {
         TempDir local;
         run("VDOW" + joinCommandItems({"/bad\rRMD precious", "/good.txt"}, local.path().string()));
         EXPECT_EQ(readFile(local.path() / "good.txt"), "hello");
-        EXPECT_EQ(window.countLine("Skipped 'bad<CR>RMD precious': a name with a line break is "
+        EXPECT_EQ(window.countLine("Skipped '/bad<CR>RMD precious': a name with a line break is "
                                    "never sent to the server."),
                   1);
         EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);
@@ -189,8 +189,9 @@ TEST_F(HostileServer, ABrokenDownloadIsNeverReportedAsSuccess) {
                          line.text.find(c.reason) != std::string::npos;
             EXPECT_TRUE(named);
             // The session is still in step: the next command gets its own reply.
+            const int systBefore = window.countLine("215 UNIX Type: L8");
             run("CUSTSYST");
-            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), 1);
+            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
         }
     }
 }
