@@ -86,7 +86,12 @@ void ScriptedFtpServer::serve() {
                     handler(conn, commandLine);
                     return;
                 }
-                if (verb == "PORT" && commandLine.size() > 5) {
+                bool scripted = false;
+                {
+                    std::lock_guard guard(lock_);
+                    scripted = script_.count(verb) > 0;
+                }
+                if (verb == "PORT" && !scripted && commandLine.size() > 5) {
                     // h1,h2,h3,h4,p1,p2
                     std::vector<int> n;
                     std::size_t at = 5;
@@ -108,7 +113,7 @@ void ScriptedFtpServer::serve() {
                     }
                     return;
                 }
-                if ((verb == "STOR" || verb == "APPE") && (passive || activePort)) {
+                if ((verb == "STOR" || verb == "APPE") && !scripted && (passive || activePort)) {
                     client.writeLine("150 Send it.");
                     auto dataConn = openData();
                     std::string bytes;

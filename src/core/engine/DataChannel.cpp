@@ -4,7 +4,7 @@
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace tandrel {
 
@@ -208,9 +208,7 @@ DataConnection DataChannel::openActive(const DataRequest& request) {
         return result;
     }
     try {
-        // The server gets the connection time-out to connect back, as for any other wait.
-        result.stream = std::make_unique<TcpStream>(
-            listener.accept(std::min(kAcceptTimeoutMs, ctx_.control.replyTimeoutMs())));
+        result.stream = std::make_unique<TcpStream>(listener.accept(kAcceptTimeoutMs));
     } catch (const SocketError& e) {
         if (e.kind() != SocketErrorKind::TimedOut)
             throw;
