@@ -349,6 +349,9 @@ TEST_F(HostileServer, AListingWhoseDataConnectionBreaksLeavesTheSessionUsable) {
                 ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
             }
             const std::string row = "-rw-r--r-- 1 u g 5 Jan 12 10:30 listed.txt\r\n";
+            // A reset that overtakes the client's own connect would fail the connect, not
+            // the listing: the client gets time to finish connecting first.
+            idle(c, 500ms);
             if (++lists == 1) {
                 resetAfter(fd, row + "-rw-r--r-- 1 u g 5 Jan 12 10:30 half");
                 c.control.writeLine("426 Connection reset.");

@@ -99,6 +99,9 @@ Reply ControlConnection::readReply(int timeoutMs) {
     // The first line must come within the time-out, and the whole reply within the time-out
     // from its first line: a server that sends one line now and then holds nobody for long.
     auto deadline = started + wait;
+    // Only a Stop or quit that comes during this wait ends it: the reply that closes an
+    // operation already stopped (a listing cut short) is still read in step.
+    const bool interruptible = interrupt_ && !interrupt_();
     ReplyReader reader;
     for (;;) {
         const auto left =
@@ -112,7 +115,7 @@ Reply ControlConnection::readReply(int timeoutMs) {
             if (e.kind() != SocketErrorKind::TimedOut)
                 throw;
             const auto now = Clock::now();
-            if (interrupt_ && now - started >= std::chrono::milliseconds(kInterruptGraceMs) &&
+            if (interruptible && now - started >= std::chrono::milliseconds(kInterruptGraceMs) &&
                 interrupt_())
                 throw SocketError(SocketErrorKind::Aborted, "stopped while waiting for a reply");
             if (now < deadline)

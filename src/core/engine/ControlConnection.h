@@ -45,9 +45,10 @@ public:
     // The red line for a refused command goes here (the session's window, a worker's log).
     void setReporter(Reporter* reporter) { reporter_ = reporter; }
 
-    // Asked while a reply is awaited: true (Stop, quit) ends the wait with SocketError(Aborted)
-    // once the wait has lasted kInterruptGraceMs, so the prompt reply to a command that was
-    // just stopped is still read in step.
+    // Asked while a reply is awaited: turning true during the wait (Stop, quit) ends it with
+    // SocketError(Aborted) once the wait has lasted kInterruptGraceMs, so the prompt reply to
+    // a command that was just stopped is still read in step. A wait that begins when it is
+    // already true is the orderly end of a stopped operation and runs its usual course.
     void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
     static constexpr int kWaitSliceMs = 200;
     static constexpr int kInterruptGraceMs = 500;
