@@ -421,7 +421,8 @@ TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
     std::string deepest = "/sub/";
     for (int i = 0; i < RemoteWalker::kMaxDepth + 1; ++i)
         deepest += "sub/";
-    const std::string bound = "Skipping folder: " + deepest + " (deeper than 64 levels: not followed)";
+    const std::string bound =
+        "Skipping folder: " + deepest + " (deeper than 64 levels: not followed)";
     EXPECT_EQ(window.countLine(bound), 1);
 
     listDelayMs = 150;
