@@ -5,7 +5,7 @@ GENERATOR   ?= Ninja
 CMAKE_FLAGS ?=
 STAGE       := $(CURDIR)/stage
 
-.PHONY: all deps configure build test install run asan tsan bench clean
+.PHONY: all deps configure build test install run asan tsan bench clean fuzz
 
 all: build
 
@@ -39,4 +39,11 @@ bench: build
 	scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf build build-asan build-tsan stage
+	rm -rf build build-asan build-tsan build-fuzz stage
+
+# Coverage-guided fuzzing of what a hostile server controls: the reply reader, the PASV/EPSV
+# parsers and the listing parser (fuzz/, clang with libFuzzer). Not part of `make test`.
+# Run one with e.g. `build-fuzz/listing_parser_fuzz -max_total_time=600 fuzz/seeds/listing`.
+fuzz: deps
+	CXX=clang++ cmake -S fuzz -B build-fuzz -G $(GENERATOR) >/dev/null
+	cmake --build build-fuzz -j$(JOBS)

@@ -40,10 +40,15 @@ void Trace::add(std::string_view text, std::string_view transferLine,
         }
         if (!transferLine.empty()) {
             transfer_.emplace_back(transferLine);
+            if (transfer_.size() > kMaxTransferLines)
+                transfer_.pop_front();
             sink = transferSink_;
         }
-        if (!messageLine.empty())
+        if (!messageLine.empty()) {
             message_.emplace_back(messageLine);
+            if (message_.size() > kMaxMessageLines)
+                message_.pop_front();
+        }
     }
     if (sink)
         (*sink)(std::string(transferLine));
@@ -62,12 +67,12 @@ std::vector<std::string> Trace::debugLines() const {
 
 std::vector<std::string> Trace::transferLines() const {
     std::lock_guard guard(lock_);
-    return transfer_;
+    return {transfer_.begin(), transfer_.end()};
 }
 
 std::vector<std::string> Trace::messageLines() const {
     std::lock_guard guard(lock_);
-    return message_;
+    return {message_.begin(), message_.end()};
 }
 
 void Trace::clear() {

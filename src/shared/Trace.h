@@ -16,6 +16,10 @@ namespace tandrel {
 class Trace {
 public:
     static constexpr std::size_t kMaxDebugLines = 10000;
+    // The transfer and message lists are bounded too: a server that talks without end must
+    // not fill the memory. The log files, when on, keep everything.
+    static constexpr std::size_t kMaxTransferLines = 100000;
+    static constexpr std::size_t kMaxMessageLines = 20000;
 
     static Trace& instance();
 
@@ -40,8 +44,8 @@ public:
 private:
     mutable std::mutex lock_;
     std::deque<std::string> debug_;
-    std::vector<std::string> transfer_;
-    std::vector<std::string> message_;
+    std::deque<std::string> transfer_;
+    std::deque<std::string> message_;
     std::shared_ptr<const LineSink> transferSink_;
 };
 

@@ -24,16 +24,27 @@ TEST(EventSound, MissingOrUnplayableFilesStaySilentFromAnyThread) {
 
     QWidget window;
     window.show();
-    tandrel::playEventSound(1);
+    auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300)
+            QCoreApplication::processEvents();
+    };
     tandrel::playEventSound(2);
-    std::thread worker([] {
-        tandrel::playEventSound(2);
-        tandrel::playEventSound(7);
-    });
+    EXPECT_EQ(tandrel::lastEventSound().toStdString(), broken); // a file: handed to the player
+    tandrel::playEventSound(1);
+    EXPECT_TRUE(tandrel::lastEventSound().isEmpty()); // missing: silent
+
+    // From another thread the sound is only queued; the main thread plays it.
+    std::thread worker([] { tandrel::playEventSound(2); });
     worker.join();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300)
-        QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_TRUE(tandrel::lastEventSound().isEmpty());
+    settle();
+    EXPECT_EQ(tandrel::lastEventSound().toStdString(), broken);
+
+    // Sounds switched off: nothing plays even with a file set.
+    reg.writeInt(tandrel::kRootKey, "AA-", 0);
+    tandrel::playEventSound(2);
+    settle();
+    EXPECT_TRUE(tandrel::lastEventSound().isEmpty());
 }

@@ -462,10 +462,12 @@ TEST_F(EngineRemoteOps, UserCommandsAreSentAsTypedUnlessTheyHoldALineBreak) {
           {"500 Command \"XYZZY\" not understood.", PaneColor::Red}}},
         {"NOOP\r\nDELE victim.txt",
          {{"User command: NOOP\r\nDELE victim.txt", PaneColor::Blue},
-          {"Refused to send a command containing a line break.", PaneColor::Red}}},
+          {"Refused to send a command containing a line break: NOOP<CR><LF>DELE victim.txt",
+           PaneColor::Red}}},
         {"NOOP\nDELE victim.txt",
          {{"User command: NOOP\nDELE victim.txt", PaneColor::Blue},
-          {"Refused to send a command containing a line break.", PaneColor::Red}}},
+          {"Refused to send a command containing a line break: NOOP<LF>DELE victim.txt",
+           PaneColor::Red}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -3,6 +3,7 @@
 #include "platform/net/SocketError.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 namespace testsupport {
@@ -39,6 +40,16 @@ void ScriptedFtpServer::data(const std::string& verb, const std::string& bytes) 
     data_[verb] = bytes;
 }
 
+void ScriptedFtpServer::handle(const std::string& verb, Handler handler) {
+    std::lock_guard guard(lock_);
+    handlers_[verb] = std::move(handler);
+}
+
+std::map<std::string, std::string> ScriptedFtpServer::stored() const {
+    std::lock_guard guard(lock_);
+    return stored_;
+}
+
 std::vector<std::string> ScriptedFtpServer::received() const {
     std::lock_guard guard(lock_);
     return received_;
@@ -49,8 +60,72 @@ void ScriptedFtpServer::serve() {
         try {
             auto client = listener_.accept(200);
             std::unique_ptr<platform::net::TcpListener> passive;
+            std::string activeHost;
+            std::uint16_t activePort = 0;
             std::string cwd = "/";
+            auto openData = [&]() {
+                if (passive) {
+                    auto conn = passive->accept(5000);
+                    passive.reset();
+                    return conn;
+                }
+                platform::net::TcpClient conn;
+                conn.connect(activeHost, activePort, 5000);
+                return conn;
+            };
+            Conn conn{client, openData, stop_};
+            std::string commandLine;
             auto answer = [&](const std::string& verb) {
+                Handler handler;
+                {
+                    std::lock_guard guard(lock_);
+                    if (auto h = handlers_.find(verb); h != handlers_.end())
+                        handler = h->second;
+                }
+                if (handler) {
+                    handler(conn, commandLine);
+                    return;
+                }
+                bool scripted = false;
+                {
+                    std::lock_guard guard(lock_);
+                    scripted = script_.count(verb) > 0;
+                }
+                if (verb == "PORT" && !scripted && commandLine.size() > 5) {
+                    // h1,h2,h3,h4,p1,p2
+                    std::vector<int> n;
+                    std::size_t at = 5;
+                    while (at <= commandLine.size()) {
+                        const std::size_t comma = commandLine.find(',', at);
+                        n.push_back(std::atoi(commandLine.substr(at, comma - at).c_str()));
+                        if (comma == std::string::npos)
+                            break;
+                        at = comma + 1;
+                    }
+                    if (n.size() == 6) {
+                        passive.reset();
+                        activeHost = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." +
+                                     std::to_string(n[2]) + "." + std::to_string(n[3]);
+                        activePort = static_cast<std::uint16_t>(n[4] * 256 + n[5]);
+                        client.writeLine("200 PORT command successful.");
+                    } else {
+                        client.writeLine("501 Bad PORT.");
+                    }
+                    return;
+                }
+                if ((verb == "STOR" || verb == "APPE") && !scripted && (passive || activePort)) {
+                    client.writeLine("150 Send it.");
+                    auto dataConn = openData();
+                    std::string bytes;
+                    dataConn.receiveTo(
+                        [&](const char* b, std::size_t n) { bytes.append(b, n); });
+                    {
+                        std::lock_guard guard(lock_);
+                        stored_[commandLine.substr(5)] += bytes;
+                    }
+                    client.writeLine("226 Stored.");
+                    return;
+                }
                 std::string payload;
                 bool hasData = false;
                 {
@@ -72,12 +147,11 @@ void ScriptedFtpServer::serve() {
                                      ").");
                     return;
                 }
-                if (hasData && passive) {
+                if (hasData && (passive || activePort)) {
                     client.writeLine("150 Here it comes.");
-                    auto dataConn = passive->accept(5000);
+                    auto dataConn = openData();
                     dataConn.writeAll(payload.data(), payload.size());
                     dataConn.close();
-                    passive.reset();
                     client.writeLine("226 Done.");
                     return;
                 }
@@ -107,6 +181,7 @@ void ScriptedFtpServer::serve() {
                     std::lock_guard guard(lock_);
                     received_.push_back(line);
                 }
+                commandLine = line;
                 if (verb == "CWD" && line.size() > 4) {
                     cwd = line.substr(4);
                     if (cwd.back() != '/')

@@ -2,9 +2,11 @@
 // A tiny FTP server on 127.0.0.1 that answers from a script, for exact reply sequences and for
 // misbehaviour a real server can't be made to show (it never opens a data connection).
 
+#include "platform/net/TcpClient.h"
 #include "platform/net/TcpListener.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,12 +25,26 @@ public:
     ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
 
     void reply(const std::string& verb, const std::string& lines);
-    // Serves `data` over a passive data connection for the verb (LIST, RETR): PASV opens a
-    // listener, the verb gets 150, the data, then 226. "LIST /pub/" serves only after
+    // Serves `data` over the data connection for the verb (LIST, RETR): PASV opens a listener
+    // (PORT names where to connect back), the verb gets 150, the data, then 226. "LIST /pub/" serves only after
     // "CWD /pub/" (the folder as the client gave it, with a trailing "/").
     void data(const std::string& verb, const std::string& bytes);
     std::uint16_t port() const { return listener_.port(); }
     std::vector<std::string> received() const;
+
+    // One client's connection as a handler sees it: the control socket, and the data
+    // connection the client set up last (PASV: accepted here; PORT: connected back to it).
+    struct Conn {
+        platform::net::TcpClient& control;
+        std::function<platform::net::TcpClient()> openData;
+        const std::atomic<bool>& stopping;
+    };
+    // The verb is answered by `handler` instead of the script, with the whole command line.
+    // For misbehaviour: partial data, a wrong final reply, silence, replies without end.
+    using Handler = std::function<void(Conn& conn, const std::string& line)>;
+    void handle(const std::string& verb, Handler handler);
+    // STOR and APPE are taken by default: the data is kept by name and answered with 226.
+    std::map<std::string, std::string> stored() const;
 
 private:
     void serve();
@@ -39,6 +55,8 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, std::string> script_;
     std::map<std::string, std::string> data_;
+    std::map<std::string, Handler> handlers_;
+    std::map<std::string, std::string> stored_;
     std::vector<std::string> received_;
 };
 

@@ -1,17 +1,37 @@
 #include "core/engine/ControlConnection.h"
 
+#include "core/engine/ReplyReader.h"
 #include "core/engine/Reporter.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
 
-#include <cctype>
+#include <algorithm>
+#include <chrono>
 
 namespace tandrel {
 
 using platform::net::SocketError;
 using platform::net::SocketErrorKind;
+
+bool hasLineBreak(const std::string& line) {
+    return line.find_first_of("\r\n") != std::string::npos;
+}
+
+std::string visibleLineBreaks(const std::string& line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (char c : line) {
+        if (c == '\r')
+            shown += "<CR>";
+        else if (c == '\n')
+            shown += "<LF>";
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 ControlConnection::ControlConnection() = default;
 ControlConnection::~ControlConnection() = default;
@@ -72,39 +92,68 @@ Reply ControlConnection::readReply(int timeoutMs) {
     debugTrace("receiveMessageWithoutSend");
     if (!stream_)
         throw SocketError(SocketErrorKind::NotConnected, "The control connection is not open");
-    Reply reply;
+    using Clock = std::chrono::steady_clock;
     const bool bounded = timeoutMs >= 0;
-    const int wait = bounded ? timeoutMs : replyTimeoutMs_;
+    const auto wait = std::chrono::milliseconds(bounded ? timeoutMs : replyTimeoutMs_);
+    const auto started = Clock::now();
+    // The first line must come within the time-out, and the whole reply within the time-out
+    // from its first line: a server that sends one line now and then holds nobody for long.
+    auto deadline = started + wait;
+    // Only a Stop or quit that comes during this wait ends it: the reply that closes an
+    // operation already stopped (a listing cut short) is still read in step.
+    const bool interruptible = interrupt_ && !interrupt_();
+    ReplyReader reader;
     for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Short slices, so that Stop and quit reach a wait on a silent server.
+        const int slice = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kWaitSliceMs));
         std::string line;
         try {
-            line = stream_->readLine(wait, platform::net::kDefaultLineCap);
+            line = stream_->readLine(slice, platform::net::kDefaultLineCap);
         } catch (const SocketError& e) {
-            // A time-out the caller asked for ends the reply; any other failure, and a time-out
-            // on a read that would otherwise wait for ever, is a lost connection.
-            if (!bounded || e.kind() != SocketErrorKind::TimedOut)
+            if (e.kind() != SocketErrorKind::TimedOut)
                 throw;
+            const auto now = Clock::now();
+            if (interruptible && now - started >= std::chrono::milliseconds(kInterruptGraceMs) &&
+                interrupt_())
+                throw SocketError(SocketErrorKind::Aborted, "stopped while waiting for a reply");
+            if (now < deadline)
+                continue;
+            // A time-out the caller asked for ends the reply with what came; a reply that
+            // would otherwise hold the session is a lost connection.
+            if (!bounded || reader.lineCount() > 0)
+                throw SocketError(SocketErrorKind::TimedOut,
+                                  reader.lineCount() > 0
+                                      ? "the server's reply did not end in time"
+                                      : "no reply from the server in time");
+            return {};
         }
-        reply.lines.push_back(trimmedText(line));
-        if (reply.lines.back().empty())
-            break;
-        if (line.size() >= 4 && line[3] == ' ' &&
-            std::isdigit(static_cast<unsigned char>(line[0])) &&
-            std::isdigit(static_cast<unsigned char>(line[1])) &&
-            std::isdigit(static_cast<unsigned char>(line[2]))) {
-            reply.code = std::stoi(line.substr(0, 3));
+        if (reader.lineCount() == 0)
+            deadline = Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+        switch (reader.add(line)) {
+        case ReplyReader::State::Complete:
+            return std::move(reader.reply());
+        case ReplyReader::State::TooLarge:
+            throw SocketError(SocketErrorKind::LineTooLong,
+                              "the server's reply is too large (" +
+                                  std::to_string(reader.lineCount()) + " lines)");
+        case ReplyReader::State::More:
             break;
         }
     }
-    return reply;
 }
 
 bool ControlConnection::refused(const std::string& line) {
-    if (line.find_first_of("\r\n") == std::string::npos)
+    if (!hasLineBreak(line))
         return false;
-    debugTrace("csockSendCommand refused a line break");
+    // The password stays out of the pane and the trace even when it is the refused line.
+    const std::string shown =
+        line.compare(0, 4, "PASS") == 0 ? std::string("PASS *******") : visibleLineBreaks(line);
+    debugTrace("csockSendCommand refused a line break: " + shown);
     if (reporter_)
-        reporter_->message("Refused to send a command containing a line break.", PaneColor::Red);
+        reporter_->message("Refused to send a command containing a line break: " + shown,
+                           PaneColor::Red);
     return true;
 }
 

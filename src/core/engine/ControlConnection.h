@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,12 @@ class Reporter;
 // Whether a login counts in the host record (failed and successful logins, saved): the
 // session's own do; a worker of the transfer pool logging in beside it does not.
 enum class LoginRecord { Counted, Uncounted };
+
+// A CR or LF in a command line would end it early and let the rest reach the server as a
+// command of its own.
+bool hasLineBreak(const std::string& line);
+// The line for the pane, with each CR and LF shown as "<CR>" and "<LF>".
+std::string visibleLineBreaks(const std::string& line);
 
 class ControlConnection {
 public:
@@ -38,15 +45,25 @@ public:
     // The red line for a refused command goes here (the session's window, a worker's log).
     void setReporter(Reporter* reporter) { reporter_ = reporter; }
 
+    // Asked while a reply is awaited: turning true during the wait (Stop, quit) ends it with
+    // SocketError(Aborted) once the wait has lasted kInterruptGraceMs, so the prompt reply to
+    // a command that was just stopped is still read in step. A wait that begins when it is
+    // already true is the orderly end of a stopped operation and runs its usual course.
+    void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
+    static constexpr int kWaitSliceMs = 200;
+    static constexpr int kInterruptGraceMs = 500;
+
     // Opens the socket; throws SocketError. Closes an open connection first.
     void connect(const std::string& host, std::uint16_t port, int timeoutMs);
     bool isOpen() const;
     // Safe from any thread.
     void close();
 
-    // Reads one reply. With a time-out (>= 0) an expiry ends the reply early and returns what
-    // came (code 0 when incomplete); kReplyTimeout waits the connection time-out and throws
-    // SocketError when it passes.
+    // Reads one reply. With a time-out (>= 0) an expiry before the first line returns an empty
+    // reply (code 0); kReplyTimeout waits the connection time-out and throws SocketError when
+    // it passes. Either way a reply that has begun must end within the connection time-out
+    // from its first line, and stay within ReplyLimits; otherwise the server is broken and
+    // SocketError follows (the connection-lost path).
     Reply readReply(int timeoutMs = kReplyTimeout);
     // Sends one command line and reads its reply. A line holding CR or LF is never sent: it
     // could smuggle further commands in; the result is then an empty reply with code 0.
@@ -105,6 +122,7 @@ private:
     std::unique_ptr<ByteStream> stream_;
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
+    std::function<bool()> interrupt_;
     ServerCapabilities caps_;
     bool mlsdRefused_ = false;
     bool epsvRefused_ = false;

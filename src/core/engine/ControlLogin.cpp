@@ -107,16 +107,25 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
             report.status("Connected, logging in...", "", name);
             report.message("Connected to " + peerAddress() + ". Receiveing greeting message...",
                            PaneColor::Black);
-            Reply greeting = readReply(kGreetingReadMs);
-            for (int reads = 1; greeting.code == 0 && reads < greetingReads && !quit; ++reads) {
-                report.message("Retreival of greeting message timed out. Retrying...",
-                               PaneColor::Red);
-                greeting = readReply(kGreetingReadMs);
-            }
-            report.reply(greeting);
-            startMark("greeting");
-            if (greeting.first().compare(0, 3, "220") != 0)
+            try {
+                Reply greeting = readReply(kGreetingReadMs);
+                for (int reads = 1; greeting.code == 0 && reads < greetingReads && !quit;
+                     ++reads) {
+                    report.message("Retreival of greeting message timed out. Retrying...",
+                                   PaneColor::Red);
+                    greeting = readReply(kGreetingReadMs);
+                }
+                report.reply(greeting);
+                startMark("greeting");
+                if (greeting.first().compare(0, 3, "220") != 0)
+                    close();
+            } catch (const SocketError& e) {
+                // A greeting that never ends, or is too large, is a failed attempt like one
+                // that never comes.
+                debugTrace(std::string("greeting: ") + e.what());
+                report.message(std::string("Greeting failed: ") + e.what(), PaneColor::Red);
                 close();
+            }
         }
         if (isOpen())
             return true;

@@ -6,6 +6,7 @@
 
 #include "core/engine/ByteStream.h"
 #include "core/engine/OpContext.h"
+#include "core/engine/PassiveReply.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace tandrel {
-
-struct PasvAddress {
-    std::string host;
-    std::uint16_t port = 0;
-};
-// The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
-std::optional<PasvAddress> parsePasvReply(const std::string& line);
-// The port of a 229 reply, "(|||6446|)" with any one delimiter (RFC 2428); nullopt when the
-// parentheses do not hold that form or the port is not 1..65535.
-std::optional<std::uint16_t> parseEpsvReply(const std::string& line);
-// The argument of EPRT for a numeric address: "|1|132.235.1.2|6275|" or "|2|::1|6275|".
-std::string eprtArgument(const std::string& address, std::uint16_t port);
 
 struct DataRequest {
     std::string command;       // "LIST", "RETR name", "STOR name", "APPE name"
@@ -47,6 +36,7 @@ struct DataConnection {
         NoConnection,  // no data connection came about; already reported
         PassiveFailed, // listing only: the passive data connection could not be opened
         Stopped,       // beforeActiveCommand said no
+        Unsafe,        // the command holds a line break: nothing was sent; already reported
     };
     Outcome outcome = Outcome::NoConnection;
     std::unique_ptr<ByteStream> stream;
@@ -75,6 +65,7 @@ private:
     bool setupPORT(const std::string& address, std::uint16_t port);
     bool askModeChange(int message, const std::string& reply);
     void sendRest(const DataRequest& request);
+    DataConnection openChosenMode(const DataRequest& request);
     DataConnection openPassive(const DataRequest& request, const PasvAddress& address);
 
     OpContext& ctx_;

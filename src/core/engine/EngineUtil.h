@@ -14,6 +14,16 @@ inline std::int64_t nowMs() {
         .count();
 }
 
+// Sizes come from the server and may be anything up to 2^63 - 1: sums of them stop at the
+// largest value instead of wrapping round to a negative (which would pass every disk check).
+// Negative sizes count as 0.
+inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    a = a > 0 ? a : 0;
+    b = b > 0 ? b : 0;
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
 // Everything up to and including the last "/"; empty when there is none.
 inline std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');

@@ -44,7 +44,8 @@ struct OpContext {
     // A command the way the pane shows it: the line in blue, then the reply in its colours.
     // `shown` replaces the line in the pane (a password, a historic spelling).
     Reply exchange(const std::string& line, const std::string& shown = {}) {
-        report.message(shown.empty() ? line : shown, PaneColor::Blue);
+        // A line break in a name must not split the pane's line; the send refuses it anyway.
+        report.message(shown.empty() ? visibleLineBreaks(line) : shown, PaneColor::Blue);
         Reply r = control.send(line);
         report.reply(r);
         return r;

@@ -41,9 +41,15 @@ const TFTPThread::Command TFTPThread::kCommands[] = {
 
 TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
-      cancel_(cancelRequested, [this](const char* word) { return command.holds(word); }),
+      // Quitting stops a running command the way the Stop button does.
+      cancel_(cancelRequested,
+              [this](const char* word) {
+                  return command.holds(word) ||
+                         (quitRequested && std::string_view(word) == "ABORT");
+              }),
       ctx_{control_, report_, cancel_, host_}, batch_(ctx_, folder_) {
     control_.setReporter(&report_);
+    control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });
 }
 
 TFTPThread::~TFTPThread() {
@@ -206,7 +212,13 @@ bool TFTPThread::startUp() {
             report_.message("Hidden files and folders loaded.", PaneColor::Black);
         setHiddenItems(std::move(hidden));
     }
-    navigation().goToStartFolder(host_.get().initialDir);
+    try {
+        navigation().goToStartFolder(host_.get().initialDir);
+    } catch (const SocketError& e) {
+        // Logged in already: a connection lost now is the session's usual lost connection,
+        // not a failed login that ends the engine.
+        onSocketError(e, "CWD", host_.get().initialDir);
+    }
     editPollActive = false;
     readEditPollInterval();
     batch_.readAutoresume();

@@ -57,6 +57,7 @@ void TransferBatch::begin(bool upload, bool visible) {
     upload_ = upload;
     queue_.cleanQueue();
     counter_ = 0;
+    failed_ = 0;
     yesToAll_ = noToAll_ = false;
     serverFolder_ = folder_.path();
     madeFolders_.clear();
@@ -74,6 +75,20 @@ void TransferBatch::logRow(const char* status, const QueueRow& row) const {
     const std::string& to = upload_ ? remote : local;
     debugTrace({}, "[0]: " + Trace::timestamp() + "\t" + (upload_ ? " UPLOAD " : " DOWNLOAD ") +
                        "\t" + status + "\t" + from + "\t" + to);
+}
+
+void TransferBatch::fileFailed(const QueueRow& row, const FileTransferResult& result,
+                               const char* what) {
+    ++failed_;
+    // The skipped name was reported where it was refused.
+    if (!result.skipped) {
+        const std::string path =
+            upload_ ? row.localFolder + row.name : row.remoteFolder + row.remoteName;
+        ctx_.report.message(std::string(what) + " of '" + path + "' failed: " + result.failure +
+                                ". What arrived is kept for a later resume.",
+                            PaneColor::Red);
+    }
+    logRow(result.skipped ? "Skipped." : "Failed.", row);
 }
 
 // What to do with an existing target: "Yes", "No", "Resume" (the "to all" answers set their

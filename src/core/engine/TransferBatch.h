@@ -9,6 +9,7 @@
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferProgress.h"
 #include "core/engine/TransferQueue.h"
+#include "core/engine/ops/FileTransfer.h"
 
 #include <cstdint>
 #include <map>
@@ -49,6 +50,9 @@ private:
     void startFile(const QueueRow& row, std::int64_t offset);
     bool checkDiskSpace();
     void endTransferWindow(int sound);
+    // A file that was started and did not go over (or was skipped for its name): a red line
+    // naming it and why, "Failed." in the transfer log, and a count for the summary.
+    void fileFailed(const QueueRow& row, const FileTransferResult& result, const char* what);
     void goTo(OpContext& quiet, const std::string& path);
 
     // Downloads.
@@ -75,6 +79,7 @@ private:
     bool yesToAll_ = false;
     bool noToAll_ = false;
     int counter_ = 0;
+    int failed_ = 0;
     std::int64_t doneBefore_ = 0;
     int filesLeft_ = 0;
     std::int64_t lastProgressPost_ = 0;

@@ -85,6 +85,9 @@ void TransferBatch::expandRemoteQueue(OpContext& quiet) {
             return !ctx_.cancel.requested();
         });
         serverFolder_.clear();
+        // A walk stopped by Stop or quit ends the whole command, not only the expansion.
+        if (walk.cancelled)
+            ctx_.cancel.request();
         for (const auto& skipped : walk.skipped)
             ctx_.report.message("Skipping folder: " + skipped, PaneColor::Red);
         for (const auto& walked : walk.folders) {
@@ -175,13 +178,20 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
         filesLeft_ = queue_.getQueueLeftCount();
         postProgress(false);
         logRow("Transferring.", row);
+        FileTransferResult moved;
+        moved.ok = true;
         if (answer != "No") {
             ++counter_;
-            downloadFile(ctx_, remotePath, localPath, resume,
-                         [this](std::uint64_t done) { return onWork(done); });
+            moved = downloadFile(ctx_, remotePath, localPath, resume,
+                                 [this](std::uint64_t done) { return onWork(done); }, row.size);
         }
         if (!ctx_.cancel.requested()) {
-            logRow("Completed.", row);
+            if (moved.ok) {
+                logRow("Completed.", row);
+            } else {
+                --counter_;
+                fileFailed(row, moved, "Download");
+            }
             queue_.mark(current);
         }
         onWork(0);
@@ -204,6 +214,11 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
     folder_.setPath(start);
     if (visible)
         ctx_.report.message(countOfFiles("Downloaded", std::max(counter_, 0)), PaneColor::Black);
+    // A copy or move that goes on from here must not take a broken file for a whole one.
+    if (failed_ > 0) {
+        ctx_.report.message(countOfFiles("Failed:", failed_), PaneColor::Red);
+        result = false;
+    }
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "core/engine/TransferProgress.h"
 
+#include "core/engine/EngineUtil.h"
+
 #include "shared/Formatting.h"
 
 #include <cmath>
@@ -46,7 +48,7 @@ void ProgressTracker::startFile(const std::string& from, const std::string& to, 
 bool ProgressTracker::onWork(std::uint64_t count, std::int64_t doneBefore, int filesLeft,
                              std::int64_t nowMs, std::int32_t topSpeed, std::int32_t* newTop) {
     const std::int64_t c = static_cast<std::int64_t>(count);
-    const std::int64_t done = doneBefore + c + offset_;
+    const std::int64_t done = saturatingAdd(saturatingAdd(doneBefore, c), offset_);
     if (upload_) {
         p_.sentText = formatSize(done);
         p_.receivedText = "0 bytes";
@@ -54,10 +56,10 @@ bool ProgressTracker::onWork(std::uint64_t count, std::int64_t doneBefore, int f
         p_.receivedText = formatSize(done);
         p_.sentText = "0 bytes";
     }
-    p_.filePercent = fileSize_ > 0
-                         ? static_cast<int>(std::lround(static_cast<double>(c + offset_) * 100.0 /
-                                                        static_cast<double>(fileSize_)))
-                         : 0;
+    const double fileDone = static_cast<double>(saturatingAdd(c, offset_));
+    p_.filePercent = fileSize_ > 0 ? static_cast<int>(std::lround(
+                                         fileDone * 100.0 / static_cast<double>(fileSize_)))
+                                   : 0;
     const std::int64_t remaining = total_ - done;
     p_.remainingText = formatSize(remaining < 0 ? 0 : remaining) + " (" +
                        std::to_string(filesLeft) + (filesLeft < 2 ? " file)" : " files)");

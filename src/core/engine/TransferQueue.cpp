@@ -1,5 +1,7 @@
 #include "core/engine/TransferQueue.h"
 
+#include "core/engine/EngineUtil.h"
+
 #include "shared/Trace.h"
 
 namespace tandrel {
@@ -36,7 +38,7 @@ int TransferQueue::getQueueLeftCount() const {
 std::int64_t TransferQueue::getTotalQueueSize() const {
     std::int64_t total = 0;
     for (const auto& r : rows_)
-        total += r.size;
+        total = saturatingAdd(total, r.size);
     return total;
 }
 
@@ -44,7 +46,7 @@ std::int64_t TransferQueue::totalQueueDone() const {
     std::int64_t total = 0;
     for (const auto& r : rows_)
         if (r.done)
-            total += r.size;
+            total = saturatingAdd(total, r.size);
     return total;
 }
 

@@ -162,12 +162,18 @@ bool TransferBatch::uploadRow(OpContext& quiet, int index) {
     if (answer == "No" || ctx_.cancel.requested())
         return false;
     ++counter_;
-    uploadFile(ctx_, localPath, remotePath, resume, remoteSize,
-               [this](std::uint64_t done) { return onWork(done); });
-    if (!ctx_.cancel.requested()) {
-        queue_.row(index).transferred = true;
-        uploadedHere_[toLowerAscii(row.remoteName)] = row.size;
+    const FileTransferResult moved =
+        uploadFile(ctx_, localPath, remotePath, resume, remoteSize,
+                   [this](std::uint64_t done) { return onWork(done); });
+    if (ctx_.cancel.requested())
+        return true;
+    if (!moved.ok) {
+        --counter_;
+        fileFailed(row, moved, "Upload");
+        return false;
     }
+    queue_.row(index).transferred = true;
+    uploadedHere_[toLowerAscii(row.remoteName)] = row.size;
     return true;
 }
 
@@ -196,11 +202,14 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
         postProgress(false);
         if (!ensureRemoteFolder(row.remoteFolder))
             break;
+        const int failedBefore = failed_;
         uploadRow(quiet, current);
         if (ctx_.cancel.requested()) {
             logRow("Cancelled.", row);
         } else {
-            logRow("Completed.", row);
+            // A failed file has its own line in the log; the batch goes on with the next.
+            if (failed_ == failedBefore)
+                logRow("Completed.", row);
             queue_.mark(current);
         }
         onWork(0);
@@ -228,6 +237,8 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
         ctx_.report.message("Upload cancelled or failed!", PaneColor::Red);
     }
     ctx_.report.message(countOfFiles("Uploaded", std::max(counter_, 0)), PaneColor::Black);
+    if (failed_ > 0)
+        ctx_.report.message(countOfFiles("Failed:", failed_), PaneColor::Red);
 }
 
 std::vector<bool> TransferBatch::completedSources(std::size_t items) const {

@@ -21,6 +21,9 @@ MessagePane::MessagePane(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::NoWrap); // server replies line up in columns
+    // A server that talks without end must not fill the memory: the oldest lines go first
+    // (the message log file, when on, keeps everything).
+    document()->setMaximumBlockCount(kMaxLines);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -57,7 +60,10 @@ void MessagePane::appendLine(const QString& text, const QColor& color) {
         showLine(QString::fromStdString(*error), Qt::red);
 }
 
-void MessagePane::showLine(const QString& text, const QColor& color) {
+void MessagePane::showLine(const QString& rawText, const QColor& color) {
+    // One line of a broken server can be 64 KB; the pane shows its start.
+    const QString text =
+        rawText.size() > kMaxLineChars ? rawText.left(kMaxLineChars) + "..." : rawText;
     QScrollBar* bar = verticalScrollBar();
     const int scrollBefore = bar->value();
     const QTextCursor kept = textCursor();

@@ -1,6 +1,6 @@
 #pragma once
-// The pane of FTP messages: the session's conversation as coloured lines. It grows for the
-// life of the session; only the user's Clear empties it.
+// The pane of FTP messages: the session's conversation as coloured lines. It keeps the last
+// kMaxLines lines of the session; the user's Clear empties it.
 
 #include <QColor>
 #include <QTextEdit>
@@ -16,6 +16,9 @@ class LogFile;
 class MessagePane : public QTextEdit {
     Q_OBJECT
 public:
+    static constexpr int kMaxLines = 20000;
+    static constexpr int kMaxLineChars = 4096;
+
     explicit MessagePane(QWidget* parent = nullptr);
 
     // Adds a line at the end in `color`. A user who has text selected keeps the selection and

@@ -30,12 +30,19 @@ QWidget* attentionWindow() {
     return nullptr;
 }
 
+QString& lastSound() {
+    static QString last;
+    return last;
+}
+
 void alertAndPlay(const QString& file) {
     if (QApplication::applicationState() != Qt::ApplicationActive)
         if (QWidget* w = attentionWindow())
             QApplication::alert(w, kFlashMs);
+    const bool playable = !file.isEmpty() && QFileInfo(file).isFile();
+    lastSound() = playable ? file : QString();
 #ifdef TANDREL_WITH_SOUND
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (!playable)
         return;
     // One player for the whole program, so a new sound replaces the one still playing. It
     // lives as long as the application object; an unplayable file just stays silent.
@@ -51,6 +58,10 @@ void alertAndPlay(const QString& file) {
 }
 
 } // namespace
+
+QString lastEventSound() {
+    return lastSound();
+}
 
 void playEventSound(int event) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

@@ -41,11 +41,26 @@ bool writeAll(int fd, const char* bytes, std::size_t n) {
     return true;
 }
 
+// Success is the server's 2xx and, where the size is known, every byte of it.
+void judge(FileTransferResult& result, std::int64_t expectedSize) {
+    const std::uint64_t reached = static_cast<std::uint64_t>(result.offset) + result.bytes;
+    if (!result.reply.positive()) {
+        result.failure = result.reply.empty()
+                             ? std::string("the server sent no final reply")
+                             : "the server answered \"" + result.reply.lines.back() + "\"";
+    } else if (expectedSize >= 0 && reached < static_cast<std::uint64_t>(expectedSize)) {
+        result.failure = std::to_string(reached) + " of " + std::to_string(expectedSize) +
+                         " bytes arrived";
+    } else {
+        result.ok = true;
+    }
+}
+
 } // namespace
 
 FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
                                 const std::string& localPath, bool resume,
-                                const TransferProgressFn& progress) {
+                                const TransferProgressFn& progress, std::int64_t expectedSize) {
     debugTrace("CSockDownload");
     FileTransferResult result;
     struct stat st {};
@@ -71,14 +86,18 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
     request.acceptTimeout = "Server timed out!";
     DataConnection data = channel.open(request);
     result.reply = data.reply;
+    result.skipped = data.outcome == Outcome::Unsafe;
     if (data.outcome == Outcome::Refused) {
         ctx.report.errorBox("Cannot read from file '" + remotePath +
                             "' Make sure that you have permissions to perform this action.");
         ctx.cancel.request();
         return result;
     }
-    if (data.outcome != Outcome::Open)
+    if (data.outcome != Outcome::Open) {
+        if (!result.skipped)
+            result.failure = "no data connection came about";
         return result;
+    }
 
     UniqueFd file;
     file.fd = ::open(localPath.c_str(),
@@ -110,6 +129,7 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
             // The file keeps what arrived; a later resume completes it.
             file.closeNow();
             data.stream->close();
+            result.failure = std::string("the data connection failed (") + e.what() + ")";
             result.reply = ctx.finish(kLateReplyMs);
             return result;
         }
@@ -125,7 +145,7 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
         return result;
     }
     result.reply = ctx.finish();
-    result.ok = result.reply.positive();
+    judge(result, expectedSize);
     return result;
 }
 
@@ -156,13 +176,17 @@ FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
     request.beforeActiveCommand = [&] { return openLocal(": Cannot find the specified file."); };
     DataConnection data = channel.open(request);
     result.reply = data.reply;
+    result.skipped = data.outcome == Outcome::Unsafe;
     if (data.outcome == Outcome::Refused) {
         ctx.report.errorBox("Cannot transfer " + localName + ": Access denied.");
         ctx.cancel.request();
         return result;
     }
-    if (data.outcome != Outcome::Open)
+    if (data.outcome != Outcome::Open) {
+        if (!result.skipped)
+            result.failure = "no data connection came about";
         return result;
+    }
     if (data.passive && !openLocal(": Cannot find/open the specified file.")) {
         // The server waits for data that will not come; closing the connection tells it.
         data.stream->close();
@@ -187,13 +211,17 @@ FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
     } catch (const SocketError& e) {
         debugTrace(std::string("CsockUpload data: ") + e.what());
         data.stream->close();
+        result.failure = std::string("the data connection failed (") + e.what() + ")";
         result.reply = ctx.finish(kLateReplyMs);
         return result;
     }
     data.stream->close();
+    // What the file held when it was opened is what must have gone over.
+    struct stat st {};
+    const std::int64_t localSize = ::fstat(file.fd, &st) == 0 ? st.st_size : -1;
     file.closeNow();
     result.reply = ctx.finish();
-    result.ok = result.reply.positive();
+    judge(result, localSize);
     return result;
 }
 

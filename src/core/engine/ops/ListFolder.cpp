@@ -1,6 +1,7 @@
 #include "core/engine/ops/ListFolder.h"
 
 #include "core/engine/DataChannel.h"
+#include "core/engine/ListingLines.h"
 #include "core/engine/MlsdListing.h"
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
@@ -31,53 +32,45 @@ struct Lines {
     }
 };
 
+enum class ReadEnd { Complete, Stopped, Broken };
+
 // Reads the data connection until the server closes it, the user stops, or the server is
-// silent for the line time-out. True when the user stopped.
-bool readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
-    std::string pending;
+// silent for the line time-out. A data connection that breaks is this listing's failure, not
+// the session's: the control connection is still in step.
+ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
     bool stopped = false;
-    auto takeLines = [&] {
-        std::size_t start = 0;
-        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos;
-             start = nl + 1) {
-            std::size_t end = nl;
-            if (end > start && pending[end - 1] == '\r')
-                --end;
-            if (end > start)
-                lines.add(pending.substr(start, end - start));
-        }
-        pending.erase(0, start);
-    };
+    bool broken = false;
+    ListingLines splitter([&](std::string line) { lines.add(std::move(line)); });
     data.setIoTimeout(kDataLineTimeoutMs);
     try {
-        data.receiveTo(
-            [&](const char* bytes, std::size_t n) {
-                pending.append(bytes, n);
-                takeLines();
-            },
-            [&](std::uint64_t) {
-                if (ctx.cancel.interrupted(kStopWord)) {
-                    stopped = true;
-                    return false;
-                }
-                return true;
-            });
+        data.receiveTo([&](const char* bytes, std::size_t n) { splitter.feed(bytes, n); },
+                       [&](std::uint64_t) {
+                           if (ctx.cancel.interrupted(kStopWord)) {
+                               stopped = true;
+                               return false;
+                           }
+                           return true;
+                       });
     } catch (const SocketError& e) {
         // Silence for the line time-out ends the listing like the end of the data does.
-        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::Aborted)
-            throw;
         debugTrace(std::string("Listing data ended: ") + e.what());
+        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::Aborted) {
+            broken = true;
+            ctx.report.message(std::string("Listing failed: the data connection broke (") +
+                                   e.what() + ").",
+                               PaneColor::Red);
+        }
     }
-    if (!pending.empty() && !stopped) {
-        if (pending.back() == '\r')
-            pending.pop_back();
-        if (!pending.empty())
-            lines.add(std::move(pending));
-    }
+    if (!stopped && !broken)
+        splitter.finish();
+    if (splitter.overlong() > 0)
+        ctx.report.message("Skipped " + std::to_string(splitter.overlong()) +
+                               " listing line(s) longer than 64 KB.",
+                           PaneColor::Red);
     data.close();
     if (stopped)
         ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
-    return stopped;
+    return stopped ? ReadEnd::Stopped : broken ? ReadEnd::Broken : ReadEnd::Complete;
 }
 
 } // namespace
@@ -122,8 +115,17 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     result.listed = true;
     Lines lines;
     lines.machine = machine;
-    if (data.outcome == Outcome::Open)
-        result.stopped = readLines(ctx, *data.stream, lines);
+    if (data.outcome == Outcome::Open) {
+        const ReadEnd end = readLines(ctx, *data.stream, lines);
+        if (end == ReadEnd::Broken) {
+            // Half a listing is not the folder: nobody may act on it. The server's word on
+            // the transfer still has to be read, so the next reply is in step.
+            ctx.finish(DataChannel::kLateReplyMs);
+            result.listed = false;
+            return result;
+        }
+        result.stopped = end == ReadEnd::Stopped;
+    }
     // Parsing asks again for every group of lines, and says so each time it stops one.
     auto stop = [&] {
         if (!ctx.cancel.interrupted(kStopWord))

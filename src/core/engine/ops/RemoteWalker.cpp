@@ -20,19 +20,22 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
     // Where the server says each entered folder really is: a folder listed as a folder that
     // is in fact a link back up the tree shows up here a second time.
     std::unordered_set<std::string> seen;
+    // Stop and quit reach a walk between two folders, not only the progress window's Cancel.
+    auto stopped = [&] { return ctx_.cancel.requested() || ctx_.cancel.interrupted("ABORT"); };
     while (!pending.empty()) {
-        if (ctx_.cancel.requested()) {
+        if (stopped()) {
             result.cancelled = true;
             break;
         }
         Pending next = std::move(pending.front());
         pending.pop_front();
-        if ((onFolder && !onFolder(next.path)) || ctx_.cancel.requested()) {
+        if ((onFolder && !onFolder(next.path)) || stopped()) {
             result.cancelled = true;
             break;
         }
         if (next.depth > kMaxDepth) {
-            result.skipped.push_back(next.path + " (too deep)");
+            result.skipped.push_back(next.path + " (deeper than " + std::to_string(kMaxDepth) +
+                                     " levels: not followed)");
             continue;
         }
         if (!changeDirectory(ctx_, next.path)) {

@@ -253,6 +253,8 @@ FinishedJob TTransThread::transferOnce(const ThreadJob& job) {
         result.outcome = JobOutcome::Failed;
         if (report_.errorCount() > errorsBefore)
             result.detail = report_.lastError();
+        else if (!r.failure.empty())
+            result.detail = r.failure;
         else if (shortFile)
             result.detail = "The data connection ended early.";
         setStatus("Transfer failed!");

@@ -1,0 +1,442 @@
+// The engine against servers that lie, break off, flood or never end: nothing they send may
+// smuggle a command, pass a broken file off as a good one, or hold the session for ever.
+#include "core/engine/CommandArgs.h"
+#include "core/engine/ops/RemoteWalker.h"
+#include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tandrel;
+using namespace std::chrono_literals;
+using testsupport::ScriptedFtpServer;
+using testsupport::TempDir;
+using testsupport::readFile;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Conn = ScriptedFtpServer::Conn;
+
+constexpr int kPassive = 1;
+constexpr int kActive = 0;
+const char* modeName(int mode) {
+    return mode == kPassive ? "passive" : "active";
+}
+
+// Waits on the server side without holding up the server's destructor.
+void idle(const Conn& c, std::chrono::milliseconds total) {
+    const auto end = std::chrono::steady_clock::now() + total;
+    while (!c.stopping && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+}
+
+// Holds a command unanswered until the client goes away (or the server stops).
+void neverAnswer(Conn& c) {
+    while (!c.stopping) {
+        try {
+            c.control.readLine(200);
+        } catch (const platform::net::SocketError& e) {
+            if (e.kind() != platform::net::SocketErrorKind::TimedOut)
+                return;
+        }
+    }
+}
+
+// Reads the data connection until the client closes it (or 20 s pass).
+void drain(platform::net::TcpClient& data) {
+    data.setIoTimeout(20000);
+    try {
+        data.receiveTo([](const char*, std::size_t) {});
+    } catch (const platform::net::SocketError&) {
+    }
+}
+
+bool anyReceived(const ScriptedFtpServer& s, const std::function<bool(const std::string&)>& f) {
+    for (const auto& line : s.received())
+        if (f(line))
+            return true;
+    return false;
+}
+
+int countTransferLines(const std::string& part) {
+    int n = 0;
+    for (const auto& line : Trace::instance().transferLines())
+        n += line.find(part) != std::string::npos;
+    return n;
+}
+
+class HostileServer : public testsupport::EngineFixture {
+protected:
+    void stopEngine() {
+        if (!engine)
+            return;
+        engine->quitRequested = true;
+        engine->join();
+        engine.reset();
+    }
+    void TearDown() override { stopEngine(); }
+    // A fresh engine on `server` in `mode`, with an empty window record and trace.
+    void startOn(const ScriptedFtpServer& server, int mode) {
+        stopEngine();
+        window.clear();
+        Trace::instance().clear();
+        useScripted(server.port(), mode);
+        ASSERT_TRUE(start());
+    }
+};
+
+// A local file and a listed name that hold line breaks: the command is never sent, a red line
+// names the file, and the other file of the batch still goes over.
+TEST_F(HostileServer, NamesWithLineBreaksAreSkippedAndTheBatchGoesOn) {
+    for (int mode : {kPassive, kActive}) {
+        SCOPED_TRACE(modeName(mode));
+        ScriptedFtpServer server;
+        server.data("LIST", "-rw-r--r-- 1 u g 5 Jan 12 10:30 bad\rRMD precious\r\n"
+                            "-rw-r--r-- 1 u g 5 Jan 12 10:30 good.txt\r\n");
+        server.data("RETR", "hello");
+        startOn(server, mode);
+        run("RELO");
+        TempDir local;
+        run("VDOW" + joinCommandItems({"/bad\rRMD precious", "/good.txt"}, local.path().string()));
+        EXPECT_EQ(readFile(local.path() / "good.txt"), "hello");
+        EXPECT_EQ(window.countLine("Skipped '/bad<CR>RMD precious': a name with a line break is "
+                                   "never sent to the server."),
+                  1);
+        EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);
+        EXPECT_EQ(countTransferLines("Skipped."), 1);
+
+        writeFile(local.path() / "crlf\r\nRMD precious", "evil");
+        writeFile(local.path() / "fine.txt", "fine");
+        run("VUPL" + joinCommandItems({(local.path() / "crlf\r\nRMD precious").string(),
+                                       (local.path() / "fine.txt").string()}));
+        EXPECT_EQ(window.countLine("Skipped 'crlf<CR><LF>RMD precious': a name with a line "
+                                   "break is never sent to the server."),
+                  1);
+        EXPECT_EQ(server.stored()["fine.txt"], "fine");
+        EXPECT_EQ(window.countLine("Uploaded 1 file."), 1);
+
+        EXPECT_FALSE(anyReceived(server, [](const std::string& l) {
+            return l.rfind("RMD", 0) == 0 || l.find('\r') != std::string::npos;
+        }));
+    }
+}
+
+// Servers that break off a download, say nothing, or call a short file complete. The file
+// keeps what arrived, and pane, log and summary say it failed.
+TEST_F(HostileServer, ABrokenDownloadIsNeverReportedAsSuccess) {
+    setting("connection_timeout", 2);
+    struct Case {
+        const char* what;
+        ScriptedFtpServer::Handler retr;
+        const char* kept;   // what the local file holds afterwards
+        const char* reason; // the end of the red line
+    };
+    const Case cases[] = {
+        {"4 of 9 bytes, then 426",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("150 Opening data connection.");
+             auto data = c.openData();
+             data.writeAll("abcd", 4);
+             data.close();
+             c.control.writeLine("426 Connection closed; transfer aborted.");
+         },
+         "abcd", "the server answered \"426 Connection closed; transfer aborted.\""},
+        {"150, then silence on the data connection",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("150 Opening data connection.");
+             auto data = c.openData();
+             drain(data); // until the client gives up on it
+             c.control.writeLine("426 Nothing sent.");
+         },
+         "", "the data connection failed"},
+        {"4 of 9 bytes, then 226",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("150 Opening data connection.");
+             auto data = c.openData();
+             data.writeAll("abcd", 4);
+             data.close();
+             c.control.writeLine("226 Transfer complete.");
+         },
+         "abcd", "4 of 9 bytes arrived"},
+    };
+    for (int mode : {kPassive, kActive}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(modeName(mode)) + ": " + c.what);
+            ScriptedFtpServer server;
+            server.data("LIST", "-rw-r--r-- 1 u g 9 Jan 12 10:30 f.bin\r\n");
+            server.handle("RETR", c.retr);
+            startOn(server, mode);
+            run("RELO");
+            TempDir local;
+            run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+            ASSERT_TRUE(fs::exists(local.path() / "f.bin"));
+            EXPECT_EQ(readFile(local.path() / "f.bin"), c.kept);
+            EXPECT_EQ(window.countLine("Downloaded 0 files."), 1);
+            EXPECT_EQ(window.countLine("Failed: 1 file."), 1);
+            EXPECT_EQ(countTransferLines("Failed."), 1);
+            EXPECT_EQ(countTransferLines("Completed."), 0);
+            bool named = false;
+            for (const auto& line : window.paneLines())
+                named |= line.color == PaneColor::Red &&
+                         line.text.rfind("Download of '/f.bin' failed: ", 0) == 0 &&
+                         line.text.find(c.reason) != std::string::npos;
+            EXPECT_TRUE(named);
+            // The session is still in step: the next command gets its own reply.
+            const int systBefore = window.countLine("215 UNIX Type: L8");
+            run("CUSTSYST");
+            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+        }
+    }
+}
+
+TEST_F(HostileServer, AnUploadTheServerDoesNotConfirmIsReportedAsFailed) {
+    for (int mode : {kPassive, kActive}) {
+        SCOPED_TRACE(modeName(mode));
+        ScriptedFtpServer server;
+        server.data("LIST", "");
+        server.handle("STOR", [](Conn& c, const std::string&) {
+            c.control.writeLine("150 Go ahead.");
+            auto data = c.openData();
+            drain(data);
+            c.control.writeLine("451 Local error in processing.");
+        });
+        startOn(server, mode);
+        TempDir local;
+        writeFile(local.path() / "up.txt", "content");
+        run("VUPL" + joinCommandItems({(local.path() / "up.txt").string()}));
+        EXPECT_EQ(window.countLine("Uploaded 0 files."), 1);
+        EXPECT_EQ(window.countLine("Failed: 1 file."), 1);
+        EXPECT_EQ(countTransferLines("Failed."), 1);
+    }
+}
+
+// A multi-line reply is bounded as a whole: by time from its first line and by size.
+TEST_F(HostileServer, RepliesWithoutEndAreBounded) {
+    setting("connection_timeout", 3);
+    setting("connection_attempts", 1);
+    {
+        SCOPED_TRACE("a greeting that trickles in one line a second");
+        ScriptedFtpServer server;
+        server.handle("", [](Conn& c, const std::string&) {
+            for (int i = 0; !c.stopping && i < 120; ++i) {
+                c.control.writeLine("220-still greeting " + std::to_string(i));
+                idle(c, 1s);
+            }
+        });
+        useScripted(server.port(), kPassive);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(start());
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
+        EXPECT_TRUE(window.waitForLine(
+            "Greeting failed: the server's reply did not end in time", 5s));
+        stopEngine();
+    }
+    {
+        SCOPED_TRACE("a PWD reply that floods");
+        ScriptedFtpServer server;
+        server.handle("PWD", [](Conn& c, const std::string&) {
+            const std::string line = "257-" + std::string(200, 'x') + "\r\n";
+            std::string block;
+            for (int i = 0; i < 100; ++i)
+                block += line;
+            // About 50 MB unless the client stops reading first.
+            for (int i = 0; !c.stopping && i < 2500; ++i)
+                c.control.writeAll(block.data(), block.size());
+        });
+        window.clear();
+        useScripted(server.port(), kPassive);
+        start();
+        ASSERT_TRUE(window.waitForLine("Connection reset by peer.", 30s));
+        const auto trace = Trace::instance().debugLines();
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& l) {
+            return l.find("the server's reply is too large") != std::string::npos;
+        }));
+        // Nothing of the flood reached the pane.
+        EXPECT_LT(window.paneLines().size(), 200u);
+        stopEngine();
+    }
+}
+
+// A server that never answers a command holds the session only until Stop or quit.
+TEST_F(HostileServer, StopAndQuitEndTheWaitForASilentReply) {
+    setting("connection_timeout", 60);
+    ScriptedFtpServer server;
+    server.handle("XSLOW", [](Conn& c, const std::string&) { neverAnswer(c); });
+    for (const char* how : {"Stop", "quit"}) {
+        SCOPED_TRACE(how);
+        startOn(server, kPassive);
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.place("CUSTXSLOW"); }));
+        std::this_thread::sleep_for(1s);
+        const auto pressed = std::chrono::steady_clock::now();
+        if (std::string(how) == "Stop") {
+            engine->command.interrupt("ABORT");
+            EXPECT_TRUE(window.waitForLine("Connection reset by peer.", 3s));
+        } else {
+            engine->quitRequested = true;
+            EXPECT_TRUE(window.waitFor([&] { return engine->ended.load(); }, 5s));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
+        stopEngine();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A data connection that breaks off with a reset, served from raw sockets: the fixture's own
+// connections only ever close cleanly.
+
+int rawListener(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 1);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+void resetAfter(int fd, const std::string& bytes) {
+    (void)!::write(fd, bytes.data(), bytes.size());
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+}
+
+TEST_F(HostileServer, AListingWhoseDataConnectionBreaksLeavesTheSessionUsable) {
+    for (int mode : {kPassive, kActive}) {
+        SCOPED_TRACE(modeName(mode));
+        ScriptedFtpServer server;
+        std::atomic<int> lists{0};
+        int listener = -1;
+        std::string activeHost;
+        std::uint16_t activePort = 0;
+        server.handle("PASV", [&](Conn& c, const std::string&) {
+            std::uint16_t port = 0;
+            listener = rawListener(port);
+            c.control.writeLine("227 Entering Passive Mode (127,0,0,1," +
+                                std::to_string(port / 256) + "," + std::to_string(port % 256) +
+                                ").");
+        });
+        server.handle("PORT", [&](Conn& c, const std::string& line) {
+            int n[6] = {};
+            std::sscanf(line.c_str(), "PORT %d,%d,%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3], &n[4],
+                        &n[5]);
+            activePort = static_cast<std::uint16_t>(n[4] * 256 + n[5]);
+            c.control.writeLine("200 PORT command successful.");
+        });
+        server.handle("LIST", [&](Conn& c, const std::string&) {
+            c.control.writeLine("150 Here it comes.");
+            int fd = -1;
+            if (listener >= 0) {
+                fd = ::accept(listener, nullptr, nullptr);
+                ::close(listener);
+                listener = -1;
+            } else {
+                fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(activePort);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            }
+            const std::string row = "-rw-r--r-- 1 u g 5 Jan 12 10:30 listed.txt\r\n";
+            // A reset that overtakes the client's own connect would fail the connect, not
+            // the listing: the client gets time to finish connecting first.
+            idle(c, 500ms);
+            if (++lists == 1) {
+                resetAfter(fd, row + "-rw-r--r-- 1 u g 5 Jan 12 10:30 half");
+                c.control.writeLine("426 Connection reset.");
+            } else {
+                (void)!::write(fd, row.data(), row.size());
+                ::close(fd);
+                c.control.writeLine("226 Done.");
+            }
+        });
+        startOn(server, mode);
+        EXPECT_FALSE(engine->ended);
+        const auto pane = window.paneLines();
+        EXPECT_EQ(std::count_if(pane.begin(), pane.end(),
+                                [](const auto& l) {
+                                    return l.color == PaneColor::Red &&
+                                           l.text.rfind("Listing failed: the data connection "
+                                                        "broke",
+                                                        0) == 0;
+                                }),
+                  1);
+        EXPECT_TRUE(names().empty()); // half a listing is not shown as the folder
+        run("RELO");
+        EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
+        EXPECT_EQ(record.get().passive, mode); // the mode was not the fault
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(HostileServer, AListingLineWithoutEndIsDroppedAtTheCap) {
+    ScriptedFtpServer server;
+    server.data("LIST", std::string(200 * 1024, 'x') + "\r\n" +
+                            "-rw-r--r-- 1 u g 5 Jan 12 10:30 after.txt\r\n");
+    startOn(server, kPassive);
+    EXPECT_EQ(names(), std::vector<std::string>{"after.txt"});
+    EXPECT_EQ(window.countLine("Skipped 1 listing line(s) longer than 64 KB."), 1);
+}
+
+// A server that lists a folder inside every folder: the download's walk stops at its depth
+// bound with a red line and ends; Stop ends it within a second.
+TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
+    ScriptedFtpServer server;
+    std::mutex lock;
+    std::string cwd = "/";
+    std::atomic<int> listDelayMs{0};
+    server.handle("CWD", [&](Conn& c, const std::string& line) {
+        std::lock_guard guard(lock);
+        cwd = line.substr(4);
+        c.control.writeLine("250 Changed.");
+    });
+    server.handle("PWD", [&](Conn& c, const std::string&) {
+        std::lock_guard guard(lock);
+        c.control.writeLine("257 \"" + cwd + "\" is the current directory.");
+    });
+    server.handle("LIST", [&](Conn& c, const std::string&) {
+        idle(c, std::chrono::milliseconds(listDelayMs.load()));
+        c.control.writeLine("150 Here it comes.");
+        auto data = c.openData();
+        const std::string row = "drwxr-xr-x 2 u g 4096 Jan 12 10:30 sub\r\n";
+        data.writeAll(row.data(), row.size());
+        data.close();
+        c.control.writeLine("226 Done.");
+    });
+    startOn(server, kPassive);
+    TempDir local;
+    run("VDOW" + joinCommandItems({"/sub"}, local.path().string()));
+    std::string deepest = "/sub/";
+    for (int i = 0; i < RemoteWalker::kMaxDepth + 1; ++i)
+        deepest += "sub/";
+    const std::string bound =
+        "Skipping folder: " + deepest + " (deeper than 64 levels: not followed)";
+    EXPECT_EQ(window.countLine(bound), 1);
+
+    listDelayMs = 150;
+    ASSERT_TRUE(window.waitFor([&] {
+        return engine->command.place("VDOW" + joinCommandItems({"/sub"}, local.path().string()));
+    }));
+    std::this_thread::sleep_for(1s);
+    const auto pressed = std::chrono::steady_clock::now();
+    engine->command.interrupt("ABORT");
+    ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms);
+    // Stopped on the way down, not at the bound. (A Stop that lands in a slow reply wait ends
+    // with the lost-connection path instead of "Downloaded cancelled.": either is a stop.)
+    EXPECT_EQ(window.countLine(bound), 1);
+}
+
+} // namespace
