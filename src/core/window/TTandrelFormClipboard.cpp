@@ -65,7 +65,8 @@ void TTandrelForm::clipboardCommand(ClipboardAction action) {
 }
 
 bool TTandrelForm::addressHasFocus() const {
-    QWidget* focus = QApplication::focusWidget();
+    // This window's control with the focus, also while a tip or another window is in front.
+    QWidget* focus = focusWidget();
     return focus && (focus == addressBox_ || addressBox_->isAncestorOf(focus));
 }
 
@@ -150,7 +151,8 @@ void TTandrelForm::copyUrlToClipboard() {
     const bool withPassword = getCopyURLWPassword();
     std::string tail;
     const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
-    QWidget* focus = QApplication::focusWidget();
+    // This window's control with the focus, also while a tip or another window is in front.
+    QWidget* focus = focusWidget();
     if (addressHasFocus()) {
         tail = addressBox_->currentText().toStdString();
     } else if (focus && list_->isAncestorOf(focus)) {
