@@ -257,7 +257,7 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
 }
 
 // A target server that refuses the file: the source may have sent nothing or everything, but
-// the slave's window never calls the copy a success.
+// neither window calls the copy a success, and the master does not wait for its server.
 TEST_F(FxpSessions, ATargetThatRefusesTheFileEndsTheCopyAsFailedThere) {
     testsupport::PyFtpServer from({.permitForeignAddresses = true});
     testsupport::PyFtpServer to({.refuse = {"STOR"}, .host = "127.0.0.2"});
@@ -272,6 +272,8 @@ TEST_F(FxpSessions, ATargetThatRefusesTheFileEndsTheCopyAsFailedThere) {
         << target.pane().toStdString();
     EXPECT_FALSE(target.paneHas("Transfer complete!"));
     EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."))
+        << source.pane().toStdString();
     EXPECT_FALSE(fs::exists(to.root().path() / "x.txt"));
     expectNoBlocksLeft(idA, idB);
 }

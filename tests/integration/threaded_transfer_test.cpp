@@ -278,7 +278,9 @@ TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
         for (const auto& f : pool()->finished())
             EXPECT_EQ(f.outcome, JobOutcome::Completed) << f.job.source << ": " << f.detail;
         expectTree(local.path() / "src", tree);
-        // The session's login and one per worker.
+        // The session's login and one per worker (the server's log may lag a moment).
+        EXPECT_TRUE(window.waitFor(
+            [&] { return countOf(server.log(), "logged in.") >= 1 + count; }, 10s));
         EXPECT_EQ(countOf(server.log(), "logged in."), 1 + count) << server.log();
         // Idle workers let go after the time-out, and the batch ends.
         EXPECT_TRUE(window.waitFor([&] { return !pool()->batchRunning(); }, 10s));

@@ -477,6 +477,9 @@ void TFTPThread::fxpSlave(const std::string&) {
         fxp.storeFailed = true;
         report_.message("The target server did not store " + name + ": " + final.first(),
                         PaneColor::Red);
+        // The master hears only its own server, which may wait for a reader that never comes:
+        // it is told to give up, and ends the copy as failed in both windows.
+        fxpRelay(MsgFxpCompleted, 1);
         backToBase();
         return;
     }
