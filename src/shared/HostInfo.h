@@ -23,7 +23,21 @@ struct ThostInfo {
     std::string initialDir = "/";
     std::int32_t folderView = -1; // folder tree width, -1 hidden
     std::int32_t alwaysTYPEI = 0;
+    // TLS on the control and data connections: Encryption::WhenOffered, Required or Off.
+    std::int32_t encryption = 0;
+    // SHA-256 of the server certificate the user chose to trust always ("AB:CD:..."), stored
+    // in the record; empty when none.
+    std::string trustedCertificate;
+    // The certificate trusted for this session only: memory, never stored.
+    std::string trustedOnceCertificate;
 };
+
+// The values of ThostInfo::encryption, as stored in the record ("Encryption").
+namespace Encryption {
+inline constexpr std::int32_t WhenOffered = 0; // AUTH TLS when FEAT offers it (new hosts)
+inline constexpr std::int32_t Required = 1;    // no TLS, no password sent
+inline constexpr std::int32_t Off = 2;         // plain FTP only
+} // namespace Encryption
 
 // The record shared by the window and the engine threads.
 class HostRecord {

@@ -1,0 +1,30 @@
+#pragma once
+// A server's certificate as the session shows and judges it: what the TLS layer read from the
+// handshake, and whether the session goes on with it.
+
+#include <string>
+
+namespace tandrel {
+
+class HostRecord;
+class Reporter;
+
+struct ServerCertificate {
+    std::string subject;    // one line, "CN=ftp.example.org, O=Example"
+    std::string issuer;     // the same form
+    std::string validFrom;  // "2026-01-01 00:00:00 UTC"
+    std::string validUntil;
+    std::string sha256;     // of the DER form, upper-case hex pairs joined by ":"
+    // The chain verified against the system's trust store and the name matches the host.
+    bool systemTrusted = false;
+    // Why it is not trusted (the TLS library's verify text); empty when trusted.
+    std::string problem;
+};
+
+// Called right after the TLS handshake of a control connection (the session's and each pool
+// worker's). True: the login goes on. False: the caller closes the connection and the login
+// fails; the reason is already reported. May ask the user (trust once, trust always, cancel)
+// and store the answer in `host`.
+bool acceptServerCertificate(const ServerCertificate& cert, HostRecord& host, Reporter& report);
+
+} // namespace tandrel
