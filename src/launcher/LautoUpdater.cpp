@@ -69,6 +69,10 @@ void LautoUpdater::run() {
         result = execute();
     } catch (const Stopped&) {
         result = Outcome::Stopped;
+    } catch (const ::platform::http::CertificateError& e) {
+        trace(std::string("ended: ") + e.what());
+        notifyWindow_.post(WindowMessage(kAutoUpdateRefused, 0, 0, std::string(e.what())));
+        result = Outcome::Failed;
     } catch (const std::exception& e) {
         // The check is a background courtesy: a failure is no reason to disturb the user.
         trace(std::string("ended: ") + e.what());
@@ -151,7 +155,9 @@ LautoUpdater::Outcome LautoUpdater::execute() {
         try {
             http.getToFile(address, fd, progress);
         } catch (...) {
+            // Half an archive (or an empty one after a refused certificate) is no download.
             ::close(fd);
+            ::unlink(target.c_str());
             throw;
         }
         const off_t total = ::lseek(fd, 0, SEEK_CUR);

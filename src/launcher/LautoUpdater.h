@@ -2,8 +2,9 @@
 // The update check's worker thread. It asks the update service whether a newer release
 // exists, asks the user through the launcher's window (never touching a widget itself),
 // downloads the archive with progress, unpacks it into the installation folder and starts the
-// program it brings. Every failure ends the run quietly (with a trace line); stop() ends a
-// request in progress within about a second and releases an open question.
+// program it brings. Every failure ends the run quietly (with a trace line), except a refused
+// certificate: someone may be posing as the update service, and the user is told why; stop()
+// ends a request in progress within about a second and releases an open question.
 
 #include "shared/WindowPort.h"
 
@@ -17,6 +18,7 @@ namespace tandrel::launcher {
 // The launcher's messages of the update check (offsets from WM_USER).
 inline constexpr int kAutoUpdateRequest = 3;  // asked: UpdateOffer, answered with bool Yes
 inline constexpr int kAutoUpdateProgress = 4; // posted: UpdateProgress
+inline constexpr int kAutoUpdateRefused = 5;  // posted: std::string, why the certificate failed
 
 struct UpdateOffer {
     std::string newVersionText;

@@ -23,6 +23,8 @@ UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
             OnWMAUTOUPDATEREQUEST(m);
         else if (m.n == kAutoUpdateProgress)
             OnWMAUTOUPDATEPROGRESS(m);
+        else if (m.n == kAutoUpdateRefused)
+            certificateRefused(m);
     });
     connect(newVersionForm_.get(), &TnewVersionForm::answered, this, [this](const QString& text) {
         if (openQuestion_)
@@ -98,6 +100,20 @@ void UpdateCheck::OnWMAUTOUPDATEREQUEST(const WindowMessage& message) {
     }
     newVersionForm_->ask(installed, QString::fromStdString(offer->newVersionText),
                          QString::fromStdString(offer->serverAddress));
+}
+
+void UpdateCheck::certificateRefused(const WindowMessage& message) {
+    // Told once per run of the launcher, not at every tick of the timer.
+    if (checkTimer_)
+        checkTimer_->stop();
+    downloadProgress_->hide();
+    const auto* why = std::any_cast<std::string>(&message.payload);
+    showError(nullptr,
+              QStringLiteral("The update check was stopped and nothing was downloaded: the "
+                             "update server's certificate could not be verified.\n\n%1\n\n"
+                             "Someone may be posing as the update server, or the system's list "
+                             "of trusted certificate authorities is out of date.")
+                  .arg(QString::fromStdString(why ? *why : std::string())));
 }
 
 void UpdateCheck::OnWMAUTOUPDATEPROGRESS(const WindowMessage& message) {

@@ -29,6 +29,8 @@ public:
     void check(const QString& coreVersion);
     void OnWMAUTOUPDATEREQUEST(const WindowMessage& message);
     void OnWMAUTOUPDATEPROGRESS(const WindowMessage& message);
+    // The worker refused the update server's certificate: the user is told why.
+    void certificateRefused(const WindowMessage& message);
     // Stops the worker, answering an open question "no"; waits for it (about a second at most).
     void shutdown();
 

@@ -25,6 +25,7 @@ std::string unscrambleOrEmpty(std::string_view scrambled) {
 }
 
 constexpr std::string_view kSuccessfulLoginsName = "SucessfulLogins"; // the stored spelling
+constexpr std::string_view kTrustedCertificateName = "TrustedCertificate";
 
 struct IntField {
     std::string_view name;
@@ -212,8 +213,32 @@ bool getHostInfoFromReg(ThostInfo& info) {
         }
     }
     info.savePasswords = globalSavePasswords();
+    info.trustedCertificate = readTrustedCertificate(info.host);
     registerAccount(info);
     return firstVisit;
+}
+
+std::string readTrustedCertificate(const std::string& host) {
+    try {
+        return platform::Registry().readString(hostKey(host), kTrustedCertificateName);
+    } catch (const platform::RegistryError&) {
+        return {};
+    }
+}
+
+bool saveTrustedCertificate(const std::string& host, const std::string& sha256) {
+    try {
+        platform::Registry reg;
+        if (sha256.empty())
+            reg.deleteValue(hostKey(host), kTrustedCertificateName);
+        else
+            reg.writeString(hostKey(host), kTrustedCertificateName, sha256);
+        return true;
+    } catch (const platform::RegistryError& e) {
+        // The session still trusts it; the next one asks again.
+        debugTrace(std::string("TrustedCertificate not stored: ") + e.what());
+        return false;
+    }
 }
 
 void registerAccount(const ThostInfo& info) {

@@ -77,12 +77,19 @@ void saveHostInfoToReg(const ThostInfo& info);
 
 // Window side at start-up: reads the stored integers into `info`, or on a first visit writes the
 // defaults (passive from DefaultPassive, geometry as `info` holds it, folderView -1) and returns
-// true; reads savePasswords; registers the account of info.username.
+// true; reads savePasswords and the trusted certificate; registers the account of
+// info.username.
 bool getHostInfoFromReg(ThostInfo& info);
 
 // Adds connect\<host>\|n| for the user unless an account key already names that user.
 // The password is only stored when savePasswords is set.
 void registerAccount(const ThostInfo& info);
+
+// The fingerprint of the certificate the user trusts always for `host`; "" when none.
+std::string readTrustedCertificate(const std::string& host);
+// Stores the fingerprint of the certificate the user trusts always for `host` (empty: forgets
+// it). False when the settings store could not take it.
+bool saveTrustedCertificate(const std::string& host, const std::string& sha256);
 
 // Stores the window geometry and folder tree width in the record's key.
 void saveGeometryToReg(const ThostInfo& info);

@@ -83,6 +83,9 @@ enum Msg : int {
     // Between session windows only: the sender's items were dropped on the receiver's window;
     // the data is the drag list (the receiver becomes the master of the copy).
     MsgFxpItemsDropped = 1004,
+    // A server certificate the system does not vouch for and the user never trusted (asked;
+    // see CertificateQuestion).
+    MsgServerCertificate = 1005,
 };
 
 // Colours of the message pane, 0xRRGGBB.
@@ -116,6 +119,16 @@ struct EditProgramQuestion {
     std::string localPath;  // the copy (a placeholder of that name while the question is open)
     std::string remotePath; // for the user's question
 };
+// MsgServerCertificate: what the certificate window shows. The answer is a CertificateChoice;
+// no answer counts as Cancel.
+struct CertificateQuestion {
+    std::string host;
+    std::string subject, issuer;
+    std::string validFrom, validUntil;
+    std::string sha256;
+    std::string problem; // why the system does not trust it
+};
+enum class CertificateChoice { TrustOnce, TrustAlways, Cancel };
 struct PasswordAnswer {
     bool ok = false;
     std::string password;

@@ -292,6 +292,29 @@ TEST(ConnectionOptions, AHostWithoutAKeyGetsNoneMade) {
     EXPECT_EQ(s.host.get().passive, 1) << "the session still uses what was chosen";
 }
 
+// The way out after a server's certificate changed: the stored fingerprint is shown and goes
+// at once, from the key and from the session's record, whatever button closes the window.
+TEST(ConnectionOptions, ForgetDropsTheTrustedCertificate) {
+    Session s;
+    const std::string sha(95, 'A');
+    saveTrustedCertificate(kHost, sha);
+    s.host.update([&](ThostInfo& h) { h.trustedCertificate = sha; });
+    auto* d = s.prompts->connectionOptionsDialog();
+    QString shown;
+    s.answer = [&](QDialog*) {
+        shown = d->certificateLabel()->text();
+        EXPECT_TRUE(d->forgetButton()->isEnabled());
+        d->forgetButton()->click();
+        EXPECT_FALSE(d->forgetButton()->isEnabled());
+        EXPECT_EQ(d->certificateLabel()->text(), "None.");
+        d->cancelButton()->click();
+    };
+    s.prompts->connectionOptions();
+    EXPECT_EQ(shown.remove('\n').toStdString(), sha);
+    EXPECT_FALSE(platform::Registry().valueExists(hostKey(kHost), "TrustedCertificate"));
+    EXPECT_EQ(s.host.get().trustedCertificate, "");
+}
+
 // -------------------------------------------------------------------------------------------
 // Hiding entries
 

@@ -258,18 +258,45 @@ TEST_F(UpdateRun, CloseBoxMeansNoAndNothingIsDownloaded) {
     EXPECT_FALSE(fs::exists(install / "patch7"));
 }
 
-TEST_F(UpdateRun, CertificateFromAnotherAuthorityIsRefused) {
+TEST_F(UpdateRun, CertificateFromAnotherAuthorityIsRefusedAndTheUserToldWhy) {
+    QStringList errors;
+    ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
     const TestAuthority rogue("Rogue CA");
     startServer(rogue);
     offer({{"patch7", kStandIn, 0100755}});
     EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
     EXPECT_FALSE(questionShown);
     EXPECT_TRUE(server->requests().empty()); // the handshake failed before any request
+    ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("nothing was downloaded"))) << errors[0].toStdString();
+    // The reason as the TLS library gave it.
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("certificate problem"))) << errors[0].toStdString();
+    EXPECT_FALSE(checkTimer.isActive()); // told once per run of the launcher
 
     // Without the extra authority only the system's count: refused as well.
     unsetenv(platform::http::kExtraCaEnv);
     EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
     EXPECT_TRUE(server->requests().empty());
+    EXPECT_TRUE(pumpUntil([&] { return errors.size() == 2; }, 5s));
+}
+
+TEST_F(UpdateRun, ArchiveOnAServerWithARefusedCertificateLeavesNoFile) {
+    QStringList errors;
+    ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
+    const TestAuthority rogue("Rogue CA");
+    UpdateServer elsewhere(rogue);
+    elsewhere.addFile("patch7.zip", "not an archive");
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    server->setAnswer("file", elsewhere.address() + "/patch7.zip");
+    EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_TRUE(questionShown);
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_FALSE(fs::exists(install / "patch7.zip"));
+    EXPECT_FALSE(fs::exists(install / "started.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString(elsewhere.address())))
+        << errors[0].toStdString();
 }
 
 TEST_F(UpdateRun, HostileArchivesWriteNothingOutsideAndStartNothing) {

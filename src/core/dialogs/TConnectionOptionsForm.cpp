@@ -4,6 +4,7 @@
 #include "shared/HostInfo.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,25 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     auto* inServer = new QVBoxLayout(server);
     inServer->addWidget(capabilities_);
 
+    auto* certificate = new QGroupBox(" Certificate trusted always ", this);
+    certificate->setObjectName("GroupBox3");
+    certificate_ = new QLabel(certificate);
+    certificate_->setObjectName("CertificateLabel");
+    certificate_->setTextFormat(Qt::PlainText);
+    certificate_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    certificate_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    forget_ = new QPushButton("Forget", certificate);
+    forget_->setObjectName("ForgetButton");
+    forget_->setAutoDefault(false);
+    connect(forget_, &QPushButton::clicked, this, [this] {
+        if (saveTrustedCertificate(host_, ""))
+            trusted_.clear();
+        showTrusted();
+    });
+    auto* inCertificate = new QHBoxLayout(certificate);
+    inCertificate->addWidget(certificate_, 1);
+    inCertificate->addWidget(forget_, 0, Qt::AlignTop);
+
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
     ok_->setDefault(true);
@@ -78,6 +98,7 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     auto* box = new QVBoxLayout(this);
     box->addWidget(group);
     box->addWidget(server);
+    box->addWidget(certificate);
     box->addLayout(buttons);
     box->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -98,6 +119,17 @@ void TConnectionOptionsForm::load(const std::string& host, bool passiveFallback,
     passive_->setChecked(savedPassive_);
     typeI_->setChecked(savedTypeI_);
     apply_->setEnabled(false);
+    trusted_ = readTrustedCertificate(host);
+    showTrusted();
+}
+
+void TConnectionOptionsForm::showTrusted() {
+    // Two lines of sixteen pairs keep the window as narrow as it was.
+    QString text = QString::fromStdString(trusted_);
+    if (text.size() > 48)
+        text.insert(48, QLatin1Char('\n'));
+    certificate_->setText(trusted_.empty() ? QStringLiteral("None.") : text);
+    forget_->setEnabled(!trusted_.empty());
 }
 
 void TConnectionOptionsForm::saveChanges() {

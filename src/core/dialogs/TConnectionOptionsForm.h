@@ -2,7 +2,8 @@
 // "Options..." of one server: passive mode and asking for binary mode at each connection,
 // stored in the host's key so that later sessions to the same server start with them; below
 // them, read-only, what the connected server offers and which commands the session uses, so a
-// user can see why a mode was chosen.
+// user can see why a mode was chosen; last, the fingerprint of the certificate trusted always
+// for the server, which "Forget" drops at once (the next connection asks again).
 
 #include <QDialog>
 #include <string>
@@ -27,10 +28,14 @@ public:
 
     bool passive() const;
     bool alwaysTypeI() const;
+    // The fingerprint trusted always, as the key holds it now; "" when none.
+    const std::string& trustedCertificate() const { return trusted_; }
 
     // Lines of text, shown as they are; empty says that no server is connected.
     void showCapabilities(const std::string& text);
     QLabel* capabilitiesLabel() const { return capabilities_; }
+    QLabel* certificateLabel() const { return certificate_; }
+    QPushButton* forgetButton() const { return forget_; }
 
     QCheckBox* passiveBox() const { return passive_; }
     QCheckBox* typeIBox() const { return typeI_; }
@@ -50,6 +55,10 @@ private:
     QCheckBox* passive_ = nullptr;
     QCheckBox* typeI_ = nullptr;
     QLabel* capabilities_ = nullptr;
+    void showTrusted();
+    std::string trusted_;
+    QLabel* certificate_ = nullptr;
+    QPushButton* forget_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;

@@ -27,4 +27,18 @@ struct ServerCertificate {
 // and store the answer in `host`.
 bool acceptServerCertificate(const ServerCertificate& cert, HostRecord& host, Reporter& report);
 
+// What acceptServerCertificate makes of a certificate before anyone is asked.
+enum class CertificateVerdict {
+    SystemTrusted, // the system's authorities vouch for it
+    TrustedAlways, // its fingerprint is the one stored with the host
+    TrustedOnce,   // trusted earlier in this session
+    Changed,       // another fingerprint is stored with the host: refused
+    NoFingerprint, // the TLS layer read none, so nothing can be compared: refused
+    Unknown,       // the user decides
+};
+// `stored` and `trustedOnce` are the host's fingerprints (empty when none); fingerprints are
+// compared ignoring case, since a record may have been edited by hand.
+CertificateVerdict judgeCertificate(const ServerCertificate& cert, const std::string& stored,
+                                    const std::string& trustedOnce);
+
 } // namespace tandrel

@@ -241,9 +241,11 @@ void SmallPrompts::connectionOptions() {
     // However it closed, the boxes now say what this session uses.
     const bool passive = options_->passive();
     const bool typeI = options_->alwaysTypeI();
+    const std::string trusted = options_->trustedCertificate();
     hooks_.host->update([&](ThostInfo& i) {
         i.passive = passive ? 1 : 0;
         i.alwaysTYPEI = typeI ? 1 : 0;
+        i.trustedCertificate = trusted;
     });
 }
 

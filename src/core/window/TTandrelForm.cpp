@@ -1,5 +1,6 @@
 #include "core/window/TTandrelForm.h"
 
+#include "core/dialogs/TCertificateWind.h"
 #include "core/dialogs/TgetPasswordWind.h"
 #include "core/tips/TerrorReportForm.h"
 #include "core/tips/Ttip.h"
@@ -89,6 +90,7 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     downloadThreadedAct_ = item("DownloadThreaded1");
     uploadThreadedAct_ = item("UploadThreaded1");
     passwordWind_ = new TgetPasswordWind(this);
+    certificateWind_ = new TCertificateWind(this);
     TransferWindows::Hooks transferHooks;
     transferHooks.engine = [this] { return engine_; };
     transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };
@@ -347,6 +349,10 @@ void TTandrelForm::delayedCommandTick() {
         delayedCommandTimer_->start();
 }
 
+WindowPort& TTandrelForm::windowPort() const {
+    return *port_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Messages from the engine
 
@@ -379,6 +385,9 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
         break;
     case MsgGetPasswordBox:
         getPasswordBox(m);
+        break;
+    case MsgServerCertificate:
+        serverCertificate(m);
         break;
     case MsgPlaySound:
         playEventSound(static_cast<int>(m.wParam));
@@ -465,6 +474,16 @@ void TTandrelForm::getPasswordBox(const WindowMessage& m) {
     // The engine plays the prompt's sound itself, just before it asks.
     const auto* q = std::any_cast<PasswordQuestion>(&m.payload);
     passwordWind_->ask(q ? q->user : std::string(), m.reply);
+}
+
+void TTandrelForm::serverCertificate(const WindowMessage& m) {
+    const auto* q = std::any_cast<CertificateQuestion>(&m.payload);
+    if (!q) {
+        if (m.reply)
+            m.reply->answer(CertificateChoice::Cancel);
+        return;
+    }
+    certificateWind_->ask(*q, m.reply);
 }
 
 // ---------------------------------------------------------------------------------------------

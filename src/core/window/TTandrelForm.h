@@ -43,6 +43,7 @@ class SessionDropTarget;
 class SmallPrompts;
 class TFTPThread;
 class TgetPasswordWind;
+class TCertificateWind;
 class PropertiesWindows;
 class SyncWizard;
 class TransferWindows;
@@ -87,6 +88,9 @@ public:
 
     MessagePane* messagePane() const { return pane_; }
     TgetPasswordWind* passwordWind() const { return passwordWind_; }
+    TCertificateWind* certificateWind() const { return certificateWind_; }
+    // Where the engines of this window report to.
+    WindowPort& windowPort() const;
     TransferWindows* transferWindows() const { return transfers_; }
     SmallPrompts* smallPrompts() const { return prompts_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
@@ -237,6 +241,7 @@ private:
     void updateFTPMessages(const WindowMessage& m);
     void statusText(const WindowMessage& m);
     void getPasswordBox(const WindowMessage& m);
+    void serverCertificate(const WindowMessage& m);
     void editProgram(const WindowMessage& m);
     void onActvt(Qt::ApplicationState state);
     void delayedCommandTick();
@@ -289,6 +294,7 @@ private:
     Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
     TgetPasswordWind* passwordWind_ = nullptr;
+    TCertificateWind* certificateWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;

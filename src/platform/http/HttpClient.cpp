@@ -119,6 +119,7 @@ void HttpClient::perform(Request& r, const std::string& url, bool toFile) const 
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (!extraCaFile_.empty()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthorities);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCaFile_);
@@ -143,6 +144,8 @@ void HttpClient::perform(Request& r, const std::string& url, bool toFile) const 
     std::string why = !r.failure.empty() ? r.failure
                       : errorText[0]     ? std::string(errorText)
                                          : std::string(curl_easy_strerror(rc));
+    if (rc == CURLE_PEER_FAILED_VERIFICATION)
+        throw CertificateError(url + ": the server's certificate was refused (" + why + ")");
     throw HttpError(url + ": " + why);
 }
 

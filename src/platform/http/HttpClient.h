@@ -1,7 +1,8 @@
 #pragma once
 // HTTPS requests for the launcher's update check: a short text answer, or a file with
-// progress. Only https:// addresses are fetched (redirects included), the server's certificate
-// is always checked against the system's trusted authorities, and every wait is bounded: a
+// progress. Only https:// addresses are fetched (redirects included), over TLS 1.2 or newer; the
+// server's certificate is always checked against the system's trusted authorities and must
+// name the host; and every wait is bounded: a
 // connection that can't be made, a peer that stalls, or a caller that asks to stop ends the
 // request with HttpError.
 
@@ -15,6 +16,13 @@ namespace platform::http {
 class HttpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The server's certificate was refused (not signed by a trusted authority, expired, issued to
+// another name): nothing was requested, and the text says why.
+class CertificateError : public HttpError {
+public:
+    using HttpError::HttpError;
 };
 
 struct HttpLimits {
