@@ -150,10 +150,10 @@ TEST_F(CertificateQuestion, EachAnswerLeavesTheRecordAsTheNextLoginNeedsIt) {
             h.trustedOnceCertificate.clear();
         });
 
-        EXPECT_EQ(judge(cert, [&](TCertificateWind* w) {
-                      w->findChild<QPushButton*>(r.button)->click();
-                  }),
-                  r.goesOn);
+        EXPECT_EQ(
+            judge(cert,
+                  [&](TCertificateWind* w) { w->findChild<QPushButton*>(r.button)->click(); }),
+            r.goesOn);
         EXPECT_TRUE(asked);
         EXPECT_FALSE(form->certificateWind()->isVisible());
         const ThostInfo now = form->hostRecord().get();
@@ -166,9 +166,8 @@ TEST_F(CertificateQuestion, EachAnswerLeavesTheRecordAsTheNextLoginNeedsIt) {
             EXPECT_TRUE(judge(cert, kNoQuestion));
         } else {
             // Asked again; Enter takes the default button, which never trusts.
-            EXPECT_FALSE(judge(cert, [](TCertificateWind* w) {
-                QTest::keyClick(w, Qt::Key_Return);
-            }));
+            EXPECT_FALSE(
+                judge(cert, [](TCertificateWind* w) { QTest::keyClick(w, Qt::Key_Return); }));
             EXPECT_TRUE(asked);
             EXPECT_TRUE(pane().contains("Login cancelled"));
         }
@@ -215,7 +214,7 @@ TEST_F(CertificateQuestion, AChangedFingerprintIsRefusedWithoutAQuestion) {
     EXPECT_FALSE(judge(cert, kNoQuestion));
     EXPECT_FALSE(asked);
     ASSERT_EQ(errors.size(), 1);
-    const QString& box = errors[0];
+    const QString box = QString(errors[0]).remove('\n');
     EXPECT_TRUE(box.contains("has changed")) << box.toStdString();
     EXPECT_TRUE(box.contains(QString::fromStdString(before.sha256)));
     EXPECT_TRUE(box.contains(QString::fromStdString(cert.sha256)));

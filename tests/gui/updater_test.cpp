@@ -268,9 +268,11 @@ TEST_F(UpdateRun, CertificateFromAnotherAuthorityIsRefusedAndTheUserToldWhy) {
     EXPECT_FALSE(questionShown);
     EXPECT_TRUE(server->requests().empty()); // the handshake failed before any request
     ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("nothing was downloaded"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("nothing was downloaded")))
+        << errors[0].toStdString();
     // The reason as the TLS library gave it.
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("certificate problem"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("certificate problem")))
+        << errors[0].toStdString();
     EXPECT_FALSE(checkTimer.isActive()); // told once per run of the launcher
 
     // Without the extra authority only the system's count: refused as well.

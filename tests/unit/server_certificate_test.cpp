@@ -87,7 +87,8 @@ TEST(AcceptCertificate, NobodyToAskMeansCancelUnlessTrustedBefore) {
     // A changed certificate is refused with both fingerprints named.
     EXPECT_FALSE(acceptServerCertificate(selfSigned(kB), host, quiet));
     ASSERT_EQ(quiet.errors().size(), 2u);
-    const std::string& changed = quiet.errors()[1];
+    std::string changed = quiet.errors()[1];
+    std::erase(changed, '\n');
     EXPECT_NE(changed.find("has changed"), std::string::npos) << changed;
     EXPECT_NE(changed.find(kA), std::string::npos);
     EXPECT_NE(changed.find(kB), std::string::npos);

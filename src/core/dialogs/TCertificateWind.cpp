@@ -1,5 +1,7 @@
 #include "core/dialogs/TCertificateWind.h"
 
+#include "core/engine/ServerCertificate.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -102,27 +104,18 @@ TCertificateWind::TCertificateWind(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(560);
 }
 
-QString TCertificateWind::fingerprintLines(const std::string& sha256) {
-    QString text = QString::fromStdString(sha256);
-    // Sixteen pairs and their colons are 48 characters; break after the sixteenth colon.
-    constexpr int kFirstLine = 48;
-    if (text.size() > kFirstLine && text.at(kFirstLine - 1) == QLatin1Char(':'))
-        text.insert(kFirstLine, QLatin1Char('\n'));
-    return text;
-}
-
 void TCertificateWind::ask(const CertificateQuestion& q, std::shared_ptr<AnswerSlot> reply) {
     if (reply_)
         reply_->answer(CertificateChoice::Cancel);
     reply_ = std::move(reply);
-    heading_->setText(QString::fromStdString("The certificate of " + q.host +
-                                             " is not trusted by this system."));
+    heading_->setText(
+        QString::fromStdString("The certificate of " + q.host + " is not trusted by this system."));
     problem_->setText(QString::fromStdString("Reason: " + q.problem));
     subject_->setText(QString::fromStdString(q.subject));
     issuer_->setText(QString::fromStdString(q.issuer));
     validFrom_->setText(QString::fromStdString(q.validFrom));
     validUntil_->setText(QString::fromStdString(q.validUntil));
-    fingerprint_->setText(fingerprintLines(q.sha256));
+    fingerprint_->setText(QString::fromStdString(fingerprintInLines(q.sha256)));
     adjustSize();
     show();
     raise();

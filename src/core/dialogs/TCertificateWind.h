@@ -23,9 +23,6 @@ public:
     // question still open is answered Cancel first.
     void ask(const CertificateQuestion& question, std::shared_ptr<AnswerSlot> reply);
 
-    // "AB:CD:..." on two lines of sixteen pairs, so the window stays narrow.
-    static QString fingerprintLines(const std::string& sha256);
-
     QLabel* subjectLabel() const { return subject_; }
     QLabel* issuerLabel() const { return issuer_; }
     QLabel* validFromLabel() const { return validFrom_; }

@@ -1,5 +1,6 @@
 #include "core/dialogs/TConnectionOptionsForm.h"
 
+#include "core/engine/ServerCertificate.h"
 #include "platform/registry/Registry.h"
 #include "shared/HostInfo.h"
 
@@ -124,11 +125,8 @@ void TConnectionOptionsForm::load(const std::string& host, bool passiveFallback,
 }
 
 void TConnectionOptionsForm::showTrusted() {
-    // Two lines of sixteen pairs keep the window as narrow as it was.
-    QString text = QString::fromStdString(trusted_);
-    if (text.size() > 48)
-        text.insert(48, QLatin1Char('\n'));
-    certificate_->setText(trusted_.empty() ? QStringLiteral("None.") : text);
+    certificate_->setText(trusted_.empty() ? QStringLiteral("None.")
+                                           : QString::fromStdString(fingerprintInLines(trusted_)));
     forget_->setEnabled(!trusted_.empty());
 }
 

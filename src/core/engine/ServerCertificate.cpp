@@ -17,10 +17,10 @@ std::string changedText(const std::string& host, const std::string& stored,
     return "The certificate of " + host +
            " has changed.\n\n"
            "SHA-256 fingerprint you trusted:\n" +
-           stored +
-           "\n"
+           fingerprintInLines(stored) +
+           "\n\n"
            "SHA-256 fingerprint the server sent now:\n" +
-           now +
+           fingerprintInLines(now) +
            "\n\n"
            "The server's administrator may have replaced the certificate, but someone between "
            "you and the server may also be pretending to be it (an attack). The connection was "
@@ -38,12 +38,19 @@ CertificateQuestion questionFor(const ServerCertificate& cert, const std::string
     q.validFrom = cert.validFrom;
     q.validUntil = cert.validUntil;
     q.sha256 = cert.sha256;
-    q.problem = cert.problem.empty() ? "it is not signed by an authority this system trusts"
-                                     : cert.problem;
+    q.problem =
+        cert.problem.empty() ? "it is not signed by an authority this system trusts" : cert.problem;
     return q;
 }
 
 } // namespace
+
+std::string fingerprintInLines(std::string sha256) {
+    // Sixteen pairs with their colons are 48 characters.
+    if (sha256.size() > 48 && sha256[47] == ':')
+        sha256.insert(48, "\n");
+    return sha256;
+}
 
 // The system's word comes first: a server that moved from a self-signed certificate to one an
 // authority signed would otherwise be refused as "changed" at every renewal. A fingerprint
@@ -77,8 +84,8 @@ bool acceptServerCertificate(const ServerCertificate& cert, HostRecord& host, Re
                        PaneColor::Green);
         return true;
     case CertificateVerdict::TrustedOnce:
-        report.message("Certificate accepted: you trusted it for this session (" +
-                           cert.subject + ")",
+        report.message("Certificate accepted: you trusted it for this session (" + cert.subject +
+                           ")",
                        PaneColor::Green);
         return true;
     case CertificateVerdict::Changed:

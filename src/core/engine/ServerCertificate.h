@@ -27,6 +27,10 @@ struct ServerCertificate {
 // and store the answer in `host`.
 bool acceptServerCertificate(const ServerCertificate& cert, HostRecord& host, Reporter& report);
 
+// The fingerprint as two lines of sixteen pairs: a window or a message box would otherwise break
+// its 95 characters wherever it likes, and two fingerprints broken alike are easier to compare.
+std::string fingerprintInLines(std::string sha256);
+
 // What acceptServerCertificate makes of a certificate before anyone is asked.
 enum class CertificateVerdict {
     SystemTrusted, // the system's authorities vouch for it
