@@ -3,6 +3,7 @@
 #include "platform/net/HostName.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
@@ -103,8 +104,10 @@ HandOver fromShellUpload(platform::Registry& reg, const std::string& server) {
     const std::string key = hostKey(server);
     const auto portText = tryUnscrambleText(reg.readString(key, "port"));
     const auto user = tryUnscrambleText(reg.readString(key, "username"));
-    const auto password = tryUnscrambleText(reg.readString(key, "password"));
     const auto port = portText ? parseWholeNumber(*portText) : std::nullopt;
+    const auto password =
+        port && user ? storedPassword(reg, key, {server, static_cast<std::int32_t>(*port), *user})
+                     : std::nullopt;
     // Without a usable record there is nothing to connect to.
     if (!port || *port < 1 || *port > kMaxPort || !user || !password)
         return halted(std::move(h), "no usable host record for " + server, kInitError);
