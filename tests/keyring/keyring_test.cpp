@@ -145,6 +145,27 @@ TEST(InKeyring, LinkFilesKeepTheScrambledPasswordAndForgettingEmptiesTheKeyring)
     EXPECT_EQ(peer("link.example"), "keyring\nrecord:\n");
 }
 
+// A Secret Service that is there but refuses every call (its keyring stays locked): passwords
+// stay scrambled in the settings, as without one, and nothing is lost.
+TEST(RefusingKeyring, PasswordsStayScrambledInTheSettings) {
+    testsupport::TempRegistry temp;
+    {
+        Registry reg;
+        writeScrambledRecord(reg, "old.example", "21", "cy", "Cy-old-pw");
+    }
+    const tandrel::KeyringSession keyring;
+    ASSERT_TRUE(keyring.active());
+    tandrel::saveHostInfoToReg(record("new.example", 21, "ann", "Ann-new-pw"));
+
+    Registry reg;
+    EXPECT_EQ(reg.readString(kConnect + "\\new.example", "password"),
+              tandrel::scrambleText("Ann-new-pw"));
+    EXPECT_EQ(reg.readString(kConnect + "\\old.example", "password"),
+              tandrel::scrambleText("Cy-old-pw"));
+    EXPECT_EQ(peer("new.example"), "keyring\nrecord:Ann-new-pw\n");
+    EXPECT_EQ(peer("old.example"), "keyring\nrecord:Cy-old-pw\n");
+}
+
 // Run twice: on a bus without a Secret Service, and with no bus at all.
 TEST(WithoutKeyring, PasswordsStayScrambledInTheSettingsAndAreReadBack) {
     testsupport::TempRegistry temp;

@@ -3,6 +3,9 @@
 # keyring or settings:
 #   private-session.sh keyring  CMD...   a private session bus with gnome-keyring's Secret
 #                                        Service, its login keyring created and unlocked
+#   private-session.sh locked   CMD...   a private session bus whose Secret Service starts on
+#                                        demand but has no keyring it could unlock without
+#                                        asking, and no screen to ask on: every call fails
 #   private-session.sh bare-bus CMD...   a private session bus that knows no Secret Service
 #                                        (nothing can be started on demand either)
 #   private-session.sh no-bus   CMD...   no session bus at all
@@ -27,6 +30,9 @@ keyring)
     dbus-run-session -- sh -c '
         printf "tandrel-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
         exec "$@"' sh "$@"
+    ;;
+locked)
+    dbus-run-session -- "$@"
     ;;
 bare-bus)
     dbus-run-session --config-file="$here/bare-bus.conf" -- "$@"
