@@ -59,6 +59,7 @@ int clearSavedPasswords() {
             }
         }
     });
+    reg.dropOldPageImages();
     return count;
 }
 

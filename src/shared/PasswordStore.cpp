@@ -47,6 +47,10 @@ template <class F> void forEachPasswordRecord(platform::Registry& reg, F&& visit
 
 } // namespace
 
+PasswordKey handOverPasswordKey() {
+    return {"hand-over", 0, "session"};
+}
+
 std::string passwordEntryName(const PasswordKey& key) {
     std::string host = key.host;
     std::replace(host.begin(), host.end(), '\\', '/');
@@ -101,8 +105,14 @@ void keepPasswordInKeyring(const std::shared_ptr<PasswordKeeper>& keeper, std::s
             // The record may have been deleted meanwhile; it is not brought back for this.
             const std::string value =
                 kept || password.empty() ? std::string() : scrambleText(password);
-            if (reg.keyExists(recordKey) && reg.readString(recordKey, kPassword) != value)
-                reg.writeString(recordKey, kPassword, value);
+            if (!reg.keyExists(recordKey))
+                return;
+            const std::string before = reg.readString(recordKey, kPassword);
+            if (before == value)
+                return;
+            reg.writeString(recordKey, kPassword, value);
+            if (!before.empty())
+                reg.dropOldPageImages();
         } catch (const platform::RegistryError& e) {
             debugTrace(std::string("keepPassword: ") + e.what());
         }
@@ -164,6 +174,8 @@ PasswordMove moveScrambledPasswords(PasswordKeeper& keeper) {
             });
             ++result.moved;
         });
+        if (result.moved)
+            reg.dropOldPageImages();
     } catch (const platform::RegistryError& e) {
         debugTrace(std::string("moveScrambledPasswords: ") + e.what());
     }

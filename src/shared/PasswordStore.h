@@ -27,6 +27,10 @@ struct PasswordKey {
     std::string username;
 };
 
+// The entry that carries a typed password from the launcher to the session it starts, for the
+// moment between the two (see PlainHandOver.h). No host record has port 0.
+PasswordKey handOverPasswordKey();
+
 // The entry's name in the keyring: "user@host:port" (a "\" of the host read as "/", as in the
 // host record's key).
 std::string passwordEntryName(const PasswordKey& key);

@@ -4,19 +4,23 @@
 // other kinds of hand-over, so a value left behind by a start that failed can't take the place
 // of the connection asked for now.
 //
-// The password goes this way too, scrambled, even when saved passwords live in the keyring: it
-// may be one the user typed and did not want kept, and the session blanks the slot as the first
-// thing it does, before it judges what it read. Saving it for good is the session's business
-// after the login (HostInfo), which puts it in the keyring when there is one.
+// With a keyring the password does not go through the settings file at all: it waits in the
+// keyring's hand-over entry, "PasswordInKeyring" says so, and the session takes it out as the
+// first thing it does. Only without a keyring (or when it refused) is it scrambled into the
+// slot. Saving it for good is the session's business after the login (HostInfo).
 
 #include <string>
+#include <string_view>
 
 namespace tandrel {
+
+inline constexpr std::string_view kPasswordInKeyring = "PasswordInKeyring";
 
 struct PlainHandOverValues {
     std::string host, port, username, password, initialDir;
 };
 
+// On the window thread (the keyring's).
 void storePlainHandOver(const PlainHandOverValues& values);
 // Empties the slot of every kind of hand-over; never throws (a failure is traced).
 void clearStoredHandOver();

@@ -1,6 +1,8 @@
 // Saved passwords and the desktop's keyring, each test in a session of its own made by
 // private-session.sh: InKeyring.* with gnome-keyring's Secret Service on a private bus,
 // WithoutKeyring.* on a bus without one and without any bus.
+#include "core/window/HandOver.h"
+#include "launcher/SessionStart.h"
 #include "launcher/SettingsActions.h"
 #include "launcher/SiteLinks.h"
 #include "platform/registry/Registry.h"
@@ -112,6 +114,11 @@ TEST(InKeyring, AStartMovesScrambledPasswordsIntoTheKeyringOnce) {
     EXPECT_EQ(reg.readString(kConnect + "\\old.example\\|1|", "password"), "");
     EXPECT_EQ(secretToolLookup("cy@old.example:21"), "Cy-old-pw");
     EXPECT_EQ(secretToolLookup("dee@old.example:21"), "Dee-old-pw");
+    // Nor do the old values linger in the file's free space or its log.
+    const std::string onDisk = settingsFileBytes(temp.dir());
+    ASSERT_NE(onDisk.find("old.example"), std::string::npos);
+    for (const char* pw : {"Cy-old-pw", "Dee-old-pw"})
+        EXPECT_EQ(onDisk.find(tandrel::scrambleText(pw)), std::string::npos) << pw;
 
     // The next start finds nothing left to move, and the passwords are still found.
     EXPECT_EQ(peer("old.example"), expected);
@@ -143,6 +150,30 @@ TEST(InKeyring, LinkFilesKeepTheScrambledPasswordAndForgettingEmptiesTheKeyring)
     EXPECT_EQ(tandrel::launcher::clearSavedPasswords(), 1);
     EXPECT_EQ(secretToolLookup("eve@link.example:990"), "");
     EXPECT_EQ(peer("link.example"), "keyring\nrecord:\n");
+}
+
+TEST(InKeyring, ATypedPasswordGoesToTheSessionThroughTheKeyringNotTheSettingsFile) {
+    testsupport::TempRegistry temp;
+    const tandrel::KeyringSession keyring;
+    ASSERT_TRUE(keyring.active());
+    const std::string typed = "Typed-pw-5Rk";
+    tandrel::launcher::writePlainHandOver({QStringLiteral("files.example"), QStringLiteral("21"),
+                                           QStringLiteral("ann"), QString::fromStdString(typed),
+                                           QStringLiteral("/pub")});
+    EXPECT_EQ(secretToolLookup("session@hand-over:0"), typed);
+    Registry reg;
+    EXPECT_EQ(reg.readString(kConnect, "Password"), "");
+    const std::string waiting = settingsFileBytes(temp.dir());
+    ASSERT_NE(waiting.find("PasswordInKeyring"), std::string::npos); // the right files
+    EXPECT_EQ(waiting.find(tandrel::scrambleText(typed)), std::string::npos);
+
+    const tandrel::HandOver h = tandrel::readHandOver(reg);
+    ASSERT_FALSE(h.halt) << h.haltReason;
+    EXPECT_EQ(h.info.username, "ann");
+    EXPECT_EQ(h.info.password, typed);
+    // Taken out of the keyring at once.
+    EXPECT_EQ(secretToolLookup("session@hand-over:0"), "");
+    EXPECT_EQ(reg.readString(kConnect, "PasswordInKeyring"), "");
 }
 
 // A Secret Service that is there but refuses every call (its keyring stays locked): passwords

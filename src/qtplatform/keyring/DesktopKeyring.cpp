@@ -15,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace tandrel {
 
@@ -77,8 +76,6 @@ class DesktopKeyring : public PasswordKeeper {
 public:
     std::optional<std::string> read(const PasswordKey& key) override {
         const std::string name = passwordEntryName(key);
-        if (const auto known = known_.find(name); known != known_.end())
-            return known->second;
         auto* job = new QKeychain::ReadPasswordJob(kService);
         job->setKey(QString::fromStdString(name));
         std::optional<std::string> result;
@@ -86,7 +83,6 @@ public:
             if (job->error() == QKeychain::NoError) {
                 const QByteArray data = job->binaryData();
                 result = std::string(data.constData(), static_cast<std::size_t>(data.size()));
-                known_[name] = *result;
             } else if (job->error() != QKeychain::EntryNotFound) {
                 trace("read", *job);
             }
@@ -96,11 +92,12 @@ public:
     }
 
     bool write(const PasswordKey& key, const std::string& password) override {
-        const std::string name = passwordEntryName(key);
-        // The engine saves its host record at every login and speed record; the keyring is
-        // asked only when the password really changed.
-        if (const auto known = known_.find(name); known != known_.end() && known->second == password)
+        // The engine saves its host record at every login and speed record: the entry is only
+        // rewritten when it changed, so the keyring's file is not written again and again.
+        // Nothing is remembered between calls: other programs change the keyring too.
+        if (read(key) == password)
             return true;
+        const std::string name = passwordEntryName(key);
         auto* job = new QKeychain::WritePasswordJob(kService);
         job->setKey(QString::fromStdString(name));
         const QByteArray bytes(password.data(), static_cast<qsizetype>(password.size()));
@@ -113,9 +110,7 @@ public:
         bool ok = false;
         if (runJob(job)) {
             ok = job->error() == QKeychain::NoError;
-            if (ok)
-                known_[name] = password;
-            else
+            if (!ok)
                 trace("write", *job);
             delete job;
         }
@@ -123,10 +118,8 @@ public:
     }
 
     bool remove(const PasswordKey& key) override {
-        const std::string name = passwordEntryName(key);
-        known_.erase(name);
         auto* job = new QKeychain::DeletePasswordJob(kService);
-        job->setKey(QString::fromStdString(name));
+        job->setKey(QString::fromStdString(passwordEntryName(key)));
         bool ok = false;
         if (runJob(job)) {
             ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
@@ -152,8 +145,6 @@ private:
     }
 
     QObject context_; // lives in the thread that opened the keyring
-    // Entries this process read or wrote, as the keyring confirmed them.
-    std::map<std::string, std::string> known_;
 };
 
 } // namespace
