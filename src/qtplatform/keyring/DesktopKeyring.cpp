@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace tandrel {
 
@@ -32,7 +34,21 @@ bool keyringSwitchedOff() {
     return value && std::strcmp(value, "off") == 0;
 }
 
+// Without an address and without the usual socket, the bus library would try to start a bus
+// of its own for the X display; a program that merely looks for a keyring must not do that.
+bool sessionBusKnown() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
+}
+
 bool secretServiceOnBus() {
+    if (!sessionBusKnown())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
