@@ -102,9 +102,9 @@ void keepPasswordInKeyring(const std::shared_ptr<PasswordKeeper>& keeper, std::s
             debugTrace("keyring refused the password of " + passwordEntryName(key));
         try {
             platform::Registry reg;
-            // The record may have been deleted meanwhile; it is not brought back for this.
             const std::string value =
                 kept || password.empty() ? std::string() : scrambleText(password);
+            // The record may have been deleted meanwhile; it is not brought back for this.
             if (!reg.keyExists(recordKey))
                 return;
             const std::string before = reg.readString(recordKey, kPassword);
