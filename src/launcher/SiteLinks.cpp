@@ -168,8 +168,7 @@ QString writeSiteLinkFile(const QString& path, const QString& host) {
         // wherever this program keeps it. A value that is not scrambled text goes as it is.
         std::string password = reg.readString(key, "password");
         if (password.empty()) {
-            const auto kept =
-                storedPassword(reg, key, passwordKeyOf(reg, host.toStdString(), key));
+            const auto kept = storedPassword(reg, key, passwordKeyOf(reg, host.toStdString(), key));
             password = scrambleText(kept.value_or(std::string()));
         }
         text += password + "\r\n";

@@ -13,10 +13,13 @@
 #include "shared/Scramble.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using platform::Registry;
@@ -98,6 +101,26 @@ TEST(InKeyring, SavedPasswordIsReadByAnotherProcessAndNeverReachesTheSettingsFil
     }
 }
 
+TEST(InKeyring, ARecordSavedOnAnEngineThreadReachesTheKeyringThroughTheWindowThread) {
+    testsupport::TempRegistry temp;
+    const tandrel::KeyringSession keyring;
+    ASSERT_TRUE(keyring.active());
+    std::thread engine(
+        [] { tandrel::saveHostInfoToReg(record("eng.example", 21, "fay", "Fay-pw")); });
+    engine.join();
+    // The engine thread has no event loop: the write waits for the window thread's.
+    EXPECT_EQ(secretToolLookup("fay@eng.example:21"), "");
+    std::string kept;
+    for (int i = 0; i < 50 && kept.empty(); ++i) {
+        QCoreApplication::processEvents();
+        kept = secretToolLookup("fay@eng.example:21");
+        if (kept.empty())
+            QThread::msleep(100);
+    }
+    EXPECT_EQ(kept, "Fay-pw");
+    EXPECT_EQ(Registry().readString(kConnect + "\\eng.example", "password"), "");
+}
+
 TEST(InKeyring, AStartMovesScrambledPasswordsIntoTheKeyringOnce) {
     testsupport::TempRegistry temp;
     {
@@ -141,8 +164,7 @@ TEST(InKeyring, LinkFilesKeepTheScrambledPasswordAndForgettingEmptiesTheKeyring)
     EXPECT_EQ(testsupport::readFile(file),
               tandrel::scrambleText("link.example") + "\r\n" + tandrel::scrambleText("990") +
                   "\r\n" + tandrel::scrambleText("eve") + "\r\n" +
-                  tandrel::scrambleText("Eve-pw-3") + "\r\n" + tandrel::scrambleText("/") +
-                  "\r\n");
+                  tandrel::scrambleText("Eve-pw-3") + "\r\n" + tandrel::scrambleText("/") + "\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

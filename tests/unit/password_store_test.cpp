@@ -94,10 +94,10 @@ TEST_F(PasswordStoreTest, MigrationEmptiesTheTreeOnlyAfterTheKeyringConfirmed) {
 
     EXPECT_EQ(moved.moved, 4);
     EXPECT_EQ(moved.failed, 0);
-    EXPECT_EQ(keyring->entries, (std::map<std::string, std::string>{
-                                    {"ann@a.example:2121", "record-pw"},
-                                    {"bob@a.example:2121", "bob-pw"},
-                                    {"cy@b.example:21", "cy-pw"}}));
+    EXPECT_EQ(keyring->entries,
+              (std::map<std::string, std::string>{{"ann@a.example:2121", "record-pw"},
+                                                  {"bob@a.example:2121", "bob-pw"},
+                                                  {"cy@b.example:21", "cy-pw"}}));
     EXPECT_EQ(treeDuringWrite["ann@a.example:2121"], tandrel::scrambleText("record-pw"));
     EXPECT_EQ(treeDuringWrite["bob@a.example:2121"], tandrel::scrambleText("bob-pw"));
     for (const char* key : {"a.example", "a.example\\|1|", "a.example\\|2|", "b.example"})
@@ -177,8 +177,7 @@ TEST_F(PasswordStoreTest, WithoutAKeyringPasswordsStayScrambledInTheTree) {
     EXPECT_EQ(treePassword("a.example"), tandrel::scrambleText("pw"));
     EXPECT_EQ(treePassword("a.example\\|1|"), tandrel::scrambleText("pw"));
     Registry r;
-    EXPECT_EQ(tandrel::storedPassword(r, kConnect + "\\a.example", {"a.example", 21, "ann"}),
-              "pw");
+    EXPECT_EQ(tandrel::storedPassword(r, kConnect + "\\a.example", {"a.example", 21, "ann"}), "pw");
 }
 
 } // namespace

@@ -11,10 +11,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <qt6keychain/keychain.h>
 #include <string>
 #include <sys/stat.h>
 
