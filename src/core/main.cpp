@@ -9,6 +9,7 @@
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryAnchor.h"
+#include "qtplatform/keyring/DesktopKeyring.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
 
     // Before the first settings write: see RegistryAnchor.h.
     const platform::RegistryAnchor anchor(platform::Registry::defaultPath());
+    // Before the hand-over is read: an upload from the file manager takes the password from
+    // the host's record, which may be in the keyring.
+    const tandrel::KeyringSession keyring;
     tandrel::TTandrelForm form;
     tandrel::startMark("form");
     tandrel::HandOver handOver;

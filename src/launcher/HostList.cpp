@@ -3,6 +3,7 @@
 #include "shared/HostInfo.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 
@@ -15,6 +16,12 @@ namespace {
 QString unscrambled(platform::Registry& reg, const std::string& key, std::string_view name) {
     const auto plain = tryUnscrambleText(reg.readString(key, name));
     return plain ? QString::fromStdString(*plain) : QString();
+}
+
+// The scrambled value while the tree still holds one, else the keyring's.
+QString passwordOf(platform::Registry& reg, const QString& host, const std::string& key) {
+    const PasswordKey entry = passwordKeyOf(reg, host.toStdString(), key);
+    return QString::fromStdString(storedPassword(reg, key, entry).value_or(std::string()));
 }
 
 std::int64_t lastAccOf(platform::Registry& reg, const std::string& key) {
@@ -78,7 +85,7 @@ std::optional<StoredHost> readStoredHost(const QString& host) {
         if (!reg.keyExists(key))
             return std::nullopt;
         return StoredHost{unscrambled(reg, key, "port"), unscrambled(reg, key, "username"),
-                          unscrambled(reg, key, "password"), unscrambled(reg, key, "initialDir")};
+                          passwordOf(reg, host, key), unscrambled(reg, key, "initialDir")};
     } catch (const platform::RegistryError& e) {
         traceFailure("readStoredHost", e);
         return std::nullopt;
@@ -94,8 +101,7 @@ std::vector<Account> readAccounts(const QString& host) {
             const std::string key = base + std::to_string(n) + "|";
             if (!reg.keyExists(key))
                 break;
-            accounts.push_back(
-                {unscrambled(reg, key, "username"), unscrambled(reg, key, "password")});
+            accounts.push_back({unscrambled(reg, key, "username"), passwordOf(reg, host, key)});
         }
     } catch (const platform::RegistryError& e) {
         traceFailure("readAccounts", e);

@@ -15,8 +15,8 @@ namespace tandrel::launcher {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kPlainNames = {"Host", "Port", "Username", "Password",
-                                                         "initialDir"};
+constexpr std::array<std::string_view, 6> kPlainNames = {
+    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir"};
 constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
 void removeValues(platform::Registry& reg, auto const& names) {

@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,9 +27,19 @@ bool logFileUsable(const QString& path) {
     return true;
 }
 
+QString passwordPlaceText(bool inKeyring) {
+    if (inKeyring)
+        return QStringLiteral("Saved passwords are kept in the desktop's keyring.");
+    return QStringLiteral("Tandrel can save all passwords to make it easier to connect to "
+                          "servers. They are stored scrambled, not encrypted: anyone who can "
+                          "read your settings can recover them.");
+}
+
 int clearSavedPasswords() {
     platform::Registry reg;
-    int count = 0;
+    // The keyring first: its entries are found through the records' user names and ports.
+    const auto keeper = passwordKeeper();
+    int count = keeper ? forgetKeyringPasswords(*keeper) : 0;
     const std::string connect(kConnectKey);
     reg.transaction([&] {
         for (const std::string& host : reg.subKeyNames(connect)) {
@@ -48,6 +59,7 @@ int clearSavedPasswords() {
             }
         }
     });
+    reg.dropOldPageImages();
     return count;
 }
 

@@ -9,8 +9,11 @@ namespace tandrel::launcher {
 // unchanged; a missing one is created and removed again.
 bool logFileUsable(const QString& path);
 
-// Empties the saved password of every host record and of every account under it. Returns the
-// number of host records whose own password was not empty.
+// Empties the saved password of every host record and of every account under it, in the tree
+// and in the keyring. Returns the number of host records whose own password was not empty.
 int clearSavedPasswords();
+
+// What the settings page says about where saved passwords are kept.
+QString passwordPlaceText(bool inKeyring);
 
 } // namespace tandrel::launcher

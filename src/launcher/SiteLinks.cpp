@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
+#include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 
@@ -161,8 +162,17 @@ QString writeSiteLinkFile(const QString& path, const QString& host) {
         platform::Registry reg;
         const std::string key = hostKey(host.toStdString());
         text = scrambleText(host.toStdString()) + "\r\n";
-        for (const char* name : {"port", "username", "password", "initialDir"})
-            text += reg.readString(key, name) + "\r\n";
+        text += reg.readString(key, "port") + "\r\n";
+        text += reg.readString(key, "username") + "\r\n";
+        // Other programs read these files, so the password stays in them, scrambled as ever,
+        // wherever this program keeps it. A value that is not scrambled text goes as it is.
+        std::string password = reg.readString(key, "password");
+        if (password.empty()) {
+            const auto kept = storedPassword(reg, key, passwordKeyOf(reg, host.toStdString(), key));
+            password = scrambleText(kept.value_or(std::string()));
+        }
+        text += password + "\r\n";
+        text += reg.readString(key, "initialDir") + "\r\n";
     } catch (const platform::RegistryError& e) {
         return QString::fromStdString(e.what());
     }

@@ -3,8 +3,10 @@
 #include "launcher/TForm3.h"
 
 #include "launcher/ProgramIcon.h"
+#include "launcher/SettingsActions.h"
 #include "launcher/SettingsWidgets.h"
 #include "launcher/TForm4.h"
+#include "shared/PasswordStore.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -128,10 +130,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent), services_(standardDialogServi
 void TForm3::buildGeneral() {
     QWidget* tab = page(PageControl1, "TabSheet6", QStringLiteral("General"));
     CheckBox5 = checkBox(tab, "CheckBox5", QStringLiteral("Save passwords"),
-                         QStringLiteral("Tandrel can save all passwords to make it easier to "
-                                        "connect to servers. They are stored scrambled, not "
-                                        "encrypted: anyone who can read your settings can "
-                                        "recover them."));
+                         passwordPlaceText(passwordKeeper() != nullptr));
+    // Said on the page itself, not only in the hint: where passwords go matters when deciding.
+    PasswordPlace = named(new QLabel(CheckBox5->toolTip(), tab), "LabelPasswordPlace");
+    PasswordPlace->setWordWrap(true);
     CheckBox6 = checkBox(tab, "CheckBox6", QStringLiteral("Show tip of the day on startup"));
     Button9 = named(new QPushButton(QStringLiteral("Reset list"), tab), "Button9");
     CheckBox7 = checkBox(tab, "CheckBox7", QStringLiteral("Enable Upload on file menu"),
@@ -153,6 +155,7 @@ void TForm3::buildGeneral() {
     tip->addWidget(Button9);
     auto* column = new QVBoxLayout(tab);
     column->addWidget(CheckBox5);
+    column->addWidget(PasswordPlace);
     column->addLayout(tip);
     column->addWidget(CheckBox7);
     column->addWidget(CheckBox9);

@@ -100,6 +100,7 @@ public:
     QPushButton* Button3 = nullptr;
     // General
     QCheckBox* CheckBox5 = nullptr;
+    QLabel* PasswordPlace = nullptr; // where saved passwords are kept
     QCheckBox* CheckBox6 = nullptr;
     QPushButton* Button9 = nullptr;
     QCheckBox* CheckBox7 = nullptr;

@@ -8,6 +8,7 @@
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
 #include "shared/HostInfo.h"
+#include "shared/PasswordStore.h"
 #include "shared/Trace.h"
 
 #include <QHBoxLayout>
@@ -237,6 +238,9 @@ void TTandLink::Remove1Click() {
     if (!services_.askYesNo(this, QStringLiteral("Are you sure you want to remove '") + host +
                                       QStringLiteral("' from your connect list?")))
         return;
+    // The keyring's entries are found through the record, so they go first.
+    if (const auto keeper = passwordKeeper())
+        forgetKeyringPasswordsOf(*keeper, host.toStdString());
     try {
         platform::Registry().deleteTree(hostKey(host.toStdString()));
     } catch (const platform::RegistryError& e) {

@@ -2,6 +2,7 @@
 // and starts one session program per connection.
 #include "launcher/TForm2.h"
 #include "launcher/UpdateCheck.h"
+#include "qtplatform/keyring/DesktopKeyring.h"
 
 #include <QApplication>
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tandrel"));
     // The launcher's windows come and go; it ends only when the user (or a setting) says so.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before any window: the connect dialog and the site manager read saved passwords.
+    const tandrel::KeyringSession keyring;
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

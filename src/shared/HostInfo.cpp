@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 
@@ -148,12 +149,15 @@ void saveHostInfoToReg(const ThostInfo& info) {
     try {
         platform::Registry reg;
         const std::string key = hostKey(info.host);
+        const auto keeper = passwordKeeper();
         // One transaction: a reader in another process never sees half a record.
         reg.transaction([&] {
             reg.writeString(key, "host", scrambleText(info.host));
             reg.writeString(key, "port", scrambleText(std::to_string(info.port)));
             reg.writeString(key, "username", scrambleText(info.username));
-            reg.writeString(key, "password", info.savePasswords ? scrambleText(info.password) : "");
+            if (!keeper)
+                reg.writeString(key, "password",
+                                info.savePasswords ? scrambleText(info.password) : "");
             reg.writeInt(key, "passive", info.passive);
             reg.writeInt(key, "alwaysTYPEI", info.alwaysTYPEI);
             reg.writeInt(key, "failedLogins", info.failedLogins);
@@ -162,6 +166,11 @@ void saveHostInfoToReg(const ThostInfo& info) {
             reg.writeString(key, "initialDir", scrambleText(info.initialDir));
             reg.writeInt(key, "lastAcc", lastAccDay());
         });
+        // The keyring's answer decides what the tree keeps, so the password goes after the
+        // record's transaction, on the keeper's thread.
+        if (keeper)
+            keepPasswordInKeyring(keeper, key, {info.host, info.port, info.username},
+                                  info.savePasswords ? info.password : std::string());
     } catch (const platform::RegistryError&) {
         // The record is saved again at the next login or speed record; a store that can't be
         // written must not end the transfer in progress.
@@ -244,6 +253,7 @@ bool saveTrustedCertificate(const std::string& host, const std::string& sha256) 
 void registerAccount(const ThostInfo& info) {
     try {
         platform::Registry reg;
+        const auto keeper = passwordKeeper();
         for (int n = 1;; ++n) {
             const std::string key = accountKey(info.host, n);
             if (!reg.keyExists(key)) {
@@ -251,8 +261,14 @@ void registerAccount(const ThostInfo& info) {
                     reg.createKey(key);
                     reg.writeString(key, "username", scrambleText(info.username));
                     reg.writeString(key, "password",
-                                    info.savePasswords ? scrambleText(info.password) : "");
+                                    info.savePasswords && !keeper ? scrambleText(info.password)
+                                                                  : "");
                 });
+                // An account of a user without a kept password must not forget the entry the
+                // host record may have for the same user.
+                if (keeper && info.savePasswords && !info.password.empty())
+                    keepPasswordInKeyring(keeper, key, {info.host, info.port, info.username},
+                                          info.password);
                 return;
             }
             if (unscrambleOrEmpty(reg.readString(key, "username")) == info.username)

@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 
@@ -12,13 +13,16 @@ namespace tandrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kPlainNames = {"Host", "Port", "Username", "Password",
-                                                         "initialDir"};
+constexpr std::array<std::string_view, 6> kPlainNames = {
+    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir"};
 constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
 } // namespace
 
 void storePlainHandOver(const PlainHandOverValues& v) {
+    bool inKeyring = false;
+    if (const auto keeper = passwordKeeper(); keeper && !v.password.empty())
+        inKeyring = keeper->write(handOverPasswordKey(), v.password);
     platform::Registry reg;
     reg.transaction([&] {
         reg.createKey(kConnectKey);
@@ -26,7 +30,11 @@ void storePlainHandOver(const PlainHandOverValues& v) {
         for (std::string_view name : kShellNames)
             reg.deleteValue(kConnectKey, name);
         reg.writeString(kConnectKey, "Host", scrambleText(v.host));
-        reg.writeString(kConnectKey, "Password", scrambleText(v.password));
+        reg.writeString(kConnectKey, "Password", inKeyring ? "" : scrambleText(v.password));
+        if (inKeyring)
+            reg.writeString(kConnectKey, kPasswordInKeyring, "1");
+        else
+            reg.deleteValue(kConnectKey, kPasswordInKeyring);
         reg.writeString(kConnectKey, "Port", scrambleText(v.port));
         reg.writeString(kConnectKey, "Username", scrambleText(v.username));
         reg.writeString(kConnectKey, "initialDir", scrambleText(v.initialDir));

@@ -3,15 +3,24 @@
 // START: the connection written in plain values, each scrambled. Writing it also empties the
 // other kinds of hand-over, so a value left behind by a start that failed can't take the place
 // of the connection asked for now.
+//
+// With a keyring the password does not go through the settings file at all: it waits in the
+// keyring's hand-over entry, "PasswordInKeyring" says so, and the session takes it out as the
+// first thing it does. Only without a keyring (or when it refused) is it scrambled into the
+// slot. Saving it for good is the session's business after the login (HostInfo).
 
 #include <string>
+#include <string_view>
 
 namespace tandrel {
+
+inline constexpr std::string_view kPasswordInKeyring = "PasswordInKeyring";
 
 struct PlainHandOverValues {
     std::string host, port, username, password, initialDir;
 };
 
+// On the window thread (the keyring's).
 void storePlainHandOver(const PlainHandOverValues& values);
 // Empties the slot of every kind of hand-over; never throws (a failure is traced).
 void clearStoredHandOver();

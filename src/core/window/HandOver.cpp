@@ -3,6 +3,8 @@
 #include "platform/net/HostName.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/PasswordStore.h"
+#include "shared/PlainHandOver.h"
 #include "shared/Scramble.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
@@ -103,8 +105,10 @@ HandOver fromShellUpload(platform::Registry& reg, const std::string& server) {
     const std::string key = hostKey(server);
     const auto portText = tryUnscrambleText(reg.readString(key, "port"));
     const auto user = tryUnscrambleText(reg.readString(key, "username"));
-    const auto password = tryUnscrambleText(reg.readString(key, "password"));
     const auto port = portText ? parseWholeNumber(*portText) : std::nullopt;
+    const auto password =
+        port && user ? storedPassword(reg, key, {server, static_cast<std::int32_t>(*port), *user})
+                     : std::nullopt;
     // Without a usable record there is nothing to connect to.
     if (!port || *port < 1 || *port > kMaxPort || !user || !password)
         return halted(std::move(h), "no usable host record for " + server, kInitError);
@@ -126,8 +130,9 @@ HandOver fromPlain(platform::Registry& reg) {
     const auto host = read("Host");
     const auto portText = read("Port");
     const auto user = read("Username");
-    const auto password = read("Password");
+    auto password = read("Password");
     const auto dir = read("InitialDir");
+    const bool inKeyring = reg.readString(kConnectKey, kPasswordInKeyring) == "1";
     // Blanked before anything is judged, so a bad hand-over is not met again by the next start.
     reg.transaction([&] {
         reg.writeString(kConnectKey, "Host", "");
@@ -135,7 +140,19 @@ HandOver fromPlain(platform::Registry& reg) {
         reg.writeString(kConnectKey, "Password", "");
         reg.writeString(kConnectKey, "InitialDir", "");
         reg.writeString(kConnectKey, "Port", "0");
+        reg.deleteValue(kConnectKey, kPasswordInKeyring);
     });
+    if (password && !password->empty())
+        reg.dropOldPageImages();
+    if (inKeyring) {
+        // Taken out at once, whatever else the hand-over holds: it is nobody's saved password.
+        // A session without the keyring asks for the password at login.
+        const auto keeper = passwordKeeper();
+        if (password && password->empty() && keeper)
+            password = keeper->read(handOverPasswordKey()).value_or(std::string());
+        if (keeper)
+            keeper->remove(handOverPasswordKey());
+    }
     if (!host || !portText || !user || !password || !dir)
         return halted(std::move(h), "hand-over value is not scrambled text", kInitError);
     const auto port = parseWholeNumber(*portText);

@@ -189,6 +189,9 @@ Registry::Registry(std::string file, Open open) : file_(std::move(file)) {
     try {
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA synchronous=NORMAL");
+        // A value that is replaced or deleted (a password moved to the keyring, a hand-over
+        // consumed) must not live on in the file's free space.
+        exec("PRAGMA secure_delete=ON");
         // A file that is not a store fails here ("file is not a database"), and is left as is.
         // Every accessor opens the store, so the common case (a store that is ready) must not
         // take the write lock: the schema and the journal mode are only set up once.
@@ -216,6 +219,11 @@ Registry::~Registry() {
     for (auto& [sql, st] : cache_)
         sqlite3_finalize(st);
     sqlite3_close(db_);
+}
+
+void Registry::dropOldPageImages() {
+    // Busy (another process reads) leaves the log as it is; the next call tries again.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void Registry::fail(const std::string& what) {

@@ -110,6 +110,11 @@ public:
         commit();
     }
 
+    // The write-ahead log keeps earlier images of changed pages until it is checkpointed:
+    // after a secret was blanked, this copies the log into the file and empties it, so the old
+    // text is gone from the disk (freed space itself is zeroed as it is freed).
+    void dropOldPageImages();
+
     // Splits a key path into its components ("\a\b\" gives a, b).
     static std::vector<std::string> splitPath(std::string_view key);
 
