@@ -45,9 +45,8 @@ void startMark(const char* name) {
     std::lock_guard lock(mutex);
     if (!seen.insert(name).second)
         return;
-    std::fprintf(stderr, "start-mark %s %lld%09ld %lld\n", name,
-                 static_cast<long long>(now.tv_sec), now.tv_nsec,
-                 static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
+    std::fprintf(stderr, "start-mark %s %lld%09ld %lld\n", name, static_cast<long long>(now.tv_sec),
+                 now.tv_nsec, static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
     std::fflush(stderr);
 }
 

@@ -10,7 +10,6 @@
 #include <QLibrary>
 #include <QThread>
 #include <QWidget>
-
 #include <exception>
 
 namespace tandrel {
