@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Time from `tandrel-core START` to the first painted listing on a loopback server, and where
 # it goes: the program marks its milestones (TANDREL_START_MARKS=1) and this script subtracts
-# them. Medians over the runs; the resident memory once the listing is painted.
+# them. Medians over the runs; the resident memory once the listing is painted. Next to each
+# phase's wall time stands the processor time the program spent in it (all its threads): on a
+# busy machine the wall clock mostly measures the other programs.
 # Usage: bench/session_start.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
@@ -40,7 +42,7 @@ phases=(
     "START to login|start|login"
     "START to painted listing|start|listing-painted"
 )
-declare -A samples
+declare -A samples cpusamples
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 for r in $(seq "$runs"); do
@@ -56,22 +58,25 @@ for r in $(seq "$runs"); do
     for _ in $(seq 2000); do grep -q "^start-mark listing-painted " "$marks" && break; sleep 0.005; done
     rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
     kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    declare -A at=([start]=$t0)
-    while read -r _ name ns; do at[$name]=$ns; done < <(grep '^start-mark ' "$marks")
+    declare -A at=([start]=$t0) cpu=([start]=0)
+    while read -r _ name ns us; do at[$name]=$ns; cpu[$name]=$us; done < <(grep '^start-mark ' "$marks")
     for p in "${phases[@]}"; do
         IFS='|' read -r label from to <<<"$p"
         if [ -n "${at[$from]:-}" ] && [ -n "${at[$to]:-}" ]; then
-            ms=$(( (at[$to] - at[$from]) / 1000 ))
-            samples[$label]="${samples[$label]:-} $ms"
+            us=$(( (at[$to] - at[$from]) / 1000 ))
+            samples[$label]="${samples[$label]:-} $us"
+            cpusamples[$label]="${cpusamples[$label]:-} $(( cpu[$to] - cpu[$from] ))"
         fi
     done
     echo "run $r: START to painted listing $(( (${at[listing-painted]:-$t0} - t0) / 1000000 )) ms; resident ${rss} KiB"
-    unset at
+    unset at cpu
 done
-echo "median over $runs runs (ms):"
+echo "median over $runs runs (ms):                      wall   processor"
 for p in "${phases[@]}"; do
     IFS='|' read -r label _ _ <<<"$p"
     us=$(echo "${samples[$label]:-}" | median)
-    [ -n "$us" ] && awk -v l="$label" -v us="$us" 'BEGIN { printf "  %-40s %8.1f\n", l, us / 1000 }'
+    c=$(echo "${cpusamples[$label]:-}" | median)
+    [ -n "$us" ] && awk -v l="$label" -v us="$us" -v c="$c" \
+        'BEGIN { printf "  %-40s %8.1f %8.1f\n", l, us / 1000, c / 1000 }'
 
 done

@@ -38,11 +38,15 @@ void startMark(const char* name) {
         return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    // The processor time of all threads so far: on a busy machine the wall clock mostly
+    // measures the other programs, this one what the start itself costs.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::lock_guard lock(mutex);
     if (!seen.insert(name).second)
         return;
-    std::fprintf(stderr, "start-mark %s %lld%09ld\n", name, static_cast<long long>(now.tv_sec),
-                 now.tv_nsec);
+    std::fprintf(stderr, "start-mark %s %lld%09ld %lld\n", name, static_cast<long long>(now.tv_sec),
+                 now.tv_nsec, static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
     std::fflush(stderr);
 }
 

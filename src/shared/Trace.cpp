@@ -10,7 +10,10 @@ Trace& Trace::instance() {
     return trace;
 }
 
-std::string Trace::timestamp() {
+namespace {
+
+// The thread's own copy of the current time stamp, valid until its next call.
+std::string_view currentStamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     // A listing traces every line it parses, hundreds of thousands in a big folder, nearly all
     // within the same second: the text is made once per second and thread, not per line.
@@ -25,19 +28,22 @@ std::string Trace::timestamp() {
     return buf;
 }
 
+} // namespace
+
+std::string Trace::timestamp() {
+    return std::string(currentStamp());
+}
+
 void Trace::add(std::string_view text, std::string_view transferLine,
                 std::string_view messageLine) {
-    std::string stamped;
+    std::string_view stamp;
     if (!text.empty())
-        stamped = timestamp() + " " + std::string(text);
+        stamp = currentStamp();
     std::shared_ptr<const LineSink> sink;
     {
         std::lock_guard guard(lock_);
-        if (!text.empty()) {
-            debug_.push_back(std::move(stamped));
-            while (debug_.size() > kMaxDebugLines)
-                debug_.pop_front();
-        }
+        if (!text.empty())
+            putDebug(stamp, text, {});
         if (!transferLine.empty()) {
             transfer_.emplace_back(transferLine);
             if (transfer_.size() > kMaxTransferLines)
@@ -54,6 +60,24 @@ void Trace::add(std::string_view text, std::string_view transferLine,
         (*sink)(std::string(transferLine));
 }
 
+void Trace::addDebug(std::string_view head, std::string_view tail) {
+    const std::string_view stamp = currentStamp();
+    std::lock_guard guard(lock_);
+    putDebug(stamp, head, tail);
+}
+
+void Trace::putDebug(std::string_view stamp, std::string_view head, std::string_view tail) {
+    std::string* line;
+    if (debug_.size() < kMaxDebugLines) {
+        line = &debug_.emplace_back();
+    } else {
+        line = &debug_[debugNext_];
+        debugNext_ = (debugNext_ + 1) % kMaxDebugLines;
+    }
+    line->reserve(stamp.size() + 1 + head.size() + tail.size());
+    line->assign(stamp).append(1, ' ').append(head).append(tail);
+}
+
 void Trace::setTransferSink(LineSink sink) {
     auto shared = sink ? std::make_shared<const LineSink>(std::move(sink)) : nullptr;
     std::lock_guard guard(lock_);
@@ -62,7 +86,12 @@ void Trace::setTransferSink(LineSink sink) {
 
 std::vector<std::string> Trace::debugLines() const {
     std::lock_guard guard(lock_);
-    return {debug_.begin(), debug_.end()};
+    std::vector<std::string> lines;
+    lines.reserve(debug_.size());
+    const auto oldest = debug_.begin() + static_cast<std::ptrdiff_t>(debugNext_);
+    lines.insert(lines.end(), oldest, debug_.end());
+    lines.insert(lines.end(), debug_.begin(), oldest);
+    return lines;
 }
 
 std::vector<std::string> Trace::transferLines() const {
@@ -78,6 +107,7 @@ std::vector<std::string> Trace::messageLines() const {
 void Trace::clear() {
     std::lock_guard guard(lock_);
     debug_.clear();
+    debugNext_ = 0;
     transfer_.clear();
     message_.clear();
 }

@@ -26,6 +26,9 @@ public:
     // Adds each non-empty argument to its list; the debug line gets the time stamp in front.
     void add(std::string_view text, std::string_view transferLine = {},
              std::string_view messageLine = {});
+    // A debug line made of two parts, without joining them first: for lines traced by the
+    // hundred thousand (a big listing traces every line it parses).
+    void addDebug(std::string_view head, std::string_view tail);
 
     // Called with each transfer-log line as it is added (the user's transfer log file), on the
     // adding thread and outside the trace's lock, so the sink may write a file or trace. An
@@ -42,8 +45,13 @@ public:
     static std::string timestamp();
 
 private:
+    // Under lock_. Once full, a new line overwrites the oldest in its own string, so the
+    // steady state allocates nothing.
+    void putDebug(std::string_view stamp, std::string_view head, std::string_view tail);
+
     mutable std::mutex lock_;
-    std::deque<std::string> debug_;
+    std::vector<std::string> debug_; // a ring of at most kMaxDebugLines lines
+    std::size_t debugNext_ = 0;      // where the next line goes once the ring is full
     std::deque<std::string> transfer_;
     std::deque<std::string> message_;
     std::shared_ptr<const LineSink> transferSink_;

@@ -1,10 +1,12 @@
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/EventSound.h"
+#include "qtplatform/sound/SoundModule.h"
 #include "shared/GlobalConsts.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QWidget>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -48,3 +50,22 @@ TEST(EventSound, MissingOrUnplayableFilesStaySilentFromAnyThread) {
     settle();
     EXPECT_TRUE(tandrel::lastEventSound().isEmpty());
 }
+
+#ifdef SOUND_MODULE
+// The programs find the player by name in a module they load: a module that does not export it
+// would leave every session silent without a word.
+TEST(EventSound, TheSoundModuleExportsAPlayerThatTakesABrokenFile) {
+    testsupport::TempDir tmp;
+    const std::string broken = tmp.str() + "/broken.wav";
+    std::ofstream(broken) << "not a wave file";
+    QLibrary module(SOUND_MODULE);
+    auto* play = reinterpret_cast<TandrelPlaySound*>(module.resolve(kPlaySoundSymbol));
+    ASSERT_NE(play, nullptr) << module.errorString().toStdString();
+    play(QString::fromStdString(broken));
+    play(QString::fromStdString(tmp.str() + "/missing.wav"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents();
+}
+#endif

@@ -53,7 +53,7 @@ TEST(ReplyReader, EndsAtTheLastLineOrAtItsBounds) {
 std::vector<std::string> cut(const std::string& bytes, std::size_t block, std::size_t cap,
                              std::size_t* overlong = nullptr) {
     std::vector<std::string> out;
-    ListingLines lines([&](std::string l) { out.push_back(std::move(l)); }, cap);
+    ListingLines lines([&](std::string_view l) { out.emplace_back(l); }, cap);
     for (std::size_t at = 0; at < bytes.size(); at += block)
         lines.feed(bytes.data() + at, std::min(block, bytes.size() - at));
     lines.finish();

@@ -250,8 +250,12 @@ EntryKind kindOf(char typeLetter) {
 }
 
 std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
-    if (trace == LineTrace::On)
-        debugTrace("ParseFTPListItem: " + clipped(line));
+    if (trace == LineTrace::On) {
+        if (line.size() <= kTracedLineCap)
+            Trace::instance().addDebug("ParseFTPListItem: ", line);
+        else
+            debugTrace("ParseFTPListItem: " + clipped(line));
+    }
     const Layout layout = layoutOf(line);
     if (layout == Layout::NotAnEntry)
         return std::nullopt;
@@ -462,6 +466,30 @@ Listing buildListing(const std::vector<std::string>& folderLines,
             if (auto row = parseLine(line, currentYear, trace))
                 listing.add(std::move(*row), trace);
         }
+    }
+    return listing;
+}
+
+ListingBuilder::ListingBuilder(int currentYear, LineTrace trace)
+    : year_(currentYear), trace_(trace) {}
+
+void ListingBuilder::addLine(std::string_view line) {
+    const bool folder = isDirectoryLine(line);
+    if (auto row = parseLine(line, year_, trace_)) {
+        if (trace_ == LineTrace::On)
+            debugTrace("AddFTPListItem");
+        (folder ? folders_ : files_).push_back(std::move(*row));
+    }
+}
+
+Listing ListingBuilder::finish(const std::function<bool()>& stop) {
+    Listing listing;
+    listing.reserve(folders_.size() + files_.size());
+    for (std::vector<ListingRow>* group : {&folders_, &files_}) {
+        if (!group->empty() && !(stop && stop()))
+            for (ListingRow& row : *group)
+                listing.add(std::move(row), LineTrace::Off);
+        std::vector<ListingRow>().swap(*group);
     }
     return listing;
 }

@@ -116,4 +116,22 @@ Listing buildListing(const std::vector<std::string>& folderLines,
                      const std::vector<std::string>& fileLines, int currentYear,
                      const std::function<bool()>& stop = {}, LineTrace trace = LineTrace::On);
 
+// The same parsing, line by line while the data still arrives, so that a listing is ready
+// when its last byte is: a big folder's lines are parsed in the time the server takes to send
+// them instead of after it. Folders come first, in the order the server sent them.
+class ListingBuilder {
+public:
+    explicit ListingBuilder(int currentYear, LineTrace trace = LineTrace::On);
+    void addLine(std::string_view line);
+    // The listing; `stop` is asked once before each non-empty group (folders, then the other
+    // entries), and a group it stops is left out. Leaves the builder empty.
+    Listing finish(const std::function<bool()>& stop = {});
+
+private:
+    int year_;
+    LineTrace trace_;
+    std::vector<ListingRow> folders_;
+    std::vector<ListingRow> files_;
+};
+
 } // namespace tandrel

@@ -4,12 +4,11 @@
 
 namespace tandrel {
 
-void ListingLines::emit() {
-    if (!pending_.empty() && pending_.back() == '\r')
-        pending_.pop_back();
-    if (!pending_.empty())
-        onLine_(std::move(pending_));
-    pending_.clear();
+void ListingLines::deliver(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!line.empty())
+        onLine_(line);
 }
 
 void ListingLines::feed(const char* bytes, std::size_t n) {
@@ -25,23 +24,27 @@ void ListingLines::feed(const char* bytes, std::size_t n) {
                 pending_.shrink_to_fit();
                 skipping_ = true;
                 ++overlong_;
+            } else if (nl && pending_.empty()) {
+                deliver(std::string_view(bytes, take));
             } else {
                 pending_.append(bytes, take);
+                if (nl) {
+                    deliver(pending_);
+                    pending_.clear();
+                }
             }
         }
         if (!nl)
             return;
-        if (skipping_)
-            skipping_ = false;
-        else
-            emit();
+        // A line end also ends the skipping of an overlong line.
+        skipping_ = false;
         bytes = nl + 1;
     }
 }
 
 void ListingLines::finish() {
     if (!skipping_)
-        emit();
+        deliver(pending_);
     skipping_ = false;
     pending_.clear();
 }

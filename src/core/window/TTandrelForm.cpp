@@ -54,7 +54,11 @@ namespace tandrel {
 namespace {
 
 constexpr int kPumpStepMs = 10;
-constexpr int kStartDelayMs = 100;
+// The session starts on the first turn of the event loop after the window was created: the
+// window is shown by then, and what the start does (layout settings, the first pane line, the
+// engine) is in place before its first paint. Waiting longer only delays the connect; the
+// engine's first messages reach the window through the same event loop either way.
+constexpr int kStartDelayMs = 0;
 constexpr int kCloseDelayMs = 200;
 constexpr int kCrashDelayMs = 10000;
 constexpr int kEngineWatchMs = 250;

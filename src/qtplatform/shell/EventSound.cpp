@@ -1,18 +1,15 @@
 #include "qtplatform/shell/EventSound.h"
 
+#include "qtplatform/sound/SoundModule.h"
 #include "shared/Settings.h"
+#include "shared/Trace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QPointer>
+#include <QLibrary>
 #include <QThread>
-#include <QUrl>
 #include <QWidget>
-
-#ifdef TANDREL_WITH_SOUND
-#include <QSoundEffect>
-#endif
-
 #include <exception>
 
 namespace tandrel {
@@ -35,26 +32,36 @@ QString& lastSound() {
     return last;
 }
 
+// The sound module, loaded with the first sound; null when it is not installed (a build
+// without Qt's multimedia library), which leaves every sound silent.
+TandrelPlaySound* soundPlayer() {
+    static TandrelPlaySound* const play = []() -> TandrelPlaySound* {
+        const QString dir = QCoreApplication::applicationDirPath() + "/";
+        const QString name = QString::fromLatin1(kSoundModuleName);
+        for (const QString& path : QStringList{dir + name, dir + "../lib/tandrel/" + name}) {
+            if (!QFileInfo::exists(path))
+                continue;
+            // Never unloaded: the player it made lives until the application object goes.
+            auto* module = new QLibrary(QDir::cleanPath(path));
+            if (auto* f = reinterpret_cast<TandrelPlaySound*>(module->resolve(kPlaySoundSymbol)))
+                return f;
+            debugTrace("Sound module not loaded: " + module->errorString().toStdString());
+            delete module;
+        }
+        return nullptr;
+    }();
+    return play;
+}
+
 void alertAndPlay(const QString& file) {
     if (QApplication::applicationState() != Qt::ApplicationActive)
         if (QWidget* w = attentionWindow())
             QApplication::alert(w, kFlashMs);
     const bool playable = !file.isEmpty() && QFileInfo(file).isFile();
     lastSound() = playable ? file : QString();
-#ifdef TANDREL_WITH_SOUND
-    if (!playable)
-        return;
-    // One player for the whole program, so a new sound replaces the one still playing. It
-    // lives as long as the application object; an unplayable file just stays silent.
-    static QPointer<QSoundEffect> player;
-    if (!player)
-        player = new QSoundEffect(qApp);
-    player->stop();
-    player->setSource(QUrl::fromLocalFile(file));
-    player->play();
-#else
-    (void)file;
-#endif
+    if (playable)
+        if (TandrelPlaySound* play = soundPlayer())
+            play(file);
 }
 
 } // namespace

@@ -20,15 +20,19 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
-// Lines are sorted into folders and files as they arrive, so the listing is built in one pass
-// with folders first.
+// LIST lines are parsed as they arrive. MLSD lines are sorted into folders and files, and
+// parsed once the data has ended.
 struct Lines {
-    bool machine = false; // MLSD lines
+    explicit Lines(bool machineLines) : machine(machineLines) {}
+    bool machine;
+    ListingBuilder list{currentLocalYear()};
     std::vector<std::string> folders;
     std::vector<std::string> files;
-    void add(std::string line) {
-        const bool folder = machine ? isMlsdFolderLine(line) : isDirectoryLine(line);
-        (folder ? folders : files).push_back(std::move(line));
+    void add(std::string_view line) {
+        if (!machine)
+            list.addLine(line);
+        else
+            (isMlsdFolderLine(line) ? folders : files).emplace_back(line);
     }
 };
 
@@ -40,7 +44,7 @@ enum class ReadEnd { Complete, Stopped, Broken };
 ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
     bool stopped = false;
     bool broken = false;
-    ListingLines splitter([&](std::string line) { lines.add(std::move(line)); });
+    ListingLines splitter([&](std::string_view line) { lines.add(line); });
     data.setIoTimeout(kDataLineTimeoutMs);
     try {
         data.receiveTo([&](const char* bytes, std::size_t n) { splitter.feed(bytes, n); },
@@ -113,8 +117,7 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
         return result;
     result.listed = true;
-    Lines lines;
-    lines.machine = machine;
+    Lines lines(machine);
     if (data.outcome == Outcome::Open) {
         const ReadEnd end = readLines(ctx, *data.stream, lines);
         if (end == ReadEnd::Broken) {
@@ -126,7 +129,8 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         }
         result.stopped = end == ReadEnd::Stopped;
     }
-    // Parsing asks again for every group of lines, and says so each time it stops one.
+    // Building the listing asks again for every group of lines, and says so each time it stops
+    // one.
     auto stop = [&] {
         if (!ctx.cancel.interrupted(kStopWord))
             return false;
@@ -135,8 +139,7 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         return true;
     };
     result.listing = std::make_shared<const Listing>(
-        machine ? buildMlsdListing(lines.folders, lines.files, stop)
-                : buildListing(lines.folders, lines.files, currentLocalYear(), stop));
+        machine ? buildMlsdListing(lines.folders, lines.files, stop) : lines.list.finish(stop));
     if (options.onListed)
         options.onListed(result.listing);
     // A refused LIST has no closing reply to wait for: the refusal was the last word.
