@@ -7,6 +7,7 @@
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
+#include "core/window/SendToTargets.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -43,6 +44,24 @@ TEST(EditPrograms, ExecLinesGetTheFile) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fillExecLine(c.exec, f), c.want) << c.exec.join(' ').toStdString();
+}
+
+// The same Exec lines as Send To targets: "%1" stands for the file, the program is kept as
+// written, and a program without parameters gets none (the edit command then passes the file
+// alone).
+TEST(SendToTargets, ExecLinesBecomeProgramTargets) {
+    struct Case {
+        QStringList exec;
+        std::string want;
+    } cases[] = {
+        {{"gedit", "%U"}, "gedit|%1"},
+        {{"ed", "--file=%f", "%i"}, "ed|--file=%1"},
+        {{"view", "-p", "100%%"}, "view|-p 100% %1"},
+        {{"plain"}, "plain|"},
+        {{"two", "%f", "%F"}, "two|%1 %1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(programTarget(c.exec), c.want) << c.exec.join(' ').toStdString();
 }
 
 namespace {

@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform::net;
@@ -69,21 +73,47 @@ TEST(TcpClient, LinesSurvivePacketBoundaries) {
         {"bytes after the line are kept", {"227 (1,2)\r\nDATA", "MORE"}, {"227 (1,2)"}, "DATAMORE"},
         {"one byte at a time", {"2", "2", "0", " ", "q", "\r", "\n"}, {"220 q"}, ""},
     };
-    for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        Peer peer([&](TcpClient& s) {
-            for (const auto& p : tc.packets) {
-                s.writeAll(p.data(), p.size());
-                std::this_thread::sleep_for(5ms);
+    // The stream after the lines, through the copy loop and through the file path (which
+    // splices in the kernel where it can, so the file is read back rather than the sink's bytes).
+    const std::string file = ::testing::TempDir() + "net_test_rest.bin";
+    for (const bool toFile : {false, true}) {
+        for (const auto& tc : cases) {
+            SCOPED_TRACE(std::string(tc.name) + (toFile ? " (to a file)" : ""));
+            Peer peer([&](TcpClient& s) {
+                for (const auto& p : tc.packets) {
+                    s.writeAll(p.data(), p.size());
+                    std::this_thread::sleep_for(5ms);
+                }
+            });
+            TcpClient c = connectTo(peer);
+            for (const auto& expected : tc.lines)
+                EXPECT_EQ(c.readLine(5000), expected);
+            std::string rest;
+            std::uint64_t lastProgress = 0;
+            auto progress = [&](std::uint64_t done) {
+                lastProgress = done;
+                return true;
+            };
+            if (!toFile) {
+                EXPECT_EQ(c.receiveTo([&](const char* d, std::size_t n) { rest.append(d, n); },
+                                      progress),
+                          tc.rest.size());
+            } else {
+                const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                ASSERT_GE(fd, 0);
+                auto sink = [fd](const char* d, std::size_t n) {
+                    ASSERT_EQ(::write(fd, d, n), static_cast<ssize_t>(n));
+                };
+                EXPECT_EQ(c.receiveToFile(fd, sink, progress), tc.rest.size());
+                ::close(fd);
+                std::ifstream in(file, std::ios::binary);
+                rest.assign(std::istreambuf_iterator<char>(in), {});
             }
-        });
-        TcpClient c = connectTo(peer);
-        for (const auto& expected : tc.lines)
-            EXPECT_EQ(c.readLine(5000), expected);
-        std::string rest;
-        c.receiveTo([&](const char* d, std::size_t n) { rest.append(d, n); });
-        EXPECT_EQ(rest, tc.rest);
+            EXPECT_EQ(rest, tc.rest);
+            EXPECT_EQ(lastProgress, tc.rest.size());
+        }
     }
+    std::remove(file.c_str());
 }
 
 TEST(TcpClient, LineCapIsEnforced) {

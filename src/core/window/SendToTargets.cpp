@@ -55,32 +55,13 @@ bool fromDesktopFile(const QFileInfo& file, SendToTarget& t) {
 } // namespace
 
 std::string programTarget(const QStringList& exec) {
-    QStringList params;
-    bool filePlaced = false;
-    for (qsizetype a = 1; a < exec.size(); ++a) {
-        const QString& arg = exec[a];
-        QString out;
-        bool dropped = false;
-        for (qsizetype i = 0; i < arg.size(); ++i) {
-            if (arg[i] != '%' || i + 1 == arg.size()) {
-                out += arg[i];
-                continue;
-            }
-            const QChar code = arg[++i];
-            if (code == '%') {
-                out += '%';
-            } else if (QStringLiteral("fFuU").contains(code)) {
-                out += QStringLiteral("%1");
-                filePlaced = true;
-            } else if (arg.size() == 2) {
-                dropped = true;
-            }
-        }
-        if (!dropped)
-            params << out;
-    }
-    if (!params.isEmpty() && !filePlaced)
-        params << QStringLiteral("%1");
+    // The program stays as written; "%1" stands for the file in the parameters.
+    const QString file = QStringLiteral("%1");
+    const FilledExec filled = fillFieldCodes(exec.mid(1), file);
+    QStringList params = filled.args;
+    // Empty parameters already mean "the file alone" to the edit command.
+    if (!params.isEmpty() && !filled.filePlaced)
+        params << file;
     return QString(exec.front() + QChar('|') + params.join(QChar(' '))).toStdString();
 }
 

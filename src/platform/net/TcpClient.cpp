@@ -373,24 +373,39 @@ void TcpClient::writeAll(const char* data, std::size_t size) {
     sendAll(d, call, data, size);
 }
 
+namespace {
+
+// What follows every block a receiving call hands to its sink: a progress that says stop
+// closes the connection, and a call stopped meanwhile ends the transfer.
+void afterBlock(TcpClient& client, const Call& call, const TcpClient::ProgressCallback& progress,
+                std::uint64_t total) {
+    if (progress && !progress(total))
+        client.close();
+    if (call.aborted())
+        throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
+}
+
+// The start of every receiving call: the bytes readLine() read past its line belong to the
+// stream and reach the sink before anything else. Returns their count.
+std::uint64_t receiveBuffered(TcpClient& client, TcpClient::Impl& d, const Call& call,
+                              const TcpClient::Sink& sink,
+                              const TcpClient::ProgressCallback& progress) {
+    if (d.readPos >= d.readBuffer.size())
+        return 0;
+    const std::size_t n = d.readBuffer.size() - d.readPos;
+    sink(d.readBuffer.data() + d.readPos, n);
+    d.readBuffer.clear();
+    d.readPos = 0;
+    afterBlock(client, call, progress, n);
+    return n;
+}
+
+} // namespace
+
 std::uint64_t TcpClient::receiveTo(const Sink& sink, const ProgressCallback& progress) {
     auto& d = need(impl_);
     Call call(d);
-    std::uint64_t total = 0;
-    auto afterBlock = [&] {
-        if (progress && !progress(total))
-            close();
-        if (call.aborted())
-            throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
-    };
-    if (d.readPos < d.readBuffer.size()) {
-        const std::size_t n = d.readBuffer.size() - d.readPos;
-        sink(d.readBuffer.data() + d.readPos, n);
-        d.readBuffer.clear();
-        d.readPos = 0;
-        total += n;
-        afterBlock();
-    }
+    std::uint64_t total = receiveBuffered(*this, d, call, sink, progress);
     if (d.peerClosed)
         return total;
     d.block.resize(kStreamBlock);
@@ -400,7 +415,7 @@ std::uint64_t TcpClient::receiveTo(const Sink& sink, const ProgressCallback& pro
         if (n > 0) {
             sink(d.block.data(), static_cast<std::size_t>(n));
             total += static_cast<std::uint64_t>(n);
-            afterBlock();
+            afterBlock(*this, call, progress, total);
             continue;
         }
         if (call.aborted())
@@ -502,20 +517,7 @@ std::uint64_t TcpClient::receiveToFile(int fileFd, const Sink& sink,
         zc::Pipe pipe;
         if (!pipe.ok())
             return receiveTo(sink, progress);
-        auto afterBlock = [&] {
-            if (progress && !progress(total))
-                close();
-            if (call.aborted())
-                throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
-        };
-        if (d.readPos < d.readBuffer.size()) {
-            const std::size_t n = d.readBuffer.size() - d.readPos;
-            sink(d.readBuffer.data() + d.readPos, n);
-            d.readBuffer.clear();
-            d.readPos = 0;
-            total += n;
-            afterBlock();
-        }
+        total = receiveBuffered(*this, d, call, sink, progress);
         if (d.peerClosed)
             return total;
         const int timeout = d.ioTimeoutMs.load();
@@ -536,7 +538,7 @@ std::uint64_t TcpClient::receiveToFile(int fileFd, const Sink& sink,
                     break;
                 }
                 total += in.moved;
-                afterBlock();
+                afterBlock(*this, call, progress, total);
                 continue;
             }
             if (call.aborted())

@@ -80,6 +80,32 @@ QStringList splitExecLine(const QString& exec) {
     return args;
 }
 
+FilledExec fillFieldCodes(const QStringList& args, const QString& file) {
+    FilledExec filled;
+    for (const QString& arg : args) {
+        QString out;
+        bool dropped = false;
+        for (qsizetype i = 0; i < arg.size(); ++i) {
+            if (arg[i] != u'%' || i + 1 == arg.size()) {
+                out += arg[i];
+                continue;
+            }
+            const QChar code = arg[++i];
+            if (code == u'%') {
+                out += u'%';
+            } else if (QStringLiteral("fFuU").contains(code)) {
+                out += file;
+                filled.filePlaced = true;
+            } else if (arg.size() == 2) {
+                dropped = true; // "%i", "%c", "%k" alone: nothing to give
+            }
+        }
+        if (!dropped)
+            filled.args << out;
+    }
+    return filled;
+}
+
 std::optional<DesktopApp> readDesktopEntry(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

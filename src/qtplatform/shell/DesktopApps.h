@@ -26,6 +26,15 @@ std::optional<DesktopApp> readDesktopEntry(const QString& path);
 // double quotes group, and inside quotes a backslash takes the next character literally.
 QStringList splitExecLine(const QString& exec);
 
+// Exec arguments with their field codes put in: "%f", "%F", "%u" and "%U" become `file`, "%%"
+// a percent sign, any other code goes, and so does an argument that was only such a code.
+// Where the file goes when no code names it is the caller's choice: `filePlaced` tells.
+struct FilledExec {
+    QStringList args;
+    bool filePlaced = false;
+};
+FilledExec fillFieldCodes(const QStringList& args, const QString& file);
+
 // The default application for a file of that name; nothing when the desktop knows none.
 std::optional<DesktopApp> defaultApplicationFor(const QString& fileName);
 // The file name of that application's program ("gedit"), else its Name; "Unknown application"
