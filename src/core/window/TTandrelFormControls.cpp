@@ -187,6 +187,11 @@ void TTandrelForm::buildLayout() {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(panel);
     }
+    lockPanel_ = new QLabel(QString::fromUtf8("\xF0\x9F\x94\x92 TLS"), this);
+    lockPanel_->setObjectName("LockPanel");
+    lockPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lockPanel_->hide();
+    statusBar()->addPermanentWidget(lockPanel_);
     panels_[0]->setText("0 objects");
     panels_[1]->setText("-");
     panels_[2]->setText("(Unknown)");
