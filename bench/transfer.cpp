@@ -89,7 +89,21 @@ public:
         return since(t);
     }
     std::string encryption() const { return engine_->tlsDescription(); }
+    // The pane's last lines, for a run that did not move the file.
+    std::string lastLines(std::size_t n) const {
+        const auto lines = window_.paneTexts();
+        std::string out;
+        for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i)
+            out += "    " + lines[i] + "\n";
+        return out;
+    }
 };
+
+// A figure counts only when the file arrived whole.
+bool arrived(const fs::path& file, long megabytes) {
+    std::error_code ec;
+    return fs::file_size(file, ec) == static_cast<std::uintmax_t>(megabytes) << 20;
+}
 
 constexpr int kRounds = 5;
 using Samples = std::vector<double>;
@@ -173,6 +187,11 @@ int tlsMain(long megabytes) {
     for (int round = 0; round < kRounds; ++round) {
         fresh(down / "big.bin");
         oursDown.add(session.run(download));
+        if (!arrived(down / "big.bin", megabytes)) {
+            std::fprintf(stderr, "our TLS download did not arrive whole:\n%s",
+                         session.lastLines(12).c_str());
+            return 1;
+        }
         fresh(down / "big.bin");
         curlDown.add(timeCommand(curl + "-o " + (down / "curl.bin").string() + " " + remoteBig));
         fresh(down / "curl.bin");
@@ -182,6 +201,11 @@ int tlsMain(long megabytes) {
             fresh(down / "lftp.bin");
         }
         oursUp.add(session.run(upload));
+        if (!arrived(root / "up" / "local.bin", megabytes)) {
+            std::fprintf(stderr, "our TLS upload did not arrive whole:\n%s",
+                         session.lastLines(12).c_str());
+            return 1;
+        }
         fresh(root / "up" / "local.bin");
         curlUp.add(timeCommand(curl + "-T " + (work / "local.bin").string() + " " + url +
                                home.substr(1) + "/up/"));

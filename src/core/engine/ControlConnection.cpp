@@ -248,7 +248,13 @@ void ControlConnection::publishCapabilities() {
         text += std::string("Active connections: ") + (useEprt() ? "EPRT" : "PORT") + "\n";
         text += std::string("File names: ") + (utf8Names_ ? "UTF-8" : "as the server sends them") +
                 "\n";
-        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4");
+        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4") + "\n";
+        text += "Encryption: ";
+        if (!encrypted_)
+            text += "none";
+        else
+            text += tlsDescription() + (protectedData_ ? ", data connections too"
+                                                       : ", control connection only");
     }
     std::lock_guard lock(shownMutex_);
     shownCapabilities_ = std::move(text);
