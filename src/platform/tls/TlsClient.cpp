@@ -215,6 +215,22 @@ private:
     std::atomic<bool>& flag_;
 };
 
+// Sets the flag when the scope is left by an exception.
+class BrokenOnThrow {
+public:
+    explicit BrokenOnThrow(bool& broken) : broken_(broken), pending_(std::uncaught_exceptions()) {}
+    ~BrokenOnThrow() {
+        if (std::uncaught_exceptions() > pending_)
+            broken_ = true;
+    }
+    BrokenOnThrow(const BrokenOnThrow&) = delete;
+    BrokenOnThrow& operator=(const BrokenOnThrow&) = delete;
+
+private:
+    bool& broken_;
+    int pending_;
+};
+
 } // namespace
 
 struct TlsContext::Impl {
@@ -325,6 +341,19 @@ struct TlsClient::Impl {
             size -= static_cast<std::size_t>(n);
         }
         t.flush();
+    }
+
+    void drainUntilPeerCloses() {
+        t.tcp.shutdownSending();
+        t.readTimeoutMs = kShutdownDrainMs;
+        char sink[kLineChunk];
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
+        while (std::chrono::steady_clock::now() < until) {
+            ERR_clear_error();
+            if (SSL_read(ssl, sink, sizeof sink) <= 0)
+                break;
+        }
     }
 
     void checkOpen() const {
@@ -495,6 +524,9 @@ std::uint64_t TlsClient::receiveTo(const Sink& sink, const Progress& progress) {
         deliver(rest.data(), rest.size());
     }
     d.block.resize(kBlock);
+    // A transfer that ends early (stopped, failed) leaves the peer sending or waiting: the
+    // close that follows must not wait for the peer's end.
+    BrokenOnThrow guard(d.broken);
     for (bool ended = false; !ended;) {
         // Records are decrypted one at a time; those already here fill the block before the
         // sink gets it.
@@ -520,6 +552,7 @@ std::uint64_t TlsClient::sendFrom(const Source& source, const Progress& progress
     Busy busy(d.inCall);
     d.checkOpen();
     d.block.resize(kBlock);
+    BrokenOnThrow guard(d.broken);
     std::uint64_t total = 0;
     for (;;) {
         const std::size_t n = source(d.block.data(), d.block.size());
@@ -558,17 +591,10 @@ void TlsClient::close() {
             // an upload as failed. So the peer sees our end, and we read until it closes.
             // Through TLS: on an upload's connection the unread bytes are TLS 1.3 session
             // tickets, and a server whose sessions resume only once (vsftpd) wants the new
-            // one on the next data connection.
-            d.t.tcp.shutdownSending();
-            d.t.readTimeoutMs = kShutdownDrainMs;
-            char sink[kLineChunk];
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
-            while (std::chrono::steady_clock::now() < until) {
-                ERR_clear_error();
-                if (SSL_read(d.ssl, sink, sizeof sink) <= 0)
-                    break;
-            }
+            // one on the next data connection. A control connection ends after QUIT and may
+            // be closed from the window's thread: it does not wait.
+            if (d.role == Role::Data)
+                d.drainUntilPeerCloses();
         } catch (const SocketError&) {
         }
         d.t.error = nullptr;
