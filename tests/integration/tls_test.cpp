@@ -108,6 +108,33 @@ TEST_F(TlsSession, FilesGoDownAndUpIntactOverTlsInBothModes) {
     }
 }
 
+// A download stopped halfway ends at once (its connection is not wound down politely), and
+// the next data connection still resumes the session: vsftpd would refuse it otherwise.
+TEST_F(TlsSession, AStoppedDownloadEndsPromptlyAndTheNextTransferResumes) {
+    VsftpdServer server(VsftpdOptions{.tls = true, .maxBytesPerSec = 2'000'000});
+    writeFile(server.root().path() / "big.bin", randomBytes(40'000'000, 3));
+    const std::string small = randomBytes(100'000, 4);
+    writeFile(server.root().path() / "small.bin", small);
+    useTlsServer(server, 1);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    ASSERT_TRUE(engine->command.place(
+        "VDOW" + joinCommandItems({remote(server, "big.bin")}, local.str() + "/")));
+    std::this_thread::sleep_for(1500ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    engine->cancelRequested = true;
+    ASSERT_TRUE(window.waitForLine("Downloaded cancelled.", 15s)) << server.protocolLog();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+    ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
+    EXPECT_LT(fs::file_size(local.path() / "big.bin"), 40'000'000u);
+
+    engine->cancelRequested = false;
+    run("VDOW" + joinCommandItems({remote(server, "small.bin")}, local.str() + "/"));
+    EXPECT_TRUE(readFile(local.path() / "small.bin") == small) << server.protocolLog();
+    EXPECT_EQ(server.protocolLog().find("\"522 "), std::string::npos);
+    stopEngine();
+}
+
 // Each worker of the transfer pool logs in on its own connection: TLS and PROT P there too,
 // or vsftpd would refuse the login.
 TEST_F(TlsSession, PoolWorkersTransferOverTls) {

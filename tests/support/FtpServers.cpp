@@ -245,6 +245,8 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
             out << "port_promiscuous=YES\n";
         if (o.utf8)
             out << "utf8_filesystem=YES\n";
+        if (o.maxBytesPerSec > 0)
+            out << "anon_max_rate=" << o.maxBytesPerSec << "\n";
         if (o.tls)
             out << "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
                    "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nssl_ciphers=HIGH\n"

@@ -102,6 +102,7 @@ struct VsftpdOptions {
     // AUTH TLS offered, and required for the login and the data connections, with session
     // resumption on the data connections (vsftpd's default).
     bool tls = false;
+    int maxBytesPerSec = 0; // > 0: every transfer is throttled to this rate
 };
 
 // vsftpd 3.0.3, standalone, as the current user, anonymous login with uploads allowed. It does

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <openssl/bio.h>
@@ -236,22 +237,44 @@ private:
 struct TlsContext::Impl {
     SSL_CTX* ctx = nullptr;
     std::mutex sessionMutex;
-    SSL_SESSION* latest = nullptr; // one reference held
+    // Sessions the server handed out and no connection has offered yet, newest last; one
+    // reference held on each. TLS 1.3 servers may accept each only once (vsftpd does), and
+    // send fresh ones on every connection that reads them (after the handshake, with the
+    // first data). A data connection that ends before reading any uses one up without a
+    // replacement, so a few are kept.
+    std::deque<SSL_SESSION*> unused;
+    // The one offered last: offered again when no unused one is left (TLS 1.2 resumes the
+    // same session any number of times and hands out no new ones).
+    SSL_SESSION* lastOffered = nullptr;
+    static constexpr std::size_t kKeep = 8;
 
     static int dataIndex() {
         static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
         return index;
     }
 
-    // Every session the server hands out (TLS 1.3 sends its tickets after the handshake, on
-    // the next read) replaces the one kept; any of them resumes.
     static int onNewSession(SSL* ssl, SSL_SESSION* session) {
         auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), dataIndex()));
         std::lock_guard lock(self->sessionMutex);
-        if (self->latest)
-            SSL_SESSION_free(self->latest);
-        self->latest = session;
+        self->unused.push_back(session);
+        if (self->unused.size() > kKeep) {
+            SSL_SESSION_free(self->unused.front());
+            self->unused.pop_front();
+        }
         return 1; // the reference is ours now
+    }
+
+    // The session for the next data connection to offer; null before the server gave one.
+    void offerTo(SSL* ssl) {
+        std::lock_guard lock(sessionMutex);
+        if (!unused.empty()) {
+            if (lastOffered)
+                SSL_SESSION_free(lastOffered);
+            lastOffered = unused.back();
+            unused.pop_back();
+        }
+        if (lastOffered)
+            SSL_set_session(ssl, lastOffered);
     }
 };
 
@@ -273,8 +296,10 @@ TlsContext::TlsContext() : impl_(std::make_unique<Impl>()) {
 }
 
 TlsContext::~TlsContext() {
-    if (impl_->latest)
-        SSL_SESSION_free(impl_->latest);
+    for (SSL_SESSION* s : impl_->unused)
+        SSL_SESSION_free(s);
+    if (impl_->lastOffered)
+        SSL_SESSION_free(impl_->lastOffered);
     SSL_CTX_free(impl_->ctx);
 }
 
@@ -287,7 +312,8 @@ struct TlsClient::Impl {
     std::atomic<int> ioTimeoutMs{60000};
     std::atomic<bool> peerEnded{false};
     bool handshaken = false;
-    bool broken = false; // a fatal TLS error: no orderly end is possible
+    bool broken = false;    // no orderly end: a failure, a transfer that ended early
+    bool tlsFailed = false; // the TLS layer itself failed (a bad record, an alert)
     std::string lineBuf;
     std::size_t linePos = 0;
     std::vector<char> block;
@@ -307,6 +333,7 @@ struct TlsClient::Impl {
             throw SocketError(SocketErrorKind::PeerClosed,
                               "the connection was closed by the peer during " + what);
         }
+        tlsFailed = true;
         throw SocketError(SocketErrorKind::Io, "TLS " + what + " failed: " + errorText());
     }
 
@@ -371,8 +398,14 @@ TlsClient::TlsClient(std::shared_ptr<TlsContext> context, net::TcpClient tcp, Ro
 }
 
 TlsClient::~TlsClient() {
-    if (impl_->ssl)
-        SSL_free(impl_->ssl); // with the BIO; the TcpClient closes itself
+    auto& d = *impl_;
+    if (!d.ssl)
+        return;
+    // Without a close_notify sent, OpenSSL takes the session for spoilt and no later data
+    // connection could resume it; a transfer we stopped spoils nothing. A TLS failure does.
+    if (d.handshaken && !d.tlsFailed)
+        SSL_set_shutdown(d.ssl, SSL_get_shutdown(d.ssl) | SSL_SENT_SHUTDOWN);
+    SSL_free(d.ssl); // with the BIO; the TcpClient closes itself
 }
 
 void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs) {
@@ -395,11 +428,8 @@ void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs) {
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
         SSL_set_tlsext_host_name(d.ssl, host.c_str());
     }
-    if (d.role == Role::Data) {
-        std::lock_guard lock(cx.sessionMutex);
-        if (cx.latest)
-            SSL_set_session(d.ssl, cx.latest);
-    }
+    if (d.role == Role::Data)
+        cx.offerTo(d.ssl);
     d.t.readTimeoutMs = timeoutMs;
     ERR_clear_error();
     const int r = SSL_connect(d.ssl);
