@@ -1,6 +1,6 @@
 #pragma once
-// A session engine on a recording window, logged in to a test server in passive mode: what the
-// transfer benchmarks drive. Each benchmark adds its own way of timing a command.
+// A session engine on a recording window, logged in to a test server in passive mode (plain
+// FTP unless TLS is asked for): what the transfer benchmarks drive. Each benchmark adds its own way of timing a command.
 
 #include "core/engine/TFTPThread.h"
 #include "platform/registry/Registry.h"
@@ -30,7 +30,7 @@ inline std::filesystem::path makeBenchWork() {
 
 class BenchSession {
 public:
-    explicit BenchSession(const testsupport::FtpServer& server) {
+    explicit BenchSession(const testsupport::FtpServer& server, bool tls = false) {
         tandrel::ThostInfo h;
         h.host = server.host();
         h.port = server.port();
@@ -38,6 +38,8 @@ public:
         h.password = server.password();
         h.initialDir = "";
         h.passive = 1;
+        h.encryption = tls ? tandrel::Encryption::Required : tandrel::Encryption::Off;
+        h.trustedCertificate = server.certificateSha256();
         record_.set(h);
         engine_ = std::make_unique<tandrel::TFTPThread>(window_, record_);
         engine_->start();

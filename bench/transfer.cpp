@@ -1,8 +1,10 @@
 // Transfer throughput of the session engine against curl and lftp, on the same vsftpd server on
 // loopback, in the same run: one large file down and up on the zero-copy path and on the
 // read/write fall-back, curl reading into /dev/null as the ceiling of the machine, then many
-// small files.
+// small files. With --tls: the same file down and up over FTPS (TLS required, PROT P) against
+// curl --ssl-reqd and lftp with ftp:ssl-force.
 // Usage: bench_transfer [megabytes] [small-files]     (defaults: 1024 and 1000)
+//        bench_transfer --tls [megabytes]             (default: 512)
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
@@ -86,7 +88,22 @@ public:
         g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpu;
         return since(t);
     }
+    std::string encryption() const { return engine_->tlsDescription(); }
+    // The pane's last lines, for a run that did not move the file.
+    std::string lastLines(std::size_t n) const {
+        const auto lines = window_.paneTexts();
+        std::string out;
+        for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i)
+            out += "    " + lines[i] + "\n";
+        return out;
+    }
 };
+
+// A figure counts only when the file arrived whole.
+bool arrived(const fs::path& file, long megabytes) {
+    std::error_code ec;
+    return fs::file_size(file, ec) == static_cast<std::uintmax_t>(megabytes) << 20;
+}
 
 constexpr int kRounds = 5;
 using Samples = std::vector<double>;
@@ -115,9 +132,106 @@ void row(const char* what, double mb, const Figure& ours, const Figure& theirs, 
                 theirs.w() / ours.w());
 }
 
+void writeBigFile(const fs::path& path, long megabytes) {
+    // Real data, not a sparse file: the server must read it like any other file.
+    std::ofstream big(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (long i = 0; i < megabytes; ++i)
+        big.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+// Both directions over TLS: the cipher, not the copy, sets the pace here, so what counts is
+// how close we come to the other clients with the same server and the same cipher choice.
+int tlsMain(long megabytes) {
+    const fs::path work = makeBenchWork();
+    if (work.empty())
+        return 1;
+    testsupport::VsftpdServer server(testsupport::VsftpdOptions{.tls = true});
+    const fs::path root = server.root().path();
+    const std::string home = server.homePath();
+    const std::string account = "'" + server.user() + ":" + server.password() + "'";
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/%2F";
+    const std::string remoteBig = url + home.substr(1) + "/big.bin";
+    const double mb = static_cast<double>(megabytes);
+    writeBigFile(root / "big.bin", megabytes);
+    fs::create_directories(root / "up");
+    fs::copy_file(root / "big.bin", work / "local.bin");
+    const fs::path down = work / "down";
+    fs::create_directories(down);
+    std::printf("transfer over TLS: %ld MiB file, vsftpd with TLS required on 127.0.0.1; "
+                "median of %d interleaved rounds\n",
+                megabytes, kRounds);
+    Session session(server, true);
+    if (session.encryption().empty()) {
+        std::fprintf(stderr, "the session did not log in over TLS\n");
+        return 1;
+    }
+    const bool haveLftp = have("lftp");
+    const std::string curl = "curl -s --ssl-reqd -k -u " + account + " ";
+    const std::string lftpOpen =
+        "lftp -c 'set ftp:ssl-force true; set ftp:ssl-protect-data true; "
+        "set ssl:verify-certificate no; set ftp:passive-mode on; open -u " +
+        server.user() + "," + server.password() + " 127.0.0.1:" + std::to_string(server.port()) +
+        "; ";
+    auto fresh = [&](const fs::path& leftover) {
+        std::error_code ec;
+        fs::remove(leftover, ec);
+        ::sync();
+    };
+    Figure oursDown, curlDown, lftpDown, oursUp, curlUp, lftpUp;
+    session.run("CWD " + home + "/up/");
+    const std::string download = "VDOW" + joinCommandItems({home + "/big.bin"}, down.string() + "/");
+    const std::string upload = "VUPL" + joinCommandItems({(work / "local.bin").string()});
+    for (int round = 0; round < kRounds; ++round) {
+        fresh(down / "big.bin");
+        oursDown.add(session.run(download));
+        if (!arrived(down / "big.bin", megabytes)) {
+            std::fprintf(stderr, "our TLS download did not arrive whole:\n%s",
+                         session.lastLines(12).c_str());
+            return 1;
+        }
+        fresh(down / "big.bin");
+        curlDown.add(timeCommand(curl + "-o " + (down / "curl.bin").string() + " " + remoteBig));
+        fresh(down / "curl.bin");
+        if (haveLftp) {
+            lftpDown.add(timeCommand(lftpOpen + "get " + home + "/big.bin -o " +
+                                     (down / "lftp.bin").string() + "'"));
+            fresh(down / "lftp.bin");
+        }
+        oursUp.add(session.run(upload));
+        if (!arrived(root / "up" / "local.bin", megabytes)) {
+            std::fprintf(stderr, "our TLS upload did not arrive whole:\n%s",
+                         session.lastLines(12).c_str());
+            return 1;
+        }
+        fresh(root / "up" / "local.bin");
+        curlUp.add(timeCommand(curl + "-T " + (work / "local.bin").string() + " " + url +
+                               home.substr(1) + "/up/"));
+        fresh(root / "up" / "local.bin");
+        if (haveLftp) {
+            lftpUp.add(timeCommand(lftpOpen + "put " + (work / "local.bin").string() + " -o " +
+                                   home + "/up/local.bin'"));
+            fresh(root / "up" / "local.bin");
+        }
+    }
+    std::printf("  session: %s\n", session.encryption().c_str());
+    row("TLS download", mb, oursDown, curlDown, "curl");
+    if (haveLftp)
+        row("TLS download", mb, oursDown, lftpDown, "lftp");
+    row("TLS upload", mb, oursUp, curlUp, "curl");
+    if (haveLftp)
+        row("TLS upload", mb, oursUp, lftpUp, "lftp");
+    fs::remove_all(work);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--tls")
+        return tlsMain(argc > 2 ? std::atol(argv[2]) : 512);
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 1024;
     const int smallFiles = argc > 2 ? std::atoi(argv[2]) : 1000;
     const fs::path work = makeBenchWork();
@@ -131,15 +245,7 @@ int main(int argc, char** argv) {
     const std::string account = "'" + server.user() + ":" + server.password() + "'";
     const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/%2F";
     const double mb = static_cast<double>(megabytes);
-    {
-        // Real data, not a sparse file: the server must read it like any other file.
-        std::ofstream big(root / "big.bin", std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>(i * 2654435761u >> 24);
-        for (long i = 0; i < megabytes; ++i)
-            big.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
+    writeBigFile(root / "big.bin", megabytes);
     fs::create_directories(root / "small");
     for (int i = 0; i < smallFiles; ++i)
         std::ofstream(root / "small" / ("f" + std::to_string(i))) << std::string(4096, 'x');

@@ -119,6 +119,33 @@ SiteRow siteRowFor(const QString& host) {
     return rowFrom(reg, host);
 }
 
+std::int32_t siteEncryption(const QString& host) {
+    try {
+        platform::Registry reg;
+        const auto value = reg.readValue(hostKey(host.toStdString()), "Encryption");
+        if (value && value->type == platform::ValueType::Int &&
+            value->number >= Encryption::WhenOffered && value->number <= Encryption::Off)
+            return value->number;
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("site encryption: ") + e.what());
+    }
+    return Encryption::WhenOffered;
+}
+
+bool setSiteEncryption(const QString& host, std::int32_t encryption) {
+    try {
+        platform::Registry reg;
+        const std::string key = hostKey(host.toStdString());
+        if (!reg.keyExists(key))
+            return false;
+        reg.writeInt(key, "Encryption", encryption);
+        return true;
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("site encryption: ") + e.what());
+        return false;
+    }
+}
+
 QString siteTip(const SiteRow& row) {
     LoginCounts c;
     QString folder;

@@ -22,6 +22,14 @@ QString topSpeedText(std::int64_t bytesPerSecond);
 std::vector<SiteRow> loadSiteRows();
 SiteRow siteRowFor(const QString& host);
 
+// The host's encryption choice (Encryption::WhenOffered, Required, Off): what its record
+// holds, or WhenOffered when the record has none (a host from before TLS) or a value that
+// means nothing.
+std::int32_t siteEncryption(const QString& host);
+// Stores the choice in the host's record, for its next connection. False when the record is
+// gone or the settings tree cannot be written.
+bool setSiteEncryption(const QString& host, std::int32_t encryption);
+
 // The six-line tip of a row, s and f read afresh from the record.
 QString siteTip(const SiteRow& row);
 

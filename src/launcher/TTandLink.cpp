@@ -11,6 +11,7 @@
 #include "shared/PasswordStore.h"
 #include "shared/Trace.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -87,6 +88,28 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
     PopupMenu1->setDefaultAction(connect1);
     PopupMenu1->addAction(QStringLiteral("Create TandLink..."), this, &TTandLink::Button1Click);
     PopupMenu1->addAction(QStringLiteral("Remove"), this, &TTandLink::Remove1Click);
+    PopupMenu1->addSeparator();
+    EncryptionMenu = PopupMenu1->addMenu(QStringLiteral("&Encryption"));
+    auto* encryptionGroup = new QActionGroup(EncryptionMenu);
+    const QString choices[] = {QStringLiteral("Use TLS when the server offers it"),
+                               QStringLiteral("Require TLS"),
+                               QStringLiteral("Plain FTP only (no encryption)")};
+    for (std::int32_t value = Encryption::WhenOffered; value <= Encryption::Off; ++value) {
+        QAction* a = EncryptionMenu->addAction(choices[value]);
+        a->setCheckable(true);
+        a->setData(value);
+        encryptionGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, value] { setEncryptionOfSelected(value); });
+    }
+    // The record may have changed since the list was filled (a session's options window).
+    connect(EncryptionMenu, &QMenu::aboutToShow, this, [this] {
+        const QTreeWidgetItem* row = selectedRow();
+        const std::int32_t now = row ? siteEncryption(row->text(0)) : Encryption::WhenOffered;
+        for (QAction* a : EncryptionMenu->actions()) {
+            a->setEnabled(row != nullptr);
+            a->setChecked(a->data().toInt() == now);
+        }
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
@@ -226,6 +249,13 @@ void TTandLink::Button2Click() {
     connectDialog_->fillFrom(fields);
     connectDialog_->Button1Click();
     hide();
+}
+
+void TTandLink::setEncryptionOfSelected(std::int32_t encryption) {
+    const QTreeWidgetItem* row = selectedRow();
+    if (row && !setSiteEncryption(row->text(0), encryption))
+        showError(this, QStringLiteral("The encryption choice could not be saved for %1.")
+                            .arg(row->text(0)));
 }
 
 void TTandLink::Remove1Click() {

@@ -7,6 +7,7 @@
 #include "launcher/SiteLinks.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <vector>
 
 class QMenu;
@@ -41,6 +42,8 @@ public:
     void ListView1DblClick();
     QString ListView1InfoTip(const QTreeWidgetItem* item) const;
     void hjalp1Click();
+    // Stores the encryption choice of the selected host for its next connection.
+    void setEncryptionOfSelected(std::int32_t encryption);
 
     QTreeWidget* ListView1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -48,6 +51,7 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QMenu* EncryptionMenu = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -92,6 +92,12 @@ Stored readRecordIntegers(ThostInfo& info) {
             else
                 reg.writeInt(key, name, info.*field);
         }
+        // Saved with the record since TLS came; an older record keeps the default, and a
+        // value out of range (edited by hand) must not switch encryption off.
+        auto encryption = reg.readValue(key, "Encryption");
+        if (encryption && encryption->type == platform::ValueType::Int &&
+            encryption->number >= Encryption::WhenOffered && encryption->number <= Encryption::Off)
+            info.encryption = encryption->number;
         return Stored::Record;
     } catch (const platform::RegistryError&) {
         return Stored::Unreadable;
@@ -160,6 +166,7 @@ void saveHostInfoToReg(const ThostInfo& info) {
                                 info.savePasswords ? scrambleText(info.password) : "");
             reg.writeInt(key, "passive", info.passive);
             reg.writeInt(key, "alwaysTYPEI", info.alwaysTYPEI);
+            reg.writeInt(key, "Encryption", info.encryption);
             reg.writeInt(key, "failedLogins", info.failedLogins);
             reg.writeInt(key, kSuccessfulLoginsName, info.successfulLogins);
             reg.writeInt(key, "topSpeed", info.topSpeed);

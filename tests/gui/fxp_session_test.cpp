@@ -90,6 +90,8 @@ protected:
         h.initialDir = server.homePath();
         h.savePasswords = true;
         h.passive = 1;
+        // A TLS server's own certificate is trusted, as after "trust always".
+        h.trustedCertificate = server.certificateSha256();
         s.form->beginSession(h, {});
         s.form->show();
         ASSERT_TRUE(pumpUntil([&] { return s.paneHas("Login completed."); })) << server.log();
@@ -254,6 +256,30 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
     ASSERT_TRUE(target.form->doCommand("RELO"));
     EXPECT_NE(source.form->engine()->listing()->getDirListID("later.txt"), -1);
     EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
+}
+
+// Both sessions under TLS with data protection, and the target offers neither SSCN nor CPSV:
+// no server could be the TLS client of the copy's data connection, so the copy is refused in
+// the target's window, ends as failed in both, and nothing crosses in clear text.
+TEST_F(FxpSessions, TwoEncryptedSessionsWithoutSscnOrCpsvRefuseTheCopyAndSayWhy) {
+    testsupport::VsftpdServer from({.portPromiscuous = true, .tls = true});
+    testsupport::PyFtpServer to({.host = "127.0.0.2", .tls = true});
+    writeFile(from.root().path() / "x.txt", "x\n");
+    open(source, idA, from);
+    open(target, idB, to);
+    ASSERT_TRUE(source.form->engine()->tlsDescription().size() > 0);
+    ASSERT_TRUE(target.form->engine()->tlsDescription().size() > 0);
+    drop({"x.txt"}, from.homePath() + "/");
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 30s))
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
+    EXPECT_TRUE(target.paneContains("The copy cannot be encrypted: this server offers neither "
+                                    "SSCN nor CPSV"))
+        << target.pane().toStdString();
+    EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_TRUE(target.paneHas("Server to server mode completed unsuccessfully."));
+    EXPECT_FALSE(fs::exists(to.root().path() / "x.txt"));
+    expectNoBlocksLeft(idA, idB);
 }
 
 // A target server that refuses the file: the source may have sent nothing or everything, but

@@ -5,7 +5,11 @@
 #include "launcher/TTandLink.h"
 #include "launcher_fixtures.h"
 
+#include "shared/HostInfo.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -225,6 +229,31 @@ TEST(SiteManager, RemoveAsksThenDeletesTheWholeHostRecord) {
     one.form.Remove1Click();
     EXPECT_EQ(one.form.ListView1->topLevelItemCount(), 0);
     EXPECT_TRUE(one.env.reg().subKeyNames(tandrel::kConnectKey).empty());
+}
+
+// The context menu's Encryption entries show the selected host's choice and store a new one
+// in its record; a record from before TLS reads as "when offered".
+TEST(SiteManager, EncryptionMenuShowsAndStoresTheHostsChoice) {
+    Manager m;
+    const std::string key = std::string(tandrel::kConnectKey) + "\\d.example";
+    m.select("d.example");
+    auto checked = [&] {
+        Q_EMIT m.form.EncryptionMenu->aboutToShow();
+        for (QAction* a : m.form.EncryptionMenu->actions())
+            if (a->isChecked())
+                return a->data().toInt();
+        return -1;
+    };
+    EXPECT_FALSE(m.env.reg().valueExists(key, "Encryption"));
+    EXPECT_EQ(checked(), tandrel::Encryption::WhenOffered);
+
+    m.form.EncryptionMenu->actions().at(tandrel::Encryption::Required)->trigger();
+    EXPECT_EQ(m.env.reg().readInt(key, "Encryption"), tandrel::Encryption::Required);
+    EXPECT_EQ(checked(), tandrel::Encryption::Required);
+
+    m.env.reg().writeInt(key, "Encryption", 9); // edited by hand: means nothing
+    EXPECT_EQ(checked(), tandrel::Encryption::WhenOffered);
+    EXPECT_TRUE(m.recorder.errors.empty());
 }
 
 TEST(SiteManager, ConnectHandsTheHostToANewSession) {

@@ -262,6 +262,32 @@ TEST(ConnectionOptions, ApplyThenCancelKeepsTheAppliedValues) {
     EXPECT_EQ(s.host.get().alwaysTYPEI, 1);
 }
 
+// The encryption choice goes to the key and the session's record with OK, and Cancel puts the
+// box back to what the key holds.
+TEST(ConnectionOptions, EncryptionChoiceIsStoredOnOkAndUndoneByCancel) {
+    Session s;
+    auto* d = s.prompts->connectionOptionsDialog();
+    s.answer = [&](QDialog*) {
+        EXPECT_EQ(d->encryptionBox()->currentIndex(), Encryption::WhenOffered);
+        EXPECT_EQ(d->encryptionBox()->count(), 3);
+        d->encryptionBox()->setCurrentIndex(Encryption::Required);
+        d->okButton()->click();
+    };
+    s.prompts->connectionOptions();
+    platform::Registry reg;
+    EXPECT_EQ(reg.readInt(hostKey(kHost), "Encryption"), Encryption::Required);
+    EXPECT_EQ(s.host.get().encryption, Encryption::Required);
+
+    s.answer = [&](QDialog*) {
+        EXPECT_EQ(d->encryptionBox()->currentIndex(), Encryption::Required);
+        d->encryptionBox()->setCurrentIndex(Encryption::Off);
+        d->cancelButton()->click();
+    };
+    s.prompts->connectionOptions();
+    EXPECT_EQ(reg.readInt(hostKey(kHost), "Encryption"), Encryption::Required);
+    EXPECT_EQ(s.host.get().encryption, Encryption::Required);
+}
+
 // The window shows, read-only, what the engine says of the server at each opening.
 TEST(ConnectionOptions, ShowsTheServersCapabilitiesAsTheEngineSaysThem) {
     Session s;

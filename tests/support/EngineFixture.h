@@ -45,6 +45,8 @@ protected:
         h.password = password == "*" ? s.password() : password;
         h.initialDir = "";
         h.passive = passive;
+        // These tests pin plain FTP's exact exchanges; the TLS tests choose for themselves.
+        h.encryption = tandrel::Encryption::Off;
         record.set(h);
     }
     // A scripted server: any account, the given mode, no start folder.
@@ -56,6 +58,7 @@ protected:
         h.password = "p";
         h.initialDir = "";
         h.passive = passive;
+        h.encryption = tandrel::Encryption::Off;
         record.set(h);
     }
     // Starts the engine and waits until it is idle after its start-up; false when it ended.

@@ -108,6 +108,30 @@ void FtpServer::waitUntilServing(bool expectGreeting) {
                              " (" + last + "):\n" + log());
 }
 
+void FtpServer::makeCertificate() {
+    // An EC key: made at once, where an RSA key takes a noticeable moment on a loaded machine.
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        keyFile().string() + "' -out '" + certificateFile().string() + "' 2>&1";
+    std::string out;
+    if (runCommand(make, &out) != 0)
+        throw std::runtime_error("openssl could not make a test certificate:\n" + out);
+    out.clear();
+    if (runCommand("openssl x509 -noout -fingerprint -sha256 -in '" +
+                       certificateFile().string() + "'",
+                   &out) != 0)
+        throw std::runtime_error("openssl could not read the test certificate:\n" + out);
+    // "sha256 Fingerprint=AB:CD:..."
+    const auto eq = out.find('=');
+    if (eq == std::string::npos)
+        throw std::runtime_error("unexpected fingerprint output: " + out);
+    certificateSha256_ = out.substr(eq + 1);
+    while (!certificateSha256_.empty() &&
+           (certificateSha256_.back() == '\n' || certificateSha256_.back() == '\r'))
+        certificateSha256_.pop_back();
+}
+
 void FtpServer::stop() {
     if (group_ <= 0)
         return;
@@ -162,6 +186,11 @@ PyFtpServer::PyFtpServer(const PyFtpOptions& o) : FtpServer("test", "secret") {
         argv.push_back("--hide-feature");
         argv.push_back(name);
     }
+    if (o.tls) {
+        makeCertificate();
+        argv.insert(argv.end(), {"--tls-cert", certificateFile().string(), "--tls-key",
+                                 keyFile().string()});
+    }
     for (const auto& verb : o.refuse) {
         argv.push_back("--refuse");
         argv.push_back(verb);
@@ -199,6 +228,8 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
         host_ = "::1";
     if (!o.host.empty())
         host_ = o.host;
+    if (o.tls)
+        makeCertificate();
     // vsftpd cannot be told to pick its own port, so a free one is chosen here; should another
     // process take it meanwhile, the server ends at once and another port is tried.
     for (int attempt = 1;; ++attempt) {
@@ -214,6 +245,14 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
             out << "port_promiscuous=YES\n";
         if (o.utf8)
             out << "utf8_filesystem=YES\n";
+        if (o.maxBytesPerSec > 0)
+            out << "anon_max_rate=" << o.maxBytesPerSec << "\n";
+        if (o.tls)
+            out << "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                   "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nssl_ciphers=HIGH\n"
+                   "rsa_cert_file="
+                << certificateFile().string() << "\nrsa_private_key_file=" << keyFile().string()
+                << "\n";
         out << "listen_port=" << port_
             << "\n"
                "background=NO\n"

@@ -31,6 +31,9 @@ public:
     std::string log() const;
     // Stops the server now; the destructor does the same.
     void stop();
+    // With TLS on: the SHA-256 of the server's self-signed certificate ("AB:CD:..."), the
+    // form a host record keeps for a certificate the user trusts.
+    const std::string& certificateSha256() const { return certificateSha256_; }
 
 protected:
     FtpServer(std::string user, std::string password);
@@ -43,6 +46,11 @@ protected:
     void waitUntilServing(bool expectGreeting);
     std::filesystem::path logFile() const { return work_.path() / "server.log"; }
     const TempDir& work() const { return work_; }
+    // A new self-signed certificate for 127.0.0.1 (key.pem, cert.pem in work()), made with
+    // the openssl program; sets certificateSha256().
+    void makeCertificate();
+    std::filesystem::path certificateFile() const { return work_.path() / "cert.pem"; }
+    std::filesystem::path keyFile() const { return work_.path() / "key.pem"; }
 
     std::uint16_t port_ = 0;
     std::string host_ = "127.0.0.1";
@@ -54,6 +62,7 @@ private:
     std::string password_;
     pid_t pid_ = -1;   // the server process while it runs and is not yet reaped
     pid_t group_ = -1; // its process group, until stop()
+    std::string certificateSha256_;
 };
 
 // The scriptable server (tests/support/pyftpd_fixture.py). Every switch is off by default.
@@ -76,6 +85,7 @@ struct PyFtpOptions {
     bool ipv6 = false;                          // listen on ::1 instead of 127.0.0.1
     std::string host = {};                      // another loopback address, such as 127.0.0.2
     bool permitForeignAddresses = false;        // PORT may name another host (server to server)
+    bool tls = false; // AUTH TLS offered, and required for the login and the data connections
 };
 
 class PyFtpServer : public FtpServer {
@@ -89,6 +99,10 @@ struct VsftpdOptions {
     bool utf8 = false; // announce UTF8 in FEAT (names are bytes to vsftpd either way)
     std::string host = {};       // another IPv4 loopback address, such as 127.0.0.2
     bool portPromiscuous = false; // PORT may name another host (server to server copies)
+    // AUTH TLS offered, and required for the login and the data connections, with session
+    // resumption on the data connections (vsftpd's default).
+    bool tls = false;
+    int maxBytesPerSec = 0; // > 0: every transfer is throttled to this rate
 };
 
 // vsftpd 3.0.3, standalone, as the current user, anonymous login with uploads allowed. It does
@@ -97,6 +111,8 @@ class VsftpdServer : public FtpServer {
 public:
     explicit VsftpdServer(const VsftpdOptions& options = {});
     std::string homePath() const override { return root().str(); }
+    // Every command the server received and its replies ("FTP command: ...").
+    std::string protocolLog() const { return readFile(work().path() / "vsftpd.log"); }
 };
 
 } // namespace testsupport

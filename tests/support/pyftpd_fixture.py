@@ -13,6 +13,10 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+try:
+    from pyftpdlib.handlers import TLS_FTPHandler
+except ImportError:  # without python3-openssl: only --tls-cert needs it
+    TLS_FTPHandler = None
 from pyftpdlib.servers import FTPServer
 
 MULTILINE_GREETING = (
@@ -69,13 +73,22 @@ def parse_args(argv):
                    help="FEAT leaves out this feature (the command itself still works)")
     p.add_argument("--permit-foreign-addresses", action="store_true",
                    help="PORT may name another host than the client's (server to server copies)")
+    p.add_argument("--tls-cert", metavar="PEM",
+                   help="offer AUTH TLS with this certificate and require it for everything")
+    p.add_argument("--tls-key", metavar="PEM")
     p.add_argument("--refuse", action="append", default=[], metavar="COMMAND",
                    help="this command gets 500, as from a server that does not know it")
     return p.parse_args(argv)
 
 
 def make_handler(opts):
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if opts.tls_cert:
+        if TLS_FTPHandler is None:
+            sys.exit("--tls-cert needs python3-openssl")
+        base = TLS_FTPHandler
+
+    class Handler(base):
         def on_connect(self):
             self.commands_seen = 0
 
@@ -169,6 +182,11 @@ def make_handler(opts):
         authorizer.override_perm(opts.user, os.path.join(opts.root, folder), "elrafmwMT",
                                  recursive=True)
     Handler.authorizer = authorizer
+    if opts.tls_cert:
+        Handler.certfile = opts.tls_cert
+        Handler.keyfile = opts.tls_key
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
     Handler.banner = "Test server ready."
     Handler.permit_foreign_addresses = opts.permit_foreign_addresses
     Handler.auth_failed_timeout = 0.1  # keep failed-login tests quick

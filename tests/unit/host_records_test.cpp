@@ -204,6 +204,33 @@ TEST_F(HostRecordsTest, SaveStoresScrambledTextsAndTheIntegers) {
     EXPECT_EQ(reg.readString(key, "password"), "");
 }
 
+// The encryption choice survives a save; a record from before TLS, or one edited to a value
+// that means nothing, asks for TLS when offered rather than switching it off.
+TEST_F(HostRecordsTest, EncryptionIsSavedAndReadBackWithASafeDefault) {
+    struct Row {
+        std::optional<std::int32_t> stored; // absent: a record from before TLS
+        std::int32_t read;
+    };
+    for (const Row& row : {Row{tandrel::Encryption::Required, tandrel::Encryption::Required},
+                           Row{tandrel::Encryption::Off, tandrel::Encryption::Off},
+                           Row{std::nullopt, tandrel::Encryption::WhenOffered},
+                           Row{7, tandrel::Encryption::WhenOffered}}) {
+        SCOPED_TRACE(row.stored ? std::to_string(*row.stored) : "absent");
+        reg.deleteTree(tandrel::kConnectKey);
+        ThostInfo saved = sessionInfo();
+        saved.encryption = row.stored.value_or(tandrel::Encryption::WhenOffered);
+        tandrel::saveHostInfoToReg(saved);
+        if (!row.stored)
+            reg.deleteValue(kHostKey, "Encryption");
+        else
+            EXPECT_EQ(reg.readInt(kHostKey, "Encryption"), *row.stored);
+
+        ThostInfo info = sessionInfo();
+        EXPECT_FALSE(tandrel::getHostInfoFromReg(info));
+        EXPECT_EQ(info.encryption, row.read);
+    }
+}
+
 TEST_F(HostRecordsTest, HostWithBackslashStaysOneKey) {
     ThostInfo info = sessionInfo();
     info.host = "evil\\pub";

@@ -4,7 +4,10 @@
 #include "platform/registry/Registry.h"
 #include "shared/HostInfo.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +29,21 @@ bool storedFlag(platform::Registry& reg, const std::string& key, const char* nam
     return fallback;
 }
 
+// The three choices in the order of their stored values (Encryption::WhenOffered, Required,
+// Off).
+std::int32_t storedEncryption(platform::Registry& reg, const std::string& key,
+                              std::int32_t fallback) {
+    try {
+        if (reg.valueExists(key, "Encryption")) {
+            const std::int32_t v = reg.readInt(key, "Encryption");
+            if (v >= Encryption::WhenOffered && v <= Encryption::Off)
+                return v;
+        }
+    } catch (const platform::RegistryError&) {
+    }
+    return fallback;
+}
+
 } // namespace
 
 TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent) {
@@ -40,9 +58,19 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     passive_->setObjectName("CheckBox1");
     typeI_ = new QCheckBox("Ask for BINARY mode for each connection (default = off)", group);
     typeI_->setObjectName("CheckBox2");
+    encryption_ = new QComboBox(group);
+    encryption_->setObjectName("EncryptionBox");
+    encryption_->addItems({"Use TLS when the server offers it", "Require TLS",
+                           "Plain FTP only (no encryption)"});
+    auto* encryptionLabel = new QLabel("&Encryption:", group);
+    encryptionLabel->setBuddy(encryption_);
+    auto* encryptionRow = new QHBoxLayout;
+    encryptionRow->addWidget(encryptionLabel);
+    encryptionRow->addWidget(encryption_, 1);
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(passive_);
     inGroup->addWidget(typeI_);
+    inGroup->addLayout(encryptionRow);
 
     auto* server = new QGroupBox(" This server ", this);
     server->setObjectName("GroupBox2");
@@ -84,6 +112,7 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
     // A click, not a change of state: load() sets the boxes without enabling Apply.
     connect(passive_, &QCheckBox::clicked, apply_, [this] { apply_->setEnabled(true); });
     connect(typeI_, &QCheckBox::clicked, apply_, [this] { apply_->setEnabled(true); });
+    connect(encryption_, &QComboBox::activated, apply_, [this] { apply_->setEnabled(true); });
     connect(ok_, &QPushButton::clicked, this, &TConnectionOptionsForm::accept);
     connect(cancel_, &QPushButton::clicked, this, &TConnectionOptionsForm::reject);
     connect(apply_, &QPushButton::clicked, this, [this] {
@@ -105,20 +134,23 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
 }
 
 void TConnectionOptionsForm::load(const std::string& host, bool passiveFallback,
-                                  bool typeIFallback) {
+                                  bool typeIFallback, std::int32_t encryptionFallback) {
     host_ = host;
     savedPassive_ = passiveFallback;
     savedTypeI_ = typeIFallback;
+    savedEncryption_ = encryptionFallback;
     try {
         platform::Registry reg;
         const std::string key = hostKey(host);
         savedPassive_ = storedFlag(reg, key, "passive", passiveFallback);
         savedTypeI_ = storedFlag(reg, key, "alwaysTYPEI", typeIFallback);
+        savedEncryption_ = storedEncryption(reg, key, encryptionFallback);
     } catch (const platform::RegistryError&) {
         // No settings store: the boxes show what the session uses.
     }
     passive_->setChecked(savedPassive_);
     typeI_->setChecked(savedTypeI_);
+    encryption_->setCurrentIndex(savedEncryption_);
     apply_->setEnabled(false);
     trusted_ = readTrustedCertificate(host);
     showTrusted();
@@ -133,6 +165,7 @@ void TConnectionOptionsForm::showTrusted() {
 void TConnectionOptionsForm::saveChanges() {
     savedPassive_ = passive();
     savedTypeI_ = alwaysTypeI();
+    savedEncryption_ = encryption();
     try {
         platform::Registry reg;
         const std::string key = hostKey(host_);
@@ -141,6 +174,7 @@ void TConnectionOptionsForm::saveChanges() {
             return;
         reg.writeInt(key, "passive", savedPassive_ ? 1 : 0);
         reg.writeInt(key, "alwaysTYPEI", savedTypeI_ ? 1 : 0);
+        reg.writeInt(key, "Encryption", savedEncryption_);
     } catch (const platform::RegistryError&) {
         // The options still hold for this session; only later ones won't know them.
     }
@@ -159,6 +193,10 @@ bool TConnectionOptionsForm::alwaysTypeI() const {
     return typeI_->isChecked();
 }
 
+std::int32_t TConnectionOptionsForm::encryption() const {
+    return std::max(0, encryption_->currentIndex());
+}
+
 void TConnectionOptionsForm::accept() {
     saveChanges();
     apply_->setEnabled(false);
@@ -169,6 +207,7 @@ void TConnectionOptionsForm::reject() {
     // Cancel leaves the session as the key has it: what was applied stays, the rest goes.
     passive_->setChecked(savedPassive_);
     typeI_->setChecked(savedTypeI_);
+    encryption_->setCurrentIndex(savedEncryption_);
     QDialog::reject();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A connected byte stream, as the control connection and the data connections use it. Plain
-// TCP today; a TLS layer wraps the same interface later without the operations noticing.
+// A connected byte stream, as the control connection and the data connections use it: plain
+// TCP here, TLS in TlsStream.h; the operations do not notice which.
 
 #include "platform/net/TcpClient.h"
 
@@ -66,6 +66,8 @@ public:
     bool isConnected() const override { return client_.isConnected(); }
     std::string localAddress() const override { return client_.localAddress(); }
     std::string peerAddress() const override { return client_.peerAddress(); }
+    // The socket, for a TLS session to take over (AUTH TLS).
+    platform::net::TcpClient release() { return std::move(client_); }
 
 private:
     platform::net::TcpClient client_;

@@ -2,6 +2,7 @@
 
 #include "core/engine/ReplyReader.h"
 #include "core/engine/Reporter.h"
+#include "core/engine/TlsStream.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Text.h"
@@ -54,6 +55,15 @@ void ControlConnection::connect(const std::string& host, std::uint16_t port, int
     // server behind the same name.
     caps_ = {};
     mlsdRefused_ = epsvRefused_ = utf8Names_ = false;
+    // TLS, too, belongs to the connection: each one negotiates its own.
+    tls_.reset();
+    encrypted_ = false;
+    protectedData_ = false;
+    certificateSha256_.clear();
+    {
+        std::lock_guard lock(tlsTextMutex_);
+        tlsDescription_.clear();
+    }
     stream_ = std::make_unique<TcpStream>(std::move(client));
     publishCapabilities();
 }
@@ -63,8 +73,40 @@ bool ControlConnection::isOpen() const {
 }
 
 void ControlConnection::close() {
+    encrypted_ = false;
     if (stream_)
         stream_->close();
+}
+
+std::string ControlConnection::tlsDescription() const {
+    if (!encrypted_)
+        return {};
+    std::lock_guard lock(tlsTextMutex_);
+    return tlsDescription_;
+}
+
+// A data connection that resumed the control connection's session comes from the server that
+// holds that session's secret: nothing more to check. One that did not resume must at least
+// show the certificate the user accepted for the control connection, or anyone who reached the
+// data port first could serve or take the file.
+std::unique_ptr<ByteStream> ControlConnection::dataStream(platform::net::TcpClient tcp) {
+    if (!protectedData_ || !tls_)
+        return std::make_unique<TcpStream>(std::move(tcp));
+    tcp.setIoTimeout(replyTimeoutMs_);
+    auto client = std::make_unique<platform::tls::TlsClient>(
+        tls_, std::move(tcp), platform::tls::TlsClient::Role::Data);
+    client->handshake(tlsHost_, replyTimeoutMs_);
+    if (client->sessionReused()) {
+        debugTrace("Data connection: TLS session resumed");
+    } else if (client->peerCertificate().sha256 != certificateSha256_) {
+        client->close();
+        throw SocketError(SocketErrorKind::Io,
+                          "the data connection showed another certificate than the control "
+                          "connection");
+    } else {
+        debugTrace("Data connection: new TLS session, same certificate");
+    }
+    return std::make_unique<TlsStream>(std::move(client));
 }
 
 std::string ControlConnection::localAddress() const {
@@ -206,7 +248,13 @@ void ControlConnection::publishCapabilities() {
         text += std::string("Active connections: ") + (useEprt() ? "EPRT" : "PORT") + "\n";
         text += std::string("File names: ") + (utf8Names_ ? "UTF-8" : "as the server sends them") +
                 "\n";
-        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4");
+        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4") + "\n";
+        text += "Encryption: ";
+        if (!encrypted_)
+            text += "none";
+        else
+            text += tlsDescription() + (protectedData_ ? ", data connections too"
+                                                       : ", control connection only");
     }
     std::lock_guard lock(shownMutex_);
     shownCapabilities_ = std::move(text);

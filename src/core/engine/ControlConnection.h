@@ -16,6 +16,10 @@
 #include <mutex>
 #include <string>
 
+namespace platform::tls {
+class TlsContext;
+}
+
 namespace tandrel {
 
 class HostRecord;
@@ -109,17 +113,37 @@ public:
     bool login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                LoginRecord record = LoginRecord::Counted);
     std::string systemType() const { return systemType_; }
+
+    // True while the control connection runs under TLS; safe from any thread.
+    bool encrypted() const { return encrypted_; }
+    // "TLSv1.3, TLS_AES_256_GCM_SHA384" while encrypted; safe from any thread.
+    std::string tlsDescription() const;
+    // The server agreed to PROT P: data connections are TLS sessions too.
+    bool protectedData() const { return protectedData_; }
+    // A connected data socket as the data connection's stream: under PROT P a TLS client
+    // resuming the control connection's session (and made out to the same certificate).
+    // Throws SocketError when that fails.
+    std::unique_ptr<ByteStream> dataStream(platform::net::TcpClient tcp);
     bool resumeSupported() const { return resumeSupported_; }
 
 private:
     bool connectWithAttempts(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                              bool counted);
+    bool startTls(HostRecord& host, Reporter& report);
+    void protectData(Reporter& report);
     bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit, bool counted);
     void afterLogin(Reporter& report);
     bool refused(const std::string& line);
     void publishCapabilities();
 
     std::unique_ptr<ByteStream> stream_;
+    std::shared_ptr<platform::tls::TlsContext> tls_;
+    std::string tlsHost_;        // the name the certificate is checked against
+    std::string certificateSha256_;
+    std::atomic<bool> encrypted_{false};
+    bool protectedData_ = false;
+    mutable std::mutex tlsTextMutex_;
+    std::string tlsDescription_;
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
     std::function<bool()> interrupt_;

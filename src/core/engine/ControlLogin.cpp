@@ -4,6 +4,8 @@
 #include "core/engine/ControlConnection.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/Reporter.h"
+#include "core/engine/ServerCertificate.h"
+#include "core/engine/TlsStream.h"
 #include "shared/HostInfo.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
@@ -67,6 +69,14 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
     if (!connectWithAttempts(host, report, quit, counted)) {
         report.status("Disconnected.", "", "");
         save();
+        return false;
+    }
+    if (!startTls(host, report)) {
+        report.status("Disconnected.", "", "");
+        if (counted)
+            countFailure(host);
+        save();
+        close();
         return false;
     }
     if (!logIn(host, report, quit, counted)) {
@@ -143,6 +153,84 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
     return false;
 }
 
+// AUTH TLS before USER, so that neither the name nor the password crosses in clear text. A
+// server that does not know AUTH refuses it and, unless TLS is required, the login goes on
+// as it always did; asking directly costs no more than reading FEAT first would.
+bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
+    const ThostInfo info = host.get();
+    if (info.encryption == Encryption::Off)
+        return true;
+    const bool required = info.encryption == Encryption::Required;
+    const Reply auth = exchange(*this, report, "AUTH TLS", "AUTH TLS");
+    if (!auth.is(234)) {
+        if (required) {
+            report.message("The server does not offer TLS and this site requires it: the "
+                           "login was cancelled before the user name and password were sent.",
+                           PaneColor::Red);
+            return false;
+        }
+        report.message("The server does not offer TLS: going on without encryption.",
+                       PaneColor::Black);
+        return true;
+    }
+    auto* plain = dynamic_cast<TcpStream*>(stream_.get());
+    if (!plain)
+        return false;
+    tls_ = std::make_shared<platform::tls::TlsContext>();
+    tlsHost_ = info.host;
+    auto tls = std::make_unique<TlsStream>(std::make_unique<platform::tls::TlsClient>(
+        tls_, plain->release(), platform::tls::TlsClient::Role::Control));
+    platform::tls::TlsClient& client = tls->client();
+    // From here a close() from another thread reaches the TLS client, which wakes the
+    // handshake.
+    stream_ = std::move(tls);
+    try {
+        client.handshake(info.host, replyTimeoutMs_);
+    } catch (const SocketError& e) {
+        report.message(std::string("The TLS negotiation failed: ") + e.what(), PaneColor::Red);
+        return false;
+    }
+    const platform::tls::PeerCertificate peer = client.peerCertificate();
+    ServerCertificate cert;
+    cert.subject = peer.subject;
+    cert.issuer = peer.issuer;
+    cert.validFrom = peer.validFrom;
+    cert.validUntil = peer.validUntil;
+    cert.sha256 = peer.sha256;
+    cert.systemTrusted = peer.trusted;
+    cert.problem = peer.problem;
+    debugTrace("Server certificate: " + cert.subject + " / " + cert.issuer + " / " + cert.sha256 +
+               (cert.systemTrusted ? " (trusted)" : " (" + cert.problem + ")"));
+    if (!acceptServerCertificate(cert, host, report)) {
+        report.message("The server's certificate was not accepted: login cancelled.",
+                       PaneColor::Red);
+        return false;
+    }
+    certificateSha256_ = cert.sha256;
+    {
+        std::lock_guard lock(tlsTextMutex_);
+        tlsDescription_ = client.description();
+    }
+    encrypted_ = true;
+    report.message("TLS connection established (" + client.description() + ").",
+                   PaneColor::Black);
+    return true;
+}
+
+// PBSZ 0 and PROT P: the data connections are encrypted as well. A server that refuses keeps
+// them in clear text, and the user is told.
+void ControlConnection::protectData(Reporter& report) {
+    protectedData_ = false;
+    if (!encrypted_)
+        return;
+    exchange(*this, report, "PBSZ 0", "PBSZ 0");
+    protectedData_ = exchange(*this, report, "PROT P", "PROT P").is(200);
+    if (!protectedData_)
+        report.message("The server refused to encrypt data connections: listings and files "
+                       "travel in clear text.",
+                       PaneColor::Red);
+}
+
 bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                               bool counted) {
     const std::int32_t logins = std::max<std::int32_t>(1, getLoginAttempts());
@@ -193,6 +281,7 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
 
 void ControlConnection::afterLogin(Reporter& report) {
     report.status("Connected.", "", "|");
+    protectData(report);
     exchange(*this, report, "TYPE I", "TYPE I");
     const Reply syst = exchange(*this, report, "SYST", "SYST");
     systemType_ = syst.first().size() < 3 ? std::string() : syst.first().substr(3);

@@ -178,11 +178,35 @@ DataConnection DataChannel::openPassive(const DataRequest& request, const PasvAd
         }
     }
     result.reply = ctx_.finish();
-    result.stream = std::make_unique<TcpStream>(std::move(data));
-    result.outcome = result.reply.preliminary() ? Outcome::Open : Outcome::Refused;
-    if (result.outcome != Outcome::Open)
-        result.stream.reset();
+    if (!result.reply.preliminary()) {
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+    // TLS only once the server has said the transfer goes ahead: a refused command has no
+    // handshake waiting on the other end.
+    if (!secure(std::move(data), result))
+        return result;
+    result.outcome = Outcome::Open;
     return result;
+}
+
+bool DataChannel::secure(TcpClient data, DataConnection& result) {
+    try {
+        result.stream = ctx_.control.dataStream(std::move(data));
+        return true;
+    } catch (const SocketError& e) {
+        if (e.kind() == SocketErrorKind::Aborted)
+            throw;
+        ctx_.report.message(std::string("The data connection could not be encrypted: ") +
+                                e.what(),
+                            PaneColor::Red);
+        result.stream.reset();
+        // The server ends the transfer with an error of its own; it must not be taken for the
+        // reply to the next command.
+        ctx_.finish(kLateReplyMs);
+        result.outcome = Outcome::NoConnection;
+        return false;
+    }
 }
 
 DataConnection DataChannel::openActive(const DataRequest& request) {
@@ -207,8 +231,9 @@ DataConnection DataChannel::openActive(const DataRequest& request) {
         result.outcome = Outcome::Refused;
         return result;
     }
+    TcpClient data;
     try {
-        result.stream = std::make_unique<TcpStream>(listener.accept(kAcceptTimeoutMs));
+        data = listener.accept(kAcceptTimeoutMs);
     } catch (const SocketError& e) {
         if (e.kind() != SocketErrorKind::TimedOut)
             throw;
@@ -217,6 +242,8 @@ DataConnection DataChannel::openActive(const DataRequest& request) {
         ctx_.finish(kLateReplyMs);
         return result;
     }
+    if (!secure(std::move(data), result))
+        return result;
     result.outcome = Outcome::Open;
     return result;
 }

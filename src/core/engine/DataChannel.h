@@ -67,6 +67,9 @@ private:
     void sendRest(const DataRequest& request);
     DataConnection openChosenMode(const DataRequest& request);
     DataConnection openPassive(const DataRequest& request, const PasvAddress& address);
+    // The data socket as the stream of `result` (TLS under PROT P). False: reported, and the
+    // server's closing reply read.
+    bool secure(platform::net::TcpClient data, DataConnection& result);
 
     OpContext& ctx_;
 };

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <strings.h>
 #include <thread>
 
 namespace tandrel {
@@ -432,7 +433,34 @@ void TFTPThread::fxpSlave(const std::string&) {
         if (fxp.answer == 2)
             offset = existing.size;
     }
-    const Reply pasv = ctx_.exchange("PASV");
+    // Under PROT P both servers expect to be the TLS server of the data connection; one of
+    // them must take the client's part. SSCN ON asks that of this (the listening) server for
+    // the connections that follow, CPSV for this one only.
+    std::string passiveCommand = "PASV";
+    if (control_.protectedData()) {
+        const auto offers = [&](const char* verb) {
+            const auto& f = control_.capabilities().features;
+            return std::any_of(f.begin(), f.end(), [&](const std::string& line) {
+                return line.size() >= 4 && strncasecmp(line.c_str(), verb, 4) == 0;
+            });
+        };
+        const bool clientRole = offers("SSCN") && ctx_.exchange("SSCN ON").is(200);
+        if (!clientRole && offers("CPSV")) {
+            passiveCommand = "CPSV";
+        } else if (!clientRole) {
+            report_.message("The copy cannot be encrypted: this server offers neither SSCN nor "
+                            "CPSV, which a copy between two servers needs under TLS. Choose "
+                            "plain FTP for one of the two sites to copy between them.",
+                            PaneColor::Red);
+            // No address: the other session ends the copy as failed.
+            masters->write("");
+            masters.reset();
+            fxpRelay(MsgFxpPrepareComplete, 0);
+            backToBase();
+            return;
+        }
+    }
+    const Reply pasv = ctx_.exchange(passiveCommand);
     masters->write(insideParentheses(pasv));
     masters.reset();
     fxpRelay(MsgFxpPrepareComplete, 0);

@@ -235,17 +235,19 @@ void SmallPrompts::connectionOptions() {
     if (!hooks_.host)
         return;
     const ThostInfo info = hooks_.host->get();
-    options_->load(info.host, info.passive != 0, info.alwaysTYPEI != 0);
+    options_->load(info.host, info.passive != 0, info.alwaysTYPEI != 0, info.encryption);
     options_->showCapabilities(hooks_.capabilitiesText ? hooks_.capabilitiesText() : "");
     hooks_.runModal(options_);
     // However it closed, the boxes now say what this session uses.
     const bool passive = options_->passive();
     const bool typeI = options_->alwaysTypeI();
     const std::string trusted = options_->trustedCertificate();
+    const std::int32_t encryption = options_->encryption();
     hooks_.host->update([&](ThostInfo& i) {
         i.passive = passive ? 1 : 0;
         i.alwaysTYPEI = typeI ? 1 : 0;
         i.trustedCertificate = trusted;
+        i.encryption = encryption;
     });
 }
 

@@ -472,6 +472,13 @@ void TTandrelForm::statusText(const WindowMessage& m) {
     if (const auto* panels = std::any_cast<StatusPanels>(&m.payload))
         for (int i = 0; i < 3; ++i)
             panels_[i]->setText(QString::fromStdString((*panels)[static_cast<std::size_t>(i)]));
+    // Every change of the connection's state comes with a status line, so the lock follows
+    // the control connection here.
+    const std::string tls = engine_ ? engine_->tlsDescription() : std::string();
+    lockPanel_->setVisible(!tls.empty());
+    lockPanel_->setToolTip(tls.empty() ? QString()
+                                       : QStringLiteral("Encrypted connection: ") +
+                                             QString::fromStdString(tls));
 }
 
 void TTandrelForm::getPasswordBox(const WindowMessage& m) {

@@ -111,6 +111,8 @@ public:
     QAction* goAction() const { return goAct_; }
     QAction* foldersAction() const { return foldersAct_; }
     QLabel* statusPanel(int i) const { return panels_[i]; }
+    // Shown while the control connection is encrypted.
+    QLabel* lockPanel() const { return lockPanel_; }
     QAction* reconnectAction() const { return reconnectAct_; }
     QAction* downloadAction() const { return downloadAct_; }
     QAction* uploadAction() const { return uploadAct_; }
@@ -293,6 +295,7 @@ private:
     FileListView* list_ = nullptr;
     Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
+    QLabel* lockPanel_ = nullptr;
     TgetPasswordWind* passwordWind_ = nullptr;
     TCertificateWind* certificateWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;

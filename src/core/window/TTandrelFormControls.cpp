@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -26,6 +27,43 @@
 #include <QToolButton>
 
 namespace tandrel {
+
+namespace {
+
+// A padlock and "TLS", drawn: no icon theme or emoji font can be relied on, and the panel
+// must read the same everywhere.
+QPixmap lockPixmap(const QWidget& panel) {
+    const QFontMetrics fm(panel.font());
+    const int h = std::max(14, fm.height());
+    const QString text = QStringLiteral("TLS");
+    const int lockW = h * 3 / 4;
+    const qreal dpr = panel.devicePixelRatioF();
+    QPixmap pix(QSize(lockW + 4 + fm.horizontalAdvance(text), h) * dpr);
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = panel.palette().color(QPalette::WindowText);
+    const QRectF body(0.5, h * 0.45, lockW - 1.0, h * 0.5);
+    QPen shackle(ink, std::max(1.5, h / 8.0));
+    p.setPen(shackle);
+    p.setBrush(Qt::NoBrush);
+    const qreal sw = body.width() * 0.6;
+    p.drawArc(QRectF(body.center().x() - sw / 2, h * 0.1, sw, h * 0.6), 0, 180 * 16);
+    p.drawLine(QPointF(body.center().x() - sw / 2, h * 0.4),
+               QPointF(body.center().x() - sw / 2, body.top()));
+    p.drawLine(QPointF(body.center().x() + sw / 2, h * 0.4),
+               QPointF(body.center().x() + sw / 2, body.top()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC8, 0x96, 0x1E));
+    p.drawRoundedRect(body, 1.5, 1.5);
+    p.setPen(ink);
+    p.setFont(panel.font());
+    p.drawText(QRectF(lockW + 4, 0, fm.horizontalAdvance(text) + 1, h), Qt::AlignVCenter, text);
+    return pix;
+}
+
+} // namespace
 
 namespace {
 
@@ -187,6 +225,13 @@ void TTandrelForm::buildLayout() {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(panel);
     }
+    lockPanel_ = new QLabel(this);
+    lockPanel_->setObjectName("LockPanel");
+    lockPanel_->setPixmap(lockPixmap(*lockPanel_));
+    lockPanel_->setAccessibleName("Encrypted (TLS)");
+    lockPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lockPanel_->hide();
+    statusBar()->addPermanentWidget(lockPanel_);
     panels_[0]->setText("0 objects");
     panels_[1]->setText("-");
     panels_[2]->setText("(Unknown)");

@@ -357,6 +357,43 @@ std::string TcpClient::readLine(int timeoutMs, std::size_t maxLen) {
     }
 }
 
+std::size_t TcpClient::readSome(char* buffer, std::size_t capacity, int timeoutMs) {
+    auto& d = need(impl_);
+    Call call(d);
+    if (d.readPos < d.readBuffer.size()) {
+        const std::size_t n = std::min(capacity, d.readBuffer.size() - d.readPos);
+        std::memcpy(buffer, d.readBuffer.data() + d.readPos, n);
+        d.readPos += n;
+        if (d.readPos == d.readBuffer.size()) {
+            d.readBuffer.clear();
+            d.readPos = 0;
+        }
+        return n;
+    }
+    const detail::Deadline deadline(timeoutMs);
+    for (;;) {
+        ssize_t n = ::recv(call.fd(), buffer, capacity, 0);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+        if (call.aborted())
+            throw aborted();
+        if (n == 0) {
+            d.peerClosed = true;
+            return 0;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            detail::waitReady(d.sock, call.fd(), POLLIN, deadline, timeoutMs, "receiving");
+        else if (errno != EINTR)
+            throw systemError("receiving failed", errno);
+    }
+}
+
+void TcpClient::shutdownSending() {
+    auto& d = need(impl_);
+    Call call(d);
+    ::shutdown(call.fd(), SHUT_WR);
+}
+
 void TcpClient::writeLine(const std::string& text) {
     auto& d = need(impl_);
     Call call(d);

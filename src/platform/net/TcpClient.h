@@ -63,6 +63,14 @@ public:
     // `maxLen` bytes.
     std::string readLine(int timeoutMs, std::size_t maxLen = kDefaultLineCap);
 
+    // Up to `capacity` bytes, as soon as any are there (bytes buffered by readLine() first);
+    // 0 once the peer has closed. Throws TimedOut when nothing came within `timeoutMs`; a
+    // layer above (TLS) can then simply call again.
+    std::size_t readSome(char* buffer, std::size_t capacity, int timeoutMs);
+
+    // Tells the peer that nothing more comes from this side (a FIN); reading goes on.
+    void shutdownSending();
+
     // Sends `text` followed by CR LF, all of it, within the I/O time-out.
     void writeLine(const std::string& text);
     // Sends raw bytes, all of them, within the I/O time-out.
