@@ -90,8 +90,10 @@ protected:
         h.initialDir = server.homePath();
         h.savePasswords = true;
         h.passive = 1;
-        // A TLS server's own certificate is trusted, as after "trust always".
-        h.trustedCertificate = server.certificateSha256();
+        // A TLS server's own certificate is trusted, as after "trust always" (the session
+        // reads the trusted fingerprint from the host's key).
+        if (!server.certificateSha256().empty())
+            saveTrustedCertificate(server.host(), server.certificateSha256());
         s.form->beginSession(h, {});
         s.form->show();
         ASSERT_TRUE(pumpUntil([&] { return s.paneHas("Login completed."); })) << server.log();
