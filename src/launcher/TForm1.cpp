@@ -226,11 +226,21 @@ void TForm1::exitIfNotResident() {
 }
 
 void TForm1::fillFrom(const ConnectFields& fields) {
+    // An address that names its user is a personal login, so the radio must not say anonymous.
+    // Set first: choosing anonymous fills in its own user name and password, which the
+    // address's own (if any) then replace.
+    const bool anonymous =
+        fields.username.isEmpty() ||
+        fields.username.compare(QStringLiteral("anonymous"), Qt::CaseInsensitive) == 0;
+    (anonymous ? ui_->RadioButton2 : ui_->RadioButton1)->setChecked(true);
     ui_->hostBox->setEditText(fields.host);
     ui_->EdPort->setText(fields.port);
-    // The user name first: a new user name clears the password box.
-    ui_->ComboUsername->setEditText(fields.username);
-    ui_->EdPassword->setText(fields.password);
+    // The user name first: a new user name clears the password box. An address without a user
+    // keeps the anonymous login just chosen.
+    if (!fields.username.isEmpty()) {
+        ui_->ComboUsername->setEditText(fields.username);
+        ui_->EdPassword->setText(fields.password);
+    }
     if (fields.folder)
         ui_->EdInitDir->setText(*fields.folder);
     lastLoadedHost_ = fields.host;

@@ -91,6 +91,18 @@ const Row kRows[] = {
          EXPECT_EQ(ui.EdPort->text(), "2121");
          EXPECT_EQ(ui.ComboUsername->currentText(), "ann");
          EXPECT_EQ(ui.EdInitDir->text(), "/pub/");
+         // A named user is a personal login, not the anonymous one the dialog starts with.
+         EXPECT_TRUE(ui.RadioButton1->isChecked());
+     }},
+    {"an ftp address without a user is an anonymous login",
+     [](LauncherEnv&) { return QStringList{"ftp://files.example/pub/"}; },
+     {.dialog = true},
+     [](LauncherEnv&, tandrel::launcher::TForm2& form) {
+         auto& ui = form.connectDialog()->ui();
+         EXPECT_EQ(ui.hostBox->currentText(), "files.example");
+         EXPECT_TRUE(ui.RadioButton2->isChecked());
+         EXPECT_EQ(ui.ComboUsername->currentText(), "anonymous");
+         EXPECT_FALSE(ui.EdPassword->text().isEmpty());
      }},
 };
 
