@@ -79,7 +79,12 @@ protected:
         ASSERT_TRUE(pumpUntil([&] {
             return form->messagePane()->toPlainText().contains("Login completed.");
         })) << server->log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        // The first listing follows the login: a search started before it would find the
+        // engine busy and never run.
+        ASSERT_TRUE(pumpUntil([&] {
+            return form->engine()->command.isIdle() &&
+                   form->engine()->listing()->getDirListID("top.txt") != -1;
+        }));
         win = form->searchWindow();
     }
     void TearDown() override {
