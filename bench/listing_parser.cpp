@@ -1,9 +1,12 @@
 // Parsing of large LIST replies: 100,000 Unix lines and 100,000 DOS lines, each parsed into one
-// listing with and without a trace line per entry, then every name looked up once.
+// listing with and without a trace line per entry, then every name looked up once; and the
+// same lines as a session receives them: bytes in blocks, cut into lines and built as they come.
 // Usage: bench_listing_parser [lines]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
+#include "core/engine/ListingLines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +110,29 @@ void measure(const char* layout, const Lines& lines, tandrel::LineTrace trace) {
                 parse * 1e3, total / parse, lookup * 1e3, found);
 }
 
+// The lines as the data connection brings them: one stream of bytes in blocks the size of a
+// receive, cut into lines and handed to the builder as the session does while a listing arrives.
+void measureReceived(const char* layout, const Lines& lines) {
+    std::string bytes;
+    for (const auto* group : {&lines.folders, &lines.files})
+        for (const auto& line : *group)
+            bytes += line + "\r\n";
+    constexpr std::size_t kBlock = 256 * 1024;
+    auto t = Clock::now();
+    tandrel::ListingBuilder builder(tandrel::currentLocalYear());
+    tandrel::ListingLines splitter([&](std::string_view line) { builder.addLine(line); });
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock)
+        splitter.feed(bytes.data() + at, std::min(kBlock, bytes.size() - at));
+    splitter.finish();
+    const double fed = seconds(t);
+    t = Clock::now();
+    const tandrel::Listing listing = builder.finish();
+    const double finished = seconds(t);
+    std::printf("%-4s received   %7d rows  lines %7.1f ms  finish %6.1f ms  %10.0f lines/s\n",
+                layout, listing.count(), fed * 1e3, finished * 1e3,
+                listing.count() / (fed + finished));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +143,7 @@ int main(int argc, char** argv) {
         measure("unix", unixListing, trace);
         measure("dos", dosListing, trace);
     }
+    measureReceived("unix", unixListing);
+    measureReceived("dos", dosListing);
     return 0;
 }

@@ -276,7 +276,9 @@ TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
 TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
     searchFor("txt");
     select("a.txt");
-    ASSERT_NE(win->list()->currentItem(), nullptr);
+    ASSERT_NE(win->list()->currentItem(), nullptr)
+        << column(0).join(", ").toStdString() << "\n"
+        << form->messagePane()->toPlainText().toStdString();
     win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
     ASSERT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(),

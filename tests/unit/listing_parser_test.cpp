@@ -377,3 +377,58 @@ TEST(Listing, LookupStaysExactWhileTheListingGrows) {
     EXPECT_EQ(listing.getDirListID("Entry"), -1);
     EXPECT_EQ(listing.totalSize(), 2u * kNames);
 }
+
+// The builder takes lines as they arrive, folders and files mixed, and indexes the files before
+// the folders are put in front of them: the result must be the listing built from the two
+// groups at once, row for row and lookup for lookup. Names repeat across the groups and in
+// other cases, and the folder count passes the first sizes of the look-up table.
+TEST(ListingBuilder, LinesAsTheyArriveMakeTheListingOfTheGroups) {
+    for (const int foldersEvery : {0, 1, 2, 7, 1000}) {
+        std::vector<std::string> arrived, folders, files;
+        for (int i = 0; i < 3000; ++i) {
+            const bool folder = foldersEvery != 0 && i % foldersEvery == 0;
+            const std::string name = (i % 3 == 0 ? "Name" : "NAME") + std::to_string(i / 4);
+            arrived.push_back(folder ? "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 " + name
+                                     : "-rw-r--r--   1 user     group         " +
+                                           std::to_string(i) + " Jan 12 10:30 " + name);
+            (folder ? folders : files).push_back(arrived.back());
+        }
+        ListingBuilder builder(kYear, LineTrace::Off);
+        for (const auto& line : arrived)
+            builder.addLine(line);
+        const Listing built = builder.finish();
+        const Listing expected = buildListing(folders, files, kYear, {}, LineTrace::Off);
+        ASSERT_EQ(built.count(), expected.count()) << foldersEvery;
+        for (int r = 0; r < built.count(); ++r)
+            ASSERT_EQ(built.row(r).name, expected.row(r).name) << foldersEvery << " row " << r;
+        EXPECT_EQ(built.totalSize(), expected.totalSize()) << foldersEvery;
+        for (int n = 0; n <= 750; ++n)
+            for (const std::string stem : {"name", "NAME"})
+                ASSERT_EQ(built.getDirListID(stem + std::to_string(n)),
+                          expected.getDirListID(stem + std::to_string(n)))
+                    << foldersEvery << " " << stem << n;
+    }
+}
+
+TEST(ListingBuilder, StopLeavesOutEachGroupItStops) {
+    const std::string folder = "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 dir";
+    const std::string file = "-rw-r--r--   1 user     group           7 Jan 12 10:30 dir";
+    const struct {
+        int stopFrom; // the question from which stop answers yes
+        int rows, asked;
+        std::int64_t total;
+    } cases[] = {{1, 0, 2, 0}, {2, 1, 2, 4096}, {3, 2, 2, 4103}};
+    for (const auto& c : cases) {
+        ListingBuilder builder(kYear, LineTrace::Off);
+        builder.addLine(file);
+        builder.addLine(folder);
+        int asked = 0;
+        const Listing listing = builder.finish([&] { return ++asked >= c.stopFrom; });
+        EXPECT_EQ(listing.count(), c.rows) << c.stopFrom;
+        EXPECT_EQ(asked, c.asked) << c.stopFrom;
+        EXPECT_EQ(listing.totalSize(), static_cast<std::uint64_t>(c.total)) << c.stopFrom;
+        if (c.rows > 0) {
+            EXPECT_EQ(listing.getDirListID("DIR"), 0) << c.stopFrom;
+        }
+    }
+}

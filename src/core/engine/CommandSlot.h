@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,12 +79,21 @@ public:
             busy_ = false;
         }
         cv_.notify_all();
+        if (onIdle_)
+            onIdle_();
     }
     // Busy without a command (start-up, reconnect).
     void setBusy(bool busy) {
-        std::lock_guard guard(lock_);
-        busy_ = busy;
+        {
+            std::lock_guard guard(lock_);
+            busy_ = busy;
+        }
+        if (!busy && onIdle_)
+            onIdle_();
     }
+    // Called on the engine's thread each time it becomes idle, so a window waiting for that
+    // can be woken rather than poll. Set before the engine starts.
+    void setOnIdle(std::function<void()> wake) { onIdle_ = std::move(wake); }
     // True when the slot now holds exactly `word` (an interrupt reached the running command).
     bool holds(const std::string& word) const {
         std::lock_guard guard(lock_);
@@ -95,6 +105,7 @@ private:
     std::condition_variable cv_;
     std::string text_;
     bool busy_ = false;
+    std::function<void()> onIdle_;
 };
 
 } // namespace tandrel

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <iterator>
 #include <utility>
 
 namespace tandrel {
@@ -304,9 +305,24 @@ std::uint64_t foldedHash(std::string_view name) {
     return h;
 }
 
-std::size_t homeSlot(std::string_view name, std::size_t mask) {
-    // The multiply spreads FNV's weak low bits over the bits the mask keeps.
-    return static_cast<std::size_t>((foldedHash(name) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+// The look-up table's hash of a name: its home slot is the hash under the table's mask. The
+// multiply spreads FNV's weak low bits over the bits the mask keeps.
+std::uint32_t slotHash(std::string_view name) {
+    return static_cast<std::uint32_t>((foldedHash(name) * 0x9E3779B97F4A7C15ULL) >> 32);
+}
+
+// A slot holds the row number + 1 (0: free) in its low half and the name's hash in its high
+// half, so a probe passes other names and a growing table moves its entries without reading
+// the rows: a big listing is indexed as it arrives, and reading names there costs a cache
+// miss each.
+constexpr std::uint64_t slotEntry(std::uint32_t row, std::uint32_t hash) {
+    return (std::uint64_t{hash} << 32) | (std::uint64_t{row} + 1);
+}
+constexpr std::uint32_t slotRow(std::uint64_t entry) {
+    return static_cast<std::uint32_t>(entry) - 1;
+}
+constexpr std::uint32_t slotHashOf(std::uint64_t entry) {
+    return static_cast<std::uint32_t>(entry >> 32);
 }
 
 } // namespace
@@ -364,11 +380,37 @@ std::string permissionsText(const ListingRow& row) {
 void Listing::add(ListingRow row, LineTrace trace) {
     if (trace == LineTrace::On)
         debugTrace("AddFTPListItem");
+    addToTotal(row);
+    rows_.push_back(std::move(row));
+    indexRow(static_cast<std::uint32_t>(rows_.size() - 1));
+}
+
+void Listing::addToTotal(const ListingRow& row) {
     const std::uint64_t bytes = row.size > 0 ? static_cast<std::uint64_t>(row.size) : 0;
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - totalSize_;
     totalSize_ += bytes < room ? bytes : room;
-    rows_.push_back(std::move(row));
-    indexRow(static_cast<std::uint32_t>(rows_.size() - 1));
+}
+
+void Listing::putFirst(std::vector<ListingRow> front) {
+    if (front.empty())
+        return;
+    const auto shift = static_cast<std::uint32_t>(front.size());
+    for (const ListingRow& row : front)
+        addToTotal(row);
+    rows_.insert(rows_.begin(), std::make_move_iterator(front.begin()),
+                 std::make_move_iterator(front.end()));
+    for (std::uint64_t& entry : slots_)
+        if (entry != 0)
+            entry += shift;
+    growIndex(rows_.size());
+    for (std::uint32_t row = 0; row < shift; ++row) {
+        const std::string_view name = rows_[row].name;
+        const std::uint32_t hash = slotHash(name);
+        std::uint64_t& slot = slots_[findSlot(name, hash)];
+        // An earlier row of the front keeps its name; a row that now comes later gives it up.
+        if (slot == 0 || slotRow(slot) > row)
+            slot = slotEntry(row, hash);
+    }
 }
 
 void Listing::reserve(std::size_t rows) {
@@ -381,28 +423,35 @@ void Listing::growIndex(std::size_t rows) {
     const std::size_t wanted = std::max<std::size_t>(16, std::bit_ceil(rows * 2));
     if (wanted <= slots_.size())
         return;
-    std::vector<std::uint32_t> old = std::exchange(slots_, std::vector<std::uint32_t>(wanted, 0));
+    std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(wanted, 0));
     const std::size_t mask = wanted - 1;
-    for (const std::uint32_t entry : old) {
+    for (const std::uint64_t entry : old) {
         if (entry == 0)
             continue;
-        std::size_t i = homeSlot(rows_[entry - 1].name, mask);
+        std::size_t i = slotHashOf(entry) & mask;
         while (slots_[i] != 0)
             i = (i + 1) & mask;
         slots_[i] = entry;
     }
 }
 
+std::size_t Listing::findSlot(std::string_view name, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask)
+        if (slotHashOf(slots_[i]) == hash && equalsIgnoringCase(rows_[slotRow(slots_[i])].name, name))
+            break;
+    return i;
+}
+
 void Listing::indexRow(std::uint32_t row) {
     if (rows_.size() * 2 > slots_.size())
         growIndex(std::max(rows_.size(), slots_.size()));
     const std::string_view name = rows_[row].name;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = homeSlot(name, mask);
-    for (; slots_[i] != 0; i = (i + 1) & mask)
-        if (equalsIgnoringCase(rows_[slots_[i] - 1].name, name))
-            return; // the first row of a name is the one found
-    slots_[i] = row + 1;
+    const std::uint32_t hash = slotHash(name);
+    std::uint64_t& slot = slots_[findSlot(name, hash)];
+    if (slot == 0) // else the first row of the name keeps it
+        slot = slotEntry(row, hash);
 }
 
 const ListingRow& Listing::row(int index) const {
@@ -414,13 +463,8 @@ const ListingRow& Listing::row(int index) const {
 int Listing::getDirListID(std::string_view name) const {
     if (slots_.empty())
         return -1;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = homeSlot(name, mask); slots_[i] != 0; i = (i + 1) & mask) {
-        const std::uint32_t row = slots_[i] - 1;
-        if (equalsIgnoringCase(rows_[row].name, name))
-            return static_cast<int>(row);
-    }
-    return -1;
+    const std::uint64_t slot = slots_[findSlot(name, slotHash(name))];
+    return slot == 0 ? -1 : static_cast<int>(slotRow(slot));
 }
 
 bool Listing::isFolder(int index) const {
@@ -478,19 +522,21 @@ void ListingBuilder::addLine(std::string_view line) {
     if (auto row = parseLine(line, year_, trace_)) {
         if (trace_ == LineTrace::On)
             debugTrace("AddFTPListItem");
-        (folder ? folders_ : files_).push_back(std::move(*row));
+        if (folder)
+            folders_.push_back(std::move(*row));
+        else
+            files_.add(std::move(*row), LineTrace::Off);
     }
 }
 
 Listing ListingBuilder::finish(const std::function<bool()>& stop) {
-    Listing listing;
-    listing.reserve(folders_.size() + files_.size());
-    for (std::vector<ListingRow>* group : {&folders_, &files_}) {
-        if (!group->empty() && !(stop && stop()))
-            for (ListingRow& row : *group)
-                listing.add(std::move(row), LineTrace::Off);
-        std::vector<ListingRow>().swap(*group);
-    }
+    std::vector<ListingRow> folders = std::exchange(folders_, {});
+    Listing listing = std::exchange(files_, Listing{});
+    if (!folders.empty() && stop && stop())
+        folders.clear();
+    if (!listing.empty() && stop && stop())
+        listing = Listing{};
+    listing.putFirst(std::move(folders));
     return listing;
 }
 

@@ -62,6 +62,9 @@ public:
     void add(ListingRow row, LineTrace trace = LineTrace::On);
     // Room for `rows` rows, so that a large listing is not moved while it grows.
     void reserve(std::size_t rows);
+    // Puts `front` before the rows already here, in its own order. A name in `front` is then
+    // the first row of that name, as if the rows had been added in their new order.
+    void putFirst(std::vector<ListingRow> front);
 
     const std::vector<ListingRow>& rows() const { return rows_; }
     int count() const { return static_cast<int>(rows_.size()); }
@@ -81,16 +84,19 @@ public:
     bool isLink(int index) const;
 
 private:
+    void addToTotal(const ListingRow& row);
     void indexRow(std::uint32_t row);
     void growIndex(std::size_t rows);
+    // The slot holding `name`, or the free slot where its probe ended.
+    std::size_t findSlot(std::string_view name, std::uint32_t hash) const;
 
     std::vector<ListingRow> rows_;
     std::uint64_t totalSize_ = 0;
-    // Open addressing over row numbers + 1 (0: free), hashed by the ASCII-lower-case name, so a
-    // lookup costs four bytes a row instead of a lower-cased copy of every name. Only the first
+    // Open addressing over row numbers, hashed by the ASCII-lower-case name, so a lookup costs
+    // at most sixteen bytes a row instead of a lower-cased copy of every name. Only the first
     // row of a name is entered. Built as rows arrive, so a published listing is never written
     // again, not even by a lookup.
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> slots_;
 };
 
 // Whether a line of a LIST reply describes a folder: a DOS line holding "<DIR>", or a line
@@ -131,7 +137,8 @@ private:
     int year_;
     LineTrace trace_;
     std::vector<ListingRow> folders_;
-    std::vector<ListingRow> files_;
+    Listing files_; // indexed as the lines arrive, so finishing a big folder costs little
+
 };
 
 } // namespace tandrel

@@ -29,6 +29,7 @@
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -63,9 +64,12 @@ constexpr int kCloseDelayMs = 200;
 constexpr int kCrashDelayMs = 10000;
 constexpr int kEngineWatchMs = 250;
 
-void pumpOnce() {
-    QThread::msleep(kPumpStepMs);
-    QCoreApplication::processEvents();
+// Handles what is waiting, or sleeps until something arrives: an engine message, the engine
+// going idle (it wakes this thread) or the step's timer, which bounds the wait for anything
+// that wakes nobody. A fixed sleep here cost every synchronous engine message up to a step.
+void pumpOnce(QTimer& step) {
+    step.start(kPumpStepMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -164,6 +168,8 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     crashTimer_ = timer(kCrashDelayMs, &TTandrelForm::crashTick);
     engineWatch_ = timer(kEngineWatchMs, &TTandrelForm::checkEngineEnded);
     engineWatch_->setSingleShot(false);
+    pumpStep_ = new QTimer(this);
+    pumpStep_->setSingleShot(true);
 
     activation_ =
         connect(qApp, &QGuiApplication::applicationStateChanged, this, &TTandrelForm::onActvt);
@@ -281,6 +287,10 @@ void TTandrelForm::startEngine() {
     debugTrace("Starting FTP Thread...");
     engines_.push_back(std::make_unique<TFTPThread>(*port_, host_));
     engine_ = engines_.back().get();
+    engine_->command.setOnIdle([dispatcher = QAbstractEventDispatcher::instance()] {
+        if (dispatcher)
+            dispatcher->wakeUp();
+    });
     endedNoticeShown_ = false;
     enableToolbar(false);
     engine_->start();
@@ -319,11 +329,16 @@ void TTandrelForm::reconnect() {
 // Commands
 
 bool TTandrelForm::waitWhileEngineBusy(TFTPThread* engine) {
+    if (engine->command.isIdle())
+        return !engine->ended;
     while (!engine->command.isIdle()) {
         if (engine->ended)
             return false;
-        pumpOnce();
+        pumpOnce(*pumpStep_);
     }
+    // The wake-up that ended the wait may have come before what the engine posted last (the
+    // search's results, "completed"): the caller goes on only once that has been handled.
+    QCoreApplication::processEvents();
     return !engine->ended;
 }
 
@@ -562,7 +577,7 @@ void TTandrelForm::likeToCloseTick() {
     if (const auto pool = engine_ ? engine_->transferPool() : nullptr)
         pool->terminateAndWait(0);
     while (closeMustWait())
-        pumpOnce();
+        pumpOnce(*pumpStep_);
     if (!engine_ || engine_->ended) {
         exitProcess(0); // no engine is left to say goodbye
         return;

@@ -329,6 +329,7 @@ private:
     QTimer* crashTimer_ = nullptr;
     QTimer* likeToClose_ = nullptr;
     QTimer* engineWatch_ = nullptr;
+    QTimer* pumpStep_ = nullptr; // bounds each wait of a loop that waits for the engine
 };
 
 } // namespace tandrel
