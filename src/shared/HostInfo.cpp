@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -203,8 +204,53 @@ void saveLastSyncFolder(const std::string& host, const std::string& folder) {
     }
 }
 
+namespace {
+
+std::int32_t saturatingSum(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// False while the store still can't be read.
+bool mergeUnreadRecord(HostRecord& host) {
+    ThostInfo stored = host.get();
+    // Counts the record lacks are none, not the session's own counted twice.
+    stored.failedLogins = stored.successfulLogins = stored.topSpeed = 0;
+    const Stored found = readRecordIntegers(stored);
+    if (found == Stored::Unreadable)
+        return false;
+    host.update([&](ThostInfo& h) {
+        if (!h.recordUnread)
+            return; // another thread merged first
+        h.recordUnread = false;
+        if (found == Stored::Missing)
+            return;
+        // The session counted from zero, so its counts are what this session added.
+        h.failedLogins = saturatingSum(stored.failedLogins, h.failedLogins);
+        h.successfulLogins = saturatingSum(stored.successfulLogins, h.successfulLogins);
+        h.topSpeed = std::max(stored.topSpeed, h.topSpeed);
+        h.passive = stored.passive;
+        h.alwaysTYPEI = stored.alwaysTYPEI;
+        h.encryption = stored.encryption;
+    });
+    return true;
+}
+
+} // namespace
+
+void saveHostRecord(HostRecord& host) {
+    if (host.get().recordUnread && !mergeUnreadRecord(host)) {
+        debugTrace("The host record is still unreadable: not saved over.");
+        return;
+    }
+    saveHostInfoToReg(host.get());
+}
+
 bool getHostInfoFromReg(ThostInfo& info) {
     const Stored stored = readRecordIntegers(info);
+    info.recordUnread = stored == Stored::Unreadable;
     const bool firstVisit = stored != Stored::Record;
     if (firstVisit) {
         info.passive = defaultPassive();

@@ -30,6 +30,10 @@ struct ThostInfo {
     std::string trustedCertificate;
     // The certificate trusted for this session only: memory, never stored.
     std::string trustedOnceCertificate;
+    // The store held a record for the host that could not be read when the session started
+    // (another process held it too long): the session runs on defaults, and its first save
+    // merges with that record instead of writing the defaults over it. Memory only.
+    bool recordUnread = false;
 };
 
 // The values of ThostInfo::encryption, as stored in the record ("Encryption").
@@ -75,10 +79,17 @@ std::int32_t lastAccDay();
 // failedLogins, SucessfulLogins, topSpeed, initialDir and lastAcc; creates the key.
 void saveHostInfoToReg(const ThostInfo& info);
 
+// Saves the session's record. A record that was unread at start is first merged with what the
+// store holds now: the counts the session made add to the stored ones, the top speed is the
+// higher one, and the stored data mode, TYPE I choice and encryption replace the defaults the
+// session ran on. While the store still can't be read, nothing is written over the record.
+void saveHostRecord(HostRecord& host);
+
 // Window side at start-up: reads the stored integers into `info`, or on a first visit writes the
 // defaults (passive from DefaultPassive, geometry as `info` holds it, folderView -1) and returns
 // true; reads savePasswords and the trusted certificate; registers the account of
-// info.username.
+// info.username. A record that exists but can't be read counts as a first visit and sets
+// `recordUnread`.
 bool getHostInfoFromReg(ThostInfo& info);
 
 // Adds connect\<host>\|n| for the user unless an account key already names that user.

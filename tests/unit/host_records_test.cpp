@@ -423,3 +423,51 @@ TEST_F(HostRecordsTest, LoadingAnUnknownHostGivesNothing) {
 }
 
 } // namespace
+
+// The store held a record the session could not read when it started: it runs on defaults,
+// writes nothing over the record while the store stays unreadable, and its first save once it
+// can be read again adds its counts to the stored ones and takes the stored settings, once.
+TEST_F(HostRecordsTest, RecordUnreadAtStartIsMergedNotOverwritten) {
+    for (const bool recordThere : {true, false}) {
+        SCOPED_TRACE(recordThere ? "record there" : "record gone meanwhile");
+        reg.deleteTree(kHostKey);
+        ThostInfo before = sessionInfo();
+        before.passive = 0;
+        before.encryption = tandrel::Encryption::Off;
+        before.successfulLogins = 7;
+        before.failedLogins = 2;
+        before.topSpeed = 90000;
+        tandrel::saveHostInfoToReg(before);
+
+        const std::string garbage = (temp.dir() / "garbage.sqlite").string();
+        std::ofstream(garbage) << std::string(4096, 'x');
+        setenv("TANDREL_REGISTRY", garbage.c_str(), 1);
+        ThostInfo info = sessionInfo();
+        EXPECT_TRUE(tandrel::getHostInfoFromReg(info));
+        EXPECT_TRUE(info.recordUnread);
+        tandrel::HostRecord host(info);
+        host.update([](ThostInfo& h) {
+            h.successfulLogins += 1;
+            h.topSpeed = 5000;
+        });
+        tandrel::saveHostRecord(host); // still unreadable: nothing to write, flag kept
+        EXPECT_TRUE(host.get().recordUnread);
+        setenv("TANDREL_REGISTRY", temp.file().c_str(), 1);
+
+        if (!recordThere)
+            reg.deleteTree(kHostKey);
+        tandrel::saveHostRecord(host);
+        tandrel::saveHostRecord(host); // a second save adds nothing more
+        const ThostInfo merged = host.get();
+        EXPECT_FALSE(merged.recordUnread);
+        EXPECT_EQ(merged.successfulLogins, recordThere ? 8 : 1);
+        EXPECT_EQ(merged.failedLogins, recordThere ? 2 : 0);
+        EXPECT_EQ(merged.topSpeed, recordThere ? 90000 : 5000);
+        EXPECT_EQ(merged.passive, recordThere ? 0 : 1);
+        EXPECT_EQ(merged.encryption,
+                  recordThere ? tandrel::Encryption::Off : tandrel::Encryption::WhenOffered);
+        EXPECT_EQ(reg.readInt(kHostKey, "SucessfulLogins"), merged.successfulLogins);
+        EXPECT_EQ(reg.readInt(kHostKey, "passive"), merged.passive);
+        EXPECT_EQ(reg.readInt(kHostKey, "topSpeed"), merged.topSpeed);
+    }
+}

@@ -61,7 +61,7 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
     const bool counted = record == LoginRecord::Counted;
     auto save = [&] {
         if (counted)
-            saveHostInfoToReg(host.get());
+            saveHostRecord(host);
     };
     save();
     close();
@@ -264,7 +264,7 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
             report.message("Login failed.", PaneColor::Red);
             if (counted) {
                 countFailure(host);
-                saveHostInfoToReg(host.get());
+                saveHostRecord(host);
             }
         }
         // Any other reply (an account request, an unknown code) also uses up an attempt, so

@@ -139,7 +139,7 @@ bool TransferBatch::onWork(std::uint64_t bytesDone) {
         // Remembered at once, written at most once a second: a rising speed would otherwise
         // write the settings for every block.
         if (now - lastTopSave_ >= 1000) {
-            saveHostInfoToReg(ctx_.host.get());
+            saveHostRecord(ctx_.host);
             lastTopSave_ = now;
         }
     }

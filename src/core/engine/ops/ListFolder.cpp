@@ -107,7 +107,7 @@ ListResult listFolder(OpContext& ctx, const ListOptions& options) {
         data = channel.openActive(request);
         if (data.outcome == Outcome::Open) {
             ctx.host.update([](ThostInfo& h) { h.passive = 0; });
-            saveHostInfoToReg(ctx.host.get());
+            saveHostRecord(ctx.host);
         }
     }
     if (mlsdRefused(data)) {
