@@ -100,7 +100,9 @@ lane() {
         flock 9
         handOver Host "$host" Port "$portText" Username "$user" Password "$user" InitialDir "$dir"
         t0=$(date +%s%N)
-        "$core" START >"$out" 2>&1 &
+        # Not on fd 9: a session holding the lock's file open would keep the other lanes
+        # waiting until it ends, and the lanes would only take turns.
+        "$core" START >"$out" 2>&1 9>&- &
         pid=$!
         for _ in $(seq 400); do
             grep -q '^start-mark settings ' "$out" 2>/dev/null && break
