@@ -311,8 +311,8 @@ int main(int argc, char** argv) {
             growth = std::max(growth, residentKiB() - rssBefore);
         }
         fresh(down / "big.bin");
-        curlDown.add(timeCommand("curl -s -u " + account + " -o " +
-                                 (down / "curl.bin").string() + " " + remoteBig));
+        curlDown.add(timeCommand("curl -s -u " + account + " -o " + (down / "curl.bin").string() +
+                                 " " + remoteBig));
         fresh(down / "curl.bin");
         // The file system's own pace for a file of that size, no network at all.
         disk.add(timeCommand("dd if=/dev/zero bs=1M count=" + std::to_string(megabytes) +
