@@ -3,8 +3,10 @@
 // read/write fall-back, curl reading into /dev/null as the ceiling of the machine, then many
 // small files. With --tls: the same file down and up over FTPS (TLS required, PROT P) against
 // curl --ssl-reqd and lftp with ftp:ssl-force.
-// Usage: bench_transfer [megabytes] [small-files]     (defaults: 1024 and 1000)
-//        bench_transfer --tls [megabytes]             (default: 512)
+// Usage: bench_transfer [options] [megabytes] [small-files]     (defaults: 1024 and 1000)
+//        bench_transfer --tls [megabytes]                       (default: 512)
+// Options: --rounds=N (default 5); --only=down or --only=up for one direction of the large
+// file, without the small files.
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
@@ -16,6 +18,7 @@
 #include "support/RecordingWindowPort.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +108,7 @@ bool arrived(const fs::path& file, long megabytes) {
     return fs::file_size(file, ec) == static_cast<std::uintmax_t>(megabytes) << 20;
 }
 
-constexpr int kRounds = 5;
+int kRounds = 5;
 using Samples = std::vector<double>;
 
 double median(Samples v) {
@@ -230,10 +233,26 @@ int tlsMain(long megabytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--tls")
-        return tlsMain(argc > 2 ? std::atol(argv[2]) : 512);
-    const long megabytes = argc > 1 ? std::atol(argv[1]) : 1024;
-    const int smallFiles = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::vector<std::string> args;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--rounds=", 0) == 0)
+            kRounds = std::max(1, std::atoi(a.c_str() + 9));
+        else if (a.rfind("--only=", 0) == 0)
+            only = a.substr(7);
+        else
+            args.push_back(a);
+    }
+    if (only != "" && only != "down" && only != "up") {
+        std::fprintf(stderr, "--only takes down or up\n");
+        return 2;
+    }
+    if (!args.empty() && args[0] == "--tls")
+        return tlsMain(args.size() > 1 ? std::atol(args[1].c_str()) : 512);
+    const bool downs = only != "up", ups = only != "down";
+    const long megabytes = !args.empty() ? std::atol(args[0].c_str()) : 1024;
+    const int smallFiles = only.empty() ? (args.size() > 1 ? std::atoi(args[1].c_str()) : 1000) : 0;
     const fs::path work = makeBenchWork();
     if (work.empty())
         return 1;
@@ -264,7 +283,7 @@ int main(int argc, char** argv) {
                                  "," + server.password() + " 127.0.0.1:" +
                                  std::to_string(server.port()) + "; ";
     Figure oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp, disk;
-    long rssGrowth = 0, rssGrowthLoop = 0;
+    long rssGrowth = 0, rssGrowthLoop = 0, rssGrowthUp = 0, rssGrowthUpLoop = 0;
     std::uint64_t zeroCopied = 0;
     auto fresh = [&](const fs::path& leftover) {
         std::error_code ec;
@@ -274,8 +293,13 @@ int main(int argc, char** argv) {
     session.run("CWD " + home + "/up/");
     const std::string download = "VDOW" + joinCommandItems({home + "/big.bin"}, down.string() + "/");
     const std::string upload = "VUPL" + joinCommandItems({(work / "local.bin").string()});
-    for (int round = 0; round < kRounds; ++round) {
-        for (bool fast : {true, false}) {
+    // Each round swaps which path goes first, so that neither always follows the same step.
+    bool zeroCopyFirst = true;
+    const auto bothPaths = [&] {
+        return zeroCopyFirst ? std::array{true, false} : std::array{false, true};
+    };
+    auto downloads = [&] {
+        for (bool fast : bothPaths()) {
             zerocopy::setEnabled(fast);
             fresh(down / "big.bin");
             const long rssBefore = residentKiB();
@@ -287,9 +311,8 @@ int main(int argc, char** argv) {
             growth = std::max(growth, residentKiB() - rssBefore);
         }
         fresh(down / "big.bin");
-        ceiling.add(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
-        curlDown.add(timeCommand("curl -s -u " + account + " -o " +
-                                       (down / "curl.bin").string() + " " + remoteBig));
+        curlDown.add(timeCommand("curl -s -u " + account + " -o " + (down / "curl.bin").string() +
+                                 " " + remoteBig));
         fresh(down / "curl.bin");
         // The file system's own pace for a file of that size, no network at all.
         disk.add(timeCommand("dd if=/dev/zero bs=1M count=" + std::to_string(megabytes) +
@@ -297,37 +320,66 @@ int main(int argc, char** argv) {
         fresh(down / "dd.bin");
         if (haveLftp) {
             lftpDown.add(timeCommand(lftpOpen + "get " + home + "/big.bin -o " +
-                                           (down / "lftp.bin").string() + "'"));
+                                     (down / "lftp.bin").string() + "'"));
             fresh(down / "lftp.bin");
         }
-        for (bool fast : {true, false}) {
-            zerocopy::setEnabled(fast);
+    };
+    // The server is on this machine, so the program's own choice for an upload would be the
+    // copy loop every time: sendfile is asked for explicitly to measure it.
+    auto uploads = [&] {
+        for (bool fast : bothPaths()) {
+            zerocopy::setMode(fast ? zerocopy::Mode::Always : zerocopy::Mode::Off);
+            const long rssBefore = residentKiB();
             (fast ? oursUp : loopUp).add(session.run(upload));
+            long& growth = fast ? rssGrowthUp : rssGrowthUpLoop;
+            growth = std::max(growth, residentKiB() - rssBefore);
             fresh(root / "up" / "local.bin");
         }
-        curlUp.add(timeCommand("curl -s -u " + account + " -T " +
-                                     (work / "local.bin").string() + " " + url + home.substr(1) +
-                                     "/up/"));
+        curlUp.add(timeCommand("curl -s -u " + account + " -T " + (work / "local.bin").string() +
+                               " " + url + home.substr(1) + "/up/"));
         fresh(root / "up" / "local.bin");
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        ceiling.add(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
+        if (downs)
+            downloads();
+        if (ups)
+            uploads();
+        zeroCopyFirst = !zeroCopyFirst;
     }
     zerocopy::setEnabled(true);
-    std::printf("  ceiling: curl download to /dev/null %7.1f MB/s; dd writing the file %7.1f MB/s\n",
-                mb / ceiling.w(), mb / disk.w());
-    row("download, zero-copy", mb, oursDown, ceiling, "ceiling");
-    row("download, read/write fall-back", mb, loopDown, ceiling, "ceiling");
-    row("download, zero-copy", mb, oursDown, disk, "dd");
-    row("download, zero-copy", mb, oursDown, curlDown, "curl");
-    if (haveLftp)
-        row("download, zero-copy", mb, oursDown, lftpDown, "lftp");
-    // Nothing reads faster than the server can: the best upload on record is curl's, which
-    // reads the file with read() and sends it with send().
-    row("upload, zero-copy", mb, oursUp, curlUp, "curl");
-    row("upload, read/write fall-back", mb, loopUp, curlUp, "curl");
-    std::printf("  bytes moved inside the kernel per zero-copy download: %.0f MiB\n",
-                static_cast<double>(zeroCopied) / kRounds / (1 << 20));
-    std::printf("  resident memory growth during a download: zero-copy %ld KiB, fall-back %ld KiB "
-                "at most\n",
-                rssGrowth, rssGrowthLoop);
+    std::printf("  ceiling: curl download to /dev/null %7.1f MB/s", mb / ceiling.w());
+    if (downs)
+        std::printf("; dd writing the file %7.1f MB/s", mb / disk.w());
+    std::printf("\n");
+    if (downs) {
+        row("download, zero-copy", mb, oursDown, ceiling, "ceiling");
+        row("download, read/write fall-back", mb, loopDown, ceiling, "ceiling");
+        row("download, zero-copy", mb, oursDown, disk, "dd");
+        row("download, zero-copy", mb, oursDown, curlDown, "curl");
+        if (haveLftp)
+            row("download, zero-copy", mb, oursDown, lftpDown, "lftp");
+    }
+    if (ups) {
+        // An upload cannot beat the server writing the file: curl's, which reads the file with
+        // read() and sends it with send(), is the upload's own ceiling next to the download's.
+        row("upload, sendfile", mb, oursUp, ceiling, "ceiling");
+        row("upload, read/write", mb, loopUp, ceiling, "ceiling");
+        row("upload, sendfile", mb, oursUp, curlUp, "curl");
+        row("upload, read/write", mb, loopUp, curlUp, "curl");
+        std::printf("  (an upload to a server on this machine takes the read/write path unless "
+                    "TANDREL_ZERO_COPY=always)\n");
+    }
+    if (downs)
+        std::printf("  bytes moved inside the kernel per zero-copy download: %.0f MiB\n",
+                    static_cast<double>(zeroCopied) / kRounds / (1 << 20));
+    std::printf("  resident memory growth at most: download zero-copy %ld KiB, fall-back %ld KiB; "
+                "upload zero-copy %ld KiB, fall-back %ld KiB\n",
+                rssGrowth, rssGrowthLoop, rssGrowthUp, rssGrowthUpLoop);
+    if (!only.empty()) {
+        fs::remove_all(work);
+        return 0;
+    }
 
     const double oursSmall =
         session.run("VDOW" + joinCommandItems({home + "/small"}, (down / "ours").string() + "/"));

@@ -49,6 +49,13 @@ void expectTree(const fs::path& root, const std::map<std::string, std::string>& 
 
 class EngineTransfer : public testsupport::EngineFixture {
 protected:
+    // The servers here are on loopback, where uploads would take the copy loop by default;
+    // the kernel's path must meet resume, cancel, cuts and full disks as well.
+    EngineTransfer() {
+        namespace zc = platform::net::zerocopy;
+        if (zc::enabled())
+            zc::setMode(zc::Mode::Always);
+    }
     int countStarting(const std::string& prefix) const {
         int n = 0;
         for (const auto& line : window.paneTexts())
@@ -353,6 +360,16 @@ TEST_F(EngineTransfer, FileDataTakesThePathTheEnvironmentAsksFor) {
     const std::uint64_t up = zc::bytesMoved() - before - down;
     EXPECT_EQ(down, zc::enabled() ? 2'000'000u : 0u);
     EXPECT_EQ(up, zc::enabled() ? 3'000'000u : 0u);
+    if (!zc::enabled())
+        return;
+    // Left to itself, an upload to a server on this machine takes the copy loop.
+    zc::setMode(zc::Mode::On);
+    fs::create_directories(server.root().path() / "up2");
+    run("CWD /up2");
+    const std::uint64_t beforeDefault = zc::bytesMoved();
+    run("VUPL" + joinCommandItems({(local.path() / "f.bin").string()}));
+    EXPECT_TRUE(readFile(server.root().path() / "up2/f.bin") == content);
+    EXPECT_EQ(zc::bytesMoved(), beforeDefault);
 }
 
 TEST_F(EngineTransfer, CancelStopsWithinASecond) {

@@ -2,6 +2,7 @@
 // files, and the pool's workers move them on connections of their own.
 #include "core/engine/CommandArgs.h"
 #include "core/engine/threaded/TMotherThread.h"
+#include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 
@@ -60,6 +61,13 @@ int countOf(const std::string& text, const std::string& what) {
 
 class ThreadedTransfer : public testsupport::EngineFixture {
 protected:
+    // The servers here are on loopback, where uploads would take the copy loop by default;
+    // the kernel's path must meet resume, cancel, cuts and full disks as well.
+    ThreadedTransfer() {
+        namespace zc = platform::net::zerocopy;
+        if (zc::enabled())
+            zc::setMode(zc::Mode::Always);
+    }
     std::shared_ptr<TMotherThread> pool() { return engine->transferPool(); }
 
     // Waits until the pool has ended `files` files and is idle again.

@@ -3,14 +3,17 @@
 #include "platform/net/HostName.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpListener.h"
+#include "platform/net/ZeroCopy.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -442,4 +445,63 @@ TEST(TcpClient, ProgressCanStopAStream) {
         EXPECT_FALSE(c.isConnected());
         EXPECT_THROW(c.readLine(100), SocketError);
     }
+}
+
+// An upload whose connection goes away must end in the usual error. sendfile(2) raises SIGPIPE,
+// which this test program leaves at its default action: a signal that got through would end
+// the whole program here instead of failing one test.
+TEST(TcpClient, AnUploadOnADeadConnectionFailsWithoutSigpipe) {
+    namespace zc = platform::net::zerocopy;
+    ASSERT_EQ(std::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    const std::string file = ::testing::TempDir() + "net_test_upload.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string block(1 << 20, 'u');
+        for (int i = 0; i < 32; ++i)
+            out << block;
+    }
+    struct Case {
+        const char* name;
+        bool peerCloses; // otherwise our own side is shut before the first byte: EPIPE at once
+    };
+    for (const bool fast : {true, false}) {
+        for (const Case tc : {Case{"our side shut", false}, Case{"peer closes midway", true}}) {
+            SCOPED_TRACE(std::string(tc.name) + (fast ? ", zero-copy" : ", copy loop"));
+            zc::setMode(fast ? zc::Mode::Always : zc::Mode::Off); // the peer is on loopback
+            Peer peer([&](TcpClient& s) {
+                if (!tc.peerCloses)
+                    return;
+                std::vector<char> buffer(64 * 1024);
+                s.readSome(buffer.data(), buffer.size(), 5000);
+                s.close(); // unread data in the queue: the kernel answers with a reset
+            });
+            TcpClient c = connectTo(peer);
+            if (!tc.peerCloses)
+                c.shutdownSending();
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const std::uint64_t movedBefore = zc::bytesMoved();
+            try {
+                c.sendFromFile(fd, [fd](char* b, std::size_t n) -> std::size_t {
+                    const ssize_t r = ::read(fd, b, n);
+                    return r > 0 ? static_cast<std::size_t>(r) : 0;
+                });
+                ADD_FAILURE() << "the upload did not fail";
+            } catch (const SocketError& e) {
+                EXPECT_NE(e.kind(), SocketErrorKind::Aborted) << e.what();
+            }
+            ::close(fd);
+            if (!fast) {
+                EXPECT_EQ(zc::bytesMoved(), movedBefore);
+            }
+            // Nothing is left behind: no SIGPIPE waiting and none held back any more.
+            sigset_t pending, mask;
+            sigpending(&pending);
+            pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+            EXPECT_FALSE(sigismember(&mask, SIGPIPE));
+        }
+    }
+    zc::setMode(zc::Mode::On);
+    std::remove(file.c_str());
 }

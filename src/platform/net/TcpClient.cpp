@@ -5,6 +5,7 @@
 #include "platform/net/ZeroCopy.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -532,6 +533,21 @@ bool connectionError(int err) {
            err == ETIMEDOUT || err == ENETDOWN || err == ENETUNREACH || err == EHOSTUNREACH;
 }
 
+// A peer on a loopback address, or on the address we reach it from: the same machine.
+bool onThisMachine(const std::string& peer, const std::string& local) {
+    if (peer.empty())
+        return false;
+    if (peer == local)
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, peer.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, peer.c_str(), &v6) != 1)
+        return false;
+    return IN6_IS_ADDR_LOOPBACK(&v6); // a mapped IPv4 address arrives here as IPv4 text
+}
+
 // What the copy loop continues with after the fast path: its progress counts on from `offset`.
 TcpClient::ProgressCallback continuing(const TcpClient::ProgressCallback& progress,
                                        std::uint64_t offset) {
@@ -600,12 +616,25 @@ std::uint64_t TcpClient::receiveToFile(int fileFd, const Sink& sink,
 std::uint64_t TcpClient::sendFromFile(int fileFd, const Source& source,
                                       const ProgressCallback& progress) {
     namespace zc = zerocopy;
-    if (!zc::enabled())
+    const zc::Mode mode = zc::mode();
+    if (mode == zc::Mode::Off)
         return sendFrom(source, progress);
     auto& d = need(impl_);
+    if (mode != zc::Mode::Always) {
+        std::string local, peer;
+        {
+            std::lock_guard lock(d.infoMutex);
+            local = d.localAddress;
+            peer = d.peerAddress;
+        }
+        // See ZeroCopy.h: a server on this machine pays for the copy sendfile saves us.
+        if (onThisMachine(peer, local))
+            return sendFrom(source, progress);
+    }
     std::uint64_t total = 0;
     {
         Call call(d);
+        const zc::SigpipeHold quiet;
         const int timeout = d.ioTimeoutMs.load();
         for (bool fastPath = true; fastPath;) {
             const zc::Result r = zc::fileToSocket(fileFd, call.fd(), kStreamBlock);

@@ -92,7 +92,8 @@ public:
     std::uint64_t receiveToFile(int fileFd, const Sink& sink,
                                 const ProgressCallback& progress = {});
     // sendFrom() out of the open file `fileFd`, from its position; where the system refuses,
-    // the rest is read by `source`, which must read the same file.
+    // the rest is read by `source`, which must read the same file. To a peer on this machine
+    // it is sendFrom() from the start unless zero-copy is set to Always (ZeroCopy.h).
     std::uint64_t sendFromFile(int fileFd, const Source& source,
                                const ProgressCallback& progress = {});
 

@@ -40,24 +40,34 @@ Result from(ssize_t n, bool socketSide) {
     return {refusal(errno) ? Step::Refused : Step::Failed, 0};
 }
 
-std::atomic<bool>& switchedOn() {
-    static std::atomic<bool> on = [] {
+std::atomic<Mode>& currentMode() {
+    static std::atomic<Mode> m = [] {
         const char* v = std::getenv("TANDREL_ZERO_COPY");
         if (!v)
-            return true;
-        return std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0 && std::strcmp(v, "no") != 0;
+            return Mode::On;
+        if (std::strcmp(v, "off") == 0 || std::strcmp(v, "0") == 0 || std::strcmp(v, "no") == 0)
+            return Mode::Off;
+        return std::strcmp(v, "always") == 0 ? Mode::Always : Mode::On;
     }();
-    return on;
+    return m;
 }
 
 } // namespace
 
+Mode mode() {
+    return currentMode().load(std::memory_order_relaxed);
+}
+
+void setMode(Mode m) {
+    currentMode().store(m, std::memory_order_relaxed);
+}
+
 bool enabled() {
-    return switchedOn().load(std::memory_order_relaxed);
+    return mode() != Mode::Off;
 }
 
 void setEnabled(bool on) {
-    switchedOn().store(on, std::memory_order_relaxed);
+    setMode(on ? Mode::On : Mode::Off);
 }
 
 Pipe::Pipe() {
@@ -117,27 +127,35 @@ std::size_t drainPipe(const Pipe& pipe, char* buffer, std::size_t capacity) {
 }
 
 Result fileToSocket(int fileFd, int socketFd, std::size_t max) {
-    // sendfile(2) has no MSG_NOSIGNAL: a peer that reset the connection would raise SIGPIPE
-    // and end the process. The signal is held back for this thread and a SIGPIPE this call
-    // caused is taken off again, so the caller sees EPIPE as send() reports it.
-    sigset_t pipeOnly, previous, pending;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-    sigpending(&pending);
-    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
     ssize_t n;
     do {
         n = ::sendfile(socketFd, fileFd, nullptr, max);
     } while (n < 0 && errno == EINTR);
-    const int err = errno;
-    if (n < 0 && err == EPIPE && !alreadyPending) {
+    return from(n, true);
+}
+
+SigpipeHold::SigpipeHold() {
+    sigset_t pipeOnly, pending;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous_);
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeHold::~SigpipeHold() {
+    const int err = errno; // the caller may still be reading the errno of the last call
+    sigset_t pending;
+    sigpending(&pending);
+    if (!alreadyPending_ && sigismember(&pending, SIGPIPE) == 1) {
+        sigset_t pipeOnly;
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
         const timespec zero{};
         ::sigtimedwait(&pipeOnly, nullptr, &zero);
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     errno = err;
-    return from(n, true);
 }
 
 bool prepareTarget(int fileFd) {
