@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <iterator>
 #include <utility>
@@ -135,18 +136,36 @@ std::int16_t yearField(int value) {
     return static_cast<std::int16_t>(std::clamp(value, 0, 9999));
 }
 
-// 1 to 12, or 0 for a name that is no month.
+// 1 to 12, or 0 for a name that is no month. Every Unix line has one: the three letters are
+// folded into one number and compared at once.
 int monthNumber(std::string_view name) {
-    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
-    for (std::size_t i = 0; i < std::size(kMonths); ++i)
-        if (equalsIgnoringCase(name, kMonths[i]))
-            return static_cast<int>(i) + 1;
-    return 0;
+    if (name.size() != 3)
+        return 0;
+    constexpr auto key = [](char a, char b, char c) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(a))) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(b))) << 8 |
+               static_cast<unsigned char>(asciiLower(c));
+    };
+    switch (key(name[0], name[1], name[2])) {
+    case key('j', 'a', 'n'): return 1;
+    case key('f', 'e', 'b'): return 2;
+    case key('m', 'a', 'r'): return 3;
+    case key('a', 'p', 'r'): return 4;
+    case key('m', 'a', 'y'): return 5;
+    case key('j', 'u', 'n'): return 6;
+    case key('j', 'u', 'l'): return 7;
+    case key('a', 'u', 'g'): return 8;
+    case key('s', 'e', 'p'): return 9;
+    case key('o', 'c', 't'): return 10;
+    case key('n', 'o', 'v'): return 11;
+    case key('d', 'e', 'c'): return 12;
+    default: return 0;
+    }
 }
 
 struct Fields {
     std::string_view name;
+    std::string_view linkTarget;
     std::string_view sizeField;   // empty for folders of the DOS layout
     std::string_view permissions; // ten characters
     ListingTime time;
@@ -250,7 +269,9 @@ EntryKind kindOf(char typeLetter) {
     }
 }
 
-std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
+// The fields of an entry's line, or nothing for a line that is no entry; traces the line and
+// a refusal. No allocation: the fields point into the line.
+std::optional<Fields> entryFields(std::string_view line, int currentYear, LineTrace trace) {
     if (trace == LineTrace::On) {
         if (line.size() <= kTracedLineCap)
             Trace::instance().addDebug("ParseFTPListItem: ", line);
@@ -266,23 +287,33 @@ std::optional<ListingRow> parseLine(std::string_view line, int currentYear, Line
         traceRefused("line too short, ignored", line);
         return std::nullopt;
     }
-    ListingRow row;
-    std::copy_n(f->permissions.data(), row.permissions.size(), row.permissions.begin());
-    row.kind = kindOf(row.permissions[0]);
-    std::string_view name = f->name;
-    std::string_view target;
-    if (row.kind == EntryKind::Link) {
-        if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos) {
-            target = name.substr(arrow + 4);
-            name = name.substr(0, arrow);
+    if (kindOf(f->permissions[0]) == EntryKind::Link) {
+        if (const std::size_t arrow = f->name.find(" -> "); arrow != std::string_view::npos) {
+            f->linkTarget = f->name.substr(arrow + 4);
+            f->name = f->name.substr(0, arrow);
         }
     }
-    if (name == "." || name == "..")
+    if (f->name == "." || f->name == "..")
         return std::nullopt;
-    row.size = f->sizeField.empty() ? 0 : sizeOf(f->sizeField);
-    row.time = f->time;
-    row.name.assign(name);
-    row.linkTarget.assign(target);
+    return f;
+}
+
+// Fills a new row, where it will stay: a big listing's rows are not moved once more each.
+void fillRow(const Fields& f, ListingRow& row) {
+    std::copy_n(f.permissions.data(), row.permissions.size(), row.permissions.begin());
+    row.kind = kindOf(row.permissions[0]);
+    row.size = f.sizeField.empty() ? 0 : sizeOf(f.sizeField);
+    row.time = f.time;
+    row.name.assign(f.name);
+    row.linkTarget.assign(f.linkTarget);
+}
+
+std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
+    const std::optional<Fields> f = entryFields(line, currentYear, trace);
+    if (!f)
+        return std::nullopt;
+    ListingRow row;
+    fillRow(*f, row);
     return row;
 }
 
@@ -312,9 +343,8 @@ std::uint32_t slotHash(std::string_view name) {
 }
 
 // A slot holds the row number + 1 (0: free) in its low half and the name's hash in its high
-// half, so a probe passes other names and a growing table moves its entries without reading
-// the rows: a big listing is indexed as it arrives, and reading names there costs a cache
-// miss each.
+// half, so a probe passes other names without reading their rows, each a cache miss in a big
+// listing.
 constexpr std::uint64_t slotEntry(std::uint32_t row, std::uint32_t hash) {
     return (std::uint64_t{hash} << 32) | (std::uint64_t{row} + 1);
 }
@@ -377,12 +407,70 @@ std::string permissionsText(const ListingRow& row) {
     return std::string(mode, strnlen(mode, row.permissions.size()));
 }
 
+struct Listing::NameIndex {
+    std::once_flag made;
+    bool ready = false; // read only by whoever may change the rows, never during lookups
+    std::vector<std::uint64_t> slots;
+};
+
+namespace {
+
+// The slot holding `name`, or the free slot where its probe ended.
+std::size_t findSlot(const std::vector<std::uint64_t>& slots, const std::vector<ListingRow>& rows,
+                     std::string_view name, std::uint32_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask)
+        if (slotHashOf(slots[i]) == hash && equalsIgnoringCase(rows[slotRow(slots[i])].name, name))
+            break;
+    return i;
+}
+
+} // namespace
+
+Listing::Listing() : index_(std::make_unique<NameIndex>()) {}
+
+Listing::~Listing() = default;
+
+Listing::Listing(const Listing& other)
+    : rows_(other.rows_), totalSize_(other.totalSize_), index_(std::make_unique<NameIndex>()) {}
+
+Listing& Listing::operator=(const Listing& other) {
+    if (this != &other) {
+        rows_ = other.rows_;
+        totalSize_ = other.totalSize_;
+        index_ = std::make_unique<NameIndex>();
+    }
+    return *this;
+}
+
+Listing::Listing(Listing&& other) noexcept
+    : rows_(std::move(other.rows_)), totalSize_(std::exchange(other.totalSize_, 0)),
+      index_(std::move(other.index_)) {
+    other.rows_.clear();
+}
+
+Listing& Listing::operator=(Listing&& other) noexcept {
+    if (this != &other) {
+        rows_ = std::move(other.rows_);
+        other.rows_.clear();
+        totalSize_ = std::exchange(other.totalSize_, 0);
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+void Listing::rowsChanged() {
+    if (!index_ || index_->ready)
+        index_ = std::make_unique<NameIndex>();
+}
+
 void Listing::add(ListingRow row, LineTrace trace) {
     if (trace == LineTrace::On)
         debugTrace("AddFTPListItem");
+    rowsChanged();
     addToTotal(row);
     rows_.push_back(std::move(row));
-    indexRow(static_cast<std::uint32_t>(rows_.size() - 1));
 }
 
 void Listing::addToTotal(const ListingRow& row) {
@@ -394,64 +482,34 @@ void Listing::addToTotal(const ListingRow& row) {
 void Listing::putFirst(std::vector<ListingRow> front) {
     if (front.empty())
         return;
-    const auto shift = static_cast<std::uint32_t>(front.size());
+    rowsChanged();
     for (const ListingRow& row : front)
         addToTotal(row);
     rows_.insert(rows_.begin(), std::make_move_iterator(front.begin()),
                  std::make_move_iterator(front.end()));
-    for (std::uint64_t& entry : slots_)
-        if (entry != 0)
-            entry += shift;
-    growIndex(rows_.size());
-    for (std::uint32_t row = 0; row < shift; ++row) {
-        const std::string_view name = rows_[row].name;
-        const std::uint32_t hash = slotHash(name);
-        std::uint64_t& slot = slots_[findSlot(name, hash)];
-        // An earlier row of the front keeps its name; a row that now comes later gives it up.
-        if (slot == 0 || slotRow(slot) > row)
-            slot = slotEntry(row, hash);
-    }
 }
 
 void Listing::reserve(std::size_t rows) {
     rows_.reserve(rows);
-    growIndex(rows);
 }
 
-// Keeps at least every other slot free, so probes stay short and always reach a free slot.
-void Listing::growIndex(std::size_t rows) {
-    const std::size_t wanted = std::max<std::size_t>(16, std::bit_ceil(rows * 2));
-    if (wanted <= slots_.size())
-        return;
-    std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(wanted, 0));
-    const std::size_t mask = wanted - 1;
-    for (const std::uint64_t entry : old) {
-        if (entry == 0)
-            continue;
-        std::size_t i = slotHashOf(entry) & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = entry;
-    }
-}
-
-std::size_t Listing::findSlot(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i] != 0; i = (i + 1) & mask)
-        if (slotHashOf(slots_[i]) == hash && equalsIgnoringCase(rows_[slotRow(slots_[i])].name, name))
-            break;
-    return i;
-}
-
-void Listing::indexRow(std::uint32_t row) {
-    if (rows_.size() * 2 > slots_.size())
-        growIndex(std::max(rows_.size(), slots_.size()));
-    const std::string_view name = rows_[row].name;
-    const std::uint32_t hash = slotHash(name);
-    std::uint64_t& slot = slots_[findSlot(name, hash)];
-    if (slot == 0) // else the first row of the name keeps it
-        slot = slotEntry(row, hash);
+// Made in row order, so the first row of a name keeps it. At least every other slot stays
+// free, so probes stay short and always reach a free slot.
+const Listing::NameIndex& Listing::nameIndex() const {
+    NameIndex& index = *index_;
+    std::call_once(index.made, [&] {
+        const std::size_t size = std::max<std::size_t>(16, std::bit_ceil(rows_.size() * 2));
+        index.slots.assign(size, 0);
+        for (std::uint32_t row = 0; row < rows_.size(); ++row) {
+            const std::string_view name = rows_[row].name;
+            const std::uint32_t hash = slotHash(name);
+            std::uint64_t& slot = index.slots[findSlot(index.slots, rows_, name, hash)];
+            if (slot == 0)
+                slot = slotEntry(row, hash);
+        }
+        index.ready = true;
+    });
+    return index;
 }
 
 const ListingRow& Listing::row(int index) const {
@@ -461,9 +519,10 @@ const ListingRow& Listing::row(int index) const {
 }
 
 int Listing::getDirListID(std::string_view name) const {
-    if (slots_.empty())
+    if (rows_.empty())
         return -1;
-    const std::uint64_t slot = slots_[findSlot(name, slotHash(name))];
+    const std::vector<std::uint64_t>& slots = nameIndex().slots;
+    const std::uint64_t slot = slots[findSlot(slots, rows_, name, slotHash(name))];
     return slot == 0 ? -1 : static_cast<int>(slotRow(slot));
 }
 
@@ -519,14 +578,15 @@ ListingBuilder::ListingBuilder(int currentYear, LineTrace trace)
 
 void ListingBuilder::addLine(std::string_view line) {
     const bool folder = isDirectoryLine(line);
-    if (auto row = parseLine(line, year_, trace_)) {
-        if (trace_ == LineTrace::On)
-            debugTrace("AddFTPListItem");
-        if (folder)
-            folders_.push_back(std::move(*row));
-        else
-            files_.add(std::move(*row), LineTrace::Off);
-    }
+    const std::optional<Fields> f = entryFields(line, year_, trace_);
+    if (!f)
+        return;
+    ListingRow& row = (folder ? folders_ : files_.rows_).emplace_back();
+    fillRow(*f, row);
+    if (!folder)
+        files_.addToTotal(row);
+    if (trace_ == LineTrace::On)
+        debugTrace("AddFTPListItem");
 }
 
 Listing ListingBuilder::finish(const std::function<bool()>& stop) {
