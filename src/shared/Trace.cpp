@@ -70,6 +70,13 @@ void Trace::addDebug(std::string_view head, std::string_view tail) {
     putDebug(stamp, head, tail);
 }
 
+void Trace::addDebug(std::string_view head, std::string_view tail, std::string_view next) {
+    const std::string_view stamp = currentStamp();
+    std::lock_guard guard(lock_);
+    putDebug(stamp, head, tail);
+    putDebug(stamp, next, {});
+}
+
 void Trace::putDebug(std::string_view stamp, std::string_view head, std::string_view tail) {
     std::string* line;
     if (debug_.size() < kMaxDebugLines) {

@@ -103,11 +103,15 @@ Layout layoutOf(std::string_view line) {
 
 // Sizes beyond the signed range are no real file's and would not survive the signed sizes
 // and offsets of the transfers, so they count as "not a number" like any other garbage.
-std::int64_t sizeOf(std::string_view field) {
-    std::int64_t value = 0;
+bool readSize(std::string_view field, std::int64_t& value) {
     const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end || !isDigit(field[0])) {
+    return !field.empty() && ec == std::errc() && ptr == end && isDigit(field[0]);
+}
+
+std::int64_t sizeOf(std::string_view field) {
+    std::int64_t value = 0;
+    if (!readSize(field, value)) {
         debugTrace("ParseFTPListItem: size is not a number, taken as 0: " + clipped(field));
         return 0;
     }
@@ -172,12 +176,11 @@ struct Fields {
 };
 
 // "MM-DD-YY  HH:MMxx  <DIR>|size  name", columns at fixed places.
-std::optional<Fields> dosFields(std::string_view line) {
+bool dosFields(std::string_view line, Fields& f) {
     const std::string_view t = trimBlanks(line);
     const std::size_t shift = isDosLineWithFourDigitYear(t) ? 2 : 0;
     if (t.size() < 18 + shift)
-        return std::nullopt;
-    Fields f;
+        return false;
     const int year = numberOf(part(t, 6, 2 + shift));
     f.time.year = yearField(year < 0 || shift ? year : 2000 + year);
     f.time.month = smallField(numberOf(part(t, 0, 2)));
@@ -192,13 +195,13 @@ std::optional<Fields> dosFields(std::string_view line) {
     const std::string_view rest = trimBlanks(part(t, 17 + shift));
     const std::size_t blank = findBlank(rest);
     if (blank == std::string_view::npos)
-        return std::nullopt; // no name
+        return false; // no name
     f.name = trimBlanks(rest.substr(blank));
     const std::string_view sizeField = rest.substr(0, blank);
     const bool folder = equalsIgnoringCase(sizeField, "<dir>");
     f.sizeField = folder ? std::string_view() : sizeField;
     f.permissions = folder ? "drwxrwxrwx" : "-rwxrwxrwx";
-    return f;
+    return true;
 }
 
 // Drops the first word of `rest` and the blanks after it; false when there is no second word.
@@ -213,20 +216,19 @@ bool dropWord(std::string_view& rest, std::string_view* word = nullptr) {
 }
 
 // "perms links owner group size Mon DD HH:MM|YYYY name".
-std::optional<Fields> unixFields(std::string_view line, int currentYear) {
+bool unixFields(std::string_view line, int currentYear, Fields& f) {
     const std::string_view t = trimBlanks(line);
     if (t.size() < 10)
-        return std::nullopt;
-    Fields f;
+        return false;
     f.permissions = t.substr(0, 10);
     std::string_view rest = trimBlanks(t.substr(10));
     std::string_view group;
     if (!dropWord(rest) || !dropWord(rest) || !dropWord(rest, &group))
-        return std::nullopt;
+        return false;
     std::string_view sizeField;
     std::string_view afterSize = rest;
     if (!dropWord(afterSize, &sizeField))
-        return std::nullopt;
+        return false;
     // Some servers leave out the group column; then a month stands where the size should be
     // and the size went into the group's place. Only a field that could never be a size is
     // read this way, so well-formed lines are untouched.
@@ -236,7 +238,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
     }
     rest = afterSize;
     if (rest.size() <= 12)
-        return std::nullopt; // no name after the date
+        return false; // no name after the date
     f.sizeField = sizeField;
     f.name = trimBlanks(rest.substr(12));
 
@@ -255,7 +257,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
         f.time.year = yearField(numberOf(yearOrTime.substr(0, 4)));
         f.time.timeKnown = false;
     }
-    return f;
+    return true;
 }
 
 EntryKind kindOf(char typeLetter) {
@@ -269,51 +271,54 @@ EntryKind kindOf(char typeLetter) {
     }
 }
 
-// The fields of an entry's line, or nothing for a line that is no entry; traces the line and
-// a refusal. No allocation: the fields point into the line.
-std::optional<Fields> entryFields(std::string_view line, int currentYear, LineTrace trace) {
+enum class LineKind { Entry, NotAnEntry, TooShort };
+
+// What a line of a LIST reply is, and the fields of an entry's line. Traces nothing and
+// allocates nothing: the fields point into the line.
+LineKind readLine(std::string_view line, int currentYear, Fields& f) {
+    const Layout layout = layoutOf(line);
+    if (layout == Layout::NotAnEntry)
+        return LineKind::NotAnEntry;
+    const bool read =
+        layout == Layout::Dos ? dosFields(line, f) : unixFields(line, currentYear, f);
+    if (!read || f.name.empty())
+        return LineKind::TooShort;
+    if (kindOf(f.permissions[0]) == EntryKind::Link) {
+        if (const std::size_t arrow = f.name.find(" -> "); arrow != std::string_view::npos) {
+            f.linkTarget = f.name.substr(arrow + 4);
+            f.name = f.name.substr(0, arrow);
+        }
+    }
+    if (f.name == "." || f.name == "..")
+        return LineKind::NotAnEntry;
+    return LineKind::Entry;
+}
+
+void fillRow(const Fields& f, std::int64_t size, ListingRow& row) {
+    std::copy_n(f.permissions.data(), row.permissions.size(), row.permissions.begin());
+    row.kind = kindOf(row.permissions[0]);
+    row.size = size;
+    row.time = f.time;
+    row.name.assign(f.name);
+    row.linkTarget.assign(f.linkTarget);
+}
+
+// Traces the line, then what was wrong with it, if anything.
+std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
     if (trace == LineTrace::On) {
         if (line.size() <= kTracedLineCap)
             Trace::instance().addDebug("ParseFTPListItem: ", line);
         else
             debugTrace("ParseFTPListItem: " + clipped(line));
     }
-    const Layout layout = layoutOf(line);
-    if (layout == Layout::NotAnEntry)
-        return std::nullopt;
-    std::optional<Fields> f =
-        layout == Layout::Dos ? dosFields(line) : unixFields(line, currentYear);
-    if (!f || f->name.empty()) {
+    Fields f;
+    const LineKind kind = readLine(line, currentYear, f);
+    if (kind == LineKind::TooShort)
         traceRefused("line too short, ignored", line);
-        return std::nullopt;
-    }
-    if (kindOf(f->permissions[0]) == EntryKind::Link) {
-        if (const std::size_t arrow = f->name.find(" -> "); arrow != std::string_view::npos) {
-            f->linkTarget = f->name.substr(arrow + 4);
-            f->name = f->name.substr(0, arrow);
-        }
-    }
-    if (f->name == "." || f->name == "..")
-        return std::nullopt;
-    return f;
-}
-
-// Fills a new row, where it will stay: a big listing's rows are not moved once more each.
-void fillRow(const Fields& f, ListingRow& row) {
-    std::copy_n(f.permissions.data(), row.permissions.size(), row.permissions.begin());
-    row.kind = kindOf(row.permissions[0]);
-    row.size = f.sizeField.empty() ? 0 : sizeOf(f.sizeField);
-    row.time = f.time;
-    row.name.assign(f.name);
-    row.linkTarget.assign(f.linkTarget);
-}
-
-std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
-    const std::optional<Fields> f = entryFields(line, currentYear, trace);
-    if (!f)
+    if (kind != LineKind::Entry)
         return std::nullopt;
     ListingRow row;
-    fillRow(*f, row);
+    fillRow(f, f.sizeField.empty() ? 0 : sizeOf(f.sizeField), row);
     return row;
 }
 
@@ -578,15 +583,28 @@ ListingBuilder::ListingBuilder(int currentYear, LineTrace trace)
 
 void ListingBuilder::addLine(std::string_view line) {
     const bool folder = isDirectoryLine(line);
-    const std::optional<Fields> f = entryFields(line, year_, trace_);
-    if (!f)
+    Fields f;
+    std::int64_t size = 0;
+    if (readLine(line, year_, f) != LineKind::Entry ||
+        (!f.sizeField.empty() && !readSize(f.sizeField, size)) || line.size() > kTracedLineCap) {
+        // Lines that are no entries, or have something to say about themselves, go the way of a
+        // single line, which traces it all in its order. They are few.
+        if (std::optional<ListingRow> row = parseLine(line, year_, trace_)) {
+            if (trace_ == LineTrace::On)
+                debugTrace("AddFTPListItem");
+            if (!folder)
+                files_.addToTotal(*row);
+            (folder ? folders_ : files_.rows_).push_back(std::move(*row));
+        }
         return;
+    }
+    // The usual entry: filled where it stays, and its two trace lines go in together.
     ListingRow& row = (folder ? folders_ : files_.rows_).emplace_back();
-    fillRow(*f, row);
+    fillRow(f, size, row);
     if (!folder)
         files_.addToTotal(row);
     if (trace_ == LineTrace::On)
-        debugTrace("AddFTPListItem");
+        Trace::instance().addDebug("ParseFTPListItem: ", line, "AddFTPListItem");
 }
 
 Listing ListingBuilder::finish(const std::function<bool()>& stop) {
