@@ -461,6 +461,53 @@ TEST(ListingBuilder, LinesAsTheyArriveMakeTheListingOfTheGroups) {
     }
 }
 
+// The builder takes the usual entry a shorter way than other lines; either way it leaves the
+// rows and the trace lines, in their order, that parsing and adding each line one by one leaves.
+TEST(ListingBuilder, EveryKindOfLineLeavesTheRowsAndTracesOfSingleLines) {
+    const std::vector<std::string> lines = {
+        "-rw-r--r--   1 user     group         512 Jan 12 10:30 plain.txt",
+        "total 12",
+        "drwxr-xr-x   2 user  group",
+        "-rw-r--r--   1 user     group         1x2 Jan 12 10:30 bad size.txt",
+        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 .",
+        "lrwxrwxrwx   1 user     group          11 Mar  3 09:07 cur -> pub",
+        "05-06-04  02:15PM       <DIR>          docs",
+        "05-06-04  02:15PM                 1234 readme.txt",
+        "-rw-r--r--   1 user     group           7 Jan 12 10:30 " + std::string(2000, 'n'),
+        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub",
+    };
+    auto tracedLines = [] {
+        std::vector<std::string> out;
+        for (const std::string& line : Trace::instance().debugLines())
+            out.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1)); // no stamp
+        return out;
+    };
+    Trace::instance().clear();
+    std::vector<std::string> folders, files;
+    for (const std::string& line : lines) {
+        if (ParseFTPListItem(line, kYear, LineTrace::On))
+            debugTrace("AddFTPListItem");
+        (isDirectoryLine(line) ? folders : files).push_back(line);
+    }
+    const std::vector<std::string> expectedTrace = tracedLines();
+    const Listing expected = buildListing(folders, files, kYear, {}, LineTrace::Off);
+
+    Trace::instance().clear();
+    ListingBuilder builder(kYear);
+    for (const std::string& line : lines)
+        builder.addLine(line);
+    EXPECT_EQ(tracedLines(), expectedTrace);
+    const Listing built = builder.finish();
+    ASSERT_EQ(built.count(), expected.count());
+    for (int r = 0; r < built.count(); ++r) {
+        EXPECT_EQ(built.row(r).name, expected.row(r).name) << r;
+        EXPECT_EQ(built.row(r).linkTarget, expected.row(r).linkTarget) << r;
+        EXPECT_EQ(built.row(r).size, expected.row(r).size) << r;
+        EXPECT_EQ(permissionsText(built.row(r)), permissionsText(expected.row(r))) << r;
+    }
+    EXPECT_EQ(built.totalSize(), expected.totalSize());
+}
+
 TEST(ListingBuilder, StopLeavesOutEachGroupItStops) {
     const std::string folder = "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 dir";
     const std::string file = "-rw-r--r--   1 user     group           7 Jan 12 10:30 dir";
