@@ -1,7 +1,7 @@
 #include "shared/Trace.h"
 
-#include <chrono>
 #include <ctime>
+#include <time.h>
 
 namespace tandrel {
 
@@ -14,18 +14,22 @@ namespace {
 
 // The thread's own copy of the current time stamp, valid until its next call.
 std::string_view currentStamp() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    // A listing traces every line it parses, hundreds of thousands in a big folder, nearly all
-    // within the same second: the text is made once per second and thread, not per line.
+    // A listing traces two lines per entry, hundreds of thousands in a big folder, nearly all
+    // within the same second: the text is made once per second and thread, not per line, and
+    // the second is read from the coarse clock, a few times cheaper than the exact one and at
+    // most a clock tick (a few milliseconds) behind it, nothing to a stamp in whole seconds.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     thread_local std::time_t last = -1;
     thread_local char buf[32];
-    if (now != last) {
+    thread_local std::size_t length = 0;
+    if (now.tv_sec != last) {
         std::tm tm{};
-        localtime_r(&now, &tm);
-        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-        last = now;
+        localtime_r(&now.tv_sec, &tm);
+        length = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        last = now.tv_sec;
     }
-    return buf;
+    return {buf, length};
 }
 
 } // namespace
@@ -64,6 +68,13 @@ void Trace::addDebug(std::string_view head, std::string_view tail) {
     const std::string_view stamp = currentStamp();
     std::lock_guard guard(lock_);
     putDebug(stamp, head, tail);
+}
+
+void Trace::addDebug(std::string_view head, std::string_view tail, std::string_view next) {
+    const std::string_view stamp = currentStamp();
+    std::lock_guard guard(lock_);
+    putDebug(stamp, head, tail);
+    putDebug(stamp, next, {});
 }
 
 void Trace::putDebug(std::string_view stamp, std::string_view head, std::string_view tail) {

@@ -29,6 +29,8 @@ public:
     // A debug line made of two parts, without joining them first: for lines traced by the
     // hundred thousand (a big listing traces every line it parses).
     void addDebug(std::string_view head, std::string_view tail);
+    // That line and then the line `next`, as two calls would add them but under one lock.
+    void addDebug(std::string_view head, std::string_view tail, std::string_view next);
 
     // Called with each transfer-log line as it is added (the user's transfer log file), on the
     // adding thread and outside the trace's lock, so the sink may write a file or trace. An

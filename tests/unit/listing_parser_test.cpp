@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -358,28 +360,77 @@ TEST(Listing, LookupIgnoresCaseAndFirstMatchWins) {
 }
 
 // Rows added one by one, far past the first size of the look-up table, each name twice in two
-// cases: every name leads to its first row, whichever case it is asked in.
+// cases, with lookups between the additions: every name leads to its first row, whichever case
+// it is asked in, also after the table was made for fewer rows.
 TEST(Listing, LookupStaysExactWhileTheListingGrows) {
     constexpr int kNames = 10000;
     Listing listing;
-    for (int i = 0; i < kNames; ++i)
+    auto expectAll = [&](int names) {
+        for (int i = 0; i < names; ++i)
+            for (const char* stem : {"entry", "ENTRY", "eNtRy"})
+                ASSERT_EQ(listing.getDirListID(stem + std::to_string(i)), 2 * i) << stem << i;
+        EXPECT_EQ(listing.getDirListID("entry" + std::to_string(names)), -1) << names;
+    };
+    for (int i = 0; i < kNames; ++i) {
         for (const char* stem : {"Entry", "ENTRY"}) {
             ListingRow row;
             row.name = stem + std::to_string(i);
             row.size = 1;
             listing.add(std::move(row), LineTrace::Off);
         }
-    for (int i = 0; i < kNames; ++i) {
-        for (const char* stem : {"entry", "ENTRY", "eNtRy"})
-            ASSERT_EQ(listing.getDirListID(stem + std::to_string(i)), 2 * i) << stem << i;
+        if (i == 0 || i == 37 || i == 4095)
+            expectAll(i + 1);
     }
-    EXPECT_EQ(listing.getDirListID("entry" + std::to_string(kNames)), -1);
+    expectAll(kNames);
     EXPECT_EQ(listing.getDirListID("Entry"), -1);
     EXPECT_EQ(listing.totalSize(), 2u * kNames);
 }
 
-// The builder takes lines as they arrive, folders and files mixed, and indexes the files before
-// the folders are put in front of them: the result must be the listing built from the two
+// Rows put in front after a lookup take their names from the rows that came first before, and
+// a copy looks up like its original.
+TEST(Listing, RowsPutFirstAfterALookupTakeTheirNames) {
+    Listing listing;
+    for (const char* name : {"a", "Dir", "b"}) {
+        ListingRow row;
+        row.name = name;
+        listing.add(std::move(row), LineTrace::Off);
+    }
+    ASSERT_EQ(listing.getDirListID("dir"), 1);
+    std::vector<ListingRow> front(2);
+    front[0].name = "x";
+    front[1].name = "DIR";
+    listing.putFirst(std::move(front));
+    const Listing& original = listing;
+    const Listing copy = listing;
+    for (const Listing* l : {&original, &copy}) {
+        EXPECT_EQ(l->getDirListID("dir"), 1);
+        EXPECT_EQ(l->getDirListID("b"), 4);
+        EXPECT_EQ(l->getDirListID("X"), 0);
+    }
+}
+
+// A published listing is read by several threads; the first lookups may come at once.
+TEST(Listing, FirstLookupsFromManyThreadsAtOnceAgree) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 20000; ++i)
+        files.push_back("-rw-r--r--   1 user     group           7 Jan 12 10:30 f" +
+                        std::to_string(i % 15000));
+    const auto listing = std::make_shared<const Listing>(
+        buildListing({}, files, kYear, {}, LineTrace::Off));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 15000; ++i)
+                wrong[t] += listing->getDirListID("F" + std::to_string(i)) != i;
+        });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The builder takes lines as they arrive, folders and files mixed, and fills the files' rows in
+// place before the folders are put in front of them: the result must be the listing built from the two
 // groups at once, row for row and lookup for lookup. Names repeat across the groups and in
 // other cases, and the folder count passes the first sizes of the look-up table.
 TEST(ListingBuilder, LinesAsTheyArriveMakeTheListingOfTheGroups) {
@@ -408,6 +459,53 @@ TEST(ListingBuilder, LinesAsTheyArriveMakeTheListingOfTheGroups) {
                           expected.getDirListID(stem + std::to_string(n)))
                     << foldersEvery << " " << stem << n;
     }
+}
+
+// The builder takes the usual entry a shorter way than other lines; either way it leaves the
+// rows and the trace lines, in their order, that parsing and adding each line one by one leaves.
+TEST(ListingBuilder, EveryKindOfLineLeavesTheRowsAndTracesOfSingleLines) {
+    const std::vector<std::string> lines = {
+        "-rw-r--r--   1 user     group         512 Jan 12 10:30 plain.txt",
+        "total 12",
+        "drwxr-xr-x   2 user  group",
+        "-rw-r--r--   1 user     group         1x2 Jan 12 10:30 bad size.txt",
+        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 .",
+        "lrwxrwxrwx   1 user     group          11 Mar  3 09:07 cur -> pub",
+        "05-06-04  02:15PM       <DIR>          docs",
+        "05-06-04  02:15PM                 1234 readme.txt",
+        "-rw-r--r--   1 user     group           7 Jan 12 10:30 " + std::string(2000, 'n'),
+        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub",
+    };
+    auto tracedLines = [] {
+        std::vector<std::string> out;
+        for (const std::string& line : Trace::instance().debugLines())
+            out.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1)); // no stamp
+        return out;
+    };
+    Trace::instance().clear();
+    std::vector<std::string> folders, files;
+    for (const std::string& line : lines) {
+        if (ParseFTPListItem(line, kYear, LineTrace::On))
+            debugTrace("AddFTPListItem");
+        (isDirectoryLine(line) ? folders : files).push_back(line);
+    }
+    const std::vector<std::string> expectedTrace = tracedLines();
+    const Listing expected = buildListing(folders, files, kYear, {}, LineTrace::Off);
+
+    Trace::instance().clear();
+    ListingBuilder builder(kYear);
+    for (const std::string& line : lines)
+        builder.addLine(line);
+    EXPECT_EQ(tracedLines(), expectedTrace);
+    const Listing built = builder.finish();
+    ASSERT_EQ(built.count(), expected.count());
+    for (int r = 0; r < built.count(); ++r) {
+        EXPECT_EQ(built.row(r).name, expected.row(r).name) << r;
+        EXPECT_EQ(built.row(r).linkTarget, expected.row(r).linkTarget) << r;
+        EXPECT_EQ(built.row(r).size, expected.row(r).size) << r;
+        EXPECT_EQ(permissionsText(built.row(r)), permissionsText(expected.row(r))) << r;
+    }
+    EXPECT_EQ(built.totalSize(), expected.totalSize());
 }
 
 TEST(ListingBuilder, StopLeavesOutEachGroupItStops) {

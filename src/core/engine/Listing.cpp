@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <iterator>
 #include <utility>
@@ -102,11 +103,15 @@ Layout layoutOf(std::string_view line) {
 
 // Sizes beyond the signed range are no real file's and would not survive the signed sizes
 // and offsets of the transfers, so they count as "not a number" like any other garbage.
-std::int64_t sizeOf(std::string_view field) {
-    std::int64_t value = 0;
+bool readSize(std::string_view field, std::int64_t& value) {
     const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end || !isDigit(field[0])) {
+    return !field.empty() && ec == std::errc() && ptr == end && isDigit(field[0]);
+}
+
+std::int64_t sizeOf(std::string_view field) {
+    std::int64_t value = 0;
+    if (!readSize(field, value)) {
         debugTrace("ParseFTPListItem: size is not a number, taken as 0: " + clipped(field));
         return 0;
     }
@@ -135,30 +140,47 @@ std::int16_t yearField(int value) {
     return static_cast<std::int16_t>(std::clamp(value, 0, 9999));
 }
 
-// 1 to 12, or 0 for a name that is no month.
+// 1 to 12, or 0 for a name that is no month. Every Unix line has one: the three letters are
+// folded into one number and compared at once.
 int monthNumber(std::string_view name) {
-    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
-    for (std::size_t i = 0; i < std::size(kMonths); ++i)
-        if (equalsIgnoringCase(name, kMonths[i]))
-            return static_cast<int>(i) + 1;
-    return 0;
+    if (name.size() != 3)
+        return 0;
+    constexpr auto key = [](char a, char b, char c) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(a))) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(b))) << 8 |
+               static_cast<unsigned char>(asciiLower(c));
+    };
+    switch (key(name[0], name[1], name[2])) {
+    case key('j', 'a', 'n'): return 1;
+    case key('f', 'e', 'b'): return 2;
+    case key('m', 'a', 'r'): return 3;
+    case key('a', 'p', 'r'): return 4;
+    case key('m', 'a', 'y'): return 5;
+    case key('j', 'u', 'n'): return 6;
+    case key('j', 'u', 'l'): return 7;
+    case key('a', 'u', 'g'): return 8;
+    case key('s', 'e', 'p'): return 9;
+    case key('o', 'c', 't'): return 10;
+    case key('n', 'o', 'v'): return 11;
+    case key('d', 'e', 'c'): return 12;
+    default: return 0;
+    }
 }
 
 struct Fields {
     std::string_view name;
+    std::string_view linkTarget;
     std::string_view sizeField;   // empty for folders of the DOS layout
     std::string_view permissions; // ten characters
     ListingTime time;
 };
 
 // "MM-DD-YY  HH:MMxx  <DIR>|size  name", columns at fixed places.
-std::optional<Fields> dosFields(std::string_view line) {
+bool dosFields(std::string_view line, Fields& f) {
     const std::string_view t = trimBlanks(line);
     const std::size_t shift = isDosLineWithFourDigitYear(t) ? 2 : 0;
     if (t.size() < 18 + shift)
-        return std::nullopt;
-    Fields f;
+        return false;
     const int year = numberOf(part(t, 6, 2 + shift));
     f.time.year = yearField(year < 0 || shift ? year : 2000 + year);
     f.time.month = smallField(numberOf(part(t, 0, 2)));
@@ -173,13 +195,13 @@ std::optional<Fields> dosFields(std::string_view line) {
     const std::string_view rest = trimBlanks(part(t, 17 + shift));
     const std::size_t blank = findBlank(rest);
     if (blank == std::string_view::npos)
-        return std::nullopt; // no name
+        return false; // no name
     f.name = trimBlanks(rest.substr(blank));
     const std::string_view sizeField = rest.substr(0, blank);
     const bool folder = equalsIgnoringCase(sizeField, "<dir>");
     f.sizeField = folder ? std::string_view() : sizeField;
     f.permissions = folder ? "drwxrwxrwx" : "-rwxrwxrwx";
-    return f;
+    return true;
 }
 
 // Drops the first word of `rest` and the blanks after it; false when there is no second word.
@@ -194,20 +216,19 @@ bool dropWord(std::string_view& rest, std::string_view* word = nullptr) {
 }
 
 // "perms links owner group size Mon DD HH:MM|YYYY name".
-std::optional<Fields> unixFields(std::string_view line, int currentYear) {
+bool unixFields(std::string_view line, int currentYear, Fields& f) {
     const std::string_view t = trimBlanks(line);
     if (t.size() < 10)
-        return std::nullopt;
-    Fields f;
+        return false;
     f.permissions = t.substr(0, 10);
     std::string_view rest = trimBlanks(t.substr(10));
     std::string_view group;
     if (!dropWord(rest) || !dropWord(rest) || !dropWord(rest, &group))
-        return std::nullopt;
+        return false;
     std::string_view sizeField;
     std::string_view afterSize = rest;
     if (!dropWord(afterSize, &sizeField))
-        return std::nullopt;
+        return false;
     // Some servers leave out the group column; then a month stands where the size should be
     // and the size went into the group's place. Only a field that could never be a size is
     // read this way, so well-formed lines are untouched.
@@ -217,7 +238,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
     }
     rest = afterSize;
     if (rest.size() <= 12)
-        return std::nullopt; // no name after the date
+        return false; // no name after the date
     f.sizeField = sizeField;
     f.name = trimBlanks(rest.substr(12));
 
@@ -236,7 +257,7 @@ std::optional<Fields> unixFields(std::string_view line, int currentYear) {
         f.time.year = yearField(numberOf(yearOrTime.substr(0, 4)));
         f.time.timeKnown = false;
     }
-    return f;
+    return true;
 }
 
 EntryKind kindOf(char typeLetter) {
@@ -250,6 +271,39 @@ EntryKind kindOf(char typeLetter) {
     }
 }
 
+enum class LineKind { Entry, NotAnEntry, TooShort };
+
+// What a line of a LIST reply is, and the fields of an entry's line. Traces nothing and
+// allocates nothing: the fields point into the line.
+LineKind readLine(std::string_view line, int currentYear, Fields& f) {
+    const Layout layout = layoutOf(line);
+    if (layout == Layout::NotAnEntry)
+        return LineKind::NotAnEntry;
+    const bool read =
+        layout == Layout::Dos ? dosFields(line, f) : unixFields(line, currentYear, f);
+    if (!read || f.name.empty())
+        return LineKind::TooShort;
+    if (kindOf(f.permissions[0]) == EntryKind::Link) {
+        if (const std::size_t arrow = f.name.find(" -> "); arrow != std::string_view::npos) {
+            f.linkTarget = f.name.substr(arrow + 4);
+            f.name = f.name.substr(0, arrow);
+        }
+    }
+    if (f.name == "." || f.name == "..")
+        return LineKind::NotAnEntry;
+    return LineKind::Entry;
+}
+
+void fillRow(const Fields& f, std::int64_t size, ListingRow& row) {
+    std::copy_n(f.permissions.data(), row.permissions.size(), row.permissions.begin());
+    row.kind = kindOf(row.permissions[0]);
+    row.size = size;
+    row.time = f.time;
+    row.name.assign(f.name);
+    row.linkTarget.assign(f.linkTarget);
+}
+
+// Traces the line, then what was wrong with it, if anything.
 std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
     if (trace == LineTrace::On) {
         if (line.size() <= kTracedLineCap)
@@ -257,32 +311,14 @@ std::optional<ListingRow> parseLine(std::string_view line, int currentYear, Line
         else
             debugTrace("ParseFTPListItem: " + clipped(line));
     }
-    const Layout layout = layoutOf(line);
-    if (layout == Layout::NotAnEntry)
-        return std::nullopt;
-    std::optional<Fields> f =
-        layout == Layout::Dos ? dosFields(line) : unixFields(line, currentYear);
-    if (!f || f->name.empty()) {
+    Fields f;
+    const LineKind kind = readLine(line, currentYear, f);
+    if (kind == LineKind::TooShort)
         traceRefused("line too short, ignored", line);
+    if (kind != LineKind::Entry)
         return std::nullopt;
-    }
     ListingRow row;
-    std::copy_n(f->permissions.data(), row.permissions.size(), row.permissions.begin());
-    row.kind = kindOf(row.permissions[0]);
-    std::string_view name = f->name;
-    std::string_view target;
-    if (row.kind == EntryKind::Link) {
-        if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos) {
-            target = name.substr(arrow + 4);
-            name = name.substr(0, arrow);
-        }
-    }
-    if (name == "." || name == "..")
-        return std::nullopt;
-    row.size = f->sizeField.empty() ? 0 : sizeOf(f->sizeField);
-    row.time = f->time;
-    row.name.assign(name);
-    row.linkTarget.assign(target);
+    fillRow(f, f.sizeField.empty() ? 0 : sizeOf(f.sizeField), row);
     return row;
 }
 
@@ -312,9 +348,8 @@ std::uint32_t slotHash(std::string_view name) {
 }
 
 // A slot holds the row number + 1 (0: free) in its low half and the name's hash in its high
-// half, so a probe passes other names and a growing table moves its entries without reading
-// the rows: a big listing is indexed as it arrives, and reading names there costs a cache
-// miss each.
+// half, so a probe passes other names without reading their rows, each a cache miss in a big
+// listing.
 constexpr std::uint64_t slotEntry(std::uint32_t row, std::uint32_t hash) {
     return (std::uint64_t{hash} << 32) | (std::uint64_t{row} + 1);
 }
@@ -377,12 +412,70 @@ std::string permissionsText(const ListingRow& row) {
     return std::string(mode, strnlen(mode, row.permissions.size()));
 }
 
+struct Listing::NameIndex {
+    std::once_flag made;
+    bool ready = false; // read only by whoever may change the rows, never during lookups
+    std::vector<std::uint64_t> slots;
+};
+
+namespace {
+
+// The slot holding `name`, or the free slot where its probe ended.
+std::size_t findSlot(const std::vector<std::uint64_t>& slots, const std::vector<ListingRow>& rows,
+                     std::string_view name, std::uint32_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask)
+        if (slotHashOf(slots[i]) == hash && equalsIgnoringCase(rows[slotRow(slots[i])].name, name))
+            break;
+    return i;
+}
+
+} // namespace
+
+Listing::Listing() : index_(std::make_unique<NameIndex>()) {}
+
+Listing::~Listing() = default;
+
+Listing::Listing(const Listing& other)
+    : rows_(other.rows_), totalSize_(other.totalSize_), index_(std::make_unique<NameIndex>()) {}
+
+Listing& Listing::operator=(const Listing& other) {
+    if (this != &other) {
+        rows_ = other.rows_;
+        totalSize_ = other.totalSize_;
+        index_ = std::make_unique<NameIndex>();
+    }
+    return *this;
+}
+
+Listing::Listing(Listing&& other) noexcept
+    : rows_(std::move(other.rows_)), totalSize_(std::exchange(other.totalSize_, 0)),
+      index_(std::move(other.index_)) {
+    other.rows_.clear();
+}
+
+Listing& Listing::operator=(Listing&& other) noexcept {
+    if (this != &other) {
+        rows_ = std::move(other.rows_);
+        other.rows_.clear();
+        totalSize_ = std::exchange(other.totalSize_, 0);
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+void Listing::rowsChanged() {
+    if (!index_ || index_->ready)
+        index_ = std::make_unique<NameIndex>();
+}
+
 void Listing::add(ListingRow row, LineTrace trace) {
     if (trace == LineTrace::On)
         debugTrace("AddFTPListItem");
+    rowsChanged();
     addToTotal(row);
     rows_.push_back(std::move(row));
-    indexRow(static_cast<std::uint32_t>(rows_.size() - 1));
 }
 
 void Listing::addToTotal(const ListingRow& row) {
@@ -394,64 +487,34 @@ void Listing::addToTotal(const ListingRow& row) {
 void Listing::putFirst(std::vector<ListingRow> front) {
     if (front.empty())
         return;
-    const auto shift = static_cast<std::uint32_t>(front.size());
+    rowsChanged();
     for (const ListingRow& row : front)
         addToTotal(row);
     rows_.insert(rows_.begin(), std::make_move_iterator(front.begin()),
                  std::make_move_iterator(front.end()));
-    for (std::uint64_t& entry : slots_)
-        if (entry != 0)
-            entry += shift;
-    growIndex(rows_.size());
-    for (std::uint32_t row = 0; row < shift; ++row) {
-        const std::string_view name = rows_[row].name;
-        const std::uint32_t hash = slotHash(name);
-        std::uint64_t& slot = slots_[findSlot(name, hash)];
-        // An earlier row of the front keeps its name; a row that now comes later gives it up.
-        if (slot == 0 || slotRow(slot) > row)
-            slot = slotEntry(row, hash);
-    }
 }
 
 void Listing::reserve(std::size_t rows) {
     rows_.reserve(rows);
-    growIndex(rows);
 }
 
-// Keeps at least every other slot free, so probes stay short and always reach a free slot.
-void Listing::growIndex(std::size_t rows) {
-    const std::size_t wanted = std::max<std::size_t>(16, std::bit_ceil(rows * 2));
-    if (wanted <= slots_.size())
-        return;
-    std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(wanted, 0));
-    const std::size_t mask = wanted - 1;
-    for (const std::uint64_t entry : old) {
-        if (entry == 0)
-            continue;
-        std::size_t i = slotHashOf(entry) & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = entry;
-    }
-}
-
-std::size_t Listing::findSlot(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i] != 0; i = (i + 1) & mask)
-        if (slotHashOf(slots_[i]) == hash && equalsIgnoringCase(rows_[slotRow(slots_[i])].name, name))
-            break;
-    return i;
-}
-
-void Listing::indexRow(std::uint32_t row) {
-    if (rows_.size() * 2 > slots_.size())
-        growIndex(std::max(rows_.size(), slots_.size()));
-    const std::string_view name = rows_[row].name;
-    const std::uint32_t hash = slotHash(name);
-    std::uint64_t& slot = slots_[findSlot(name, hash)];
-    if (slot == 0) // else the first row of the name keeps it
-        slot = slotEntry(row, hash);
+// Made in row order, so the first row of a name keeps it. At least every other slot stays
+// free, so probes stay short and always reach a free slot.
+const Listing::NameIndex& Listing::nameIndex() const {
+    NameIndex& index = *index_;
+    std::call_once(index.made, [&] {
+        const std::size_t size = std::max<std::size_t>(16, std::bit_ceil(rows_.size() * 2));
+        index.slots.assign(size, 0);
+        for (std::uint32_t row = 0; row < rows_.size(); ++row) {
+            const std::string_view name = rows_[row].name;
+            const std::uint32_t hash = slotHash(name);
+            std::uint64_t& slot = index.slots[findSlot(index.slots, rows_, name, hash)];
+            if (slot == 0)
+                slot = slotEntry(row, hash);
+        }
+        index.ready = true;
+    });
+    return index;
 }
 
 const ListingRow& Listing::row(int index) const {
@@ -461,9 +524,10 @@ const ListingRow& Listing::row(int index) const {
 }
 
 int Listing::getDirListID(std::string_view name) const {
-    if (slots_.empty())
+    if (rows_.empty())
         return -1;
-    const std::uint64_t slot = slots_[findSlot(name, slotHash(name))];
+    const std::vector<std::uint64_t>& slots = nameIndex().slots;
+    const std::uint64_t slot = slots[findSlot(slots, rows_, name, slotHash(name))];
     return slot == 0 ? -1 : static_cast<int>(slotRow(slot));
 }
 
@@ -519,14 +583,28 @@ ListingBuilder::ListingBuilder(int currentYear, LineTrace trace)
 
 void ListingBuilder::addLine(std::string_view line) {
     const bool folder = isDirectoryLine(line);
-    if (auto row = parseLine(line, year_, trace_)) {
-        if (trace_ == LineTrace::On)
-            debugTrace("AddFTPListItem");
-        if (folder)
-            folders_.push_back(std::move(*row));
-        else
-            files_.add(std::move(*row), LineTrace::Off);
+    Fields f;
+    std::int64_t size = 0;
+    if (readLine(line, year_, f) != LineKind::Entry ||
+        (!f.sizeField.empty() && !readSize(f.sizeField, size)) || line.size() > kTracedLineCap) {
+        // Lines that are no entries, or have something to say about themselves, go the way of a
+        // single line, which traces it all in its order. They are few.
+        if (std::optional<ListingRow> row = parseLine(line, year_, trace_)) {
+            if (trace_ == LineTrace::On)
+                debugTrace("AddFTPListItem");
+            if (!folder)
+                files_.addToTotal(*row);
+            (folder ? folders_ : files_.rows_).push_back(std::move(*row));
+        }
+        return;
     }
+    // The usual entry: filled where it stays, and its two trace lines go in together.
+    ListingRow& row = (folder ? folders_ : files_.rows_).emplace_back();
+    fillRow(f, size, row);
+    if (!folder)
+        files_.addToTotal(row);
+    if (trace_ == LineTrace::On)
+        Trace::instance().addDebug("ParseFTPListItem: ", line, "AddFTPListItem");
 }
 
 Listing ListingBuilder::finish(const std::function<bool()>& stop) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,18 @@ ListingTime localListingTime(const ListingTime& time);
 // The mode characters as listed ("drwxr-xr-x"); "" for a row that has none.
 std::string permissionsText(const ListingRow& row);
 
+class ListingBuilder;
+
 class Listing {
 public:
+    Listing();
+    ~Listing();
+    // A copy looks names up in its own table, made on its first lookup.
+    Listing(const Listing& other);
+    Listing& operator=(const Listing& other);
+    Listing(Listing&& other) noexcept;
+    Listing& operator=(Listing&& other) noexcept;
+
     // Appends a row (AddFTPListItem) and adds its size to the total.
     void add(ListingRow row, LineTrace trace = LineTrace::On);
     // Room for `rows` rows, so that a large listing is not moved while it grows.
@@ -76,6 +87,7 @@ public:
     std::uint64_t totalSize() const { return totalSize_; }
 
     // The index of the first row whose own name equals `name` ignoring ASCII case, or -1.
+    // Safe from any number of threads at once on a listing nobody changes any more.
     int getDirListID(std::string_view name) const;
 
     // False for an index that is no row, so the result of a failed getDirListID can be passed
@@ -84,19 +96,22 @@ public:
     bool isLink(int index) const;
 
 private:
+    friend class ListingBuilder; // fills the rows in place while a LIST reply arrives
+
+    struct NameIndex;
     void addToTotal(const ListingRow& row);
-    void indexRow(std::uint32_t row);
-    void growIndex(std::size_t rows);
-    // The slot holding `name`, or the free slot where its probe ended.
-    std::size_t findSlot(std::string_view name, std::uint32_t hash) const;
+    // Drops a look-up table made before the rows changed.
+    void rowsChanged();
+    const NameIndex& nameIndex() const;
 
     std::vector<ListingRow> rows_;
     std::uint64_t totalSize_ = 0;
     // Open addressing over row numbers, hashed by the ASCII-lower-case name, so a lookup costs
     // at most sixteen bytes a row instead of a lower-cased copy of every name. Only the first
-    // row of a name is entered. Built as rows arrive, so a published listing is never written
-    // again, not even by a lookup.
-    std::vector<std::uint64_t> slots_;
+    // row of a name is entered. Made once, by the first lookup, in one pass over the finished
+    // rows: a big folder reaches the window without waiting for it, and most listings are
+    // only shown, never searched. Null only in a listing moved from, which has no rows.
+    mutable std::unique_ptr<NameIndex> index_;
 };
 
 // Whether a line of a LIST reply describes a folder: a DOS line holding "<DIR>", or a line
@@ -137,8 +152,7 @@ private:
     int year_;
     LineTrace trace_;
     std::vector<ListingRow> folders_;
-    Listing files_; // indexed as the lines arrive, so finishing a big folder costs little
-
+    Listing files_; // the other rows, in the listing they will be returned in
 };
 
 } // namespace tandrel
