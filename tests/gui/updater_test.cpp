@@ -237,8 +237,16 @@ TEST_F(UpdateRun, AcceptedUpdateIsDownloadedUnpackedAndStarted) {
               QString::fromStdString("Downloading: " + size + " of " + size));
     EXPECT_EQ(readFile(install / "docs/changes.txt"), "what is new");
     EXPECT_EQ(readFile(install / "patch7.zip"), readFile(top.path() / "patch7.zip"));
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(install / "started.txt"); }, 10s));
-    EXPECT_EQ(readFile(install / "started.txt"), "started in " + install.string() + "\n");
+    // The started program creates its file before it writes the line: wait for the line.
+    const std::string startedLine = "started in " + install.string() + "\n";
+    pumpUntil(
+        [&] {
+            return fs::exists(install / "started.txt") &&
+                   readFile(install / "started.txt") == startedLine;
+        },
+        10s);
+    ASSERT_TRUE(fs::exists(install / "started.txt"));
+    EXPECT_EQ(readFile(install / "started.txt"), startedLine);
 }
 
 TEST_F(UpdateRun, CloseBoxMeansNoAndNothingIsDownloaded) {
