@@ -1,9 +1,11 @@
 // Parsing of large LIST replies: 100,000 Unix lines and 100,000 DOS lines, each parsed into one
 // listing with and without a trace line per entry, then every name looked up once; and the
-// same lines as a session receives them: bytes in blocks, cut into lines and built as they come.
+// same lines as a session receives them: bytes in blocks, cut into lines and built as they come,
+// on the receiving thread and beside it.
 // Usage: bench_listing_parser [lines]   (prints figures, asserts nothing)
 
 #include "core/engine/Listing.h"
+#include "core/engine/ListingBlocks.h"
 #include "core/engine/ListingLines.h"
 
 #include <algorithm>
@@ -111,15 +113,19 @@ void measure(const char* layout, const Lines& lines, tandrel::LineTrace trace) {
 }
 
 // The lines as the data connection brings them: one stream of bytes in blocks the size of a
-// receive, cut into lines and handed to the builder as the session does while a listing arrives.
-void measureReceived(const char* layout, const Lines& lines) {
+// receive, cut into lines and handed to the builder as they come; `Builder` is ListingBuilder
+// (parsing on the receiving thread) or ListingBlocks (the session's way: a helper thread parses
+// while the receiving thread gathers). Here all bytes are at hand at once, so the helper only
+// moves the time from "lines" to "finish"; in a session it parses while the server still sends.
+template <class Builder>
+void measureReceived(const char* layout, const char* how, const Lines& lines) {
     std::string bytes;
     for (const auto* group : {&lines.folders, &lines.files})
         for (const auto& line : *group)
             bytes += line + "\r\n";
     constexpr std::size_t kBlock = 256 * 1024;
     auto t = Clock::now();
-    tandrel::ListingBuilder builder(tandrel::currentLocalYear());
+    Builder builder(tandrel::currentLocalYear());
     tandrel::ListingLines splitter([&](std::string_view line) { builder.addLine(line); });
     for (std::size_t at = 0; at < bytes.size(); at += kBlock)
         splitter.feed(bytes.data() + at, std::min(kBlock, bytes.size() - at));
@@ -128,8 +134,8 @@ void measureReceived(const char* layout, const Lines& lines) {
     t = Clock::now();
     const tandrel::Listing listing = builder.finish();
     const double finished = seconds(t);
-    std::printf("%-4s received   %7d rows  lines %7.1f ms  finish %6.1f ms  %10.0f lines/s\n",
-                layout, listing.count(), fed * 1e3, finished * 1e3,
+    std::printf("%-4s received, parsed %-6s %7d rows  lines %7.1f ms  finish %6.1f ms  %10.0f lines/s\n",
+                layout, how, listing.count(), fed * 1e3, finished * 1e3,
                 listing.count() / (fed + finished));
 }
 
@@ -143,7 +149,11 @@ int main(int argc, char** argv) {
         measure("unix", unixListing, trace);
         measure("dos", dosListing, trace);
     }
-    measureReceived("unix", unixListing);
-    measureReceived("dos", dosListing);
+    for (int round = 0; round < 2; ++round) {
+        measureReceived<tandrel::ListingBuilder>("unix", "here", unixListing);
+        measureReceived<tandrel::ListingBlocks>("unix", "beside", unixListing);
+        measureReceived<tandrel::ListingBuilder>("dos", "here", dosListing);
+        measureReceived<tandrel::ListingBlocks>("dos", "beside", dosListing);
+    }
     return 0;
 }

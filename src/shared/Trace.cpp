@@ -32,7 +32,24 @@ std::string_view currentStamp() {
     return {buf, length};
 }
 
+thread_local Trace::Capture* tCapture = nullptr;
+
 } // namespace
+
+Trace::Capture::Capture(std::vector<Line>& into) : into_(into), outer_(tCapture) {
+    tCapture = this;
+}
+
+Trace::Capture::~Capture() {
+    tCapture = outer_;
+}
+
+void Trace::Capture::put(std::string_view head, std::string_view tail) {
+    std::string text;
+    text.reserve(head.size() + tail.size());
+    text.append(head).append(tail);
+    into_.push_back({at_, std::move(text)});
+}
 
 std::string Trace::timestamp() {
     return std::string(currentStamp());
@@ -40,6 +57,10 @@ std::string Trace::timestamp() {
 
 void Trace::add(std::string_view text, std::string_view transferLine,
                 std::string_view messageLine) {
+    if (tCapture && !text.empty()) {
+        tCapture->put(text);
+        text = {};
+    }
     std::string_view stamp;
     if (!text.empty())
         stamp = currentStamp();
@@ -65,16 +86,38 @@ void Trace::add(std::string_view text, std::string_view transferLine,
 }
 
 void Trace::addDebug(std::string_view head, std::string_view tail) {
+    if (tCapture) {
+        tCapture->put(head, tail);
+        return;
+    }
     const std::string_view stamp = currentStamp();
     std::lock_guard guard(lock_);
     putDebug(stamp, head, tail);
 }
 
 void Trace::addDebug(std::string_view head, std::string_view tail, std::string_view next) {
+    if (tCapture) {
+        tCapture->put(head, tail);
+        tCapture->put(next);
+        return;
+    }
     const std::string_view stamp = currentStamp();
     std::lock_guard guard(lock_);
     putDebug(stamp, head, tail);
     putDebug(stamp, next, {});
+}
+
+void Trace::addDebugLines(const std::vector<DebugLine>& lines) {
+    if (tCapture) {
+        for (const DebugLine& line : lines)
+            tCapture->put(line.head, line.tail);
+        return;
+    }
+    const std::size_t from = lines.size() > kMaxDebugLines ? lines.size() - kMaxDebugLines : 0;
+    const std::string_view stamp = currentStamp();
+    std::lock_guard guard(lock_);
+    for (std::size_t i = from; i < lines.size(); ++i)
+        putDebug(stamp, lines[i].head, lines[i].tail);
 }
 
 void Trace::putDebug(std::string_view stamp, std::string_view head, std::string_view tail) {

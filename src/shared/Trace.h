@@ -3,6 +3,7 @@
 // of transferred files and the log of communication lines. Every thread writes to it.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +32,37 @@ public:
     void addDebug(std::string_view head, std::string_view tail);
     // That line and then the line `next`, as two calls would add them but under one lock.
     void addDebug(std::string_view head, std::string_view tail, std::string_view next);
+
+    // One debug line in two parts.
+    struct DebugLine {
+        std::string_view head, tail;
+    };
+    // Lines whose tracing was put off, in their order, under one lock and with one stamp.
+    // Only the last kMaxDebugLines could stay, so only those are written.
+    void addDebugLines(const std::vector<DebugLine>& lines);
+
+    // While one lives, the debug lines its thread adds go to `into`, each with the number last
+    // given to at(), instead of to the trace: work done beside the thread that owns it can hand
+    // its lines over later, in their order. Transfer and message lines go to the trace as ever.
+    class Capture {
+    public:
+        struct Line {
+            std::uint32_t at;
+            std::string text;
+        };
+        explicit Capture(std::vector<Line>& into);
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        void at(std::uint32_t n) { at_ = n; }
+
+    private:
+        friend class Trace;
+        void put(std::string_view head, std::string_view tail = {});
+        std::vector<Line>& into_;
+        std::uint32_t at_ = 0;
+        Capture* outer_;
+    };
 
     // Called with each transfer-log line as it is added (the user's transfer log file), on the
     // adding thread and outside the trace's lock, so the sink may write a file or trace. An

@@ -305,9 +305,9 @@ void fillRow(const Fields& f, std::int64_t size, ListingRow& row) {
 
 // Traces the line, then what was wrong with it, if anything.
 std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
-    if (trace == LineTrace::On) {
+    if (trace != LineTrace::Off) {
         if (line.size() <= kTracedLineCap)
-            Trace::instance().addDebug("ParseFTPListItem: ", line);
+            Trace::instance().addDebug(ListingBuilder::kParsedTrace, line);
         else
             debugTrace("ParseFTPListItem: " + clipped(line));
     }
@@ -471,8 +471,8 @@ void Listing::rowsChanged() {
 }
 
 void Listing::add(ListingRow row, LineTrace trace) {
-    if (trace == LineTrace::On)
-        debugTrace("AddFTPListItem");
+    if (trace != LineTrace::Off)
+        debugTrace(ListingBuilder::kAddedTrace);
     rowsChanged();
     addToTotal(row);
     rows_.push_back(std::move(row));
@@ -590,8 +590,8 @@ void ListingBuilder::addLine(std::string_view line) {
         // Lines that are no entries, or have something to say about themselves, go the way of a
         // single line, which traces it all in its order. They are few.
         if (std::optional<ListingRow> row = parseLine(line, year_, trace_)) {
-            if (trace_ == LineTrace::On)
-                debugTrace("AddFTPListItem");
+            if (trace_ != LineTrace::Off)
+                debugTrace(kAddedTrace);
             if (!folder)
                 files_.addToTotal(*row);
             (folder ? folders_ : files_.rows_).push_back(std::move(*row));
@@ -604,7 +604,7 @@ void ListingBuilder::addLine(std::string_view line) {
     if (!folder)
         files_.addToTotal(row);
     if (trace_ == LineTrace::On)
-        Trace::instance().addDebug("ParseFTPListItem: ", line, "AddFTPListItem");
+        Trace::instance().addDebug(kParsedTrace, line, kAddedTrace);
 }
 
 Listing ListingBuilder::finish(const std::function<bool()>& stop) {

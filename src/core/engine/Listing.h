@@ -23,7 +23,10 @@ namespace tandrel {
 
 // Whether every parsed line and every added row leaves a debug-trace line. A listing of
 // 100,000 entries parses several times faster without; refused lines are traced either way.
-enum class LineTrace { Off, On };
+// Unusual: a ListingBuilder leaves out the two lines of each usual entry (its caller traces
+// them later: ListingBuilder::kParsedTrace and kAddedTrace), and traces every other line as On
+// does. To a single line it is On.
+enum class LineTrace { Off, On, Unusual };
 
 enum class EntryKind : std::uint8_t { File, Folder, Link };
 
@@ -142,6 +145,10 @@ Listing buildListing(const std::vector<std::string>& folderLines,
 // them instead of after it. Folders come first, in the order the server sent them.
 class ListingBuilder {
 public:
+    // A usual entry's two trace lines: kParsedTrace followed by the line, then kAddedTrace.
+    static constexpr std::string_view kParsedTrace = "ParseFTPListItem: ";
+    static constexpr std::string_view kAddedTrace = "AddFTPListItem";
+
     explicit ListingBuilder(int currentYear, LineTrace trace = LineTrace::On);
     void addLine(std::string_view line);
     // The listing; `stop` is asked once before each non-empty group (folders, then the other

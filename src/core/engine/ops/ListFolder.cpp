@@ -1,6 +1,7 @@
 #include "core/engine/ops/ListFolder.h"
 
 #include "core/engine/DataChannel.h"
+#include "core/engine/ListingBlocks.h"
 #include "core/engine/ListingLines.h"
 #include "core/engine/MlsdListing.h"
 #include "shared/HostInfo.h"
@@ -20,12 +21,12 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
-// LIST lines are parsed as they arrive. MLSD lines are sorted into folders and files, and
+// LIST lines are parsed as they arrive, a big reply's on two threads. MLSD lines are sorted into folders and files, and
 // parsed once the data has ended.
 struct Lines {
     explicit Lines(bool machineLines) : machine(machineLines) {}
     bool machine;
-    ListingBuilder list{currentLocalYear()};
+    ListingBlocks list{currentLocalYear()};
     std::vector<std::string> folders;
     std::vector<std::string> files;
     void add(std::string_view line) {
