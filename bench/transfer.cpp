@@ -1,7 +1,7 @@
 // Transfer throughput of the session engine against curl and lftp, on the same vsftpd server on
 // loopback, in the same run: one large file down and up on the zero-copy path and on the
-// read/write fall-back, curl reading into /dev/null as the ceiling of the machine, then many
-// small files. With --tls: the same file down and up over FTPS (TLS required, PROT P) against
+// read/write fall-back, curl reading into /dev/null as the ceiling of the machine (curl
+// sending /dev/zero as the upload's), then many small files. With --tls: the same file down and up over FTPS (TLS required, PROT P) against
 // curl --ssl-reqd and lftp with ftp:ssl-force.
 // Usage: bench_transfer [options] [megabytes] [small-files]     (defaults: 1024 and 1000)
 //        bench_transfer --tls [megabytes]                       (default: 512)
@@ -129,7 +129,7 @@ struct Figure {
 
 // Ratio above 1: we were faster. The processor time is the client's own.
 void row(const char* what, double mb, const Figure& ours, const Figure& theirs, const char* who) {
-    std::printf("  %-30s tandrel %7.1f MB/s %5.2f cpu-s   %-7s %7.1f MB/s %5.2f cpu-s   "
+    std::printf("  %-30s tandrel %7.1f MB/s %5.2f cpu-s   %-14s %7.1f MB/s %5.2f cpu-s   "
                 "ratio %.2f\n",
                 what, mb / ours.w(), ours.c(), who, mb / theirs.w(), theirs.c(),
                 theirs.w() / ours.w());
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     const std::string lftpOpen = "lftp -c 'set ftp:passive-mode on; open -u " + server.user() +
                                  "," + server.password() + " 127.0.0.1:" +
                                  std::to_string(server.port()) + "; ";
-    Figure oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp, disk;
+    Figure oursDown, loopDown, ceiling, curlDown, lftpDown, oursUp, loopUp, curlUp, upCeiling, disk;
     long rssGrowth = 0, rssGrowthLoop = 0, rssGrowthUp = 0, rssGrowthUpLoop = 0;
     std::uint64_t zeroCopied = 0;
     auto fresh = [&](const fs::path& leftover) {
@@ -338,6 +338,11 @@ int main(int argc, char** argv) {
         curlUp.add(timeCommand("curl -s -u " + account + " -T " + (work / "local.bin").string() +
                                " " + url + home.substr(1) + "/up/"));
         fresh(root / "up" / "local.bin");
+        // The upload's ceiling, as /dev/null is the download's: the same bytes read from no
+        // file at all, so that all that is left is the server receiving and writing them.
+        upCeiling.add(timeCommand("head -c " + std::to_string(megabytes) + "M /dev/zero | curl -s -u " +
+                                  account + " -T - " + url + home.substr(1) + "/up/zero.bin"));
+        fresh(root / "up" / "zero.bin");
     };
     for (int round = 0; round < kRounds; ++round) {
         ceiling.add(timeCommand("curl -s -u " + account + " -o /dev/null " + remoteBig));
@@ -351,6 +356,8 @@ int main(int argc, char** argv) {
     std::printf("  ceiling: curl download to /dev/null %7.1f MB/s", mb / ceiling.w());
     if (downs)
         std::printf("; dd writing the file %7.1f MB/s", mb / disk.w());
+    if (ups)
+        std::printf("; upload ceiling: curl sending /dev/zero %7.1f MB/s", mb / upCeiling.w());
     std::printf("\n");
     if (downs) {
         row("download, zero-copy", mb, oursDown, ceiling, "ceiling");
@@ -361,8 +368,10 @@ int main(int argc, char** argv) {
             row("download, zero-copy", mb, oursDown, lftpDown, "lftp");
     }
     if (ups) {
-        // An upload cannot beat the server writing the file: curl's, which reads the file with
-        // read() and sends it with send(), is the upload's own ceiling next to the download's.
+        // An upload cannot beat the server receiving and writing the file: its ceiling is the
+        // upload of nothing read, next to the download's ceiling for comparison.
+        row("upload, sendfile", mb, oursUp, upCeiling, "upload ceiling");
+        row("upload, read/write", mb, loopUp, upCeiling, "upload ceiling");
         row("upload, sendfile", mb, oursUp, ceiling, "ceiling");
         row("upload, read/write", mb, loopUp, ceiling, "ceiling");
         row("upload, sendfile", mb, oursUp, curlUp, "curl");

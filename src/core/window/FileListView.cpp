@@ -194,8 +194,10 @@ void FileListView::listChange(std::shared_ptr<const Listing> listing, const std:
     kept.reserve(listing->rows().size());
     int hidden = 0;
     const auto& rows = listing->rows();
+    // Most hosts hide nothing: a big folder then costs no look-up per row.
+    const bool hidesAny = !hidden_.names().empty() || !hidden_.extensions().empty();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (hidden_.bannedFile(rows[i].name, path)) {
+        if (hidesAny && hidden_.bannedFile(rows[i].name, path)) {
             if (hiddenNoticeOn_)
                 Q_EMIT hiddenEntrySkipped("Skipping hidden file " + fromStd(rows[i].name));
             debugTrace("Skipping hidden file: " + rows[i].name);
