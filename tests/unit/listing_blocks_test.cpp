@@ -18,14 +18,14 @@ constexpr int kYear = 2024;
 // something to say about itself, so every block holds some of each.
 std::vector<std::string> replyLines(int count) {
     const std::vector<std::string> odd = {
-        "total 12",
-        "drwxr-xr-x   2 user  group",
-        "-rw-r--r--   1 user     group         1x2 Jan 12 10:30 bad size.txt",
-        "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 .",
-        "lrwxrwxrwx   1 user     group          11 Mar  3 09:07 cur -> pub",
-        "05-06-04  02:15PM       <DIR>          docs",
-        "-rw-r--r--   1 user     group           7 Jan 12 10:30 " + std::string(2000, 'n'),
-        std::string("-rw-r--r--   1 user     group           5 Jan 12 10:30 nul\0byte", 63),
+        "total 4711",
+        "-rw-r--r--   1 ftp",
+        "-rw-r--r--   1 ftp      ftp          12z4 Jun  1 08:00 size with a letter",
+        "drwxr-xr-x   9 ftp      ftp          4096 Jun  1 08:00 ..",
+        "lrwxrwxrwx   1 ftp      ftp             4 Jun  1 08:00 latest -> v2.1",
+        "11-30-99  11:59PM                 4711 old.txt",
+        "-rw-r--r--   1 ftp      ftp             1 Jun  1 08:00 " + std::string(3000, 'z'),
+        std::string("-rw-r--r--   1 ftp      ftp             5 Jun  1 08:00 nul\0byte", 63),
     };
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) {
