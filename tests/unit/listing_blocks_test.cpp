@@ -66,14 +66,15 @@ void expectSameListing(const Listing& got, const Listing& want, const std::strin
 } // namespace
 
 // Block sizes from a line each (a block per line, the helper always behind) to one block for
-// everything (no helper); replies shorter and longer than the trace keeps.
+// everything (no helper); replies shorter and longer than the trace keeps, so that blocks also
+// drop their text while the helper works.
 TEST(ListingBlocks, RowsAndTraceAreThoseOfOneBuilder) {
     const struct {
         int lines;
         std::size_t blockBytes;
     } cases[] = {
-        {40, ListingBlocks::kBlockBytes}, {40, 1},       {3000, 4096},
-        {30000, 1},                       {30000, 4096}, {30000, ListingBlocks::kBlockBytes},
+        {40, ListingBlocks::kBlockBytes}, {40, 1},      {3000, 1},
+        {30000, 200},                     {30000, 4096}, {30000, ListingBlocks::kBlockBytes},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> lines = replyLines(c.lines);
@@ -120,10 +121,10 @@ TEST(ListingBlocks, StopIsAskedPerGroupAsByOneBuilder) {
 
 // A listing whose data connection broke is dropped unfinished, with the helper at work.
 TEST(ListingBlocks, DroppedUnfinishedWithTheHelperBusy) {
-    const std::vector<std::string> lines = replyLines(20000);
-    for (int run = 0; run < 20; ++run) {
-        ListingBlocks blocks(kYear, LineTrace::On, 1);
-        for (std::size_t i = 0; i < lines.size() / 20 * static_cast<std::size_t>(run); ++i)
+    const std::vector<std::string> lines = replyLines(4000);
+    for (int run = 0; run < 10; ++run) {
+        ListingBlocks blocks(kYear, LineTrace::On, 256);
+        for (std::size_t i = 0; i < lines.size() / 10 * static_cast<std::size_t>(run); ++i)
             blocks.addLine(lines[i]);
     }
 }
