@@ -18,9 +18,7 @@ namespace tandrel {
 
 namespace {
 
-// A hostile server may send one line of any length; the trace keeps a bounded number of lines,
-// not of bytes.
-constexpr std::size_t kTracedLineCap = 1024;
+constexpr std::size_t kTracedLineCap = ListingBuilder::kTracedLineCap;
 
 std::string clipped(std::string_view line) {
     if (line.size() <= kTracedLineCap)

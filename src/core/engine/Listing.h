@@ -148,6 +148,10 @@ public:
     // A usual entry's two trace lines: kParsedTrace followed by the line, then kAddedTrace.
     static constexpr std::string_view kParsedTrace = "ParseFTPListItem: ";
     static constexpr std::string_view kAddedTrace = "AddFTPListItem";
+    // A hostile server may send one line of any length; the trace keeps a bounded number of
+    // lines, not of bytes, so a longer line is traced cut to this length, and never as a usual
+    // entry.
+    static constexpr std::size_t kTracedLineCap = 1024;
 
     explicit ListingBuilder(int currentYear, LineTrace trace = LineTrace::On);
     void addLine(std::string_view line);

@@ -12,6 +12,7 @@ namespace tandrel {
 struct ListingBlocks::Block {
     std::string text; // the lines, each followed by '\n'
     std::uint32_t lines = 0;
+    bool longLines = false; // lines longer than the trace's cap
     std::vector<Trace::Capture::Line> traced; // what the unusual lines traced, by line number
     bool parsed = false;  // under lock_
     bool keepText = true; // under lock_
@@ -42,6 +43,7 @@ ListingBlocks::~ListingBlocks() {
 void ListingBlocks::addLine(std::string_view line) {
     open_->text.append(line).push_back('\n');
     ++open_->lines;
+    open_->longLines |= line.size() > ListingBuilder::kTracedLineCap;
     if (open_->text.size() >= blockBytes_)
         closeBlock();
 }
@@ -93,6 +95,23 @@ void ListingBlocks::forgetOldText() {
     }
 }
 
+// The parse traced each line longer than the trace's cap cut short, in the block's own trace
+// lines: the text is kept only for the usual lines, so a long line keeps just its line feed, and
+// a hostile reply of endless lines costs its rows, not twice its size.
+void ListingBlocks::dropLongLines(Block& block) {
+    std::string kept;
+    kept.reserve(block.text.size() / 2);
+    const char* at = block.text.data();
+    const char* end = at + block.text.size();
+    for (std::uint32_t n = 0; n < block.lines; ++n) {
+        const std::string_view line = nextLine(at, end);
+        if (line.size() <= ListingBuilder::kTracedLineCap)
+            kept.append(line);
+        kept.push_back('\n');
+    }
+    block.text = std::move(kept);
+}
+
 void ListingBlocks::parse(Block& block) {
     {
         Trace::Capture capture(block.traced);
@@ -103,6 +122,8 @@ void ListingBlocks::parse(Block& block) {
             rows_.addLine(nextLine(at, end));
         }
     }
+    if (block.longLines && trace_ != LineTrace::Off)
+        dropLongLines(block);
     std::string dropped; // freed outside the lock
     std::lock_guard guard(lock_);
     block.parsed = true;

@@ -49,6 +49,7 @@ private:
     void closeBlock();
     void forgetOldText();
     void parse(Block& block);
+    static void dropLongLines(Block& block);
     void helperLoop();
     void stopHelper();
     void traceKeptLines();
