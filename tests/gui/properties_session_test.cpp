@@ -43,9 +43,7 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     writeFile(root / "top/sub1/a.bin", "aaaa");
     writeFile(root / "top/sub2/b.bin", "bb");
     fs::permissions(root / "top", fs::perms(0750));
-    platform::Registry reg(temp.file());
-    for (const auto& v : kInitialIntegers)
-        reg.writeInt(kRootKey, v.name, v.value);
+    temp.seed();
 
     std::optional<int> exitCode;
     auto form = std::make_unique<TTandrelForm>();

@@ -34,10 +34,7 @@ const QChar kReplacement(QChar::ReplacementCharacter);
 class RawNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         testsupport::writeFile(root() / kFile, "latin");
         testsupport::writeFile(root() / kFolder / "inner.txt", "inner");
 

@@ -93,9 +93,7 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     writeFile(local.path() / "d/b.txt", "old b\n");
     fs::last_write_time(local.path() / "d/b.txt",
                         fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
-    platform::Registry reg(temp.file());
-    for (const auto& v : kInitialIntegers)
-        reg.writeInt(kRootKey, v.name, v.value);
+    temp.seed();
 
     std::optional<int> exitCode;
     auto form = std::make_unique<TTandrelForm>();

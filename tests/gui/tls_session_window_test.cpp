@@ -27,10 +27,7 @@ namespace {
 class TlsSessionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         testsupport::writeFile(server.root().path() / "inside.txt", "over TLS\n");
     }
     void TearDown() override { close(); }

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,14 @@ TempRegistry::~TempRegistry() {
         else
             unsetenv(s.name);
     }
+}
+
+void TempRegistry::seed(std::initializer_list<IntSetting> own) const {
+    platform::Registry reg(file());
+    for (const auto& v : tandrel::kInitialIntegers)
+        reg.writeInt(tandrel::kRootKey, v.name, v.value);
+    for (const auto& v : own)
+        reg.writeInt(tandrel::kRootKey, v.name, v.value);
 }
 
 std::string readFile(const fs::path& path) {

@@ -1,8 +1,11 @@
 #pragma once
 // Small fixtures shared by the tests.
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -21,6 +24,12 @@ private:
     std::filesystem::path path_;
 };
 
+// An integer setting a test wants at a value of its own.
+struct IntSetting {
+    std::string_view name;
+    std::int32_t value;
+};
+
 // Points TANDREL_REGISTRY and the XDG data, config and cache folders at private temporary
 // folders for the lifetime of the object, so tests never touch the user's settings or desktop
 // files and never see each other's.
@@ -32,6 +41,11 @@ public:
     TempRegistry& operator=(const TempRegistry&) = delete;
     std::string file() const { return (dir_.path() / "registry.sqlite").string(); }
     const std::filesystem::path& dir() const { return dir_.path(); }
+
+    // Writes the integers the programs read without checking, at a new user's values, as the
+    // installer would; then `own` over them. Sessions want a short connection_timeout so that
+    // a failing test does not sit out the default; each test says so itself.
+    void seed(std::initializer_list<IntSetting> own = {}) const;
 
 private:
     TempDir dir_;
