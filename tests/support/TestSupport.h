@@ -1,11 +1,14 @@
 #pragma once
 // Small fixtures shared by the tests.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -67,5 +70,33 @@ std::string programPath(const std::string& name);
 
 // Runs a command line through /bin/sh; returns the exit code and fills `out` with stdout.
 int runCommand(const std::string& cmd, std::string* out = nullptr);
+
+// Every process whose environment holds `marker` ("NAME=value"): programs a test started and
+// those they started in turn, which may have detached and so are no children of the test.
+std::vector<pid_t> processesMarkedWith(const std::string& marker);
+
+// Ends every process but this one marked with `marker` when it goes: asked first, then killed.
+class MarkedProcesses {
+public:
+    explicit MarkedProcesses(std::string marker) : marker_(std::move(marker)) {}
+    ~MarkedProcesses();
+    MarkedProcesses(const MarkedProcesses&) = delete;
+    MarkedProcesses& operator=(const MarkedProcesses&) = delete;
+
+private:
+    std::string marker_;
+};
+
+// Looks at `done` every 100 ms until it holds (true) or `limit` has passed (false): for what
+// other processes do, where no event loop of this one needs to turn.
+template <class F> bool eventually(F done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
 
 } // namespace testsupport
