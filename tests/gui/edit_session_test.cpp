@@ -105,12 +105,7 @@ protected:
         boxes.inform = [](QWidget*, const QString&) {};
         boxes.error = [](QWidget*, const QString&) {};
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

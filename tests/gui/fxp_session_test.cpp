@@ -77,12 +77,7 @@ protected:
                                      s.boxes << t;
                                      return MessageBoxes::Answer::Cancel;
                                  }});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = server.homePath();
+        ThostInfo h = testsupport::loginFor(server, server.homePath());
         h.savePasswords = true;
         h.passive = 1;
         // A TLS server's own certificate is trusted, as after "trust always" (the session

@@ -83,12 +83,7 @@ protected:
         boxes.inform = [this](QWidget*, const QString& text) { notices << text; };
         boxes.error = [](QWidget*, const QString&) {};
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         form->beginSession(h, {});
     }
     void TearDown() override {

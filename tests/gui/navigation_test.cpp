@@ -108,12 +108,7 @@ protected:
 
         form = std::make_unique<TTandrelForm>();
         form->setProcessExit([](int) {});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         form->beginSession(h, {});
         form->resize(900, 600);
         form->show();

@@ -44,12 +44,7 @@ protected:
         boxes.askYesNo = [](QWidget*, const QString&) { return true; };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = home();
+        ThostInfo h = testsupport::loginFor(server, home());
         form->beginSession(h, {});
         form->show();
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();

@@ -270,12 +270,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     TTandrelForm form;
     std::optional<int> exitCode;
     form.setProcessExit([&](int code) { exitCode = code; });
-    ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = "/";
+    ThostInfo h = testsupport::loginFor(server);
     form.beginSession(h, {});
     form.show();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadAction()->isEnabled(); }))

@@ -59,12 +59,7 @@ protected:
                                    boxes << t;
                                    return MessageBoxes::Answer::Cancel;
                                }});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = server.homePath();
+        ThostInfo h = testsupport::loginFor(server, server.homePath());
         h.passive = 1;
         form->beginSession(h, {});
         form->show();

@@ -64,12 +64,7 @@ protected:
 
         form = std::make_unique<TTandrelForm>();
         form->setProcessExit([this](int code) { exitCode = code; });
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

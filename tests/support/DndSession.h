@@ -41,12 +41,7 @@ public:
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form->setMessageBoxes(boxes);
-        tandrel::ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        tandrel::ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();
