@@ -66,9 +66,7 @@ ServerCertificate makeSelfSigned(const testsupport::TempDir& dir, const std::str
 class CertificateQuestion : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg;
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
+        temp.seed();
         cert = makeSelfSigned(certDir, "/CN=127.0.0.1/O=Tandrel Test");
         ASSERT_EQ(cert.sha256.size(), 95u) << cert.sha256;
 

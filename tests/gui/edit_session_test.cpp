@@ -69,11 +69,8 @@ namespace {
 class EditSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        temp.seed({{"connection_timeout", 5}, {"editModePollInterval", 300}});
         platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-        reg.writeInt(kRootKey, "editModePollInterval", 300);
         reg.writeString(kRootKey, "InstallDir", (temp.dir() / "bin").string());
         fs::create_directories(temp.dir() / "bin");
     }
@@ -108,12 +105,7 @@ protected:
         boxes.inform = [](QWidget*, const QString&) {};
         boxes.error = [](QWidget*, const QString&) {};
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

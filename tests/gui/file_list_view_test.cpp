@@ -80,9 +80,7 @@ protected:
     void SetUp() override {
         // Name, type and date order follow the user's locale; the expectations are English.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
+        temp.seed();
     }
     testsupport::TempRegistry temp;
 };

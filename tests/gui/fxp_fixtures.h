@@ -43,13 +43,11 @@ private:
 // tandrel-core started by a hand-over for `server`, in `folder`; killed when it goes.
 class CoreProcess {
 public:
-    CoreProcess(const std::string& registryFile, const testsupport::FtpServer& server,
+    CoreProcess(const testsupport::TempRegistry& temp, const testsupport::FtpServer& server,
                 const std::string& folder, const std::string& outFile) {
         {
-            platform::Registry reg(registryFile);
-            for (const auto& v : tandrel::kInitialIntegers)
-                reg.writeInt(tandrel::kRootKey, v.name, v.value);
-            reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);
+            temp.seed({{"connection_timeout", 5}});
+            platform::Registry reg(temp.file());
             using tandrel::kConnectKey;
             using tandrel::scrambleText;
             reg.writeString(kConnectKey, "Host", scrambleText(server.host()));

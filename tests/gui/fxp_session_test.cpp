@@ -49,12 +49,7 @@ struct Session {
 
 class FxpSessions : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-    }
+    void SetUp() override { temp.seed({{"connection_timeout", 5}}); }
     void TearDown() override {
         for (QTimer* t : timers)
             delete t;
@@ -82,12 +77,7 @@ protected:
                                      s.boxes << t;
                                      return MessageBoxes::Answer::Cancel;
                                  }});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = server.homePath();
+        ThostInfo h = testsupport::loginFor(server, server.homePath());
         h.savePasswords = true;
         h.passive = 1;
         // A TLS server's own certificate is trusted, as after "trust always" (the session
@@ -343,7 +333,7 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     testsupport::TempDir work;
     // The hand-over is consumed by the program at its start; this process's window then reads
     // the same settings tree.
-    fxptest::CoreProcess master(temp.file(), from, "/", work.str() + "/core.out");
+    fxptest::CoreProcess master(temp, from, "/", work.str() + "/core.out");
     const qint64 pid = master.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(

@@ -1,6 +1,7 @@
 // End to end: the site manager writes a site link file for a host the user has been to, and
 // the launcher given that file (as a file manager hands it over) starts a session that logs in
 // to the real server.
+#include "launcher/Hooks.h"
 #include "launcher/TForm1.h"
 #include "launcher/TTandLink.h"
 #include "platform/registry/Registry.h"
@@ -9,61 +10,18 @@
 #include "shared/Scramble.h"
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"
-#include "launcher/Hooks.h"
 
 #include <QTreeWidget>
 #include <QUrl>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every process whose environment carries `marker`: the launcher and the session it started
-// (detached, so not our child).
-std::vector<pid_t> processesMarkedWith(const std::string& marker) {
-    std::vector<pid_t> pids;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream env(entry.path() / "environ", std::ios::binary);
-        std::stringstream text;
-        text << env.rdbuf();
-        if (text.str().find(marker) != std::string::npos)
-            pids.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return pids;
-}
-
-struct EndMarkedProcesses {
-    std::string marker;
-    ~EndMarkedProcesses() {
-        for (int round = 0; round < 2; ++round) {
-            for (pid_t pid : processesMarkedWith(marker))
-                if (pid != getpid())
-                    kill(pid, round == 0 ? SIGTERM : SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-    }
-};
-
-template <class F> bool eventually(F done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
+using testsupport::eventually;
 
 TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
     testsupport::TempRegistry tree;
@@ -102,7 +60,7 @@ TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
 
     fs::create_directory(home.path() / "run");
     const std::string marker = "TANDREL_REGISTRY=" + tree.file();
-    EndMarkedProcesses cleanup{marker};
+    testsupport::MarkedProcesses cleanup(marker);
     const std::string address =
         QUrl::fromLocalFile(QString::fromStdString(link.string())).toString(QUrl::FullyEncoded)
             .toStdString();

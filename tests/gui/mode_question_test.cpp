@@ -61,12 +61,7 @@ TEST(ModeQuestion, Texts) {
 
 class ModeChange : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-    }
+    void SetUp() override { temp.seed({{"connection_timeout", 5}}); }
     void startSession(const testsupport::FtpServer& server, int passive) {
         platform::Registry reg(temp.file());
         const std::string key = hostKey(server.host());
@@ -88,12 +83,7 @@ protected:
         boxes.inform = [this](QWidget*, const QString& text) { notices << text; };
         boxes.error = [](QWidget*, const QString&) {};
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         form->beginSession(h, {});
     }
     void TearDown() override {

@@ -98,10 +98,7 @@ TEST(LinkName, IsTheCaptionBeforeTheArrow) {
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         namespace fs = std::filesystem;
         const fs::path root = server.root().path();
         fs::create_directories(root / "pub" / "linux" / "kernel");
@@ -111,12 +108,7 @@ protected:
 
         form = std::make_unique<TTandrelForm>();
         form->setProcessExit([](int) {});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         form->beginSession(h, {});
         form->resize(900, 600);
         form->show();

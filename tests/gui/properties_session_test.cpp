@@ -10,6 +10,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -19,11 +20,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <sys/stat.h>
 
 using namespace tandrel;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testsupport::pumpUntil;
 using testsupport::writeFile;
@@ -43,24 +42,11 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     writeFile(root / "top/sub1/a.bin", "aaaa");
     writeFile(root / "top/sub2/b.bin", "bb");
     fs::permissions(root / "top", fs::perms(0750));
-    platform::Registry reg(temp.file());
-    for (const auto& v : kInitialIntegers)
-        reg.writeInt(kRootKey, v.name, v.value);
+    temp.seed();
 
-    std::optional<int> exitCode;
-    auto form = std::make_unique<TTandrelForm>();
-    form->setProcessExit([&](int code) { exitCode = code; });
-    ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = "/";
-    form->beginSession(h, {});
-    form->show();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->connected; }))
-        << server.log();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    testsupport::SessionWindow session(server);
+    ASSERT_TRUE(session.settled()) << server.log();
+    TTandrelForm* form = session.form.get();
 
     // The user waits for the totals, adds write for the group and presses OK.
     TmultiFilePropWind* f = form->propertiesWindows()->multiForm();
@@ -82,9 +68,6 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     EXPECT_EQ(f->sizeLabel()->text(), "6 bytes (6 bytes)");
     EXPECT_EQ(modeOf(root / "top"), 0770u);
     EXPECT_TRUE(form->messagePane()->toPlainText().split('\n').contains("SITE CHMOD 770 /top"));
-
-    form->engine()->quitRequested = true;
-    pumpUntil([&] { return exitCode.has_value(); }, 15s);
 }
 
 } // namespace

@@ -34,10 +34,7 @@ const QChar kReplacement(QChar::ReplacementCharacter);
 class RawNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         testsupport::writeFile(root() / kFile, "latin");
         testsupport::writeFile(root() / kFolder / "inner.txt", "inner");
 
@@ -47,12 +44,7 @@ protected:
         boxes.askYesNo = [](QWidget*, const QString&) { return true; };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = home();
+        ThostInfo h = testsupport::loginFor(server, home());
         form->beginSession(h, {});
         form->show();
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();

@@ -45,10 +45,8 @@ protected:
     virtual testsupport::PyFtpOptions serverOptions() const { return {}; }
     void SetUp() override {
         server = std::make_unique<testsupport::PyFtpServer>(serverOptions());
+        temp.seed({{"connection_timeout", 5}});
         platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
         reg.writeString(kRootKey, "InstallDir", (temp.dir() / "bin").string());
         const fs::path root = server->root().path();
         for (const char* name : {"top.txt", "docs/a.txt", "docs/b.log", "docs/deep/c.txt",

@@ -180,10 +180,7 @@ namespace {
 class CommandSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         const fs::path root = server.root().path();
         testsupport::writeFile(root / "docs" / "inner.txt", "inner");
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -199,12 +196,7 @@ protected:
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

@@ -116,7 +116,7 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     testsupport::TempDir work;
     testsupport::PyFtpServer server;
     testsupport::writeFile(server.root().path() / "a.txt", "a");
-    fxptest::CoreProcess core(temp.file(), server, "/", work.str() + "/core.out");
+    fxptest::CoreProcess core(temp, server, "/", work.str() + "/core.out");
     ASSERT_GT(core.pid(), 0);
     ASSERT_TRUE(pumpUntil([&] { return server.log().find("logged in") != std::string::npos; }, 20s))
         << server.log();

@@ -31,12 +31,7 @@ using testsupport::pumpUntil;
 
 class SessionLogFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-    }
+    void SetUp() override { temp.seed({{"connection_timeout", 5}}); }
     void logMessagesTo(const fs::path& file) {
         platform::Registry reg(temp.file());
         reg.writeInt(kRootKey, "saveFTPmessages", 1);
@@ -45,11 +40,7 @@ protected:
     void logIn() {
         form = std::make_unique<TTandrelForm>();
         form->setProcessExit([this](int code) { exitCode = code; });
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

@@ -35,12 +35,7 @@ using testsupport::pumpUntil;
 class SessionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "retry_timeout", 1);
-        reg.writeInt(kRootKey, "login_retry_delay", 1);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"retry_timeout", 1}, {"login_retry_delay", 1}, {"connection_timeout", 5}});
     }
     ThostInfo infoFor(const testsupport::FtpServer& s, std::string password) {
         ThostInfo h;

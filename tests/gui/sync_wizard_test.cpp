@@ -14,6 +14,7 @@
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -93,24 +93,11 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     writeFile(local.path() / "d/b.txt", "old b\n");
     fs::last_write_time(local.path() / "d/b.txt",
                         fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
-    platform::Registry reg(temp.file());
-    for (const auto& v : kInitialIntegers)
-        reg.writeInt(kRootKey, v.name, v.value);
+    temp.seed();
 
-    std::optional<int> exitCode;
-    auto form = std::make_unique<TTandrelForm>();
-    form->setProcessExit([&](int code) { exitCode = code; });
-    ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = "/";
-    form->beginSession(h, {});
-    form->show();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->connected; }))
-        << server.log();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    testsupport::SessionWindow session(server);
+    ASSERT_TRUE(session.settled()) << server.log();
+    TTandrelForm* form = session.form.get();
 
     SyncWizard* wizard = form->syncWizard();
     form->syncAction()->trigger();
@@ -133,7 +120,7 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     ASSERT_TRUE(pumpUntil([&] { return s3->isVisible(); }, 60s));
     EXPECT_FALSE(s1->isVisible());
     EXPECT_FALSE(wizard->step2()->isVisible());
-    EXPECT_EQ(readLastSyncFolder(h.host), local.str() + "/");
+    EXPECT_EQ(readLastSyncFolder(server.host()), local.str() + "/");
     EXPECT_EQ(wizard->step2()->subheading()->text(), "Directory comparsion");
     QTreeWidget* list = s3->listView();
     ASSERT_EQ(list->topLevelItemCount(), 3);
@@ -179,9 +166,6 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     EXPECT_EQ(s1->folderEdit()->text(), QString::fromStdString(local.str() + "/"));
     s1->cancelButton()->click();
     EXPECT_FALSE(s1->isVisible());
-
-    form->engine()->quitRequested = true;
-    pumpUntil([&] { return exitCode.has_value(); }, 15s);
 }
 
 } // namespace

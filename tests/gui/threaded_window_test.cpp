@@ -260,13 +260,7 @@ TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
 // the session afterwards does not sit out the workers' idle time-out.
 TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingForIdleWorkers) {
     testsupport::TempRegistry temp;
-    {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "ThreadCount", 2);
-        reg.writeInt(kRootKey, "ThreadIdleTimeout", 60);
-    }
+    temp.seed({{"ThreadCount", 2}, {"ThreadIdleTimeout", 60}});
     testsupport::PyFtpOptions o;
     o.slowDataBytesPerSec = 50000;
     testsupport::PyFtpServer server(o);
@@ -276,12 +270,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     TTandrelForm form;
     std::optional<int> exitCode;
     form.setProcessExit([&](int code) { exitCode = code; });
-    ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = "/";
+    ThostInfo h = testsupport::loginFor(server);
     form.beginSession(h, {});
     form.show();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadAction()->isEnabled(); }))

@@ -18,8 +18,7 @@ namespace {
 class TipWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
+        temp.seed();
         MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
             questions << text;

@@ -27,10 +27,7 @@ namespace {
 class TlsSessionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         testsupport::writeFile(server.root().path() / "inside.txt", "over TLS\n");
     }
     void TearDown() override { close(); }
@@ -62,12 +59,7 @@ protected:
                                    boxes << t;
                                    return MessageBoxes::Answer::Cancel;
                                }});
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = server.homePath();
+        ThostInfo h = testsupport::loginFor(server, server.homePath());
         h.passive = 1;
         form->beginSession(h, {});
         form->show();

@@ -58,20 +58,13 @@ std::string pattern(std::size_t n) {
 class TransferSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        temp.seed({{"connection_timeout", 5}});
         platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
         reg.deleteValue(kRootKey, "autoresume");
 
         form = std::make_unique<TTandrelForm>();
         form->setProcessExit([this](int code) { exitCode = code; });
-        ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

@@ -31,12 +31,7 @@ std::string envPrefix() {
 
 class CoreProgram : public ::testing::Test {
 protected:
-    void prepareTree() {
-        platform::Registry reg(temp.file());
-        for (const auto& v : kInitialIntegers)
-            reg.writeInt(kRootKey, v.name, v.value);
-        reg.writeInt(kRootKey, "connection_timeout", 5);
-    }
+    void prepareTree() { temp.seed({{"connection_timeout", 5}}); }
     testsupport::TempRegistry temp;
     testsupport::TempDir work;
 };

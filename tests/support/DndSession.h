@@ -26,10 +26,7 @@ class DndSession {
 public:
     DndSession(PyFtpServer& server, const TempRegistry& temp) : server_(server) {
         using namespace std::chrono_literals;
-        platform::Registry reg(temp.file());
-        for (const auto& v : tandrel::kInitialIntegers)
-            reg.writeInt(tandrel::kRootKey, v.name, v.value);
-        reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);
+        temp.seed({{"connection_timeout", 5}});
         form = std::make_unique<tandrel::TTandrelForm>();
         form->setProcessExit([this](int code) { exitCode = code; });
         tandrel::MessageBoxes boxes;
@@ -44,12 +41,7 @@ public:
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form->setMessageBoxes(boxes);
-        tandrel::ThostInfo h;
-        h.host = server.host();
-        h.port = server.port();
-        h.username = server.user();
-        h.password = server.password();
-        h.initialDir = "/";
+        tandrel::ThostInfo h = testsupport::loginFor(server);
         h.savePasswords = true;
         form->beginSession(h, {});
         form->show();

@@ -20,13 +20,9 @@ namespace testsupport {
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Registry reg(temp.file());
-        for (const auto& v : tandrel::kInitialIntegers)
-            reg.writeInt(tandrel::kRootKey, v.name, v.value);
         // Short pauses keep the attempt tests quick; the logic is the same.
-        reg.writeInt(tandrel::kRootKey, "retry_timeout", 1);
-        reg.writeInt(tandrel::kRootKey, "login_retry_delay", 1);
-        reg.writeInt(tandrel::kRootKey, "connection_timeout", 5);
+        temp.seed({{"retry_timeout", 1}, {"login_retry_delay", 1}, {"connection_timeout", 5}});
+        platform::Registry reg(temp.file());
         reg.writeString(tandrel::kStayAliveKey, "c1", "NOOP");
         reg.writeInt(tandrel::kStayAliveKey, "w1", 2);
         tandrel::Trace::instance().clear();

@@ -296,4 +296,14 @@ VsftpdServer::VsftpdServer(const VsftpdOptions& o) : FtpServer("anonymous", "tes
     }
 }
 
+tandrel::ThostInfo loginFor(const FtpServer& server, std::string folder) {
+    tandrel::ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = std::move(folder);
+    return h;
+}
+
 } // namespace testsupport

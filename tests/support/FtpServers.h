@@ -2,6 +2,7 @@
 // Real FTP servers on 127.0.0.1 for integration tests, each a child process in its own process
 // group that the destructor stops (TERM, then KILL after 2 s).
 
+#include "shared/HostInfo.h"
 #include "support/TestSupport.h"
 
 #include <cstdint>
@@ -114,5 +115,9 @@ public:
     // Every command the server received and its replies ("FTP command: ...").
     std::string protocolLog() const { return readFile(work().path() / "vsftpd.log"); }
 };
+
+// The host record a session logs in to `server` with, starting in `folder`; the other fields
+// keep a new record's defaults.
+tandrel::ThostInfo loginFor(const FtpServer& server, std::string folder = "/");
 
 } // namespace testsupport

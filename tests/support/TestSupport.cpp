@@ -1,10 +1,15 @@
 #include "support/TestSupport.h"
 
+#include "platform/registry/Registry.h"
+#include "shared/GlobalConsts.h"
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +57,14 @@ TempRegistry::~TempRegistry() {
     }
 }
 
+void TempRegistry::seed(std::initializer_list<IntSetting> own) const {
+    platform::Registry reg(file());
+    for (const auto& v : tandrel::kInitialIntegers)
+        reg.writeInt(tandrel::kRootKey, v.name, v.value);
+    for (const auto& v : own)
+        reg.writeInt(tandrel::kRootKey, v.name, v.value);
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -87,6 +100,30 @@ int runCommand(const std::string& cmd, std::string* out) {
             out->append(buf.data(), n);
     int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<pid_t> processesMarkedWith(const std::string& marker) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream env(entry.path() / "environ", std::ios::binary);
+        std::stringstream text;
+        text << env.rdbuf();
+        if (text.str().find(marker) != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+MarkedProcesses::~MarkedProcesses() {
+    for (int round = 0; round < 2; ++round) {
+        for (pid_t pid : processesMarkedWith(marker_))
+            if (pid != getpid())
+                kill(pid, round == 0 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 }
 
 } // namespace testsupport
