@@ -257,8 +257,8 @@ TEST_F(ThreadedTransfer, CancellingSelectedRowsStopsThoseAndTheRestFinish) {
     EXPECT_FALSE(fs::exists(local.path() / "f3.bin"));
 }
 
-// One worker and the most there may be: every file arrives, and each worker logs in once and
-// stays connected for the files that follow.
+// One worker and the most there may be: every file arrives, and no worker logs in more than
+// once: it stays connected for the files that follow.
 TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
     struct Case {
         int count;
@@ -286,12 +286,14 @@ TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
         for (const auto& f : pool()->finished())
             EXPECT_EQ(f.outcome, JobOutcome::Completed) << f.job.source << ": " << f.detail;
         expectTree(local.path() / "src", tree);
-        // The session's login and one per worker (the server's log may lag a moment).
-        EXPECT_TRUE(window.waitFor(
-            [&] { return countOf(server.log(), "logged in.") >= 1 + count; }, 10s));
-        EXPECT_EQ(countOf(server.log(), "logged in."), 1 + count) << server.log();
-        // Idle workers let go after the time-out, and the batch ends.
+        // The session's login and at most one per worker: a worker logs in for its first file
+        // and keeps the connection for the ones that follow. One that starts after the last
+        // file was taken has nothing to log in for (the server's log may lag a moment).
+        EXPECT_TRUE(window.waitFor([&] { return countOf(server.log(), "logged in.") >= 2; }, 10s));
         EXPECT_TRUE(window.waitFor([&] { return !pool()->batchRunning(); }, 10s));
+        const int logins = countOf(server.log(), "logged in.");
+        EXPECT_GE(logins, 2) << server.log();
+        EXPECT_LE(logins, 1 + count) << server.log();
         engine->quitRequested = true;
         engine->join();
         engine.reset();
