@@ -6,6 +6,7 @@
 #include "support/QtPump.h"
 
 #include <QLocalSocket>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -109,6 +110,16 @@ TEST_F(Endpoints, AnOversizedFrameCostsOnlyItsOwnConnection) {
     ASSERT_TRUE(pumpUntil([&] { return inB.messages.size() == 1; }, 5s));
 }
 
+// Whether a process has closed all it had open: it is gone, or only its exit status is left.
+bool exitedOrZombie(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
+}
+
 // A real session program: it answers at its process id, acknowledges what it is sent, sends
 // back what a drop asks of it, and its death is noticed within moments.
 TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
@@ -142,6 +153,9 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     ASSERT_TRUE(pumpUntil([&] { return !in.gone.empty(); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
     EXPECT_EQ(in.gone[0], pid);
+    // Its death can be noticed on one connection while the process still closes the others
+    // and its own socket; once it has let go of everything, nothing takes a message for it.
+    ASSERT_TRUE(pumpUntil([&] { return exitedOrZombie(pid); }, 5s));
     EXPECT_FALSE(mine.post(pid, PeerMessage{MsgFxpCompleted, 1}));
     EXPECT_FALSE(std::filesystem::exists(SessionEndpoint::socketPath(pid).toStdString()));
 }
