@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -217,6 +218,62 @@ TEST(ParseFTPListItem, EveryPrefixOfAnEntryIsSafe) {
                 EXPECT_FALSE(row->name.empty()) << cut;
             }
         }
+}
+
+// The usual Unix line is read in one pass; whatever that pass takes must come out as the general
+// reading makes it. Well-formed lines, and thousands of lines one edit away from them: a blank,
+// digit, letter or control byte put in, taken out or swapped in near the columns it trips on.
+TEST(ParseFTPListItem, OnePassReadingMakesTheRowsOfTheGeneralReading) {
+    const struct {
+        std::string line;
+        bool onePass;
+    } cases[] = {
+        {"-rw-r--r--    1 1000     1000            0 Dec 13 11:00 file_000000.txt", true},
+        {"drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub", true},
+        {"lrwxrwxrwx   1 user     group          11 Mar  3  2003 latest -> release-1.2", true},
+        {"-rw-r--r--   1 ftp      ftp      9223372036854775807 Feb 29  2020 big name .iso", true},
+        {"Drwxr-xr-x 12 u g 0 may 31 23:59 x", true},
+        {"-rw-r--r--+  1 owner group 5 Jan  1 00:00 acl", false},
+        {"-rw-r--r--   1 owner        1234 Jan 12 10:30 nogroup.txt", false},
+        {"05-06-2004  08:01AM  1 2 3 Jan 12 10:30 x", false},
+    };
+    const auto same = [](const std::optional<ListingRow>& a, const std::optional<ListingRow>& b) {
+        if (!a || !b)
+            return a.has_value() == b.has_value();
+        const auto all = [](const ListingRow& r) {
+            return std::make_tuple(r.name, r.linkTarget, r.size, fieldsOf(r.time), r.time.utc,
+                                   r.time.second, r.permissions, r.kind);
+        };
+        return all(*a) == all(*b);
+    };
+    const std::string bytes = std::string(" \t0123456789:-aJ>\x01\xff") + '\0';
+    std::mt19937 rng(7);
+    int lines = 0, taken = 0;
+    const auto check = [&](const std::string& line) {
+        ++lines;
+        taken += listing_detail::readsInOnePass(line);
+        const auto quick = ParseFTPListItem(line, kYear, LineTrace::Off);
+        const auto general = listing_detail::parseWithoutOnePass(line, kYear);
+        EXPECT_TRUE(same(quick, general)) << "[" << line << "]";
+    };
+    for (const auto& [line, onePass] : cases) {
+        EXPECT_EQ(listing_detail::readsInOnePass(line), onePass) << line;
+        check(line);
+        for (int n = 0; n < 3000; ++n) {
+            std::string edited = line;
+            const std::size_t at = rng() % (line.size() + 1);
+            const char c = bytes[rng() % bytes.size()];
+            switch (rng() % 4) {
+            case 0: edited.insert(at, 1, c); break;
+            case 1: if (at < edited.size()) edited.erase(at, 1); break;
+            case 2: if (at < edited.size()) edited[at] = c; break;
+            default: edited.resize(at); break;
+            }
+            check(edited);
+        }
+    }
+    // Most edits leave a line the one pass still takes, so the comparison is not idle.
+    EXPECT_GT(taken, lines / 3);
 }
 
 TEST(ParseFTPListItem, OddBytesAndHugeNamesStayWhole) {

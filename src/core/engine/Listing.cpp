@@ -213,6 +213,28 @@ bool dropWord(std::string_view& rest, std::string_view* word = nullptr) {
     return true;
 }
 
+constexpr int twoDigits(const char* at) {
+    return (at[0] - '0') * 10 + (at[1] - '0');
+}
+
+// "Mon DD HH:MM" or "Mon DD  YYYY", the twelve characters of a Unix line's date.
+void unixDate(std::string_view dateField, int currentYear, ListingTime& time) {
+    time.month = smallField(monthNumber(dateField.substr(0, 3)));
+    const std::string_view dayAndMore = trimBlanks(dateField.substr(3));
+    const std::size_t blank = findBlank(dayAndMore);
+    time.day = smallField(numberOf(trimBlanks(dayAndMore.substr(0, blank))));
+    const std::string_view yearOrTime =
+        blank == std::string_view::npos ? std::string_view() : trimBlanks(dayAndMore.substr(blank));
+    if (const std::size_t colon = yearOrTime.find(':'); colon != std::string_view::npos) {
+        time.year = yearField(currentYear);
+        time.hour = smallField(numberOf(yearOrTime.substr(0, colon)));
+        time.minute = smallField(numberOf(yearOrTime.substr(colon + 1)));
+    } else {
+        time.year = yearField(numberOf(yearOrTime.substr(0, 4)));
+        time.timeKnown = false;
+    }
+}
+
 // "perms links owner group size Mon DD HH:MM|YYYY name".
 bool unixFields(std::string_view line, int currentYear, Fields& f) {
     const std::string_view t = trimBlanks(line);
@@ -239,22 +261,71 @@ bool unixFields(std::string_view line, int currentYear, Fields& f) {
         return false; // no name after the date
     f.sizeField = sizeField;
     f.name = trimBlanks(rest.substr(12));
+    unixDate(rest.substr(0, 12), currentYear, f.time);
+    return true;
+}
 
-    const std::string_view dateField = rest.substr(0, 12);
-    f.time.month = smallField(monthNumber(dateField.substr(0, 3)));
-    const std::string_view dayAndMore = trimBlanks(dateField.substr(3));
-    const std::size_t blank = findBlank(dayAndMore);
-    f.time.day = smallField(numberOf(trimBlanks(dayAndMore.substr(0, blank))));
-    const std::string_view yearOrTime =
-        blank == std::string_view::npos ? std::string_view() : trimBlanks(dayAndMore.substr(blank));
-    if (const std::size_t colon = yearOrTime.find(':'); colon != std::string_view::npos) {
-        f.time.year = yearField(currentYear);
-        f.time.hour = smallField(numberOf(yearOrTime.substr(0, colon)));
-        f.time.minute = smallField(numberOf(yearOrTime.substr(colon + 1)));
+// The date with its columns where ls puts them, the day padded with a blank, read where they
+// stand; false for any other shape. Makes the same fields as unixDate.
+bool unixDateInColumns(std::string_view dateField, int currentYear, ListingTime& time) {
+    const char* d = dateField.data();
+    if (dateField.size() != 12 || d[3] != ' ' || !(d[4] == ' ' || isDigit(d[4])) ||
+        !isDigit(d[5]) || d[6] != ' ')
+        return false;
+    const int day = d[4] == ' ' ? d[5] - '0' : twoDigits(d + 4);
+    if (isDigit(d[7]) && isDigit(d[8]) && d[9] == ':' && isDigit(d[10]) && isDigit(d[11])) {
+        time.year = yearField(currentYear);
+        time.hour = smallField(twoDigits(d + 7));
+        time.minute = smallField(twoDigits(d + 10));
+    } else if (d[7] == ' ' && isDigit(d[8]) && isDigit(d[9]) && isDigit(d[10]) &&
+               isDigit(d[11])) {
+        time.year = yearField(twoDigits(d + 8) * 100 + twoDigits(d + 10));
+        time.timeKnown = false;
     } else {
-        f.time.year = yearField(numberOf(yearOrTime.substr(0, 4)));
-        f.time.timeKnown = false;
+        return false;
     }
+    time.month = smallField(monthNumber(dateField.substr(0, 3)));
+    time.day = smallField(day);
+    return true;
+}
+
+// The line nearly every Unix server sends, read in one pass: a mode of ten characters without a
+// blank, then links, owner, group and a size of digits apart by blanks, the date and a name, and
+// no blank at either end. It makes the same fields as layoutOf and unixFields would;
+// any other line is left to them (false), so this only has to be right about the lines it takes.
+bool usualUnixFields(std::string_view line, int currentYear, Fields& f) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    // A digit first could be a DOS date; a blank at either end would be trimmed away.
+    if (line.size() < 24 || isDigit(begin[0]) || isBlank(end[-1]))
+        return false;
+    for (const char* c = begin; c < begin + 10; ++c)
+        if (isBlank(*c))
+            return false;
+    const char* at = begin + 10;
+    std::string_view column;
+    for (int n = 0; n < 4; ++n) { // links, owner, group, size
+        while (at < end && isBlank(*at))
+            ++at;
+        const char* from = at;
+        while (at < end && !isBlank(*at))
+            ++at;
+        if (at == end)
+            return false; // the line ends inside the columns
+        column = std::string_view(from, static_cast<std::size_t>(at - from));
+    }
+    if (!allDigits(column))
+        return false; // the group may be missing: the long way knows that case
+    while (isBlank(*at))
+        ++at; // stops at the last character at the latest, which is no blank
+    const std::string_view rest(at, static_cast<std::size_t>(end - at));
+    if (rest.size() <= 12)
+        return false;
+    f.permissions = line.substr(0, 10);
+    f.sizeField = column;
+    f.name = trimBlanks(rest.substr(12));
+    if (!unixDateInColumns(rest.substr(0, 12), currentYear, f.time))
+        unixDate(rest.substr(0, 12), currentYear, f.time);
     return true;
 }
 
@@ -273,14 +344,16 @@ enum class LineKind { Entry, NotAnEntry, TooShort };
 
 // What a line of a LIST reply is, and the fields of an entry's line. Traces nothing and
 // allocates nothing: the fields point into the line.
-LineKind readLine(std::string_view line, int currentYear, Fields& f) {
-    const Layout layout = layoutOf(line);
-    if (layout == Layout::NotAnEntry)
-        return LineKind::NotAnEntry;
-    const bool read =
-        layout == Layout::Dos ? dosFields(line, f) : unixFields(line, currentYear, f);
-    if (!read || f.name.empty())
-        return LineKind::TooShort;
+LineKind readLine(std::string_view line, int currentYear, Fields& f, bool quick = true) {
+    if (!quick || !usualUnixFields(line, currentYear, f)) {
+        const Layout layout = layoutOf(line);
+        if (layout == Layout::NotAnEntry)
+            return LineKind::NotAnEntry;
+        const bool read =
+            layout == Layout::Dos ? dosFields(line, f) : unixFields(line, currentYear, f);
+        if (!read || f.name.empty())
+            return LineKind::TooShort;
+    }
     if (kindOf(f.permissions[0]) == EntryKind::Link) {
         if (const std::size_t arrow = f.name.find(" -> "); arrow != std::string_view::npos) {
             f.linkTarget = f.name.substr(arrow + 4);
@@ -298,11 +371,13 @@ void fillRow(const Fields& f, std::int64_t size, ListingRow& row) {
     row.size = size;
     row.time = f.time;
     row.name.assign(f.name);
-    row.linkTarget.assign(f.linkTarget);
+    if (!f.linkTarget.empty())
+        row.linkTarget.assign(f.linkTarget);
 }
 
 // Traces the line, then what was wrong with it, if anything.
-std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace) {
+std::optional<ListingRow> parseLine(std::string_view line, int currentYear, LineTrace trace,
+                                    bool quick = true) {
     if (trace != LineTrace::Off) {
         if (line.size() <= kTracedLineCap)
             Trace::instance().addDebug(ListingBuilder::kParsedTrace, line);
@@ -310,7 +385,7 @@ std::optional<ListingRow> parseLine(std::string_view line, int currentYear, Line
             debugTrace("ParseFTPListItem: " + clipped(line));
     }
     Fields f;
-    const LineKind kind = readLine(line, currentYear, f);
+    const LineKind kind = readLine(line, currentYear, f, quick);
     if (kind == LineKind::TooShort)
         traceRefused("line too short, ignored", line);
     if (kind != LineKind::Entry)
@@ -538,10 +613,10 @@ bool Listing::isLink(int index) const {
 }
 
 bool isDirectoryLine(std::string_view line) {
-    if ((blankInFirstTen(line) || isDosLineWithFourDigitYear(line)) && dashesOfDosDate(line) &&
-        line.find("<DIR>") != std::string_view::npos)
+    if (!line.empty() && (line[0] == 'd' || line[0] == 'D'))
         return true;
-    return !line.empty() && (line[0] == 'd' || line[0] == 'D');
+    return dashesOfDosDate(line) && (blankInFirstTen(line) || isDosLineWithFourDigitYear(line)) &&
+           line.find("<DIR>") != std::string_view::npos;
 }
 
 std::optional<ListingRow> ParseFTPListItem(std::string_view line, int currentYear,
@@ -552,6 +627,19 @@ std::optional<ListingRow> ParseFTPListItem(std::string_view line, int currentYea
 std::optional<ListingRow> ParseFTPListItem(std::string_view line) {
     return ParseFTPListItem(line, currentLocalYear());
 }
+
+namespace listing_detail {
+
+bool readsInOnePass(std::string_view line) {
+    Fields f;
+    return usualUnixFields(line, 2000, f);
+}
+
+std::optional<ListingRow> parseWithoutOnePass(std::string_view line, int currentYear) {
+    return parseLine(line, currentYear, LineTrace::Off, false);
+}
+
+} // namespace listing_detail
 
 int currentLocalYear() {
     const std::time_t now = std::time(nullptr);

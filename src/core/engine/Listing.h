@@ -130,6 +130,13 @@ std::optional<ListingRow> ParseFTPListItem(std::string_view line, int currentYea
 // The same with the current year of the local clock.
 std::optional<ListingRow> ParseFTPListItem(std::string_view line);
 
+namespace listing_detail {
+// For the tests that hold the one-pass reading of the usual Unix line to the rows the general
+// reading makes: whether the one pass takes a line, and the row of the general reading alone.
+bool readsInOnePass(std::string_view line);
+std::optional<ListingRow> parseWithoutOnePass(std::string_view line, int currentYear);
+} // namespace listing_detail
+
 int currentLocalYear();
 
 // Parses the folder lines, then the other lines, into one listing, so folders come first in
