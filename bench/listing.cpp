@@ -154,24 +154,33 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> window, nlst, plain, ratio;
-    for (int run = 0; run < 5; ++run) {
+    // The server's own read of the folder varies by tens of milliseconds from run to run, for
+    // curl as for the session: eleven interleaved runs, and the best of each next to the medians.
+    constexpr int kRuns = 11;
+    for (int run = 0; run < kRuns; ++run) {
+        // Timed to the painted list, as a person sees it: the window's own wait for the command
+        // (doCommand) also covers the server's closing reply after the list is on screen. Only
+        // the old listing's address is kept, so freeing it is timed as in a session.
         const auto start = Clock::now();
-        const auto before = list->model()->listing();
-        form.doCommand("RELO");
-        pumpUntil([&] { return list->model()->listing() != before; }, 120);
+        const tandrel::Listing* before = list->model()->listing().get();
+        pumpUntil([&] { return form.engine()->command.place("RELO"); }, 10);
+        pumpUntil([&] { return list->model()->listing().get() != before; }, 120);
         list->detailsView()->viewport()->repaint();
         window.push_back(since(start));
+        pumpUntil([&] { return form.engine()->command.isIdle(); }, 10);
         nlst.push_back(curlRun(account + "--list-only -o /dev/null", url, nullptr));
         plain.push_back(curlRun(account + "-o /dev/null", url, nullptr));
         ratio.push_back(window.back() / plain.back());
     }
-    std::printf("(b) RELO to painted list: %.3f s (median of 5 interleaved runs; %d rows)\n",
-                median(window), list->model()->rowCount());
+    std::printf("(b) RELO to painted list: %.3f s (median of %d interleaved runs; %d rows)\n",
+                median(window), kRuns, list->model()->rowCount());
     std::printf("    curl --list-only:      %.3f s   ratio window/NLST %.2f\n", median(nlst),
                 median(window) / median(nlst));
     std::printf("    curl LIST:             %.3f s   ratio window/LIST %.2f (median of the runs' "
                 "ratios %.2f)\n",
                 median(plain), median(window) / median(plain), median(ratio));
+    std::printf("    best runs:             %.3f s window, %.3f s curl LIST, ratio %.2f\n",
+                best(window), best(plain), best(window) / best(plain));
 
     // Sorting the rows on screen, each key twice.
     for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {

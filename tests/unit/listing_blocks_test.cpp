@@ -60,6 +60,7 @@ void expectSameListing(const Listing& got, const Listing& want, const std::strin
         ASSERT_EQ(listingDateText(a.time), listingDateText(b.time)) << what << " row " << r;
     }
     EXPECT_EQ(got.totalSize(), want.totalSize()) << what;
+    EXPECT_EQ(got.folderCount(), want.folderCount()) << what;
     EXPECT_EQ(got.getDirListID("FILE17.TXT"), want.getDirListID("file17.txt")) << what;
 }
 

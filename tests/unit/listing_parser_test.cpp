@@ -530,6 +530,8 @@ TEST(ListingBuilder, EveryKindOfLineLeavesTheRowsAndTracesOfSingleLines) {
         "lrwxrwxrwx   1 user     group          11 Mar  3 09:07 cur -> pub",
         "05-06-04  02:15PM       <DIR>          docs",
         "05-06-04  02:15PM                 1234 readme.txt",
+        "05-06-04  02:15PM       <dir>          lower",
+        "05-06-04  02:15PM                 1234 <DIR>",
         "-rw-r--r--   1 user     group           7 Jan 12 10:30 " + std::string(2000, 'n'),
         "drwxr-xr-x   2 user     group        4096 Jan 12 10:30 pub",
     };
@@ -563,6 +565,19 @@ TEST(ListingBuilder, EveryKindOfLineLeavesTheRowsAndTracesOfSingleLines) {
         EXPECT_EQ(permissionsText(built.row(r)), permissionsText(expected.row(r))) << r;
     }
     EXPECT_EQ(built.totalSize(), expected.totalSize());
+    // Folders are counted by what the row is, whichever group its line went to ("<dir>" is a
+    // folder in a file's place, "1234 <DIR>" a file in a folder's).
+    const auto folderRows = [](const Listing& l) {
+        return static_cast<int>(std::count_if(l.rows().begin(), l.rows().end(),
+                                              [](const ListingRow& r) { return r.isFolder(); }));
+    };
+    EXPECT_EQ(folderRows(built), 3);
+    EXPECT_EQ(built.folderCount(), 3);
+    EXPECT_EQ(expected.folderCount(), 3);
+    Listing copy = built;
+    const Listing moved = std::move(copy);
+    EXPECT_EQ(moved.folderCount(), 3);
+    EXPECT_EQ(copy.folderCount(), 0);
 }
 
 TEST(ListingBuilder, StopLeavesOutEachGroupItStops) {

@@ -511,12 +511,14 @@ Listing::Listing() : index_(std::make_unique<NameIndex>()) {}
 Listing::~Listing() = default;
 
 Listing::Listing(const Listing& other)
-    : rows_(other.rows_), totalSize_(other.totalSize_), index_(std::make_unique<NameIndex>()) {}
+    : rows_(other.rows_), totalSize_(other.totalSize_), folderCount_(other.folderCount_),
+      index_(std::make_unique<NameIndex>()) {}
 
 Listing& Listing::operator=(const Listing& other) {
     if (this != &other) {
         rows_ = other.rows_;
         totalSize_ = other.totalSize_;
+        folderCount_ = other.folderCount_;
         index_ = std::make_unique<NameIndex>();
     }
     return *this;
@@ -524,7 +526,7 @@ Listing& Listing::operator=(const Listing& other) {
 
 Listing::Listing(Listing&& other) noexcept
     : rows_(std::move(other.rows_)), totalSize_(std::exchange(other.totalSize_, 0)),
-      index_(std::move(other.index_)) {
+      folderCount_(std::exchange(other.folderCount_, 0)), index_(std::move(other.index_)) {
     other.rows_.clear();
 }
 
@@ -533,6 +535,7 @@ Listing& Listing::operator=(Listing&& other) noexcept {
         rows_ = std::move(other.rows_);
         other.rows_.clear();
         totalSize_ = std::exchange(other.totalSize_, 0);
+        folderCount_ = std::exchange(other.folderCount_, 0);
         index_ = std::move(other.index_);
     }
     return *this;
@@ -547,11 +550,12 @@ void Listing::add(ListingRow row, LineTrace trace) {
     if (trace != LineTrace::Off)
         debugTrace(ListingBuilder::kAddedTrace);
     rowsChanged();
-    addToTotal(row);
+    addToTotals(row);
     rows_.push_back(std::move(row));
 }
 
-void Listing::addToTotal(const ListingRow& row) {
+void Listing::addToTotals(const ListingRow& row) {
+    folderCount_ += row.isFolder();
     const std::uint64_t bytes = row.size > 0 ? static_cast<std::uint64_t>(row.size) : 0;
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - totalSize_;
     totalSize_ += bytes < room ? bytes : room;
@@ -562,7 +566,7 @@ void Listing::putFirst(std::vector<ListingRow> front) {
         return;
     rowsChanged();
     for (const ListingRow& row : front)
-        addToTotal(row);
+        addToTotals(row);
     rows_.insert(rows_.begin(), std::make_move_iterator(front.begin()),
                  std::make_move_iterator(front.end()));
 }
@@ -679,7 +683,7 @@ void ListingBuilder::addLine(std::string_view line) {
             if (trace_ != LineTrace::Off)
                 debugTrace(kAddedTrace);
             if (!folder)
-                files_.addToTotal(*row);
+                files_.addToTotals(*row);
             (folder ? folders_ : files_.rows_).push_back(std::move(*row));
         }
         return;
@@ -688,7 +692,7 @@ void ListingBuilder::addLine(std::string_view line) {
     ListingRow& row = (folder ? folders_ : files_.rows_).emplace_back();
     fillRow(f, size, row);
     if (!folder)
-        files_.addToTotal(row);
+        files_.addToTotals(row);
     if (trace_ == LineTrace::On)
         Trace::instance().addDebug(kParsedTrace, line, kAddedTrace);
 }

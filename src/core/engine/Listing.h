@@ -88,6 +88,8 @@ public:
 
     // Sum of the sizes of all rows; stops at the largest value instead of wrapping.
     std::uint64_t totalSize() const { return totalSize_; }
+    // How many rows are folders (not links to them).
+    int folderCount() const { return folderCount_; }
 
     // The index of the first row whose own name equals `name` ignoring ASCII case, or -1.
     // Safe from any number of threads at once on a listing nobody changes any more.
@@ -102,13 +104,15 @@ private:
     friend class ListingBuilder; // fills the rows in place while a LIST reply arrives
 
     struct NameIndex;
-    void addToTotal(const ListingRow& row);
+    // Every row passes here once, whichever way it came in.
+    void addToTotals(const ListingRow& row);
     // Drops a look-up table made before the rows changed.
     void rowsChanged();
     const NameIndex& nameIndex() const;
 
     std::vector<ListingRow> rows_;
     std::uint64_t totalSize_ = 0;
+    int folderCount_ = 0;
     // Open addressing over row numbers, hashed by the ASCII-lower-case name, so a lookup costs
     // at most sixteen bytes a row instead of a lower-cased copy of every name. Only the first
     // row of a name is entered. Made once, by the first lookup, in one pass over the finished

@@ -3,7 +3,9 @@
 #include "qtplatform/shell/IconCache.h"
 
 #include <QString>
+#include <QThreadPool>
 #include <string_view>
+#include <utility>
 
 namespace tandrel {
 
@@ -24,9 +26,18 @@ void FileListModel::reset(std::shared_ptr<const Listing> listing, std::vector<in
     beginResetModel();
     if (listing != listing_)
         iconOfRow_.assign(listing ? listing->rows().size() : 0, -1);
-    listing_ = listing ? std::move(listing) : std::make_shared<const Listing>();
+    std::shared_ptr<const Listing> old =
+        std::exchange(listing_, listing ? std::move(listing) : std::make_shared<const Listing>());
     order_ = std::move(rows);
     endResetModel();
+    freeAside(std::move(old));
+}
+
+// Freeing the rows of a big folder takes milliseconds, which the new list would wait for before
+// its first paint: the last reference goes on a pool thread instead.
+void FileListModel::freeAside(std::shared_ptr<const Listing> old) {
+    if (old && old.use_count() == 1 && old->count() >= kFreeAsideRows)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 const ListingRow& FileListModel::rowAt(int row) const {
@@ -91,9 +102,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+// A table's cell flags, made here: the tree view asks for every row of a big folder when it lays
+// the list out.
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == NameColumn)
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == NameColumn)
         f |= Qt::ItemIsEditable;
     return f;
 }

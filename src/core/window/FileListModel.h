@@ -47,6 +47,8 @@ Q_SIGNALS:
     void renameRequested(const std::string& oldName, const QString& newName);
 
 private:
+    static constexpr int kFreeAsideRows = 10000;
+    static void freeAside(std::shared_ptr<const Listing> old);
     int iconFor(int listingRow) const;
 
     IconCache& icons_;

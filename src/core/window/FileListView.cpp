@@ -271,7 +271,10 @@ void FileListView::sortItems(const QString& key) {
 
 std::vector<std::string> FileListView::folderNames() const {
     std::vector<std::string> out;
-    for (int row = 0; row < model_->rowCount(); ++row) {
+    // A fresh listing has its folders first, and a big folder of files often none: the walk
+    // ends with the last folder instead of reading every row.
+    const auto folders = static_cast<std::size_t>(model_->listing()->folderCount());
+    for (int row = 0; row < model_->rowCount() && out.size() < folders; ++row) {
         const ListingRow& r = model_->rowAt(row);
         if (r.isFolder())
             out.push_back(r.name);
