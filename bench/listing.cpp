@@ -24,7 +24,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -55,13 +55,18 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Waits as the session window waits for its engine: handling each event as it arrives (the
+// engine's pane lines are sent and wait for the window), with a short timer bounding each wait
+// for what wakes nobody. A fixed sleep here would charge every such line up to a sleep.
 template <class F> bool pumpUntil(F done, double limitSeconds) {
     const auto start = Clock::now();
+    QTimer step;
+    step.setSingleShot(true);
     while (!done()) {
         if (since(start) > limitSeconds)
             return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
+        step.start(5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
