@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QLocale>
+#include <QTest>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -183,6 +184,42 @@ TEST_F(FileList, SortingAHundredThousandRowsKeepsEveryRowOnce) {
     view.sortItems("Size");
     for (int row = 1; row < view.model()->rowCount(); ++row)
         ASSERT_LE(view.model()->rowAt(row - 1).size, view.model()->rowAt(row).size);
+}
+
+// Right after a listing nothing is current; the views would take every move key to the first
+// row. End and Page Down go where they say; the other keys keep their usual meaning.
+TEST_F(FileList, MoveKeysOnAFreshListing) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back("file_" + std::to_string(1000 + i) + ".txt");
+    std::vector<Entry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name.c_str(), 1, "2004-05-06 13:07", "-rw-r--r--"});
+    const struct {
+        Qt::Key key;
+        int least, most; // the row the key must reach
+    } cases[] = {
+        {Qt::Key_End, 199, 199},
+        {Qt::Key_PageDown, 1, 198},
+        {Qt::Key_Home, 0, 0},
+        {Qt::Key_Down, 0, 0},
+    };
+    for (const bool details : {true, false}) {
+        FileListView view;
+        view.applyViewStyle(details ? FileListView::DetailsStyle : FileListView::ListStyle);
+        view.resize(600, 300);
+        view.show();
+        for (const auto& c : cases) {
+            view.showListing(listingOf(entries), "/");
+            QAbstractItemView* target = view.currentView();
+            ASSERT_FALSE(target->currentIndex().isValid());
+            QTest::keyClick(target, c.key);
+            const int row = target->currentIndex().row();
+            EXPECT_GE(row, c.least) << details << " key " << c.key;
+            EXPECT_LE(row, c.most) << details << " key " << c.key;
+            EXPECT_EQ(view.selectedRows(), std::vector<int>{row}) << details << " key " << c.key;
+        }
+    }
 }
 
 TEST_F(FileList, EachColumnShowsTheRowsFactsAsText) {

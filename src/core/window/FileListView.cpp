@@ -340,11 +340,19 @@ bool FileListView::isEditing() const {
 }
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace &&
-        (watched == details_ || watched == items_)) {
-        Q_EMIT backKeyPressed();
-        return true;
+    if (event->type() == QEvent::KeyPress && (watched == details_ || watched == items_)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Backspace) {
+            Q_EMIT backKeyPressed();
+            return true;
+        }
+        // A fresh listing has no current row, and the views then take any move key to the
+        // first row. End and Page Down go where they say, counted from the top.
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        if ((key == Qt::Key_End || key == Qt::Key_PageDown) && !view->currentIndex().isValid() &&
+            model_->rowCount() > 0)
+            view->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                    QItemSelectionModel::NoUpdate);
     }
     return QStackedWidget::eventFilter(watched, event);
 }
