@@ -2,7 +2,8 @@
 // (the parser last, so the peak memory of the session is its own):
 // (a) the listing parser alone, in lines per second, on the server's own LIST lines;
 // (b) the session window: from "RELO" to the rebuilt list painted (offscreen), next to
-//     `curl --list-only` (NLST) and a plain `curl` LIST of the same folder, as ratios;
+//     `curl --list-only` (NLST) and a plain `curl` LIST of the same folder, as ratios, and
+//     curl's second LIST on one connection (as the window lists on an open session);
 // then sorting the 100,000 rows by each key, and the peak resident memory of the session.
 // The session lists with MLSD, as it does with any server that offers it; "list" hides MLST
 // from the server's FEAT so the session lists with LIST. Peak memory is the process's, so the
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         std::printf("the first listing did not arrive (%d rows)\n", list->model()->rowCount());
         return 1;
     }
-    std::vector<double> window, nlst, plain, ratio;
+    std::vector<double> window, nlst, plain, ratio, again;
     // The server's own read of the folder varies by tens of milliseconds from run to run, for
     // curl as for the session: eleven interleaved runs, and the best of each next to the medians.
     constexpr int kRuns = 11;
@@ -176,6 +177,16 @@ int main(int argc, char** argv) {
         nlst.push_back(curlRun(account + "--list-only -o /dev/null", url, nullptr));
         plain.push_back(curlRun(account + "-o /dev/null", url, nullptr));
         ratio.push_back(window.back() / plain.back());
+        // A fresh curl meets a fresh vsftpd session process, whose first LIST is sent ~10 ms
+        // faster than any later one in the same session; the window lists on a session that has
+        // listed before. So curl lists twice on one connection as well, and its own clock times
+        // the second listing alone.
+        std::string times;
+        curlRun(account + "-o /dev/null -o /dev/null -w '%{time_total}\n' '" + url + "'", url,
+                &times);
+        const auto secondLine = times.find('\n');
+        if (secondLine != std::string::npos)
+            again.push_back(std::atof(times.c_str() + secondLine + 1));
     }
     std::printf("(b) RELO to painted list: %.3f s (median of %d interleaved runs; %d rows)\n",
                 median(window), kRuns, list->model()->rowCount());
@@ -186,6 +197,10 @@ int main(int argc, char** argv) {
                 median(plain), median(window) / median(plain), median(ratio));
     std::printf("    best runs:             %.3f s window, %.3f s curl LIST, ratio %.2f\n",
                 best(window), best(plain), best(window) / best(plain));
+    if (again.size() == window.size())
+        std::printf("    curl LIST again on its open connection: %.3f s   ratio window/LIST "
+                    "again %.2f\n",
+                    median(again), median(window) / median(again));
 
     // Sorting the rows on screen, each key twice.
     for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {
