@@ -86,6 +86,9 @@ enum Msg : int {
     // A server certificate the system does not vouch for and the user never trusted (asked;
     // see CertificateQuestion).
     MsgServerCertificate = 1005,
+    // Nothing to do: the engine sends it once a command is done, so that by the time it is
+    // idle the window has handled every line and message the command posted (sent).
+    MsgCaughtUp = 1006,
 };
 
 // Colours of the message pane, 0xRRGGBB.

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -14,6 +16,18 @@
 using tandrel::MessagePane;
 
 namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class MessagePaneTest : public ::testing::Test {
 protected:
@@ -68,6 +82,29 @@ TEST_F(MessagePaneTest, ASelectionAndTheViewStayWhileLinesArrive) {
     EXPECT_EQ(pane.textCursor().selectionEnd(), 25);
     EXPECT_EQ(pane.textCursor().selectedText(), selected);
     EXPECT_EQ(bar->value(), view);
+}
+
+// Lines come one event at a time while a folder of small files goes by: the pane takes each
+// at once but paints once per interval, not once per line, and then shows the last one.
+TEST_F(MessagePaneTest, AStreamOfLinesIsPaintedOncePerIntervalNotPerLine) {
+    PaintCounter counter;
+    pane.viewport()->installEventFilter(&counter);
+    QElapsedTimer streaming;
+    streaming.start();
+    constexpr int kLines = 300;
+    for (int i = 0; i < kLines; ++i) {
+        pane.appendLine(QString("226 file %1").arg(i), Qt::darkGreen);
+        QApplication::processEvents();
+    }
+    const qint64 took = streaming.elapsed();
+    EXPECT_EQ(pane.document()->blockCount(), kLines);
+    EXPECT_LE(counter.paints, took / MessagePane::kPaintIntervalMs + 2) << took << " ms";
+
+    const int before = counter.paints;
+    QTest::qWait(3 * MessagePane::kPaintIntervalMs);
+    EXPECT_GT(counter.paints, before);
+    EXPECT_TRUE(pane.updatesEnabled());
+    EXPECT_EQ(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
 }
 
 TEST_F(MessagePaneTest, PopupItemsNeedTextThatIsNotOnlyBlanks) {

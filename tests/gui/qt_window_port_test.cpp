@@ -1,6 +1,8 @@
 // The window port between a worker thread and a Qt object: order, waiting sends, questions,
 // and shutdown releasing every waiting worker. A std::thread plays the engine.
 #include "qtplatform/messages/QtWindowPort.h"
+
+#include "core/engine/Reporter.h"
 #include "support/QtPump.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,54 @@ TEST_F(QtWindowPortTest, SendReturnsOnlyAfterTheHandlerRanOnTheWindowThread) {
     engine.join();
     EXPECT_FALSE(returnedBeforeHandler);
     EXPECT_EQ(handlerThread, QThread::currentThreadId());
+}
+
+// The engine's pane lines do not wait for the window, but never get more than a bounded
+// number ahead of it, and catching up (what the engine does before it is idle) waits for all.
+TEST_F(QtWindowPortTest, PaneLinesRunAheadOfTheWindowOnlySoFarAndCatchingUpWaitsForAll) {
+    std::vector<std::string> lines;
+    port.setHandler([&](const WindowMessage& m) {
+        if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
+            lines.push_back(line->text);
+    });
+    WindowReporter report(port);
+    constexpr int ahead = WindowReporter::kLinesAhead;
+    constexpr int total = 3 * ahead;
+    std::atomic<int> reported{0};
+    std::atomic<bool> caughtUp{false};
+    std::thread engine([&] {
+        for (int i = 0; i < total; ++i) {
+            report.message(std::to_string(i), PaneColor::Black);
+            ++reported;
+            if (reported == ahead - 1) {
+                report.catchUp();
+                caughtUp = true;
+            }
+        }
+    });
+    // The window handles nothing meanwhile: the lines before the bound do not hold the engine,
+    // catching up does.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (reported < ahead - 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(reported, ahead - 1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(caughtUp);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(pumpUntil([&] { return caughtUp.load(); }));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(ahead - 1));
+
+    // Past the bound a line waits for the window.
+    while (reported < 2 * ahead - 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reported, 2 * ahead - 2);
+
+    ASSERT_TRUE(pumpUntil([&] { return reported == total; }));
+    engine.join();
+    ASSERT_TRUE(pumpUntil([&] { return lines.size() == static_cast<std::size_t>(total); }));
+    for (int i = 0; i < total; ++i)
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)], std::to_string(i));
 }
 
 TEST_F(QtWindowPortTest, ShutdownReleasesAWaitingSendAndLaterSendsFailAtOnce) {

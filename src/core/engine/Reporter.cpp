@@ -63,9 +63,24 @@ void Reporter::reply(const Reply& r) {
         message(line, colorOf(line));
 }
 
+// A pane line does not wait for the window: waiting for each one held a folder of small files
+// to the pace of the window's painting, several lines per file. Every kLinesAhead-th line
+// waits, so the pane is never more than that many lines behind the session, and the lines
+// keep their order with everything else the window is told.
 void WindowReporter::message(const std::string& text, PaneColor color) {
     traceLine(text);
-    window_.send({MsgUpdateFTPMessages, 0, 0, FtpMessage{text, color}, nullptr});
+    WindowMessage line{MsgUpdateFTPMessages, 0, 0, FtpMessage{text, color}, nullptr};
+    if (linesAhead_.fetch_add(1) + 1 >= kLinesAhead) {
+        linesAhead_ = 0;
+        window_.send(std::move(line));
+    } else {
+        window_.post(std::move(line));
+    }
+}
+
+void WindowReporter::catchUp() {
+    if (linesAhead_.exchange(0) > 0)
+        window_.send({MsgCaughtUp, 0, 0, {}, nullptr});
 }
 
 void WindowReporter::status(const std::string& p0, const std::string& p1, const std::string& p2) {

@@ -7,6 +7,7 @@
 #include "shared/WindowPort.h"
 
 #include <any>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
 // Reports to the session window through its WindowPort.
 class WindowReporter : public Reporter {
 public:
+    // How many pane lines may be on their way to the window before a sender waits for it.
+    static constexpr int kLinesAhead = 64;
+
     explicit WindowReporter(WindowPort& window) : window_(window) {}
     void message(const std::string& text, PaneColor color) override;
     void status(const std::string& p0, const std::string& p1, const std::string& p2) override;
@@ -49,9 +53,12 @@ public:
     void post(WindowMessage message) override;
 
     StatusPanels panels() const;
+    // Waits until the window has handled every pane line posted so far.
+    void catchUp();
 
 private:
     WindowPort& window_;
+    std::atomic<int> linesAhead_{0};
     mutable std::mutex lock_;
     StatusPanels panels_;
 };

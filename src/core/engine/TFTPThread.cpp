@@ -164,6 +164,7 @@ void TFTPThread::run() {
         // The window sees `ended` and stops waiting for this engine; Reconnect makes a new one.
         connected = false;
         control_.close();
+        report_.catchUp();
         ended = true;
         debugTrace("Engine ended: the first login failed");
         return;
@@ -223,6 +224,7 @@ bool TFTPThread::startUp() {
     readEditPollInterval();
     batch_.readAutoresume();
     cancel_.reset();
+    report_.catchUp();
     command.setBusy(false);
     return true;
 }
@@ -259,6 +261,8 @@ void TFTPThread::mainLoop() {
         // The watch over edited files says nothing to the server unless a copy changed.
         if (code != "-POL")
             lastActivityTick_ = nowMs();
+        // Whoever waits for the engine to be idle then finds the window up to date.
+        report_.catchUp();
         command.finish();
     }
 }

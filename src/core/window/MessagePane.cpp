@@ -13,22 +13,28 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 namespace tandrel {
 
-MessagePane::MessagePane(QWidget* parent) : QTextEdit(parent) {
+MessagePane::MessagePane(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName("RichEdit1");
     setReadOnly(true);
-    setAcceptRichText(false);
-    setLineWrapMode(QTextEdit::NoWrap); // server replies line up in columns
+    setLineWrapMode(QPlainTextEdit::NoWrap); // server replies line up in columns
     // A server that talks without end must not fill the memory: the oldest lines go first
     // (the message log file, when on, keeps everything).
     document()->setMaximumBlockCount(kMaxLines);
+    // Nobody edits the pane: an undo history would only keep every line a second time.
+    document()->setUndoRedoEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(std::max(mono.pointSize() - 1, 8));
     setFont(mono);
+    paintLater_ = new QTimer(this);
+    paintLater_->setSingleShot(true);
+    paintLater_->setInterval(kPaintIntervalMs);
+    connect(paintLater_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
 
     menu_ = new QMenu(this);
     menu_->setObjectName("textMsgPop");
@@ -60,16 +66,26 @@ void MessagePane::appendLine(const QString& text, const QColor& color) {
         showLine(QString::fromStdString(*error), Qt::red);
 }
 
+// The document takes every line at once, so its text is always whole; only the painting waits.
+void MessagePane::holdPainting() {
+    if (paintLater_->isActive())
+        return;
+    setUpdatesEnabled(false);
+    paintLater_->start();
+}
+
 void MessagePane::showLine(const QString& rawText, const QColor& color) {
+    holdPainting();
     // One line of a broken server can be 64 KB; the pane shows its start.
     const QString text =
         rawText.size() > kMaxLineChars ? rawText.left(kMaxLineChars) + "..." : rawText;
     QScrollBar* bar = verticalScrollBar();
     const int scrollBefore = bar->value();
-    const QTextCursor kept = textCursor();
+    // The user's cursor and selection stay where they are: the new line goes in after them.
+    const bool selecting = textCursor().hasSelection();
 
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    QTextCursor end(document()->lastBlock());
+    end.movePosition(QTextCursor::EndOfBlock);
     QTextCharFormat format;
     format.setForeground(color);
     if (!document()->isEmpty())
@@ -77,8 +93,7 @@ void MessagePane::showLine(const QString& rawText, const QColor& color) {
     end.insertText(text, format);
     lastColor_ = color;
 
-    setTextCursor(kept);
-    if (kept.hasSelection())
+    if (selecting)
         bar->setValue(scrollBefore); // the user is reading or copying: leave the view alone
     else
         bar->setValue(bar->maximum());
@@ -118,7 +133,7 @@ void MessagePane::keyPressEvent(QKeyEvent* event) {
             action->trigger();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void MessagePane::updateActions() {

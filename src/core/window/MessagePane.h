@@ -3,21 +3,26 @@
 // kMaxLines lines of the session; the user's Clear empties it.
 
 #include <QColor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace tandrel {
 
 class LogFile;
 
-class MessagePane : public QTextEdit {
+class MessagePane : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 20000;
     static constexpr int kMaxLineChars = 4096;
+    // How long the screen may lag behind the lines: below what a reader notices, and long
+    // enough that a stream of lines (several per file of a folder of small files) is painted
+    // once per interval instead of once per line, which cost more than the transfers.
+    static constexpr int kPaintIntervalMs = 40;
 
     explicit MessagePane(QWidget* parent = nullptr);
 
@@ -47,11 +52,13 @@ protected:
 
 private:
     void showLine(const QString& text, const QColor& color);
+    void holdPainting();
     void updateActions();
 
     QMenu* menu_ = nullptr;
     QAction* clear_ = nullptr;
     QAction* copy_ = nullptr;
+    QTimer* paintLater_ = nullptr;
     QColor lastColor_ = Qt::black;
     std::shared_ptr<LogFile> log_;
 };

@@ -411,6 +411,8 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
     case MsgPlaySound:
         playEventSound(static_cast<int>(m.wParam));
         break;
+    case MsgCaughtUp:
+        break; // only its delivery counts
     case MsgEditProgram:
         editProgram(m);
         break;

@@ -1,0 +1,155 @@
+// Many small files through the session window, as a person downloads a folder of them: the
+// window (offscreen) against the engine alone on a window that only records, and lftp mirror,
+// on the same vsftpd on 127.0.0.1, in interleaved rounds. What the window costs per file (its
+// message pane, status bar and painting) shows as the ratio window/engine.
+// Usage: bench_window_files [files] [rounds]   (defaults: 1000 files of 4 KiB, 5 rounds)
+
+#include "BenchSession.h"
+#include "core/engine/CommandArgs.h"
+#include "core/window/TTandrelForm.h"
+#include "support/FtpServers.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Handles the window's events as they come, as its own wait does.
+template <class F> bool pumpUntil(F done, double limitSeconds) {
+    const auto start = Clock::now();
+    QTimer step;
+    step.setSingleShot(true);
+    while (!done()) {
+        if (since(start) > limitSeconds)
+            return false;
+        step.start(5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class EngineAlone : public BenchSession {
+public:
+    using BenchSession::BenchSession;
+    double run(const std::string& cmd) {
+        const auto t = Clock::now();
+        window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
+        window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
+        return since(t);
+    }
+};
+
+std::size_t filesIn(const fs::path& folder) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); ++it)
+        n += it->is_regular_file() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const fs::path work = makeBenchWork();
+    if (work.empty())
+        return 1;
+    QApplication app(argc, argv);
+
+    testsupport::VsftpdServer server;
+    const fs::path root = server.root().path();
+    std::string home = server.homePath();
+    if (home.back() != '/')
+        home += '/';
+    fs::create_directories(root / "small");
+    for (int i = 0; i < files; ++i)
+        std::ofstream(root / "small" / ("f" + std::to_string(i))) << std::string(4096, 'x');
+
+    tandrel::TTandrelForm form;
+    form.setProcessExit([](int) {});
+    tandrel::ThostInfo h;
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.password = server.password();
+    h.initialDir = home;
+    h.passive = 1;
+    form.beginSession(h, {});
+    form.resize(1000, 700);
+    form.show();
+    if (!pumpUntil([&] { return form.engine() && form.engine()->command.isIdle(); }, 60)) {
+        std::printf("the session window did not log in\n");
+        return 1;
+    }
+    EngineAlone engine(server);
+    const bool haveLftp = testsupport::runCommand("command -v lftp >/dev/null", nullptr) == 0;
+
+    std::vector<double> windowTimes, engineTimes, lftpTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path down = work / ("round" + std::to_string(round));
+        fs::create_directories(down / "window");
+        fs::create_directories(down / "engine");
+
+        const auto start = Clock::now();
+        pumpUntil([&] {
+            return form.engine()->command.place(
+                "VDOW" + tandrel::joinCommandItems({home + "small"}, (down / "window").string() + "/"));
+        }, 60);
+        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        windowTimes.push_back(since(start));
+
+        engineTimes.push_back(engine.run(
+            "VDOW" + tandrel::joinCommandItems({home + "small"}, (down / "engine").string() + "/")));
+
+        if (haveLftp) {
+            const auto t = Clock::now();
+            testsupport::runCommand("lftp -c 'set ftp:passive-mode on; open -u " + server.user() +
+                                        "," + server.password() + " 127.0.0.1:" +
+                                        std::to_string(server.port()) + "; mirror " + home +
+                                        "small " + (down / "lftp").string() + "' >/dev/null 2>&1",
+                                    nullptr);
+            lftpTimes.push_back(since(t));
+        }
+        for (const char* who : {"window", "engine", "lftp"})
+            if (fs::exists(down / who) && filesIn(down / who) != static_cast<std::size_t>(files))
+                std::printf("round %d: %s brought %zu of %d files\n", round, who,
+                            filesIn(down / who), files);
+        fs::remove_all(down);
+    }
+    const double w = median(windowTimes), e = median(engineTimes);
+    std::printf("%d files of 4 KiB from vsftpd on 127.0.0.1, median of %d interleaved rounds\n",
+                files, rounds);
+    std::printf("  session window   %6.0f files/s\n", files / w);
+    std::printf("  engine alone     %6.0f files/s   window/engine %.2f\n", files / e, e / w);
+    if (haveLftp) {
+        const double l = median(lftpTimes);
+        std::printf("  lftp mirror      %6.0f files/s   window/lftp %.2f\n", files / l, l / w);
+    }
+    fs::remove_all(work);
+    return 0;
+}
