@@ -1,6 +1,6 @@
-// Many small files through the session window, as a person downloads a folder of them: the
-// window (offscreen) against the engine alone on a window that only records, and lftp mirror,
-// on the same vsftpd on 127.0.0.1, in interleaved rounds. What the window costs per file (its
+// Many small files through the session window, as a person downloads and uploads a folder of
+// them: the window (offscreen) against the engine alone on a window that only records, and lftp
+// mirror, on the same vsftpd on 127.0.0.1, in interleaved rounds. What the window costs per file (its
 // message pane, status bar and painting) shows as the ratio window/engine.
 // Usage: bench_window_files [files] [rounds]   (defaults: 1000 files of 4 KiB, 5 rounds)
 
@@ -109,7 +109,22 @@ int main(int argc, char** argv) {
     EngineAlone engine(server);
     const bool haveLftp = testsupport::runCommand("command -v lftp >/dev/null", nullptr) == 0;
 
+    // The folder to upload, under a new name for each upload so that nothing asks to overwrite.
+    const fs::path local = work / "local";
+    fs::create_directories(local);
+    for (int i = 0; i < files; ++i)
+        std::ofstream(local / ("f" + std::to_string(i))) << std::string(4096, 'x');
+    auto uploadAs = [&](const std::string& name) {
+        fs::rename(local, work / name);
+        return (work / name).string();
+    };
+    auto uploaded = [&](const std::string& name) {
+        fs::rename(work / name, local);
+        return filesIn(root / name);
+    };
+
     std::vector<double> windowTimes, engineTimes, lftpTimes;
+    std::vector<double> windowUp, engineUp, lftpUp;
     for (int round = 0; round < rounds; ++round) {
         const fs::path down = work / ("round" + std::to_string(round));
         fs::create_directories(down / "window");
@@ -140,16 +155,51 @@ int main(int argc, char** argv) {
                 std::printf("round %d: %s brought %zu of %d files\n", round, who,
                             filesIn(down / who), files);
         fs::remove_all(down);
+
+        // Uploads, into the login folder, which the window and the engine both show.
+        const std::string tag = std::to_string(round);
+        const std::string windowFolder = uploadAs("window" + tag);
+        const auto upStart = Clock::now();
+        pumpUntil([&] {
+            return form.engine()->command.place("VUPL" + tandrel::joinCommandItems({windowFolder}));
+        }, 60);
+        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        windowUp.push_back(since(upStart));
+        std::size_t arrived = uploaded("window" + tag);
+
+        const std::string engineFolder = uploadAs("engine" + tag);
+        engineUp.push_back(engine.run("VUPL" + tandrel::joinCommandItems({engineFolder})));
+        std::size_t arrivedEngine = uploaded("engine" + tag);
+        if (arrived != static_cast<std::size_t>(files) ||
+            arrivedEngine != static_cast<std::size_t>(files))
+            std::printf("round %d: uploads brought %zu and %zu of %d files\n", round, arrived,
+                        arrivedEngine, files);
+        if (haveLftp) {
+            const auto t = Clock::now();
+            testsupport::runCommand("lftp -c 'set ftp:passive-mode on; open -u " + server.user() +
+                                        "," + server.password() + " 127.0.0.1:" +
+                                        std::to_string(server.port()) + "; mirror -R " +
+                                        local.string() + " " + home + "lftp" + tag +
+                                        "' >/dev/null 2>&1",
+                                    nullptr);
+            lftpUp.push_back(since(t));
+        }
     }
-    const double w = median(windowTimes), e = median(engineTimes);
-    std::printf("%d files of 4 KiB from vsftpd on 127.0.0.1, median of %d interleaved rounds\n",
+    std::printf("%d files of 4 KiB, vsftpd on 127.0.0.1, median of %d interleaved rounds\n",
                 files, rounds);
-    std::printf("  session window   %6.0f files/s\n", files / w);
-    std::printf("  engine alone     %6.0f files/s   window/engine %.2f\n", files / e, e / w);
-    if (haveLftp) {
-        const double l = median(lftpTimes);
-        std::printf("  lftp mirror      %6.0f files/s   window/lftp %.2f\n", files / l, l / w);
-    }
+    auto report = [&](const char* what, const std::vector<double>& window,
+                      const std::vector<double>& alone, const std::vector<double>& lftp) {
+        const double w = median(window), e = median(alone);
+        std::printf("  %s: session window %5.0f files/s   engine alone %5.0f files/s   "
+                    "window/engine %.2f",
+                    what, files / w, files / e, e / w);
+        if (!lftp.empty())
+            std::printf("   lftp mirror %5.0f files/s   window/lftp %.2f", files / median(lftp),
+                        median(lftp) / w);
+        std::printf("\n");
+    };
+    report("download", windowTimes, engineTimes, lftpTimes);
+    report("upload  ", windowUp, engineUp, lftpUp);
     fs::remove_all(work);
     return 0;
 }
