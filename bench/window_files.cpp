@@ -6,11 +6,13 @@
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
+#include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
         std::printf("the session window did not log in\n");
         return 1;
     }
+    // A session that has run a while has a full pane, and a full pane drops a line for each
+    // new one: measured that way from the start.
+    for (int i = form.messagePane()->document()->blockCount(); i < tandrel::MessagePane::kMaxLines;
+         ++i)
+        form.messagePane()->appendLine("226 Transfer complete.", Qt::darkGreen);
     EngineAlone engine(server);
     const bool haveLftp = testsupport::runCommand("command -v lftp >/dev/null", nullptr) == 0;
 
