@@ -14,6 +14,7 @@
 
 #include "core/engine/Listing.h"
 
+#include "BenchWindow.h"
 #include "core/engine/MlsdListing.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListModel.h"
@@ -41,11 +42,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using benchpump::Clock;
+using benchpump::pumpUntil;
+using benchpump::since;
 
 double best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
@@ -54,22 +53,6 @@ double best(const std::vector<double>& v) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Waits as the session window waits for its engine: handling each event as it arrives (the
-// engine's pane lines are sent and wait for the window), with a short timer bounding each wait
-// for what wakes nobody. A fixed sleep here would charge every such line up to a sleep.
-template <class F> bool pumpUntil(F done, double limitSeconds) {
-    const auto start = Clock::now();
-    QTimer step;
-    step.setSingleShot(true);
-    while (!done()) {
-        if (since(start) > limitSeconds)
-            return false;
-        step.start(5);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // Seconds for one curl run; its output goes to `out` when given.
@@ -138,17 +121,7 @@ int main(int argc, char** argv) {
 
     // (b) The session window.
     tandrel::TTandrelForm form;
-    form.setProcessExit([](int) {});
-    tandrel::ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = home + "big/";
-    h.passive = 1;
-    form.beginSession(h, {});
-    form.resize(1000, 700);
-    form.show();
+    benchpump::openSession(form, server, home + "big/");
     tandrel::FileListView* list = form.fileList();
     if (!pumpUntil(
             [&] {

@@ -5,6 +5,7 @@
 // Usage: bench_window_files [files] [rounds]   (defaults: 1000 files of 4 KiB, 5 rounds)
 
 #include "BenchSession.h"
+#include "BenchWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
@@ -27,29 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using benchpump::Clock;
+using benchpump::pumpUntil;
+using benchpump::since;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Handles the window's events as they come, as its own wait does.
-template <class F> bool pumpUntil(F done, double limitSeconds) {
-    const auto start = Clock::now();
-    QTimer step;
-    step.setSingleShot(true);
-    while (!done()) {
-        if (since(start) > limitSeconds)
-            return false;
-        step.start(5);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 class EngineAlone : public BenchSession {
@@ -93,17 +78,7 @@ int main(int argc, char** argv) {
         std::ofstream(root / "small" / ("f" + std::to_string(i))) << std::string(4096, 'x');
 
     tandrel::TTandrelForm form;
-    form.setProcessExit([](int) {});
-    tandrel::ThostInfo h;
-    h.host = server.host();
-    h.port = server.port();
-    h.username = server.user();
-    h.password = server.password();
-    h.initialDir = home;
-    h.passive = 1;
-    form.beginSession(h, {});
-    form.resize(1000, 700);
-    form.show();
+    benchpump::openSession(form, server, home);
     if (!pumpUntil([&] { return form.engine() && form.engine()->command.isIdle(); }, 60)) {
         std::printf("the session window did not log in\n");
         return 1;
