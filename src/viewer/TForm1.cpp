@@ -110,6 +110,7 @@ void TForm1::openTimerTimer() {
         return;
     }
     ui_->Memo1->setPlainText(read.decoded.text);
+    format_ = read.decoded.format;
     // Loading itself is a change of the text; only what the user does afterwards counts.
     modified_ = false;
     showCaption();
@@ -136,7 +137,7 @@ bool TForm1::Save1Click() {
     // character and only marks line ends with the paragraph separator.
     QString text = ui_->Memo1->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    if (const auto bad = findUnencodable(text)) {
+    if (const auto bad = findUnencodable(text, format_.encoding)) {
         boxes_.error(this, QStringLiteral("Tandpeek could not save %1:\nthe character \"%2\" in "
                                           "line %3 has no single-byte form, and this file "
                                           "keeps one byte per character. Replace it and "
@@ -145,7 +146,7 @@ bool TForm1::Save1Click() {
                                .arg(bad->line));
         return false;
     }
-    const QString why = writeTextFile(documentPath_, text);
+    const QString why = writeTextFile(documentPath_, text, format_);
     if (!why.isEmpty()) {
         boxes_.error(this, QStringLiteral("Tandpeek could not save %1:\n%2\n\nThe file is as it "
                                           "was, and your changes are still here.")

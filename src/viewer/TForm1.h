@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/EditorBoxes.h"
+#include "viewer/TextFileCodec.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     QStringList arguments_;
     QString documentPath_;
+    // The loaded file's encoding and line breaks, which a save keeps.
+    TextFormat format_;
     bool modified_ = false;
     bool loaded_ = false;
     QTimer openTimer_;

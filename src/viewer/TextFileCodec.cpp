@@ -12,58 +12,117 @@ namespace {
 // is in nearly every font, unlike the control pictures, which most show as an empty box.
 constexpr char16_t kShownNul = 0xfffd;
 
+constexpr QByteArrayView kUtf8Bom("\xef\xbb\xbf");
+
+// The kind of break the file has most of; the first one met wins a tie, LF when there is none.
+LineEnd chooseLineEnd(const int (&counts)[3], const LineEnd (&metOrder)[3], int met) {
+    LineEnd chosen = LineEnd::Lf;
+    int most = 0;
+    for (int i = 0; i < met; ++i) {
+        const int count = counts[static_cast<int>(metOrder[i])];
+        if (count > most) {
+            most = count;
+            chosen = metOrder[i];
+        }
+    }
+    return chosen;
+}
+
+QString breakText(LineEnd lineEnd) {
+    switch (lineEnd) {
+    case LineEnd::CrLf:
+        return QStringLiteral("\r\n");
+    case LineEnd::Cr:
+        return QStringLiteral("\r");
+    case LineEnd::Lf:
+        break;
+    }
+    return QStringLiteral("\n");
+}
+
 } // namespace
 
 DecodedText decodeText(const QByteArray& bytes) {
     DecodedText out;
-    // Written straight into the buffer: a file may have tens of millions of bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
+    // Valid UTF-8 is what nearly every text on this platform is; the test is whether its
+    // characters give back exactly these bytes (no replacement character stood in anywhere).
+    const bool bom = bytes.startsWith(kUtf8Bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? kUtf8Bom.size() : 0);
+    QString text = QString::fromUtf8(body);
+    if (QByteArrayView(text.toUtf8()) == body) {
+        out.format.encoding = TextEncoding::Utf8;
+        out.format.byteOrderMark = bom;
+    } else {
+        text = QString::fromLatin1(bytes);
+        out.format.encoding = TextEncoding::Latin1;
+    }
+    // Breaks and NULs rewritten in place: a file may have tens of millions of characters, and
+    // the text only gets shorter.
+    int counts[3] = {0, 0, 0};
+    LineEnd metOrder[3] = {};
+    int met = 0;
+    auto note = [&](LineEnd kind) {
+        if (counts[static_cast<int>(kind)]++ == 0)
+            metOrder[met++] = kind;
+    };
     QChar* to = text.data();
-    const qsizetype n = bytes.size();
+    const QChar* from = text.constData();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r') {
-            if (i + 1 < n && bytes[i + 1] == '\n')
+        const char16_t c = from[i].unicode();
+        if (c == u'\r') {
+            if (i + 1 < n && from[i + 1] == u'\n') {
                 ++i;
+                note(LineEnd::CrLf);
+            } else {
+                note(LineEnd::Cr);
+            }
             *to++ = QLatin1Char('\n');
-        } else if (byte == 0) {
+        } else if (c == u'\n') {
+            note(LineEnd::Lf);
+            *to++ = QLatin1Char('\n');
+        } else if (c == 0) {
             out.readOnly = true;
             *to++ = QChar(kShownNul);
         } else {
-            *to++ = QChar(char16_t(byte));
+            *to++ = from[i];
         }
     }
     text.truncate(to - text.constData());
     out.text = std::move(text);
+    out.format.lineEnd = chooseLineEnd(counts, metOrder, met);
     return out;
 }
 
-std::optional<UnencodableChar> findUnencodable(const QString& text) {
+std::optional<UnencodableChar> findUnencodable(const QString& text, TextEncoding encoding) {
     int line = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\n')) {
             ++line;
-        } else if (c.unicode() > 0xff) {
+        } else if (encoding == TextEncoding::Latin1 && c.unicode() > 0xff) {
             // A character outside the first plane is two code units; name it whole.
             const qsizetype len = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             return UnencodableChar{text.mid(i, len), line};
+        } else if (encoding == TextEncoding::Utf8 && c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else
+                return UnencodableChar{QString(c), line};
         }
     }
     return std::nullopt;
 }
 
-QByteArray encodeText(const QString& text) {
-    QByteArray out(text.size() + text.count(QLatin1Char('\n')), Qt::Uninitialized);
-    char* to = out.data();
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            *to++ = '\r';
-            *to++ = '\n';
-        } else {
-            *to++ = static_cast<char>(c.unicode());
-        }
-    }
+QByteArray encodeText(const QString& text, const TextFormat& format) {
+    QString withBreaks = text;
+    if (format.lineEnd != LineEnd::Lf)
+        withBreaks.replace(QLatin1Char('\n'), breakText(format.lineEnd));
+    if (format.encoding == TextEncoding::Latin1)
+        return withBreaks.toLatin1();
+    QByteArray out = withBreaks.toUtf8();
+    if (format.byteOrderMark)
+        out.prepend(kUtf8Bom);
     return out;
 }
 
@@ -93,14 +152,14 @@ ReadResult readTextFile(const QString& path) {
     return result;
 }
 
-QString writeTextFile(const QString& path, const QString& text) {
+QString writeTextFile(const QString& path, const QString& text, const TextFormat& format) {
     QSaveFile file(path);
     // Writing in place when the folder refuses the temporary file would lose the file on a
     // full disk; better to refuse the save and keep both the file and the text.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QByteArray bytes = encodeText(text);
+    const QByteArray bytes = encodeText(text, format);
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

@@ -64,17 +64,31 @@ TEST(TextEditorWindow, OpensEditsAndSavesInPlaceKeepingEveryByte) {
     EXPECT_EQ(e.form->documentPath(), QString::fromStdString(e.file.string()));
 
     e.action("Save1")->trigger();
-    EXPECT_EQ(e.onDisk(), "caf\xe9\xa0\x80\xff\r\nsecond");
+    EXPECT_EQ(e.onDisk(), original);
 
     e.memo()->moveCursor(QTextCursor::End);
     e.type("!");
     EXPECT_TRUE(e.form->isModified());
     EXPECT_EQ(e.form->windowTitle(), "Tandpeek - notes.txt *");
     e.action("Save1")->trigger();
-    EXPECT_EQ(e.onDisk(), "caf\xe9\xa0\x80\xff\r\nsecond!");
+    EXPECT_EQ(e.onDisk(), original + "!");
     EXPECT_EQ(e.form->windowTitle(), "Tandpeek - notes.txt");
     EXPECT_TRUE(e.errors.isEmpty());
     EXPECT_FALSE(e.exitCode);
+}
+
+// A UTF-8 shell script as a Unix server keeps it: shown as UTF-8, and one typed character
+// changes one character of the file, not its line breaks.
+TEST(TextEditorWindow, UnixUtf8FileKeepsItsEncodingAndLineBreaks) {
+    const std::string original = "#!/bin/sh\necho 'Gr\xc3\xbc\xc3\x9f"
+                                 "e'\n";
+    Editor e(original);
+    EXPECT_EQ(e.memo()->toPlainText(), QStringLiteral("#!/bin/sh\necho 'Gr\u00fc\u00dfe'\n"));
+    e.memo()->moveCursor(QTextCursor::End);
+    e.type("exit 0");
+    EXPECT_TRUE(e.form->Save1Click());
+    EXPECT_EQ(e.onDisk(), original + "exit 0");
+    EXPECT_TRUE(e.errors.isEmpty());
 }
 
 TEST(TextEditorWindow, CloseQuestionAnswers) {
@@ -92,7 +106,7 @@ TEST(TextEditorWindow, CloseQuestionAnswers) {
     const Case cases[] = {
         {"unchanged ends at once", false, SaveAnswer::Cancel, Route::CloseRequest, 0, true, "a\nb",
          "Tandpeek - notes.txt"},
-        {"yes saves, then ends", true, SaveAnswer::Yes, Route::Menu, 1, true, "a\r\nbx",
+        {"yes saves, then ends", true, SaveAnswer::Yes, Route::Menu, 1, true, "a\nbx",
          "Tandpeek - notes.txt"},
         {"no ends without saving", true, SaveAnswer::No, Route::CloseRequest, 1, true, "a\nb",
          "Tandpeek - notes.txt *"},
@@ -172,15 +186,16 @@ TEST(TextEditorWindow, FailedSaveKeepsTheChangesAndTheWindow) {
     EXPECT_EQ(e.memo()->toPlainText(), "xkeep");
 }
 
+// Only a file that is not UTF-8 is read one byte per character, and keeps that.
 TEST(TextEditorWindow, CharacterWithoutAByteIsRefusedBeforeAnythingIsWritten) {
-    Editor e(std::string("price"));
+    Editor e(std::string("pr\xeex"));
     e.memo()->moveCursor(QTextCursor::End);
     e.memo()->insertPlainText(QStringLiteral(" \u20ac"));
     EXPECT_FALSE(e.form->Save1Click());
     ASSERT_EQ(e.errors.size(), 1);
     EXPECT_TRUE(e.errors[0].contains(QStringLiteral("\"\u20ac\" in line 1")))
         << e.errors[0].toStdString();
-    EXPECT_EQ(e.onDisk(), "price");
+    EXPECT_EQ(e.onDisk(), "pr\xeex");
     EXPECT_TRUE(e.form->isModified());
 }
 
