@@ -4,6 +4,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/Registry.h"
+#include "platform/sign/Ed25519Signature.h"
 #include "platform/zip/ZipExtractor.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
@@ -38,12 +39,17 @@ bool checkSwitchedOn() {
 
 struct Stopped {};
 
+// The archive can't be trusted: nothing of it is kept, and the user is told why.
+struct Unsigned {
+    std::string why;
+};
+
 } // namespace
 
 LautoUpdater::LautoUpdater(std::string installedVersion, WindowPort& notifyWindow,
-                           std::string installDir)
+                           std::string installDir, std::string signingKey)
     : installedVersion_(std::move(installedVersion)), notifyWindow_(notifyWindow),
-      installDir_(std::move(installDir)) {}
+      installDir_(std::move(installDir)), signingKey_(std::move(signingKey)) {}
 
 LautoUpdater::~LautoUpdater() {
     stop();
@@ -69,6 +75,10 @@ void LautoUpdater::run() {
         result = execute();
     } catch (const Stopped&) {
         result = Outcome::Stopped;
+    } catch (const Unsigned& e) {
+        trace("refused the archive: " + e.why);
+        notifyWindow_.post(WindowMessage(kAutoUpdateUnsigned, 0, 0, e.why));
+        result = Outcome::Failed;
     } catch (const ::platform::http::CertificateError& e) {
         trace(std::string("ended: ") + e.what());
         notifyWindow_.post(WindowMessage(kAutoUpdateRefused, 0, 0, std::string(e.what())));
@@ -109,6 +119,11 @@ LautoUpdater::Outcome LautoUpdater::execute() {
     const auto version = parseVersion(installedVersion_);
     if (!version)
         throw std::runtime_error("the installed version is unknown");
+    // Nothing could be installed, so nothing is offered.
+    if (signingKey_.empty()) {
+        trace("this build trusts no update signing key");
+        return Outcome::NoSigningKey;
+    }
 
     const ::platform::http::HttpClient http([this] { return stopRequested_.load(); });
     const std::string address = http.getText(serviceQuery(server, *version, "file"));
@@ -133,42 +148,41 @@ LautoUpdater::Outcome LautoUpdater::execute() {
         throw std::runtime_error("the announced size is not a number");
     notifyWindow_.post(WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{0, *size}));
 
-    const std::string target = installDir_ + *name;
-    {
-        // O_NOFOLLOW: a link of that name must not send the download somewhere else.
-        ::unlink(target.c_str());
-        const int fd =
-            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            throw std::runtime_error("cannot create " + target + ": " + std::strerror(errno));
-        auto lastPost = Clock::now() - kProgressStep;
-        std::int64_t lastCount = -1;
-        auto progress = [&](std::int64_t received) {
-            // Every step would flood the window with events; a few a second read the same.
-            if (Clock::now() - lastPost < kProgressStep)
-                return;
-            lastPost = Clock::now();
-            lastCount = received;
-            notifyWindow_.post(
-                WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{received, *size}));
-        };
-        try {
-            http.getToFile(address, fd, progress);
-        } catch (...) {
-            // Half an archive (or an empty one after a refused certificate) is no download.
-            ::close(fd);
-            ::unlink(target.c_str());
-            throw;
-        }
-        const off_t total = ::lseek(fd, 0, SEEK_CUR);
-        if (::close(fd) != 0)
-            throw std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
-        if (total != lastCount)
-            notifyWindow_.post(
-                WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{total, *size}));
+    // Fetched before the archive: an unsigned one is not even downloaded.
+    std::string signature;
+    try {
+        signature = http.getText(signatureAddress(address));
+    } catch (const ::platform::http::CertificateError&) {
+        throw;
+    } catch (const ::platform::http::HttpError& e) {
+        if (stopRequested_)
+            throw Stopped{};
+        throw Unsigned{"The archive has no signature (" + signatureAddress(address) +
+                       "): " + e.what()};
     }
-    if (stopRequested_)
-        throw Stopped{};
+
+    // Downloaded under a hidden name (archive names are never hidden) and given its own name
+    // only once its signature is found good: a refused archive leaves the folder as it was.
+    const std::string target = installDir_ + *name;
+    const std::string part = installDir_ + "." + *name + ".part";
+    download(http, address, part, *size);
+    try {
+        if (stopRequested_)
+            throw Stopped{};
+        ::platform::sign::verifyFile(signingKey_, part, signature);
+    } catch (const ::platform::sign::SignatureError& e) {
+        ::unlink(part.c_str());
+        throw Unsigned{e.what()};
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
+    if (::rename(part.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(part.c_str());
+        throw std::runtime_error("cannot rename " + part + ": " + std::strerror(error));
+    }
+    trace("signature of " + *name + " verified");
 
     const auto written = ::platform::zip::extractAll(target, installDir_);
     trace("unpacked " + std::to_string(written.size()) + " entries into " + installDir_);
@@ -180,6 +194,42 @@ LautoUpdater::Outcome LautoUpdater::execute() {
         throw std::runtime_error("cannot start " + program + ": " + started.error);
     trace("started " + program);
     return Outcome::Started;
+}
+
+void LautoUpdater::download(const ::platform::http::HttpClient& http, const std::string& address,
+                            const std::string& file, std::int64_t size) {
+    // O_NOFOLLOW: a link of that name must not send the download somewhere else.
+    ::unlink(file.c_str());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + file + ": " + std::strerror(errno));
+    auto lastPost = Clock::now() - kProgressStep;
+    std::int64_t lastCount = -1;
+    auto progress = [&](std::int64_t received) {
+        // Every step would flood the window with events; a few a second read the same.
+        if (Clock::now() - lastPost < kProgressStep)
+            return;
+        lastPost = Clock::now();
+        lastCount = received;
+        notifyWindow_.post(
+            WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{received, size}));
+    };
+    try {
+        http.getToFile(address, fd, progress);
+    } catch (...) {
+        // Half an archive (or an empty one after a refused certificate) is no download.
+        ::close(fd);
+        ::unlink(file.c_str());
+        throw;
+    }
+    const off_t total = ::lseek(fd, 0, SEEK_CUR);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(file.c_str());
+        throw std::runtime_error("cannot write " + file + ": " + std::strerror(error));
+    }
+    if (total != lastCount)
+        notifyWindow_.post(WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{total, size}));
 }
 
 } // namespace tandrel::launcher

@@ -1,9 +1,10 @@
 #pragma once
 // The update check's worker thread. It asks the update service whether a newer release
 // exists, asks the user through the launcher's window (never touching a widget itself),
-// downloads the archive with progress, unpacks it into the installation folder and starts the
-// program it brings. Every failure ends the run quietly (with a trace line), except a refused
-// certificate: someone may be posing as the update service, and the user is told why; stop()
+// downloads the archive with progress, checks its signature, unpacks it into the installation
+// folder and starts the program it brings. Every failure ends the run quietly (with a trace
+// line), except a refused certificate or an archive without a valid signature: someone may be
+// posing as the update service or have changed the archive, and the user is told why; stop()
 // ends a request in progress within about a second and releases an open question.
 
 #include "shared/WindowPort.h"
@@ -13,12 +14,17 @@
 #include <string>
 #include <thread>
 
+namespace platform::http {
+class HttpClient;
+}
+
 namespace tandrel::launcher {
 
 // The launcher's messages of the update check (offsets from WM_USER).
 inline constexpr int kAutoUpdateRequest = 3;  // asked: UpdateOffer, answered with bool Yes
 inline constexpr int kAutoUpdateProgress = 4; // posted: UpdateProgress
 inline constexpr int kAutoUpdateRefused = 5;  // posted: std::string, why the certificate failed
+inline constexpr int kAutoUpdateUnsigned = 6; // posted: std::string, why the signature failed
 
 struct UpdateOffer {
     std::string newVersionText;
@@ -36,7 +42,10 @@ struct UpdateProgress {
 class LautoUpdater {
 public:
     // `installDir` ends with "/". The window must outlive the thread or be shut down first.
-    LautoUpdater(std::string installedVersion, WindowPort& notifyWindow, std::string installDir);
+    // `signingKey`: the PEM public key whose signature an archive must carry ("": none is
+    // trusted, and nothing is asked or downloaded).
+    LautoUpdater(std::string installedVersion, WindowPort& notifyWindow, std::string installDir,
+                 std::string signingKey);
     ~LautoUpdater(); // stops and joins
     LautoUpdater(const LautoUpdater&) = delete;
     LautoUpdater& operator=(const LautoUpdater&) = delete;
@@ -51,6 +60,7 @@ public:
         Running,
         Disabled,
         NoServer,
+        NoSigningKey,
         NoUpdate,
         Declined,
         SystemWide,
@@ -64,10 +74,13 @@ private:
     void run();
     Outcome execute();
     bool askUser(const UpdateOffer& offer);
+    void download(const ::platform::http::HttpClient& http, const std::string& address,
+                  const std::string& file, std::int64_t size);
 
     std::string installedVersion_;
     WindowPort& notifyWindow_;
     std::string installDir_;
+    std::string signingKey_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> finished_{false};

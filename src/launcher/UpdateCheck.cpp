@@ -4,6 +4,7 @@
 #include "launcher/LautoUpdater.h"
 #include "launcher/TDownloadProgress.h"
 #include "launcher/TnewVersionForm.h"
+#include "launcher/UpdateRules.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "shared/Settings.h"
@@ -17,7 +18,8 @@ namespace tandrel::launcher {
 UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
     : QObject(parent), checkTimer_(checkTimer),
       newVersionForm_(std::make_unique<TnewVersionForm>()),
-      downloadProgress_(std::make_unique<TDownloadProgress>()), port_(this) {
+      downloadProgress_(std::make_unique<TDownloadProgress>()), port_(this),
+      signingKey_(builtInUpdateSigningKey()) {
     port_.setHandler([this](const WindowMessage& m) {
         if (m.n == kAutoUpdateRequest)
             OnWMAUTOUPDATEREQUEST(m);
@@ -25,6 +27,8 @@ UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
             OnWMAUTOUPDATEPROGRESS(m);
         else if (m.n == kAutoUpdateRefused)
             certificateRefused(m);
+        else if (m.n == kAutoUpdateUnsigned)
+            signatureRefused(m);
     });
     connect(newVersionForm_.get(), &TnewVersionForm::answered, this, [this](const QString& text) {
         if (openQuestion_)
@@ -66,7 +70,7 @@ void UpdateCheck::check(const QString& coreVersion) {
     if (folder.empty())
         return;
     worker_.reset();
-    worker_ = std::make_unique<LautoUpdater>(coreVersion.toStdString(), port_, folder);
+    worker_ = std::make_unique<LautoUpdater>(coreVersion.toStdString(), port_, folder, signingKey_);
     worker_->start();
 }
 
@@ -113,6 +117,19 @@ void UpdateCheck::certificateRefused(const WindowMessage& message) {
                              "update server's certificate could not be verified.\n\n%1\n\n"
                              "Someone may be posing as the update server, or the system's list "
                              "of trusted certificate authorities is out of date.")
+                  .arg(QString::fromStdString(why ? *why : std::string())));
+}
+
+void UpdateCheck::signatureRefused(const WindowMessage& message) {
+    if (checkTimer_)
+        checkTimer_->stop();
+    downloadProgress_->hide();
+    const auto* why = std::any_cast<std::string>(&message.payload);
+    showError(nullptr,
+              QStringLiteral("The update was not installed and nothing was unpacked: the "
+                             "update archive is not signed with the key this version of "
+                             "Tandrel trusts.\n\n%1\n\nSomeone may have changed the archive or "
+                             "be posing as the update server.")
                   .arg(QString::fromStdString(why ? *why : std::string())));
 }
 

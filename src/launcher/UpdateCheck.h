@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <string>
 
 class QTimer;
 
@@ -31,6 +32,11 @@ public:
     void OnWMAUTOUPDATEPROGRESS(const WindowMessage& message);
     // The worker refused the update server's certificate: the user is told why.
     void certificateRefused(const WindowMessage& message);
+    // The worker refused the archive for its signature: the user is told why.
+    void signatureRefused(const WindowMessage& message);
+    // The key whose signature archives must carry; the one built into the launcher unless a
+    // test gives its own.
+    void setSigningKey(std::string publicKeyPem) { signingKey_ = std::move(publicKeyPem); }
     // Stops the worker, answering an open question "no"; waits for it (about a second at most).
     void shutdown();
 
@@ -45,6 +51,7 @@ private:
     QtWindowPort port_;
     std::shared_ptr<AnswerSlot> openQuestion_;
     std::unique_ptr<LautoUpdater> worker_;
+    std::string signingKey_;
 };
 
 } // namespace tandrel::launcher

@@ -1,5 +1,7 @@
 #include "launcher/UpdateRules.h"
 
+#include "UpdateSigningKey.h"
+
 #include <charconv>
 #include <filesystem>
 #include <sys/stat.h>
@@ -37,6 +39,14 @@ bool endsWithZip(std::string_view name) {
 }
 
 } // namespace
+
+std::string signatureAddress(std::string_view archiveAddress) {
+    return std::string(archiveAddress) + ".sig";
+}
+
+std::string builtInUpdateSigningKey() {
+    return kUpdateSigningKeyPem;
+}
 
 std::optional<VersionNumbers> parseVersion(std::string_view text) {
     long parts[4];

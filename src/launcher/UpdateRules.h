@@ -34,6 +34,13 @@ std::optional<std::string> archiveFileName(std::string_view address);
 // "patch7.zip" -> "patch7": the program the archive brings, started after unpacking.
 std::string updateProgramName(std::string_view archiveName);
 
+// The archive's detached signature lies beside it: the archive's address with ".sig" added,
+// the 64 raw bytes of an Ed25519 signature over the whole archive.
+std::string signatureAddress(std::string_view archiveAddress);
+// The public key (PEM) whose signature an archive must carry, built into this launcher from
+// the CMake option TANDREL_UPDATE_SIGNING_KEY; "" when the build trusts none.
+std::string builtInUpdateSigningKey();
+
 // True when `path` is a regular, executable file (not a link) directly or deeper inside
 // `installDir` once both are resolved.
 bool isStartableProgram(const std::string& installDir, const std::string& path);

@@ -9,6 +9,7 @@
 #include "launcher/UpdateRules.h"
 #include "platform/http/HttpClient.h"
 #include "platform/registry/Registry.h"
+#include "platform/sign/Ed25519Signature.h"
 #include "shared/GlobalConsts.h"
 #include "support/QtPump.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +108,15 @@ TEST(UpdateRules, OnlyARegularExecutableInsideTheInstallationStarts) {
     EXPECT_FALSE(isStartableProgram(dir, dir + "../elsewhere"));
 }
 
+TEST(UpdateRules, TheSignatureLiesBesideTheArchiveAndTheBuiltInKeyIsEd25519OrNone) {
+    EXPECT_EQ(signatureAddress("https://h/dl/patch7.zip"), "https://h/dl/patch7.zip.sig");
+    const std::string key = builtInUpdateSigningKey();
+    EXPECT_TRUE(key.empty() || platform::sign::isEd25519PublicKey(key)) << key;
+    EXPECT_TRUE(platform::sign::isEd25519PublicKey(TestSigningKey().publicKeyPem()));
+    EXPECT_FALSE(platform::sign::isEd25519PublicKey(""));
+    EXPECT_FALSE(platform::sign::isEd25519PublicKey("-----BEGIN PUBLIC KEY-----\nAAAA\n"));
+}
+
 TEST(UpdateQuestion, ChangelogAddressEncodesTheOfferedVersion) {
     EXPECT_EQ(
         changelogAddress(QStringLiteral("https://u.example/"), QStringLiteral("1.3 beta&x=1")),
@@ -135,6 +147,7 @@ protected:
         platform::Registry reg;
         reg.writeString(tandrel::kRootKey, "InstallDir", install.string());
         checkTimer.start(60'000);
+        updates.setSigningKey(publisher.publicKeyPem());
     }
     void TearDown() override { unsetenv(platform::http::kExtraCaEnv); }
 
@@ -142,12 +155,13 @@ protected:
         server = std::make_unique<UpdateServer>(signer, hang);
         platform::Registry().writeString(tandrel::kRootKey, "updateServer", server->address());
     }
-    // An update on offer: `entries` make the archive patch7.zip.
+    // An update on offer: `entries` make the archive patch7.zip, signed with the key the
+    // launcher trusts.
     void offer(const std::vector<ZipEntry>& entries, const std::string& name = "patch7.zip") {
         const fs::path zip = top.path() / name;
         makeZip(zip, entries);
         const std::string bytes = readFile(zip);
-        server->addFile(name, bytes);
+        server->addSignedFile(name, bytes, publisher);
         server->setAnswer("file", server->address() + "/" + name);
         server->setAnswer("versionString", "1.2.1.40");
         server->setAnswer("size", std::to_string(bytes.size()));
@@ -180,6 +194,7 @@ protected:
     TempDir top;
     fs::path install = top.path() / "install";
     TestAuthority authority{"Tandrel Test CA"};
+    TestSigningKey publisher;
     std::unique_ptr<UpdateServer> server;
     QTimer checkTimer;
     UpdateCheck updates{&checkTimer};
@@ -188,6 +203,15 @@ protected:
 
 void clickYes(TnewVersionForm* f) {
     f->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+}
+
+// Every path below `dir` with the bytes of each file, hidden ones included.
+std::map<std::string, std::string> folderContents(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        out[fs::relative(entry.path(), dir).string()] =
+            entry.is_regular_file() ? readFile(entry.path()) : std::string("<folder>");
+    return out;
 }
 
 } // namespace
@@ -247,6 +271,60 @@ TEST_F(UpdateRun, AcceptedUpdateIsDownloadedUnpackedAndStarted) {
         10s);
     ASSERT_TRUE(fs::exists(install / "started.txt"));
     EXPECT_EQ(readFile(install / "started.txt"), startedLine);
+}
+
+// TLS only says which server sent the archive; its signature says who made it.
+TEST_F(UpdateRun, ArchiveWithoutTheTrustedSignatureIsRefusedAndNothingUnpacked) {
+    const TestSigningKey stranger;
+    const std::vector<ZipEntry> entries = {{"patch7", kStandIn, 0100755},
+                                           {"tandrel-core", "replaced"}};
+    const fs::path zip = top.path() / "patch7.zip";
+    makeZip(zip, entries);
+    const std::string archive = readFile(zip);
+    const struct {
+        const char* name;
+        std::optional<std::string> signature; // nullopt: none is served
+        const char* why;
+    } cases[] = {
+        {"unsigned", std::nullopt, "no signature"},
+        {"signed with another key", stranger.sign(archive), "does not match"},
+        {"signature of another archive", publisher.sign(archive + "x"), "does not match"},
+        {"cut short", publisher.sign(archive).substr(0, 32), "32 bytes instead of 64"},
+    };
+    startServer(authority);
+    // An older archive of the same name stays as it was.
+    writeFile(install / "patch7.zip", "the archive of an earlier update");
+    const auto before = folderContents(install);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList errors;
+        ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
+        offer(entries);
+        server->addFile("patch7.zip", archive);
+        if (c.signature)
+            server->addFile("patch7.zip.sig", *c.signature);
+        else
+            server->removeFile("patch7.zip.sig");
+        checkTimer.start(60'000);
+        EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+        EXPECT_TRUE(questionShown);
+        ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("nothing was unpacked")))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.why))) << errors[0].toStdString();
+        EXPECT_FALSE(updates.downloadProgress()->isVisible());
+        EXPECT_FALSE(checkTimer.isActive()); // told once per run of the launcher
+        EXPECT_EQ(folderContents(install), before);
+    }
+}
+
+TEST_F(UpdateRun, ABuildThatTrustsNoKeyOffersNothing) {
+    startServer(authority);
+    offer({{"patch7", kStandIn, 0100755}});
+    updates.setSigningKey("");
+    EXPECT_EQ(runCheck(clickYes), Outcome::NoSigningKey);
+    EXPECT_FALSE(questionShown);
+    EXPECT_TRUE(server->requests().empty());
 }
 
 TEST_F(UpdateRun, CloseBoxMeansNoAndNothingIsDownloaded) {

@@ -45,6 +45,23 @@ TestAuthority::TestAuthority(const std::string& name) {
         "-CAcreateserial -out server.pem -days 2 -extfile server.ext");
 }
 
+TestSigningKey::TestSigningKey() {
+    const std::string d = dir_.str();
+    run("cd '" + d + "' && openssl genpkey -algorithm ed25519 -out key.pem && " +
+        "openssl pkey -in key.pem -pubout -out public.pem");
+}
+
+std::string TestSigningKey::publicKeyPem() const {
+    return readFile(dir_.path() / "public.pem");
+}
+
+std::string TestSigningKey::sign(const std::string& content) const {
+    const std::string d = dir_.str();
+    writeFile(dir_.path() / "message", content);
+    run("cd '" + d + "' && openssl pkeyutl -sign -rawin -inkey key.pem -in message -out sig");
+    return readFile(dir_.path() / "sig");
+}
+
 UpdateServer::UpdateServer(const TestAuthority& authority, const std::string& hang) {
     fs::create_directories(dir_.path() / "answers");
     fs::create_directories(dir_.path() / "files");
@@ -113,6 +130,16 @@ void UpdateServer::setAnswer(const std::string& what, const std::string& body) {
 
 void UpdateServer::addFile(const std::string& name, const std::string& content) {
     writeFile(dir_.path() / "files" / name, content);
+}
+
+void UpdateServer::addSignedFile(const std::string& name, const std::string& content,
+                                 const TestSigningKey& key) {
+    addFile(name, content);
+    addFile(name + ".sig", key.sign(content));
+}
+
+void UpdateServer::removeFile(const std::string& name) {
+    fs::remove(dir_.path() / "files" / name);
 }
 
 std::vector<std::string> UpdateServer::requests() const {

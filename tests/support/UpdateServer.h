@@ -24,6 +24,19 @@ private:
     TempDir dir_;
 };
 
+// An Ed25519 key pair made at test time, the kind that signs update archives.
+class TestSigningKey {
+public:
+    TestSigningKey();
+    // The public key as the launcher is given it (PEM).
+    std::string publicKeyPem() const;
+    // The detached signature of `content`: 64 raw bytes.
+    std::string sign(const std::string& content) const;
+
+private:
+    TempDir dir_;
+};
+
 class UpdateServer {
 public:
     // `hang`: the service answers this query (what=...) only after a minute.
@@ -37,6 +50,10 @@ public:
     void setAnswer(const std::string& what, const std::string& body);
     // A file served as address() + "/" + name.
     void addFile(const std::string& name, const std::string& content);
+    // The same, with its signature by `key` beside it as name + ".sig".
+    void addSignedFile(const std::string& name, const std::string& content,
+                       const TestSigningKey& key);
+    void removeFile(const std::string& name);
     // The request paths so far, in order.
     std::vector<std::string> requests() const;
 
