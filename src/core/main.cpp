@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
     // Before the first settings write: see RegistryAnchor.h.
     const platform::RegistryAnchor anchor(platform::Registry::defaultPath());
     // Before the hand-over is read: an upload from the file manager takes the password from
-    // the host's record, which may be in the keyring.
-    const tandrel::KeyringSession keyring;
+    // the host's record, which may be in the keyring. Nothing here waits for a keyring that
+    // first asks the user to unlock it: the hand-over carries the password, and the settings'
+    // scrambled passwords move into the keyring only once the window is up.
+    const tandrel::KeyringSession keyring(tandrel::KeyringSession::Move::WhenAsked);
     tandrel::TTandrelForm form;
     tandrel::startMark("form");
     tandrel::HandOver handOver;
@@ -94,5 +96,6 @@ int main(int argc, char** argv) {
     PaintMarks paintMarks(&form, form.fileList());
     form.beginSession(handOver.info, handOver.pendingStartCommand);
     form.show();
+    keyring.moveScrambledPasswords();
     return QApplication::exec();
 }

@@ -6,7 +6,7 @@
 // is read as it is and moved into the keyring at the next start.
 //
 // The engine never talks to the keyring itself: it saves host records through HostInfo, whose
-// password goes to the keeper's own thread (the window thread) and is written there.
+// password goes to the keeper's own thread and is written there, without holding up anyone.
 
 #include <cstdint>
 #include <functional>
@@ -38,15 +38,16 @@ std::string passwordEntryName(const PasswordKey& key);
 class PasswordKeeper {
 public:
     virtual ~PasswordKeeper() = default;
-    // read, write and remove block until the keyring answered (or gave up), and are called only
-    // on the keeper's own thread.
+    // read, write and remove block until the keyring answered (or gave up); callable from any
+    // thread, they run on the keeper's own thread after everything posted before them.
     // The stored password; nullopt when there is none or the keyring did not answer.
     virtual std::optional<std::string> read(const PasswordKey& key) = 0;
     // True once the keyring confirmed that it holds `password`.
     virtual bool write(const PasswordKey& key, const std::string& password) = 0;
     // True when the entry is gone (or was never there).
     virtual bool remove(const PasswordKey& key) = 0;
-    // Runs `task` on the keeper's thread: at once when called there, else soon after.
+    // Runs `task` on the keeper's thread, after everything posted before it, without waiting
+    // for it.
     virtual void post(std::function<void()> task) = 0;
 };
 

@@ -7,6 +7,11 @@
 #include "shared/Trace.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace tandrel {
@@ -19,10 +24,50 @@ constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPa
 
 } // namespace
 
+namespace {
+
+// An unlocked keyring answers within milliseconds; a locked one only once the user answered
+// its prompt, which the session must not wait for.
+constexpr auto kKeyringPatience = std::chrono::seconds(3);
+
+// True when the keyring took the password in time. One it takes too late goes out again in the
+// same turn of the keyring's thread, before any later hand-over is written there: it is
+// nobody's saved password, and the session then finds the password scrambled in the slot.
+bool handToKeyring(const std::shared_ptr<PasswordKeeper>& keeper, const std::string& password) {
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        std::optional<bool> kept;
+        bool abandoned = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    keeper->post([keeper, answer, password] {
+        const bool kept = keeper->write(handOverPasswordKey(), password);
+        std::lock_guard guard(answer->lock);
+        if (answer->abandoned) {
+            if (kept)
+                keeper->remove(handOverPasswordKey());
+            return;
+        }
+        answer->kept = kept;
+        answer->given.notify_all();
+    });
+    std::unique_lock guard(answer->lock);
+    if (!answer->given.wait_for(guard, kKeyringPatience,
+                                [&] { return answer->kept.has_value(); })) {
+        answer->abandoned = true;
+        debugTrace("hand-over: the keyring did not answer in time");
+        return false;
+    }
+    return *answer->kept;
+}
+
+} // namespace
+
 void storePlainHandOver(const PlainHandOverValues& v) {
     bool inKeyring = false;
     if (const auto keeper = passwordKeeper(); keeper && !v.password.empty())
-        inKeyring = keeper->write(handOverPasswordKey(), v.password);
+        inKeyring = handToKeyring(keeper, v.password);
     platform::Registry reg;
     reg.transaction([&] {
         reg.createKey(kConnectKey);

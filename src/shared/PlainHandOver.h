@@ -6,8 +6,9 @@
 //
 // With a keyring the password does not go through the settings file at all: it waits in the
 // keyring's hand-over entry, "PasswordInKeyring" says so, and the session takes it out as the
-// first thing it does. Only without a keyring (or when it refused) is it scrambled into the
-// slot. Saving it for good is the session's business after the login (HostInfo).
+// first thing it does. Only without a keyring (or when it refused, or did not answer within a
+// few seconds because it waits for the user to unlock it) is it scrambled into the slot.
+// Saving it for good is the session's business after the login (HostInfo).
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ struct PlainHandOverValues {
     std::string host, port, username, password, initialDir;
 };
 
-// On the window thread (the keyring's).
+// On the window thread.
 void storePlainHandOver(const PlainHandOverValues& values);
 // Empties the slot of every kind of hand-over; never throws (a failure is traced).
 void clearStoredHandOver();

@@ -1,6 +1,7 @@
 // Saved passwords and the desktop's keyring, each test in a session of its own made by
 // private-session.sh: InKeyring.* with gnome-keyring's Secret Service on a private bus,
-// WithoutKeyring.* on a bus without one and without any bus.
+// RefusingKeyring.* with one that can't ask the user, KeyringPrompt.* with that one and with
+// one whose prompt nobody answers, WithoutKeyring.* on a bus without one and without any bus.
 #include "core/window/HandOver.h"
 #include "launcher/SessionStart.h"
 #include "launcher/SettingsActions.h"
@@ -11,17 +12,22 @@
 #include "shared/HostInfo.h"
 #include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
+#include "support/FtpServers.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QThread>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using platform::Registry;
 using testsupport::runCommand;
 
@@ -82,6 +88,7 @@ TEST(InKeyring, SavedPasswordIsReadByAnotherProcessAndNeverReachesTheSettingsFil
     tandrel::saveHostInfoToReg(ann);
     tandrel::registerAccount(ann);
     tandrel::registerAccount(bob);
+    keyring.waitForPending();
 
     EXPECT_EQ(peer("files.example"), "keyring\n"
                                      "record:Ann-pw-7f3K9q\n"
@@ -101,23 +108,23 @@ TEST(InKeyring, SavedPasswordIsReadByAnotherProcessAndNeverReachesTheSettingsFil
     }
 }
 
-TEST(InKeyring, ARecordSavedOnAnEngineThreadReachesTheKeyringThroughTheWindowThread) {
+// The keyring works on a thread of its own: neither the engine's thread nor the window's waits
+// for it, and the window need not even handle its events for the password to arrive.
+TEST(InKeyring, ARecordSavedOnAnEngineThreadReachesTheKeyringWithoutTheWindowThread) {
     testsupport::TempRegistry temp;
     const tandrel::KeyringSession keyring;
     ASSERT_TRUE(keyring.active());
     std::thread engine(
         [] { tandrel::saveHostInfoToReg(record("eng.example", 21, "fay", "Fay-pw")); });
     engine.join();
-    // The engine thread has no event loop: the write waits for the window thread's.
-    EXPECT_EQ(secretToolLookup("fay@eng.example:21"), "");
     std::string kept;
     for (int i = 0; i < 50 && kept.empty(); ++i) {
-        QCoreApplication::processEvents();
         kept = secretToolLookup("fay@eng.example:21");
         if (kept.empty())
             QThread::msleep(100);
     }
     EXPECT_EQ(kept, "Fay-pw");
+    keyring.waitForPending();
     EXPECT_EQ(Registry().readString(kConnect + "\\eng.example", "password"), "");
 }
 
@@ -156,6 +163,7 @@ TEST(InKeyring, LinkFilesKeepTheScrambledPasswordAndForgettingEmptiesTheKeyring)
     const tandrel::KeyringSession keyring;
     ASSERT_TRUE(keyring.active());
     tandrel::saveHostInfoToReg(record("link.example", 990, "eve", "Eve-pw-3"));
+    keyring.waitForPending();
 
     const fs::path file = temp.dir() / "site.tlk";
     ASSERT_EQ(tandrel::launcher::writeSiteLinkFile(QString::fromStdString(file.string()),
@@ -193,7 +201,8 @@ TEST(InKeyring, ATypedPasswordGoesToTheSessionThroughTheKeyringNotTheSettingsFil
     ASSERT_FALSE(h.halt) << h.haltReason;
     EXPECT_EQ(h.info.username, "ann");
     EXPECT_EQ(h.info.password, typed);
-    // Taken out of the keyring at once.
+    // Taken out of the keyring at once (the login does not wait for that).
+    keyring.waitForPending();
     EXPECT_EQ(secretToolLookup("session@hand-over:0"), "");
     EXPECT_EQ(reg.readString(kConnect, "PasswordInKeyring"), "");
 }
@@ -209,6 +218,7 @@ TEST(RefusingKeyring, PasswordsStayScrambledInTheSettings) {
     const tandrel::KeyringSession keyring;
     ASSERT_TRUE(keyring.active());
     tandrel::saveHostInfoToReg(record("new.example", 21, "ann", "Ann-new-pw"));
+    keyring.waitForPending();
 
     Registry reg;
     EXPECT_EQ(reg.readString(kConnect + "\\new.example", "password"),
@@ -217,6 +227,73 @@ TEST(RefusingKeyring, PasswordsStayScrambledInTheSettings) {
               tandrel::scrambleText("Cy-old-pw"));
     EXPECT_EQ(peer("new.example"), "keyring\nrecord:Ann-new-pw\n");
     EXPECT_EQ(peer("old.example"), "keyring\nrecord:Cy-old-pw\n");
+}
+
+// The keyring can keep nothing before the user answered its prompt (to unlock it, or to make
+// it), and the user has not. A session the launcher starts logs in with the password the
+// hand-over carries and shows its window at once; the passwords saved before the keyring was
+// there move into it in the background.
+TEST(KeyringPrompt, ASessionLogsInAndShowsItsWindowWithoutWaitingForTheKeyring) {
+    testsupport::TempRegistry temp;
+    temp.seed({{"connection_timeout", 5}});
+    testsupport::PyFtpServer server;
+    {
+        Registry reg;
+        writeScrambledRecord(reg, "old.example", "21", "cy", "Cy-old-pw");
+        // The hand-over as the launcher leaves it when the keyring did not take the password.
+        reg.writeString(kConnect, "Host", tandrel::scrambleText(server.host()));
+        reg.writeString(kConnect, "Port", tandrel::scrambleText(std::to_string(server.port())));
+        reg.writeString(kConnect, "Username", tandrel::scrambleText(server.user()));
+        reg.writeString(kConnect, "Password", tandrel::scrambleText(server.password()));
+        reg.writeString(kConnect, "InitialDir", tandrel::scrambleText("/"));
+    }
+    testsupport::TempDir work;
+    const std::string marks = work.str() + "/marks.txt";
+    const std::string pidFile = work.str() + "/pid";
+    const auto begin = std::chrono::steady_clock::now();
+    runCommand("TANDREL_START_MARKS=1 TANDREL_NO_MODAL=1 " +
+               testsupport::programPath("tandrel-core") + " START >/dev/null 2>" + marks +
+               " & echo $! >" + pidFile);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    bool loggedIn = false, shown = false;
+    while (!(loggedIn && shown) && std::chrono::steady_clock::now() - begin < 15s) {
+        std::this_thread::sleep_for(50ms);
+        loggedIn = server.log().find("logged in") != std::string::npos;
+        shown = testsupport::readFile(marks).find("start-mark window-painted") != std::string::npos;
+    }
+    const auto took = std::chrono::steady_clock::now() - begin;
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(loggedIn) << server.log();
+    EXPECT_TRUE(shown) << testsupport::readFile(marks);
+    // An unanswered prompt holds a keyring call for about 25 s.
+    EXPECT_LT(took, 10s);
+    // The hand-over was taken, and the password saved before stays where it was.
+    Registry reg;
+    EXPECT_EQ(reg.readString(kConnect, "Password"), "");
+    EXPECT_EQ(reg.readString(kConnect + "\\old.example", "password"),
+              tandrel::scrambleText("Cy-old-pw"));
+}
+
+// The connect dialog's typed password goes to the session through the slot when the keyring
+// does not take it within moments; the launcher does not wait for the prompt either.
+TEST(KeyringPrompt, TheLauncherHandsATypedPasswordOverWithoutWaitingForTheKeyring) {
+    testsupport::TempRegistry temp;
+    const tandrel::KeyringSession keyring;
+    ASSERT_TRUE(keyring.active());
+    const std::string typed = "Typed-pw-8Wq";
+    const auto begin = std::chrono::steady_clock::now();
+    tandrel::launcher::writePlainHandOver({QStringLiteral("files.example"), QStringLiteral("21"),
+                                           QStringLiteral("ann"), QString::fromStdString(typed),
+                                           QStringLiteral("/pub")});
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+    Registry reg;
+    EXPECT_EQ(reg.readString(kConnect, "Password"), tandrel::scrambleText(typed));
+    EXPECT_EQ(reg.readString(kConnect, "PasswordInKeyring"), "");
+    const tandrel::HandOver h = tandrel::readHandOver(reg);
+    ASSERT_FALSE(h.halt) << h.haltReason;
+    EXPECT_EQ(h.info.password, typed);
 }
 
 // Run twice: on a bus without a Secret Service, and with no bus at all.

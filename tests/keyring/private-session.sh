@@ -6,6 +6,8 @@
 #   private-session.sh locked   CMD...   a private session bus whose Secret Service starts on
 #                                        demand but has no keyring it could unlock without
 #                                        asking, and no screen to ask on: every call fails
+#   private-session.sh unanswered CMD... the same, but the keyring's prompt comes up and nobody
+#                                        answers it: a call that needs the keyring waits
 #   private-session.sh bare-bus CMD...   a private session bus that knows no Secret Service
 #                                        (nothing can be started on demand either)
 #   private-session.sh no-bus   CMD...   no session bus at all
@@ -32,6 +34,15 @@ keyring)
         exec "$@"' sh "$@"
     ;;
 locked)
+    dbus-run-session -- "$@"
+    ;;
+unanswered)
+    # The user's own service folder comes first on a session bus: the keyring's prompter
+    # becomes one that never shows up.
+    mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+    printf '[D-BUS Service]\nName=org.gnome.keyring.SystemPrompter\nExec=%s\n' \
+        "$here/unanswered-prompter.sh" \
+        >"$XDG_DATA_HOME/dbus-1/services/org.gnome.keyring.SystemPrompter.service"
     dbus-run-session -- "$@"
     ;;
 bare-bus)

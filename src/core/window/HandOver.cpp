@@ -150,8 +150,9 @@ HandOver fromPlain(platform::Registry& reg) {
         const auto keeper = passwordKeeper();
         if (password && password->empty() && keeper)
             password = keeper->read(handOverPasswordKey()).value_or(std::string());
+        // The login need not wait for that.
         if (keeper)
-            keeper->remove(handOverPasswordKey());
+            keeper->post([keeper] { keeper->remove(handOverPasswordKey()); });
     }
     if (!host || !portText || !user || !password || !dir)
         return halted(std::move(h), "hand-over value is not scrambled text", kInitError);
