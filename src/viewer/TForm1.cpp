@@ -138,12 +138,16 @@ bool TForm1::Save1Click() {
     QString text = ui_->Memo1->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (const auto bad = findUnencodable(text, format_.encoding)) {
+        const QString why = format_.encoding == TextEncoding::Latin1
+                                ? QStringLiteral("has no single-byte form, and this file keeps "
+                                                 "one byte per character")
+                                : QStringLiteral("is half of a character and can't be written "
+                                                 "as UTF-8");
         boxes_.error(this, QStringLiteral("Tandpeek could not save %1:\nthe character \"%2\" in "
-                                          "line %3 has no single-byte form, and this file "
-                                          "keeps one byte per character. Replace it and "
-                                          "save again.")
+                                          "line %3 %4. Replace it and save again.")
                                .arg(quoted(documentPath_), bad->character)
-                               .arg(bad->line));
+                               .arg(bad->line)
+                               .arg(why));
         return false;
     }
     const QString why = writeTextFile(documentPath_, text, format_);
