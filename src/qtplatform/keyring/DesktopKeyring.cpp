@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -166,7 +167,12 @@ private:
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
             }
-            task();
+            // One task that fails must not stop the ones after it.
+            try {
+                task();
+            } catch (const std::exception& e) {
+                debugTrace(std::string("keyring task: ") + e.what());
+            }
         }
         draining_ = false;
     }
