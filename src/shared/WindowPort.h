@@ -167,6 +167,8 @@ struct TtransferProgress {
 struct FxpRelay {
     int n = 0;
     std::intptr_t wParam = 0;
+    // MsgFxpCompleted with 1: what failed, for the partner's window to say too.
+    std::string text;
 };
 // MsgFxpWindUpdate (posted): a copy of the master's progress values.
 struct FxpProgress {

@@ -231,7 +231,7 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
 TEST_F(DragDropSession, SessionItemsAreTakenFromOtherSessionsOnly) {
     auto items = [](qint64 pid) {
         auto d = std::make_unique<QMimeData>();
-        d->setData(core::kSessionItemsMime, core::encodeSessionItems({pid, "/a.txt>"}));
+        d->setData(core::kSessionItemsMime, core::encodeSessionItems({pid, "/a.txt>", {}}));
         return d;
     };
     auto own = items(getpid());

@@ -120,8 +120,8 @@ bool exitedOrZombie(qint64 pid) {
     return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
 }
 
-// A real session program: it answers at its process id, acknowledges what it is sent, sends
-// back what a drop asks of it, and its death is noticed within moments.
+// A real session program: it answers at its process id, acknowledges what it is sent, starts no
+// copy for a drop that no drag of its own made, and its death is noticed within moments.
 TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     testsupport::TempRegistry temp;
     testsupport::TempDir work;
@@ -140,12 +140,12 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     SessionEndpoint mine(idA);
     ASSERT_TRUE(mine.listen());
     Inbox in(mine);
-    // Its items were dropped here: it takes the lead and asks us to be its partner.
+    // A process that claims its items were dropped here, with or without a token, is heard
+    // but not followed: the session does not ask it to be the partner of a copy.
     EXPECT_TRUE(mine.send(core.pid(), PeerMessage{MsgFxpItemsDropped, 0, 0, 0, "/a.txt>"}));
-    ASSERT_TRUE(pumpUntil([&] { return !in.messages.empty(); }, 10s));
-    EXPECT_EQ(in.messages[0].n, MsgFxpInitHost);
-    EXPECT_EQ(in.messages[0].wParam, core.pid());
-    EXPECT_EQ(in.messages[0].sender, core.pid());
+    EXPECT_TRUE(mine.send(core.pid(), PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
+                                                  "0123456789abcdef0123456789abcdef\n/a.txt>"}));
+    EXPECT_FALSE(pumpUntil([&] { return !in.messages.empty(); }, 2s));
 
     const qint64 pid = core.pid();
     core.kill();

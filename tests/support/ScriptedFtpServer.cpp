@@ -45,6 +45,13 @@ void ScriptedFtpServer::handle(const std::string& verb, Handler handler) {
     handlers_[verb] = std::move(handler);
 }
 
+void ScriptedFtpServer::advertise(const std::string& host,
+                                  std::function<void(std::uint16_t port)> opened) {
+    std::lock_guard guard(lock_);
+    advertised_ = host;
+    opened_ = std::move(opened);
+}
+
 std::map<std::string, std::string> ScriptedFtpServer::stored() const {
     std::lock_guard guard(lock_);
     return stored_;
@@ -142,7 +149,19 @@ void ScriptedFtpServer::serve() {
                 if (verb == "PASV") {
                     passive = std::make_unique<platform::net::TcpListener>("127.0.0.1", 0);
                     const auto p = passive->port();
-                    client.writeLine("227 Entering Passive Mode (127,0,0,1," +
+                    std::string host;
+                    std::function<void(std::uint16_t)> opened;
+                    {
+                        std::lock_guard guard(lock_);
+                        host = advertised_;
+                        opened = opened_;
+                    }
+                    if (opened)
+                        opened(p);
+                    for (char& c : host)
+                        if (c == '.')
+                            c = ',';
+                    client.writeLine("227 Entering Passive Mode (" + host + "," +
                                      std::to_string(p / 256) + "," + std::to_string(p % 256) +
                                      ").");
                     return;

@@ -45,6 +45,9 @@ public:
     void handle(const std::string& verb, Handler handler);
     // STOR and APPE are taken by default: the data is kept by name and answered with 226.
     std::map<std::string, std::string> stored() const;
+    // PASV names `host` instead of the address it listens on (a server that lies about where
+    // its data port is); `opened` is told each port it listens on, before the reply goes out.
+    void advertise(const std::string& host, std::function<void(std::uint16_t port)> opened = {});
 
 private:
     void serve();
@@ -57,6 +60,8 @@ private:
     std::map<std::string, std::string> data_;
     std::map<std::string, Handler> handlers_;
     std::map<std::string, std::string> stored_;
+    std::string advertised_ = "127.0.0.1";
+    std::function<void(std::uint16_t)> opened_;
     std::vector<std::string> received_;
 };
 

@@ -63,11 +63,11 @@ std::optional<PasvAddress> DataChannel::setupPASV() {
     if (line.size() > 2 && line.compare(0, 3, "227") == 0) {
         if (auto address = parsePasvReply(line)) {
             debugTrace("Using passive port: " + std::to_string(address->port));
-            // The reply's address is only trusted when it is the server we talk to: a server
-            // (or a NAT in between) must not send us to another host. On an IPv6 control
-            // connection the IPv4 form can never match, and the peer is the right host too.
+            // The reply's address is only trusted when it is the server we talk to. On an
+            // IPv6 control connection the IPv4 form can never match, and the peer is the
+            // right host too.
             const std::string peer = ctx_.control.peerAddress();
-            if (address->host != peer) {
+            if (!namesControlPeer(*address, peer)) {
                 debugTrace("PASV named " + address->host + "; connecting to the control peer " +
                            peer + " instead");
                 address->host = peer;

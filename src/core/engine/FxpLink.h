@@ -20,6 +20,9 @@ struct FxpLink {
     std::atomic<int> answer{-1};
     // The partner went away or ended the copy: every wait for it ends, the copy fails.
     std::atomic<bool> partnerGone{false};
+    // Slave: the master is done with the file this side is storing (it went on to the next
+    // one or ended the copy), so the target server's final reply is due now.
+    std::atomic<bool> sourceFinished{false};
     // Slave: the target server did not take a file whole; the copy ends as failed here even when
     // the source server sent every byte.
     std::atomic<bool> storeFailed{false};

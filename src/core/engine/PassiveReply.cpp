@@ -39,6 +39,10 @@ std::optional<PasvAddress> parsePasvReply(const std::string& line) {
     return a;
 }
 
+bool namesControlPeer(const PasvAddress& address, const std::string& peer) {
+    return !peer.empty() && address.host == peer;
+}
+
 std::optional<std::uint16_t> parseEpsvReply(const std::string& line) {
     const std::size_t open = line.find('(');
     if (open == std::string::npos || open + 5 > line.size())

@@ -14,6 +14,10 @@ struct PasvAddress {
 };
 // The address inside the parentheses of a 227 reply; nullopt when it has no six numbers 0..255.
 std::optional<PasvAddress> parsePasvReply(const std::string& line);
+// Whether the address a 227 reply named is the host of the control connection (`peer`): the
+// only host a data connection for that server may go to. A server, or a NAT in between, must
+// not send a data connection to another host.
+bool namesControlPeer(const PasvAddress& address, const std::string& peer);
 // The port of a 229 reply, "(|||6446|)" with any one delimiter (RFC 2428); nullopt when the
 // parentheses do not hold that form or the port is not 1..65535.
 std::optional<std::uint16_t> parseEpsvReply(const std::string& line);

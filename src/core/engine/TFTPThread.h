@@ -131,7 +131,7 @@ private:
     void fxpMaster(const std::string& arg);
     void fxpSlave(const std::string&);
     bool fxpWait(const std::atomic<int>& value, int limitMs);
-    void fxpRelay(int n, std::intptr_t wParam);
+    void fxpRelay(int n, std::intptr_t wParam, std::string text = {});
     // Remote files open in local programs (TFTPEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);

@@ -11,11 +11,32 @@
 
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <utility>
 
 namespace tandrel {
+
+namespace {
+
+// A drop ends a drag within moments; a token older than this is not taken.
+constexpr qint64 kOfferLifeMs = 2 * 60 * 1000;
+constexpr std::size_t kOffersKept = 8;
+// What the other session says failed is shown as one short line.
+constexpr qsizetype kReasonChars = 300;
+
+QString reasonLine(const QByteArray& data) {
+    QString text = QString::fromUtf8(data.left(kReasonChars));
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = ' ';
+    return text;
+}
+
+} // namespace
 
 FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
     wind_ = new TFXPTransferWind(&form);
@@ -27,6 +48,34 @@ FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
     placer_ = new QTimer(this);
     placer_->setInterval(5);
     connect(placer_, &QTimer::timeout, this, &FxpSession::placePending);
+    finisher_ = new QTimer(this);
+    finisher_->setInterval(10);
+    connect(finisher_, &QTimer::timeout, this, &FxpSession::finishWhenIdle);
+}
+
+QByteArray FxpSession::offerDrag(const std::string& dragList) {
+    std::erase_if(offers_, [](const Offer& o) { return o.age.hasExpired(kOfferLifeMs); });
+    if (offers_.size() >= kOffersKept)
+        offers_.erase(offers_.begin());
+    quint64 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    Offer offer;
+    offer.token = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    offer.dragList = dragList;
+    offer.age.start();
+    offers_.push_back(offer);
+    return offer.token;
+}
+
+bool FxpSession::takeOffer(const QByteArray& token, const std::string& dragList) {
+    const auto it = std::find_if(offers_.begin(), offers_.end(), [&](const Offer& o) {
+        return !token.isEmpty() && o.token == token && o.dragList == dragList &&
+               !o.age.hasExpired(kOfferLifeMs);
+    });
+    if (it == offers_.end())
+        return false;
+    offers_.erase(it);
+    return true;
 }
 
 void FxpSession::placeWhenIdle(std::string command) {
@@ -82,14 +131,16 @@ void FxpSession::line(const QString& text, bool red) {
     form_.messagePane()->appendLine(text, red ? QColor(Qt::red) : QColor(Qt::black));
 }
 
-bool FxpSession::postToPartner(int n, qint64 wParam) {
-    if (endpoint_ && partner_ && endpoint_->post(partner_, PeerMessage{n, wParam, 0, 0, {}}))
+bool FxpSession::postToPartner(int n, qint64 wParam, const std::string& text) {
+    if (endpoint_ && partner_ &&
+        endpoint_->post(partner_, PeerMessage{n, wParam, 0, 0, QByteArray::fromStdString(text)}))
         return true;
     partnerLost();
     return false;
 }
 
-void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
+void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
+                                  const std::string& dragList) {
     // Items dropped on their own window go nowhere.
     if (!endpoint_ || source == id_)
         return;
@@ -97,8 +148,8 @@ void FxpSession::itemsDroppedHere(qint64 source, const std::string& dragList) {
         line("A server to server transfer is already running in this session.", true);
         return;
     }
-    if (!endpoint_->post(
-            source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0, QByteArray::fromStdString(dragList)}))
+    if (!endpoint_->post(source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
+                                             token + '\n' + QByteArray::fromStdString(dragList)}))
         line("The session the items came from cannot be reached.", true);
 }
 
@@ -110,19 +161,12 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
         debugTrace("FxpSession: drop ignored, a copy is running or the session has ended");
         return;
     }
-    // The drag list names the items by their paths; the copy names them from the folder the
-    // session is in.
-    const std::string base = engine->currentPath();
-    std::vector<std::string> names;
-    for (const std::string& path : splitCommandItems(dragList).items) {
-        if (path.size() > base.size() && path.compare(0, base.size(), base) == 0)
-            names.push_back(path.substr(base.size()));
-        else
-            names.push_back(path.substr(path.rfind('/') + 1));
-    }
-    if (names.empty())
+    // The drag list names the items by their paths, wherever they are (the list's folder, the
+    // tree's folder, search results); the copy works out where each one goes.
+    const std::vector<std::string> paths = splitCommandItems(dragList).items;
+    if (paths.empty())
         return;
-    names_ = joinCommandItems(names);
+    names_ = joinCommandItems(paths);
     partner_ = partner;
     role_ = Role::Master;
     line("Server to server transfer initiated! Entering Master-mode...");
@@ -136,9 +180,17 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
 void FxpSession::onPeerMessage(const PeerMessage& m) {
     TFTPThread* engine = form_.engine();
     switch (m.n) {
-    case MsgFxpItemsDropped:
-        startMaster(m.sender, m.data.toStdString());
+    case MsgFxpItemsDropped: {
+        const qsizetype cut = m.data.indexOf('\n');
+        const QByteArray token = cut < 0 ? QByteArray() : m.data.left(cut);
+        const std::string dragList = m.data.mid(cut + 1).toStdString();
+        if (cut < 0 || !takeOffer(token, dragList)) {
+            debugTrace("FxpSession: a copy not asked for by a drag of this window was refused");
+            break;
+        }
+        startMaster(m.sender, dragList);
         break;
+    }
     case MsgFxpInitHost: // OnFXP_INIT_HOST: we are the slave
         if (role_ != Role::None) {
             debugTrace("FxpSession: second partner refused");
@@ -169,6 +221,8 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp.self = id_;
         engine->fxp.partner = m.wParam;
         engine->fxp.partnerGone = false;
+        // The master has finished the file before this one, if one is still being stored.
+        engine->fxp.sourceFinished = true;
         placeWhenIdle("FXPS");
         break;
     case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
@@ -187,9 +241,12 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         if (m.sender != partner_)
             break;
         // A slave still waiting on its server stops now.
-        if (engine && m.wParam == 1)
-            engine->fxp.partnerGone = true;
-        completed(m.wParam == 1);
+        if (engine) {
+            engine->fxp.sourceFinished = true;
+            if (m.wParam == 1)
+                engine->fxp.partnerGone = true;
+        }
+        completed(m.wParam == 1, m.wParam == 1 ? reasonLine(m.data) : QString());
         break;
     default:
         break;
@@ -215,20 +272,44 @@ bool FxpSession::handle(const WindowMessage& m) {
         return true;
     case MsgFxpToPartner:
         if (const auto* r = std::any_cast<FxpRelay>(&m.payload))
-            postToPartner(r->n, r->wParam);
+            postToPartner(r->n, r->wParam, r->text);
         return true;
     default:
         return false;
     }
 }
 
-void FxpSession::completed(bool failed) {
+void FxpSession::completed(bool failed, const QString& why) {
     if (role_ == Role::None)
         return;
+    if (failed && !why.isEmpty())
+        line(why, true);
+    // The copy is over: a file the master asked for after all is not stored.
+    pending_.clear();
+    if (role_ == Role::Slave) {
+        // The slave's engine may still be storing the last file; the copy is over when it has
+        // stored or given it up.
+        finishFailed_ = finishFailed_ || failed;
+        finishWhenIdle();
+        if (role_ != Role::None)
+            finisher_->start();
+        return;
+    }
+    role_ = Role::None;
+    enableWindow(true);
+    if (failed)
+        line("Server to server mode completed unsuccessfully.", true);
+    else
+        line("Server to server mode completed successfully.");
+}
+
+void FxpSession::finishWhenIdle() {
+    TFTPThread* e = form_.engine();
+    if (e && !e->ended && !e->command.isIdle())
+        return;
+    finisher_->stop();
     // The master hears only the source server; a file the target refused fails the copy here.
-    if (role_ == Role::Slave)
-        if (TFTPThread* e = form_.engine(); e && e->fxp.storeFailed)
-            failed = true;
+    const bool failed = std::exchange(finishFailed_, false) || (e && e->fxp.storeFailed);
     role_ = Role::None;
     enableWindow(true);
     if (failed)

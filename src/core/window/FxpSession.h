@@ -7,14 +7,18 @@
 //
 // On this desktop the drop target learns where the items came from, not the other way round:
 // the target tells the source over the endpoint, and the source then starts the copy as its
-// own drag would have.
+// own drag would have. The target passes on the drag's token with it; the source starts a copy
+// only of a drag it made itself, lately, and only once.
 
 #include "shared/WindowPort.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <deque>
 #include <string>
+#include <vector>
 
 class QTimer;
 
@@ -43,8 +47,10 @@ public:
     // Whether the session window takes input; false from the hand-shake to the end of a copy.
     bool windowEnabled() const;
 
+    // Source side: a drag of `dragList` starts; returns the token it carries.
+    QByteArray offerDrag(const std::string& dragList);
     // Target side: items of the session `source` were dropped on this window.
-    void itemsDroppedHere(qint64 source, const std::string& dragList);
+    void itemsDroppedHere(qint64 source, const QByteArray& token, const std::string& dragList);
     // Source side: this session's items (the drag list) were dropped on session `partner`.
     void startMaster(qint64 partner, const std::string& dragList);
 
@@ -54,13 +60,18 @@ public:
 private:
     void onPeerMessage(const PeerMessage& m);
     void onPeerGone(qint64 peer);
-    void completed(bool failed);
+    // Source side: whether `token` and `dragList` are those of a drag this window offered; a
+    // token is good for one copy.
+    bool takeOffer(const QByteArray& token, const std::string& dragList);
+    void completed(bool failed, const QString& why = {});
+    // The slave's window ends the copy once its engine has ended the file it stores.
+    void finishWhenIdle();
     void line(const QString& text, bool red = false);
     // The window's own controls only: the progress window, the overwrite question and the
     // error boxes are its children and must still take the user's answer.
     void enableWindow(bool on);
     void partnerLost();
-    bool postToPartner(int n, qint64 wParam);
+    bool postToPartner(int n, qint64 wParam, const std::string& text = {});
     // Hands a command to the engine as soon as it is idle, without waiting for it here: the
     // messages of the copy arrive while the engine works, and a handler that waited would hold
     // up every message behind it.
@@ -76,6 +87,14 @@ private:
     std::string names_; // the master's "FXPM" argument
     std::deque<std::string> pending_;
     QTimer* placer_ = nullptr;
+    struct Offer {
+        QByteArray token;
+        std::string dragList;
+        QElapsedTimer age;
+    };
+    std::vector<Offer> offers_;
+    QTimer* finisher_ = nullptr;
+    bool finishFailed_ = false;
 };
 
 } // namespace tandrel

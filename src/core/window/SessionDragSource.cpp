@@ -150,9 +150,10 @@ void SessionDragSource::runDrag(const std::string& dragList, const std::string& 
     debugTrace("Drag started: " + dragList);
     auto folder = std::make_shared<QString>();
     auto* data = new dnd::DragOutMimeData(QByteArray::fromStdString(firstName), folder);
+    const QByteArray token = hooks_.offerDrag ? hooks_.offerDrag(dragList) : QByteArray();
     data->setData(core::kSessionItemsMime,
                   core::encodeSessionItems(
-                      {static_cast<qint64>(getpid()), QByteArray::fromStdString(dragList)}));
+                      {static_cast<qint64>(getpid()), QByteArray::fromStdString(dragList), token}));
     auto* drag = new QDrag(window_);
     drag->setMimeData(data);
     // What is dragged shows at the pointer: a folder for the tree's folder, else a file.

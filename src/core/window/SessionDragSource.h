@@ -36,6 +36,8 @@ public:
         // Saves the message pane to the log of unknown targets; returns the file's path.
         std::function<QString()> saveLog;
         std::function<QString(QWidget* parent)> pickFolder;
+        // The token that lets the session the drag ends on start a copy of `dragList`.
+        std::function<QByteArray(const std::string& dragList)> offerDrag;
     };
     SessionDragSource(QWidget* window, FileListView* list, FolderTree* tree, Hooks hooks);
 

@@ -4,6 +4,7 @@
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
+#include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionDragSource.h"
 #include "core/window/SessionDropTarget.h"
@@ -39,6 +40,7 @@ void TTandrelForm::buildDragAndDrop() {
         return QFileDialog::getExistingDirectory(parent, "Download to", QDir::homePath(),
                                                  QFileDialog::ShowDirsOnly);
     };
+    out.offerDrag = [this](const std::string& list) { return fxp_->offerDrag(list); };
     drag_ = new SessionDragSource(this, list_, tree_, std::move(out));
 
     SessionDropTarget::Hooks in;

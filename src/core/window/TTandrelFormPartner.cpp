@@ -6,7 +6,7 @@
 namespace tandrel {
 
 void TTandrelForm::sessionItemsDropped(const core::SessionItemsDrag& drag) {
-    fxp_->itemsDroppedHere(drag.sourcePid, drag.dragList.toStdString());
+    fxp_->itemsDroppedHere(drag.sourcePid, drag.token, drag.dragList.toStdString());
 }
 
 } // namespace tandrel
