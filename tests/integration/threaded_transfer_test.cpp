@@ -354,9 +354,10 @@ TEST_F(ThreadedTransfer, WorkersLogInByTheirOwnRulesNotTheSessionSettings) {
     run("DWTH" + joinCommandItems({"/f.bin"}, local.str()));
     ASSERT_TRUE(waitUntilEnded(1, 60s));
     EXPECT_EQ(outcomes()[JobOutcome::NotConnected], 1);
-    EXPECT_EQ(countOf(server.log(), "failed login."),
-              kQuickRetries.loginRounds * TMotherThread::kMaxLoginFailures)
-        << server.log();
+    // The server writes its line just after its reply.
+    const int rounds = kQuickRetries.loginRounds * TMotherThread::kMaxLoginFailures;
+    window.waitFor([&] { return countOf(server.log(), "failed login.") >= rounds; }, 5s);
+    EXPECT_EQ(countOf(server.log(), "failed login."), rounds) << server.log();
 }
 
 // One folder the server will not make costs only the files that belong in it (and below it);
