@@ -316,7 +316,8 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
                                                QString::fromStdString(local.str()), "DWTH")));
     TForm3* threads = form.transferWindows()->threadWindow();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
-    EXPECT_EQ(threads->threadsLabel()->text(), "2");
+    // It comes up as the files are handed over, perhaps before the workers have taken any.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return threads->threadsLabel()->text() == "2"; }));
     EXPECT_EQ(threads->serverLabel()->text(), "127.0.0.1");
     EXPECT_EQ(threads->listView()->topLevelItemCount(), 4);
     EXPECT_EQ(threads->listView()->topLevelItem(3)->text(3), "Queued");

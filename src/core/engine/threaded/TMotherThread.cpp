@@ -246,9 +246,9 @@ void TMotherThread::rebuildSnapshot(std::int64_t now) {
     for (const auto& w : workers_) {
         // A worker handed a file it has not yet picked up already has it: the file is neither
         // queued any more nor to be left out of what remains.
-        const bool idle = w->ready_ && !w->jobAssigned_;
-        if (!w->online_ && idle)
+        if (!w->online_ && !w->jobAssigned_)
             continue;
+        const bool idle = w->ready_ && !w->jobAssigned_;
         WorkerRow row;
         row.worker = w->index_;
         if (idle)
