@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,16 @@ QStringList menuTexts(QMenu* menu) {
     return texts;
 }
 
+// Every file below `root`, hidden ones too, by relative path in order.
+std::vector<std::string> filesBelow(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files.push_back(fs::relative(e.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 int rowNamed(QTreeWidget* list, const QString& name) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == name)
@@ -89,7 +100,10 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     writeFile(root / "a.txt", "remote a\n");
     writeFile(root / "d/b.txt", "remote b, newer\n");
     testsupport::TempDir local;
+    // Files only here, as a home folder holds them: never proposed, never uploaded.
     writeFile(local.path() / "mine.txt", "only here\n");
+    writeFile(local.path() / ".ssh/id_ed25519", "private key\n");
+    writeFile(local.path() / "d/mine_too.txt", "only here as well\n");
     writeFile(local.path() / "d/b.txt", "old b\n");
     fs::last_write_time(local.path() / "d/b.txt",
                         fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
@@ -123,14 +137,12 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     EXPECT_EQ(readLastSyncFolder(server.host()), local.str() + "/");
     EXPECT_EQ(wizard->step2()->subheading()->text(), "Directory comparsion");
     QTreeWidget* list = s3->listView();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    const int a = rowNamed(list, "a.txt"), b = rowNamed(list, "b.txt"),
-              mine = rowNamed(list, "mine.txt");
-    ASSERT_TRUE(a >= 0 && b >= 0 && mine >= 0);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const int a = rowNamed(list, "a.txt"), b = rowNamed(list, "b.txt");
+    ASSERT_TRUE(a >= 0 && b >= 0);
     EXPECT_EQ(list->topLevelItem(a)->text(1), "Remote");
     EXPECT_EQ(list->topLevelItem(b)->text(1), "Remote");
     EXPECT_EQ(list->topLevelItem(b)->text(2), "/d/");
-    EXPECT_EQ(list->topLevelItem(mine)->text(1), "Local");
 
     list->topLevelItem(a)->setSelected(true);
     EXPECT_EQ(menuTexts(s3->popupMenu()), QStringList{"Don't syncronize"});
@@ -146,16 +158,16 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     ASSERT_TRUE(pumpUntil([&] { return s5->isVisible(); }));
     EXPECT_FALSE(wizard->step4()->isVisible());
     QTreeWidget* results = s5->listView();
-    ASSERT_EQ(results->topLevelItemCount(), 3);
+    ASSERT_EQ(results->topLevelItemCount(), 2);
     EXPECT_EQ(results->topLevelItem(a)->text(1), "Remote");
     EXPECT_EQ(results->topLevelItem(a)->text(2), "Sucess");
     EXPECT_EQ(results->topLevelItem(b)->text(1), "None");
     EXPECT_EQ(results->topLevelItem(b)->text(2), "Skipped.");
-    EXPECT_EQ(results->topLevelItem(mine)->text(2), "Sucess");
     EXPECT_EQ(s5->closeButton()->text(), "Close");
     EXPECT_EQ(readFile(local.path() / "a.txt"), "remote a\n");
-    EXPECT_EQ(readFile(root / "mine.txt"), "only here\n");
     EXPECT_EQ(readFile(local.path() / "d/b.txt"), "old b\n");
+    // The server holds what it held before and nothing of what is only here.
+    EXPECT_EQ(filesBelow(root), (std::vector<std::string>{"a.txt", "d/b.txt"}));
 
     s5->closeButton()->click();
     EXPECT_FALSE(wizard->active());

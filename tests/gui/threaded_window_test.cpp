@@ -157,6 +157,41 @@ TEST_F(ThreadForm, LabelsAndRowsComeFromTheSnapshot) {
     EXPECT_EQ(form->threadsLabel()->text(), "0");
 }
 
+// Idle workers stay connected for a while after the last file: they have nothing left to
+// move, and the window says that the batch is done.
+TEST_F(ThreadForm, IdleWorkersAreNothingLeftAndAFinishedBatchSaysSo) {
+    const WorkerRow idle{1, "Idle for 3...", "", ThreadJob::Download, 0, 0, 0, 0, 0};
+    ThreadSnapshot s;
+    s.workers = {idle,
+                 {0, "Transferring...", "/pub/big.iso", ThreadJob::Download, 50, 0, 1000, 2000, 4}};
+    s.queued = {{7, "/pub/a.txt", ThreadJob::Download, 300}};
+    s.completedBytes = 500;
+    s.completedFiles = 1;
+    s.batchStartTick = tickCount();
+    form->showSnapshot(s);
+    EXPECT_EQ(form->remainingLabel()->text().toStdString(), formatSize(1300) + " (2 files)");
+    EXPECT_NE(form->bottomLine()->text(), kBatchDone);
+
+    const struct {
+        std::int64_t failed;
+        const char* bottom;
+    } cases[] = {{0, kBatchDone}, {1, "Finished: 1 of 4 files did not complete."}};
+    for (const auto& c : cases) {
+        ThreadSnapshot done;
+        done.workers = {idle, idle};
+        done.completedBytes = 5000;
+        done.completedFiles = 4;
+        done.failedFiles = c.failed;
+        done.batchStartTick = tickCount() - 2000;
+        done.batchDone = true;
+        form->showSnapshot(done);
+        EXPECT_EQ(form->remainingLabel()->text().toStdString(), formatSize(0) + " (0 files)");
+        EXPECT_EQ(form->bottomLine()->text(), c.bottom);
+        EXPECT_EQ(form->progressBar()->value(), 100);
+        EXPECT_EQ(form->threadsLabel()->text(), "2");
+    }
+}
+
 TEST_F(ThreadForm, CancelAsksTheRightQuestionAndGivesItsOrder) {
     struct Case {
         const char* what;
@@ -281,7 +316,8 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
                                                QString::fromStdString(local.str()), "DWTH")));
     TForm3* threads = form.transferWindows()->threadWindow();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
-    EXPECT_EQ(threads->threadsLabel()->text(), "2");
+    // It comes up as the files are handed over, perhaps before the workers have taken any.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return threads->threadsLabel()->text() == "2"; }));
     EXPECT_EQ(threads->serverLabel()->text(), "127.0.0.1");
     EXPECT_EQ(threads->listView()->topLevelItemCount(), 4);
     EXPECT_EQ(threads->listView()->topLevelItem(3)->text(3), "Queued");

@@ -1,5 +1,6 @@
 // The engine connecting and logging in to real servers on 127.0.0.1, with a recording window.
 #include "platform/net/TcpListener.h"
+#include "platform/registry/Registry.h"
 #include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@ using namespace tandrel;
 using testsupport::PyFtpOptions;
 using testsupport::PyFtpServer;
 using testsupport::RecordingWindowPort;
+using testsupport::writeFile;
 using Line = RecordingWindowPort::Line;
 using namespace std::chrono_literals;
 
@@ -259,6 +261,40 @@ TEST_F(EngineLogin, IdleEnginePlacesTheKeepAliveItself) {
     for (int i = 0; i < 20; ++i)
         run("XYZW");
     EXPECT_EQ(window.countLine("Internal error: Unknown command: XYZW"), 20);
+}
+
+// A keep-alive setting missing from the tree takes its default; the session stays logged in.
+TEST_F(EngineLogin, AMissingKeepAliveSettingFallsBackToItsDefault) {
+    const struct {
+        std::vector<const char*> missing;
+        bool keepAlivesFlow; // NoopInterval is 1 while it is there
+    } cases[] = {
+        {{"NoopStyle"}, true},
+        {{"NoopInterval"}, false},
+        {{"NoopStyle", "NoopInterval"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing.size() == 2 ? "both" : c.missing[0]);
+        setting("NoopInterval", 1);
+        platform::Registry reg(temp.file());
+        for (const char* name : c.missing)
+            reg.deleteValue(kRootKey, name);
+        window.clear();
+        PyFtpServer server;
+        useServer(server);
+        ASSERT_TRUE(start()) << server.log();
+        writeFile(server.root().path() / "sub/x.txt", "x");
+        run("CWD /sub/");
+        EXPECT_TRUE(engine->connected);
+        EXPECT_FALSE(engine->ended);
+        EXPECT_EQ(engine->currentPath(), "/sub/");
+        if (c.keepAlivesFlow) {
+            EXPECT_TRUE(window.waitFor([&] { return window.countLine("NOOP: NOOP") >= 2; }, 10s));
+        }
+        engine->quitRequested = true;
+        engine->join();
+        setting("NoopStyle", 0);
+    }
 }
 
 TEST_F(EngineLogin, VsftpdPlainLogin) {

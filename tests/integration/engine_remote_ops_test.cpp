@@ -3,6 +3,7 @@
 // servers.
 #include "core/engine/CommandArgs.h"
 #include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
 
 #include <filesystem>
 #include <map>
@@ -237,6 +238,47 @@ TEST_F(EngineRemoteOps, ALinkInATreeIsDeletedAndNeverFollowed) {
         EXPECT_EQ(window.countLine("2 files and 1 folder deleted."), 1);
         stopEngine();
     }
+}
+
+// Some servers list a link to a folder as a folder. Where the server says it really is (PWD
+// after CWD) tells: a folder outside the tree being deleted is never listed or emptied.
+TEST_F(EngineRemoteOps, ATreeDeleteNeverEntersAFolderThatIsReallyElsewhere) {
+    // Where each folder really is. The server's thread is the only one to touch `cwd`, and the
+    // server stops before either goes.
+    const std::map<std::string, std::string> real = {
+        {"/", "/"}, {"/tree/", "/tree"}, {"/tree/sub/", "/tree/sub"}, {"/tree/link/", "/keep"}};
+    std::string cwd = "/";
+    testsupport::ScriptedFtpServer server;
+    server.data("LIST /tree/", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 link\r\n"
+                               "drwxr-xr-x 2 u g 4096 Jan 12 10:30 sub\r\n"
+                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 plain.txt\r\n");
+    server.data("LIST /tree/sub/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 inner.txt\r\n");
+    server.data("LIST /tree/link/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 precious.txt\r\n");
+    server.handle("CWD", [&](testsupport::ScriptedFtpServer::Conn& c, const std::string& line) {
+        cwd = line.substr(4);
+        if (cwd.back() != '/')
+            cwd += '/';
+        c.control.writeLine("250 Changed.");
+    });
+    server.handle("PWD", [&](testsupport::ScriptedFtpServer::Conn& c, const std::string&) {
+        const auto it = real.find(cwd);
+        c.control.writeLine("257 \"" + (it == real.end() ? cwd : it->second) + "\" is current.");
+    });
+    server.reply("DELE", "250 Deleted.");
+    server.reply("RMD", "550 Directory not empty.");
+    useScripted(server.port(), 1);
+    ASSERT_TRUE(start());
+    run("DELE" + joinCommandItems({"D/tree"}));
+    std::vector<std::string> deletes;
+    for (const auto& line : server.received()) {
+        if (line.rfind("DELE ", 0) == 0 || line.rfind("RMD ", 0) == 0)
+            deletes.push_back(line);
+        EXPECT_EQ(line.find("precious"), std::string::npos) << line;
+    }
+    EXPECT_EQ(deletes, (std::vector<std::string>{"DELE /tree/sub/inner.txt", "RMD /tree/sub",
+                                                 "DELE /tree/plain.txt", "RMD /tree"}));
+    EXPECT_EQ(window.countLine("Skipping folder: /tree/link/ (leads outside /tree/)"), 1);
+    stopEngine();
 }
 
 TEST_F(EngineRemoteOps, AFolderThatCannotBeEnteredGoesWhenItIsEmpty) {

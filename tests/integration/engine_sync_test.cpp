@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace tandrel;
@@ -146,6 +147,7 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
     const std::vector<std::string> all = {"same.txt",         "remote_newer.txt", "local_newer.txt",
                                           "larger_local.txt", "remote_only.txt",  "nested"};
     std::vector<SyncItem> items = compare(all, local);
+    // The remote side leads: files that are only here are never proposed.
     const std::map<std::string, SyncAction> want = {
         {"remote_newer.txt", SyncAction::Download},
         {"local_newer.txt", SyncAction::Upload},
@@ -153,16 +155,16 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
         {"remote_only.txt", SyncAction::Download},
         {"nested/deep/remote_deep.bin", SyncAction::Download},
         {"nested/both.txt", SyncAction::Download},
-        {"local_only.txt", SyncAction::Upload},
-        {"nested/local_nested.txt", SyncAction::Upload},
-        {"localdir/inner/x.bin", SyncAction::Upload},
     };
     EXPECT_EQ(actions(items, base), want);
+    std::map<std::string, fs::file_time_type> localTimes;
+    for (const char* rel : {"local_newer.txt", "larger_local.txt"})
+        localTimes[rel] = fs::last_write_time(local / rel);
     EXPECT_EQ(window.count(MsgSyncOnCompare) > 0, true);
 
     for (auto& item : items) {
         if (GetParam().direction == Direction::AllRemote)
-            item.action = item.remoteExists ? SyncAction::Download : SyncAction::Upload;
+            item.action = SyncAction::Download;
         else if (GetParam().direction == Direction::AllLocal)
             item.action = item.localExists ? SyncAction::Upload : SyncAction::Download;
     }
@@ -177,7 +179,13 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
     EXPECT_EQ(engine->currentPath(), base);
 
     const Tree remoteAfter = readTree(remote);
-    const Tree localAfter = readTree(local);
+    Tree localAfter = readTree(local);
+    // What is only here stays only here, untouched.
+    for (const char* rel : {"local_only.txt", "nested/local_nested.txt", "localdir/inner/x.bin"}) {
+        EXPECT_EQ(remoteAfter.count(rel), 0u) << rel;
+        EXPECT_EQ(localAfter[rel], localBefore.at(rel)) << rel;
+        localAfter.erase(rel);
+    }
     EXPECT_EQ(remoteAfter, localAfter);
     EXPECT_EQ(localAfter.count("link_to_outside.txt"), 0u);
     EXPECT_FALSE(fs::exists(remote / "link_to_outside.txt"));
@@ -190,7 +198,26 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
         EXPECT_EQ(remoteAfter.at("local_newer.txt"), localBefore.at("local_newer.txt"));
     }
 
-    EXPECT_TRUE(compare(all, local).empty());
+    // An upload never changes the local file, not even its time.
+    for (const auto& [rel, time] : localTimes) {
+        if (GetParam().direction != Direction::AllRemote) {
+            EXPECT_EQ(fs::last_write_time(local / rel), time) << rel;
+        }
+    }
+
+    // vsftpd cannot be told a file's time (no MFMT): what went up now looks newer there, and
+    // the next run offers to bring the same bytes back once; after that both sides agree.
+    std::vector<SyncItem> again = compare(all, local);
+    for (const auto& item : again) {
+        const std::string rel = item.remoteFolder.substr(base.size()) + item.name;
+        EXPECT_TRUE(GetParam().vsftpd) << rel;
+        EXPECT_EQ(item.action, SyncAction::Download) << rel;
+        EXPECT_EQ(readFile(remote / rel), readFile(local / rel)) << rel;
+    }
+    if (!again.empty()) {
+        run(syncCommand(again));
+        EXPECT_TRUE(compare(all, local).empty());
+    }
     engine->quitRequested = true;
     engine->join();
 }
@@ -275,6 +302,73 @@ TEST_F(SyncFixture, HostileNamesNeverLeaveTheLocalFolder) {
         EXPECT_EQ(window.countLine(std::string("Skipping unsafe name: ") + name), 1) << name;
     for (const auto& line : server.received())
         EXPECT_EQ(line.find(".."), std::string::npos) << line;
+}
+
+// The upload goes through a temporary name where the server allows it. A server whose rename
+// will not replace a file, or that refuses the temporary name, gets the file under its own name;
+// without MFMT the server keeps its own time and the local file is left exactly as it was.
+TEST_F(SyncFixture, AnUploadLandsWhereRenamesCannotReplaceAndTheLocalFileStaysAsItWas) {
+    const std::int64_t t0 = baseTime();
+    struct Case {
+        const char* what;
+        bool scripted; // the scripted server refuses names that start with a dot
+    } cases[] = {{"RNTO refused, no MFMT", false}, {"temporary name refused", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.clear();
+        TempDir local;
+        put(local.path(), "doc.txt", "new local text\n", t0 + 600);
+        const auto localTime = fs::last_write_time(local.path() / "doc.txt");
+        PyFtpOptions options;
+        options.refuse = {"RNTO"};
+        options.hideFeatures = {"MFMT"};
+        std::unique_ptr<PyFtpServer> py;
+        std::mutex storedLock; // what the scripted server stored, by name
+        std::map<std::string, std::string> stored;
+        testsupport::ScriptedFtpServer scripted;
+        if (c.scripted) {
+            scripted.data("LIST /", "-rw-r--r-- 1 u g 3 Jan 12 10:30 doc.txt\r\n");
+            scripted.reply("DELE", "550 No such file.");
+            scripted.handle(
+                "STOR", [&](testsupport::ScriptedFtpServer::Conn& conn, const std::string& line) {
+                    if (line.rfind("STOR .", 0) == 0) {
+                        conn.control.writeLine("553 Names starting with a dot are not allowed.");
+                        return;
+                    }
+                    conn.control.writeLine("150 Send it.");
+                    auto data = conn.openData();
+                    std::string bytes;
+                    data.receiveTo([&](const char* b, std::size_t n) { bytes.append(b, n); });
+                    std::lock_guard guard(storedLock);
+                    stored[line.substr(5)] = bytes;
+                    conn.control.writeLine("226 Stored.");
+                });
+            useScripted(scripted.port(), 1);
+        } else {
+            py = std::make_unique<PyFtpServer>(options);
+            put(py->root().path(), "doc.txt", "old", t0);
+            useServer(*py);
+        }
+        ASSERT_TRUE(start());
+        const std::vector<SyncItem> items = compare({"doc.txt"}, local.path());
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(items[0].action, SyncAction::Upload);
+        run(syncCommand(items));
+        const auto results = window.messages(MsgSyncOnTransfer);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].lParam, SyncSucceeded)
+            << std::any_cast<std::string>(results[0].payload);
+        if (c.scripted) {
+            std::lock_guard guard(storedLock);
+            EXPECT_EQ(stored, (Tree{{"doc.txt", "new local text\n"}}));
+        } else {
+            EXPECT_EQ(readTree(py->root().path()), (Tree{{"doc.txt", "new local text\n"}}));
+        }
+        EXPECT_EQ(fs::last_write_time(local.path() / "doc.txt"), localTime);
+        EXPECT_EQ(readTree(local.path()), (Tree{{"doc.txt", "new local text\n"}}));
+        engine->quitRequested = true;
+        engine->join();
+    }
 }
 
 // A folder the server will not let us into is named and left out; its listing is never taken

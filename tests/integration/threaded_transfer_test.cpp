@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -69,6 +71,15 @@ protected:
             zc::setMode(zc::Mode::Always);
     }
     std::shared_ptr<TMotherThread> pool() { return engine->transferPool(); }
+    // The workers' own pauses are 10 and 30 seconds; the logic is the same with short ones.
+    static constexpr LoginRetries kQuickRetries{3, std::chrono::milliseconds(100), 3,
+                                                std::chrono::milliseconds(100)};
+    bool start() {
+        if (!EngineFixture::start())
+            return false;
+        engine->setPoolRetries(kQuickRetries);
+        return true;
+    }
 
     // Waits until the pool has ended `files` files and is idle again.
     bool waitUntilEnded(std::size_t files, std::chrono::seconds limit = 120s) {
@@ -322,6 +333,105 @@ TEST_F(ThreadedTransfer, WorkersThatCannotLogInDropTheirFilesAndNothingHangs) {
     EXPECT_TRUE(fs::is_empty(local.path()));
     // The session itself is not counted as failing: its record is its own.
     EXPECT_EQ(hostInt("127.0.0.1", "FailedLogins"), 0);
+}
+
+// A worker connects and logs in by the pool's own rules, not the session's settings: three
+// rounds of USER and PASS before it gives the file back.
+TEST_F(ThreadedTransfer, WorkersLogInByTheirOwnRulesNotTheSessionSettings) {
+    EXPECT_EQ(kWorkerLoginRetries.connectAttempts, 3);
+    EXPECT_EQ(kWorkerLoginRetries.connectDelay, 10s);
+    EXPECT_EQ(kWorkerLoginRetries.loginRounds, 3);
+    EXPECT_EQ(kWorkerLoginRetries.loginDelay, 30s);
+    PyFtpServer server;
+    writeFile(server.root().path() / "f.bin", "x");
+    setting("ThreadCount", 1);
+    setting("login_attempts", 1);
+    setting("connection_attempts", 1);
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    record.update([](ThostInfo& h) { h.password = "wrong"; });
+    TempDir local;
+    run("DWTH" + joinCommandItems({"/f.bin"}, local.str()));
+    ASSERT_TRUE(waitUntilEnded(1, 60s));
+    EXPECT_EQ(outcomes()[JobOutcome::NotConnected], 1);
+    // The server writes its line just after its reply.
+    const int rounds = kQuickRetries.loginRounds * TMotherThread::kMaxLoginFailures;
+    window.waitFor([&] { return countOf(server.log(), "failed login.") >= rounds; }, 5s);
+    EXPECT_EQ(countOf(server.log(), "failed login."), rounds) << server.log();
+}
+
+// One folder the server will not make costs only the files that belong in it (and below it);
+// the rest of the upload goes.
+TEST_F(ThreadedTransfer, AFolderTheServerWillNotMakeSkipsOnlyItsOwnFiles) {
+    PyFtpOptions o;
+    o.refuse = {"MKD"};
+    PyFtpServer server(o);
+    fs::create_directories(server.root().path() / "tree/ok");
+    TempDir local;
+    writeFile(local.path() / "top.txt", "top");
+    writeFile(local.path() / "tree/ok/1.txt", "one");
+    writeFile(local.path() / "tree/new/2.txt", "two");
+    writeFile(local.path() / "tree/new/deeper/3.txt", "three");
+    setting("ThreadCount", 2);
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    run("UPTH" +
+        joinCommandItems({(local.path() / "top.txt").string(), (local.path() / "tree").string()}));
+    ASSERT_TRUE(waitUntilEnded(2)) << server.log();
+    EXPECT_EQ(outcomes()[JobOutcome::Completed], 2);
+    EXPECT_EQ(readFile(server.root().path() / "top.txt"), "top");
+    EXPECT_EQ(readFile(server.root().path() / "tree/ok/1.txt"), "one");
+    EXPECT_FALSE(fs::exists(server.root().path() / "tree/new"));
+    const auto lines = window.paneLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         testsupport::RecordingWindowPort::Line{
+                             "Can't create remote folder /tree/new/: skipping the 2 file(s) in it.",
+                             PaneColor::Red}),
+              1);
+    EXPECT_EQ(window.countLine("Can't create remote directories, no permission, aborting."), 0);
+}
+
+// The window comes up as soon as the files are handed to the pool, and says when the last one
+// has ended while idle workers stay connected (the window hides only once they have gone).
+TEST_F(ThreadedTransfer, TheWindowShowsAtTheStartAndSaysWhenTheBatchIsDone) {
+    PyFtpServer server;
+    for (int i = 0; i < 4; ++i)
+        writeFile(server.root().path() / ("f" + std::to_string(i) + ".bin"), "small");
+    setting("ThreadCount", 2);
+    setting("ThreadIdleTimeout", 60);
+    std::mutex lock;
+    std::optional<std::chrono::steady_clock::time_point> shown;
+    window.onMessage = [&](const WindowMessage& m) {
+        std::lock_guard guard(lock);
+        if (m.n == MsgThreadTransferVisibility && m.wParam == 1 && !shown)
+            shown = std::chrono::steady_clock::now();
+    };
+    useServer(server);
+    ASSERT_TRUE(start()) << server.log();
+    TempDir local;
+    const auto handedOver = std::chrono::steady_clock::now();
+    run("DWTH" + joinCommandItems({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"}, local.str()));
+    ASSERT_TRUE(waitUntilEnded(4));
+    {
+        std::lock_guard guard(lock);
+        ASSERT_TRUE(shown.has_value());
+        // At once, not with the first of the once-a-second refreshes.
+        EXPECT_LT(*shown - handedOver, 500ms);
+    }
+    ASSERT_TRUE(window.waitFor([&] { return pool()->snapshot().batchDone; }, 500ms));
+    const ThreadSnapshot done = pool()->snapshot();
+    EXPECT_EQ(done.completedFiles, 4);
+    EXPECT_TRUE(done.queued.empty());
+    EXPECT_FALSE(done.workers.empty()); // still connected, idle
+    for (const auto& w : done.workers)
+        EXPECT_EQ(w.jobId, 0u);
+    const auto visibility = window.messages(MsgThreadTransferVisibility);
+    EXPECT_EQ(std::count_if(visibility.begin(), visibility.end(),
+                            [](const WindowMessage& m) { return m.wParam == 0; }),
+              0);
+    engine->quitRequested = true;
+    engine->join();
+    window.onMessage = nullptr;
 }
 
 // A listing with names that would leave the target folder: they are skipped before any worker

@@ -20,7 +20,8 @@ TEST(SyncCompare, NewerMinuteThenLargerSizeWins) {
         SyncAction want;
     } cases[] = {
         {"only remote", facts(0, none, false), facts(5, 100), SyncAction::Download},
-        {"only local", facts(5, 100), facts(0, none, false), SyncAction::Upload},
+        // The remote side leads: a local file alone is never uploaded.
+        {"only local", facts(5, 100), facts(0, none, false), SyncAction::None},
         {"remote newer", facts(9, 100), facts(5, 101), SyncAction::Download},
         {"local newer", facts(5, 102), facts(9, 101), SyncAction::Upload},
         {"same minute, same size", facts(5, 100), facts(5, 100), SyncAction::None},

@@ -10,10 +10,12 @@
 #include "core/engine/ServerCapabilities.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform::tls {
@@ -28,6 +30,15 @@ class Reporter;
 // Whether a login counts in the host record (failed and successful logins, saved): the
 // session's own do; a worker of the transfer pool logging in beside it does not.
 enum class LoginRecord { Counted, Uncounted };
+
+// How often a login tries to connect and to log in, and how long it waits in between. The
+// session takes them from the settings; a worker of the transfer pool has fixed ones.
+struct LoginRetries {
+    int connectAttempts = 3;
+    std::chrono::milliseconds connectDelay{10000};
+    int loginRounds = 3;
+    std::chrono::milliseconds loginDelay{30000};
+};
 
 // A CR or LF in a command line would end it early and let the rest reach the server as a
 // command of its own.
@@ -112,6 +123,8 @@ public:
     // the host record and saves it. `quit` ends the attempts early.
     bool login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                LoginRecord record = LoginRecord::Counted);
+    // Fixed attempts and pauses for every later login instead of the settings'.
+    void setFixedRetries(const LoginRetries& retries) { fixedRetries_ = retries; }
     std::string systemType() const { return systemType_; }
 
     // True while the control connection runs under TLS; safe from any thread.
@@ -147,6 +160,7 @@ private:
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
     std::function<bool()> interrupt_;
+    std::optional<LoginRetries> fixedRetries_;
     ServerCapabilities caps_;
     bool mlsdRefused_ = false;
     bool epsvRefused_ = false;

@@ -25,9 +25,14 @@ namespace {
 constexpr int kGreetingReadMs = 5000;
 
 // In small steps, so that closing the window during the pause is not held up.
-void pause(std::int32_t seconds, const std::atomic<bool>& quit) {
-    for (std::int64_t end = nowMs() + seconds * 1000LL; nowMs() < end && !quit;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+void pause(std::chrono::milliseconds delay, const std::atomic<bool>& quit) {
+    for (std::int64_t end = nowMs() + delay.count(); nowMs() < end && !quit;)
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min<std::int64_t>(50, end - nowMs())));
+}
+
+std::string waitingText(std::chrono::milliseconds delay) {
+    return "Waiting " + std::to_string((delay.count() + 999) / 1000) + " seconds to try again...";
 }
 
 void countFailure(HostRecord& host) {
@@ -94,8 +99,12 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
 
 bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
                                             const std::atomic<bool>& quit, bool counted) {
-    const std::int32_t attempts = std::max<std::int32_t>(1, getConnectionAttempts());
-    const std::int32_t retry = std::max<std::int32_t>(0, getRetryTimeout());
+    const std::int32_t attempts = fixedRetries_
+                                      ? fixedRetries_->connectAttempts
+                                      : std::max<std::int32_t>(1, getConnectionAttempts());
+    const std::chrono::milliseconds retry =
+        fixedRetries_ ? fixedRetries_->connectDelay
+                      : std::chrono::seconds(std::max<std::int32_t>(0, getRetryTimeout()));
     const int timeout = replyTimeoutMs_;
     // The greeting is waited for in 5-second reads, as many as fit in the connection time-out.
     const int greetingReads = std::max(1, timeout / kGreetingReadMs);
@@ -145,8 +154,7 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
             countFailure(host);
         if (a != attempts) {
             report.status("Waiting...", "", name);
-            report.message("Waiting " + std::to_string(retry) + " seconds to try again...",
-                           PaneColor::Black);
+            report.message(waitingText(retry), PaneColor::Black);
             pause(retry, quit);
         }
     }
@@ -233,8 +241,11 @@ void ControlConnection::protectData(Reporter& report) {
 
 bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                               bool counted) {
-    const std::int32_t logins = std::max<std::int32_t>(1, getLoginAttempts());
-    const std::int32_t delay = std::max<std::int32_t>(0, getLoginRetryDelay());
+    const std::int32_t logins =
+        fixedRetries_ ? fixedRetries_->loginRounds : std::max<std::int32_t>(1, getLoginAttempts());
+    const std::chrono::milliseconds delay =
+        fixedRetries_ ? fixedRetries_->loginDelay
+                      : std::chrono::seconds(std::max<std::int32_t>(0, getLoginRetryDelay()));
     for (std::int32_t failed = 0;;) {
         report.message("Login attempt " + std::to_string(failed + 1) + " of " +
                            std::to_string(logins) + "...",
@@ -272,8 +283,7 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
         if (++failed >= logins || quit)
             return false;
         if (refusedLogin) {
-            report.message("Waiting " + std::to_string(delay) + " seconds to try again...",
-                           PaneColor::Black);
+            report.message(waitingText(delay), PaneColor::Black);
             pause(delay, quit);
         }
     }

@@ -4,6 +4,20 @@
 
 namespace tandrel {
 
+namespace {
+
+std::int64_t readOr(const char* name, std::int32_t (*read)(), std::int64_t fallback) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        debugTrace(std::string(name) + " unreadable, using " + std::to_string(fallback) + ": " +
+                   e.what());
+        return fallback;
+    }
+}
+
+} // namespace
+
 void KeepAlive::load() {
     debugTrace("getNoopList");
     std::vector<KeepAliveCommand> list;
@@ -12,8 +26,9 @@ void KeepAlive::load() {
     } catch (const std::exception& e) {
         debugTrace(std::string("getNoopList: ") + e.what());
     }
-    setList(std::move(list), getNoopStyle());
-    interval_ = getNoopInterval();
+    // A value someone deleted from the tree must not end a session that is logged in.
+    setList(std::move(list), static_cast<int>(readOr("NoopStyle", getNoopStyle, kDefaultStyle)));
+    interval_ = readOr("NoopInterval", getNoopInterval, kDefaultIntervalSeconds);
 }
 
 void KeepAlive::setList(std::vector<KeepAliveCommand> list, int style) {

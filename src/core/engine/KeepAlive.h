@@ -13,8 +13,13 @@ namespace tandrel {
 
 class KeepAlive {
 public:
+    // What a new user's settings hold; used when a value is missing from the tree.
+    static constexpr int kDefaultStyle = 0;
+    static constexpr std::int64_t kDefaultIntervalSeconds = 60;
+
     // Reads the list, NoopStyle and NoopInterval from the settings. A list that can't be read
-    // counts as empty: the session itself must not fail over its keep-alive.
+    // counts as empty, a missing setting as its default: the session itself must not fail
+    // over its keep-alive.
     void load();
     void setList(std::vector<KeepAliveCommand> list, int style);
 
@@ -22,13 +27,14 @@ public:
     std::string next();
 
     std::int64_t intervalSeconds() const { return interval_; }
+    int style() const { return style_; }
     void setIntervalSeconds(std::int64_t seconds) { interval_ = seconds; }
 
 private:
     std::vector<KeepAliveCommand> list_;
-    int style_ = 0; // 0: random by weight; otherwise in turn
+    int style_ = kDefaultStyle; // 0: random by weight; otherwise in turn
     std::size_t rotation_ = 0;
-    std::int64_t interval_ = 60;
+    std::int64_t interval_ = kDefaultIntervalSeconds;
     std::mt19937 random_{std::random_device{}()};
 };
 

@@ -85,6 +85,11 @@ std::shared_ptr<TMotherThread> TFTPThread::transferPool() const {
     return pool_;
 }
 
+void TFTPThread::setPoolRetries(const LoginRetries& retries) {
+    std::lock_guard guard(stateLock_);
+    poolRetries_ = retries;
+}
+
 // Made at the first threaded transfer, not at login: a session that never uses the pool
 // starts no threads for it. It is kept across reconnects.
 std::shared_ptr<TMotherThread> TFTPThread::startPool() {
@@ -96,7 +101,7 @@ std::shared_ptr<TMotherThread> TFTPThread::startPool() {
         } catch (const std::exception& e) {
             debugTrace(std::string("ThreadCount unreadable: ") + e.what());
         }
-        pool_ = std::make_shared<TMotherThread>(host_.get(), window_, count);
+        pool_ = std::make_shared<TMotherThread>(host_.get(), window_, count, poolRetries_);
         pool_->start();
     }
     return pool_;

@@ -77,6 +77,8 @@ public:
 
     // The pool of threaded transfers; null until the session's first threaded transfer.
     std::shared_ptr<TMotherThread> transferPool() const;
+    // For tests: the pool, when it starts, uses these instead of its workers' fixed pauses.
+    void setPoolRetries(const LoginRetries& retries);
 
     // The window's hidden items; the engine skips them in transfers.
     void setHiddenItems(HiddenItems items);
@@ -171,7 +173,8 @@ private:
     mutable std::mutex stateLock_;
     std::string systemType_;
     ServerCapabilities caps_;
-    std::shared_ptr<TMotherThread> pool_; // guarded by stateLock_
+    std::shared_ptr<TMotherThread> pool_;            // guarded by stateLock_
+    LoginRetries poolRetries_ = kWorkerLoginRetries; // guarded by stateLock_
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
     mutable std::mutex searchLock_;

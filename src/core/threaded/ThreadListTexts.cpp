@@ -23,7 +23,10 @@ ThreadFormTexts threadFormTexts(const ThreadSnapshot& s, const std::string& host
     std::int64_t done = s.completedBytes;
     std::int64_t total = s.completedBytes;
     std::int64_t speed = 0;
+    std::int64_t moving = 0; // workers with a file in hand; an idle one has nothing left
     for (const auto& w : s.workers) {
+        if (w.jobId != 0)
+            ++moving;
         done += w.bytesDone;
         total += w.size;
         speed += w.speed;
@@ -46,11 +49,19 @@ ThreadFormTexts threadFormTexts(const ThreadSnapshot& s, const std::string& host
     if (s.failedFiles > 0)
         t.transferred.insert(t.transferred.size() - 1,
                              ", " + std::to_string(s.failedFiles) + " did not complete");
-    t.remaining = formatSize(total - done) +
-                  filesText(static_cast<std::int64_t>(s.queued.size() + s.workers.size()));
+    t.remaining =
+        formatSize(total - done) + filesText(static_cast<std::int64_t>(s.queued.size()) + moving);
     t.speed = formatSpeed(static_cast<double>(speed));
     t.percent = total > 0 ? static_cast<int>((done * 100 + total / 2) / total) : 0;
-    t.timeLeft = formatTimeLeft(done, total, s.batchStartTick, now);
+    // Idle workers stay connected for a while in case more files come; the window stays up
+    // with them, and must not look as if it were still waiting for something.
+    if (!s.batchDone)
+        t.timeLeft = formatTimeLeft(done, total, s.batchStartTick, now);
+    else if (s.failedFiles == 0)
+        t.timeLeft = kBatchDone;
+    else
+        t.timeLeft = "Finished: " + std::to_string(s.failedFiles) + " of " +
+                     std::to_string(s.completedFiles) + " files did not complete.";
     return t;
 }
 

@@ -22,6 +22,9 @@ struct ThreadFormTexts {
     std::vector<ThreadListRow> rows; // the connected workers first, then the queued files
 };
 
+// The bottom line once every file of the batch has arrived.
+inline constexpr const char* kBatchDone = "All files transferred.";
+
 ThreadFormTexts threadFormTexts(const ThreadSnapshot& s, const std::string& host, Tick now);
 
 // The files that a selection of list rows names, for cancelling them.

@@ -9,6 +9,16 @@
 
 namespace tandrel {
 
+namespace {
+
+// `path` and `folder` as PWD names them (each ends in "/"): whether `path` is `folder` or lies
+// below it.
+bool insideFolder(const std::string& path, const std::string& folder) {
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
+} // namespace
+
 WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFolder,
                               const FolderListed& onListed) {
     WalkResult result;
@@ -20,6 +30,7 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
     // Where the server says each entered folder really is: a folder listed as a folder that
     // is in fact a link back up the tree shows up here a second time.
     std::unordered_set<std::string> seen;
+    std::string realRoot; // where the server says the root is
     // Stop and quit reach a walk between two folders, not only the progress window's Cancel.
     auto stopped = [&] { return ctx_.cancel.requested() || ctx_.cancel.interrupted("ABORT"); };
     while (!pending.empty()) {
@@ -46,6 +57,15 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
         // A server that does not answer PWD properly can't tell us; its paths stand in.
         const Reply pwd = ctx_.exchange("PWD");
         const std::string where = pwd.is(257) ? pathFromPwdReply(pwd) : next.path;
+        if (next.depth == 0)
+            realRoot = where;
+        // A link the server lists as a folder leads wherever it points: what is there is not
+        // part of this tree, and a delete or a transfer of the tree must not reach it.
+        if (!insideFolder(where, realRoot)) {
+            debugTrace("RemoteWalker: " + next.path + " is really " + where);
+            result.skipped.push_back(next.path + " (leads outside " + root + ")");
+            continue;
+        }
         if (!seen.insert(where).second) {
             debugTrace("RemoteWalker: " + next.path + " leads back to " + where);
             result.skipped.push_back(next.path + " (already seen)");

@@ -2,8 +2,9 @@
 // Lists a whole remote tree without touching the window: the walk reports through whatever
 // reporter its context has (a silent one, as a rule). Links are listed but never entered (the
 // walk lists with LIST, where links show as links);
-// a folder that cannot be entered, or that leads back to one already seen, is skipped and
-// named in the result. Folders come in breadth-first order, each with its listing.
+// a folder that cannot be entered, that leads back to one already seen, or whose real path
+// (PWD after entering it) is not below the root's, is skipped and named in the result. Folders come
+// in breadth-first order, each with its listing.
 
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"

@@ -18,8 +18,9 @@ std::optional<std::int64_t> utcSeconds(int y, unsigned mo, unsigned d, int h, in
 } // namespace
 
 SyncAction compareSyncFile(const SyncFileFacts& local, const SyncFileFacts& remote) {
+    // The remote side leads: a file only here is not the synchronisation's business.
     if (!remote.exists)
-        return local.exists ? SyncAction::Upload : SyncAction::None;
+        return SyncAction::None;
     if (!local.exists)
         return SyncAction::Download;
     if (local.minute && remote.minute && *local.minute != *remote.minute)

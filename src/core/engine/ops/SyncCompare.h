@@ -22,7 +22,8 @@ struct SyncFileFacts {
 };
 
 // Download when the remote copy is newer (or the only one), upload when the local one is;
-// None when both have the same minute and size, or no time and the same size.
+// None when both have the same minute and size, or no time and the same size, and for a
+// local file that has no remote copy.
 SyncAction compareSyncFile(const SyncFileFacts& local, const SyncFileFacts& remote);
 
 // Seconds since 1970 of a listing's date and time read as UTC; nothing for a date without a

@@ -8,36 +8,17 @@
 #include "core/engine/ops/SyncTransfer.h"
 #include "shared/Trace.h"
 
-#include <dirent.h>
-#include <set>
 #include <sys/stat.h>
 
 namespace tandrel {
 
 namespace {
 
-// A file waiting to be compared: where it is on both sides and what its listing said.
+// A remote file waiting to be compared: where it is on both sides and what its listing said.
 struct Candidate {
     std::string name, remoteFolder, localFolder;
-    const ListingRow* row = nullptr; // null: no remote copy
+    const ListingRow* row = nullptr;
 };
-
-// Folders below this depth are not read: without links a tree this deep is a mistake.
-constexpr int kMaxLocalDepth = 64;
-
-std::vector<std::string> localNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != ".." && !isSyncPartName(name))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 enum class LocalKind { Missing, File, Folder, Other };
 
@@ -82,17 +63,12 @@ public:
             return plan_;
         }
         const std::shared_ptr<const Listing> top = keep(listFolder(quiet_).listing);
-        const std::set<std::string> chosen(request_.names.begin(), request_.names.end());
-        bool whole = true;
-        for (const auto& row : top->rows())
-            whole = whole && chosen.count(row.name) > 0;
         std::vector<std::string> folders;
         for (const auto& name : request_.names) {
             const ListingRow* row = findRow(*top, name);
             if (!row) {
-                // Not listed (any more): the local copy, if any, is looked at like any other.
-                if (!unsafeLocalName(name) && !isSyncPartName(name))
-                    addLocal(name, base, request_.localRoot);
+                // Gone from the server since the window listed it: nothing to compare with.
+                debugTrace("Synchronisation: " + base + name + " is not listed any more");
                 continue;
             }
             if (!usable(*row))
@@ -102,8 +78,6 @@ public:
             else
                 candidates_.push_back({row->name, base, request_.localRoot, row});
         }
-        if (whole)
-            addLocalOnly(*top, base, request_.localRoot);
         for (const auto& folder : folders)
             if (!walk(folder))
                 return cancelled();
@@ -166,40 +140,8 @@ private:
             for (const auto& row : folder.listing->rows())
                 if (usable(row) && !row.isFolder())
                     candidates_.push_back({row.name, folder.path, local, &row});
-            addLocalOnly(*folder.listing, folder.path, local);
         }
         return true;
-    }
-
-    // What the local folder holds that its remote counterpart does not.
-    void addLocalOnly(const Listing& remote, const std::string& remoteFolder,
-                      const std::string& localFolder) {
-        std::set<std::string> listed;
-        for (const auto& row : remote.rows())
-            listed.insert(row.name);
-        for (const auto& name : localNames(localFolder))
-            if (listed.count(name) == 0)
-                addLocal(name, remoteFolder, localFolder);
-    }
-
-    void addLocal(const std::string& name, const std::string& remoteFolder,
-                  const std::string& localFolder, int depth = 0) {
-        switch (localKind(localFolder + name)) {
-        case LocalKind::File:
-            candidates_.push_back({name, remoteFolder, localFolder, nullptr});
-            break;
-        case LocalKind::Folder:
-            if (depth >= kMaxLocalDepth) {
-                visible_.message("Skipping folder: " + localFolder + name + " (too deep)",
-                                 PaneColor::Red);
-                break;
-            }
-            for (const auto& inner : localNames(localFolder + name + "/"))
-                addLocal(inner, remoteFolder + name + "/", localFolder + name + "/", depth + 1);
-            break;
-        default:
-            break;
-        }
     }
 
     bool compareAll() {
@@ -218,17 +160,14 @@ private:
                 local.size = st.st_size;
                 local.minute = minuteOf(st.st_mtim.tv_sec);
             }
-            std::optional<std::int64_t> listed;
-            if (c.row) {
-                remote.exists = true;
-                remote.size = c.row->size;
-                listed = listingSeconds(c.row->time);
-                if (local.exists) {
-                    const auto seconds =
-                        caps_.mdtm ? remoteModified(quiet_, c.remoteFolder + c.name) : listed;
-                    if (seconds)
-                        remote.minute = minuteOf(*seconds);
-                }
+            remote.exists = true;
+            remote.size = c.row->size;
+            const std::optional<std::int64_t> listed = listingSeconds(c.row->time);
+            if (local.exists) {
+                const auto seconds =
+                    caps_.mdtm ? remoteModified(quiet_, c.remoteFolder + c.name) : listed;
+                if (seconds)
+                    remote.minute = minuteOf(*seconds);
             }
             const SyncAction action = compareSyncFile(local, remote);
             if (action == SyncAction::None)

@@ -1,9 +1,10 @@
 #pragma once
 // The synchronisation list: the chosen items of a remote folder, their folders walked with
-// RemoteWalker, each file paired with the local file of the same relative path and compared.
-// Files that exist on one side only are proposed for copying to the other, so that both trees
-// end alike. Nothing is ever followed through a link on either side, and names that would
-// lead out of the local folder are skipped and reported.
+// RemoteWalker, each remote file paired with the local file of the same relative path and
+// compared. The remote side decides what is looked at: a local file without a remote copy is
+// never proposed, so a local folder full of other things (a home folder) gives away nothing.
+// Nothing is ever followed through a link on either side, and names that would lead out of
+// the local folder are skipped and reported.
 
 #include "core/engine/OpContext.h"
 #include "core/engine/ServerCapabilities.h"

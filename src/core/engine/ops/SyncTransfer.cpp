@@ -63,6 +63,36 @@ TransferProgressFn watching(const TransferProgressFn& progress, const SyncStoppe
     };
 }
 
+// One STOR of a local file under `remoteName` in the server's folder, with the short reason
+// the wizard shows when it did not go over.
+struct Stored {
+    FileTransferResult moved;
+    bool refused = false; // the server would not take it under that name
+    std::string text;
+};
+
+Stored store(OpContext& ctx, const std::string& local, const std::string& remoteName,
+             const TransferProgressFn& progress, const SyncStopped& stopped) {
+    SilentReporter silent;
+    OpContext quiet = ctx.with(silent);
+    Stored s;
+    s.moved = uploadFile(quiet, local, remoteName, false, 0, watching(progress, stopped));
+    if (s.moved.ok)
+        return s;
+    const auto errors = silent.errors();
+    s.refused = anyContains(errors, "Access denied");
+    if (stopped && stopped())
+        s.text = "Aborted.";
+    else if (s.refused)
+        s.text = "File locked.";
+    else if (anyContains(errors, "Cannot find"))
+        s.text = passiveMode(ctx) ? "Locked file." : "Locked File.";
+    else
+        s.text =
+            connectionFailure(silent, passiveMode(ctx) ? "Socket exception." : "Socket error.");
+    return s;
+}
+
 } // namespace
 
 std::string syncPartName(const std::string& name) {
@@ -135,36 +165,36 @@ SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const 
     }
     SilentReporter silent;
     OpContext quiet = ctx.with(silent);
-    const FileTransferResult moved =
-        uploadFile(quiet, local, part, false, 0, watching(progress, stopped));
-    if (!moved.ok) {
+    Stored up = store(ctx, local, part, progress, stopped);
+    bool again = false;
+    if (!up.moved.ok) {
         quiet.exchange("DELE " + part);
-        const auto errors = silent.errors();
-        if (stopped && stopped())
-            result.text = "Aborted.";
-        else if (anyContains(errors, "Access denied"))
-            result.text = "File locked.";
-        else if (anyContains(errors, "Cannot find"))
-            result.text = passiveMode(ctx) ? "Locked file." : "Locked File.";
-        else
-            result.text =
-                connectionFailure(silent, passiveMode(ctx) ? "Socket exception." : "Socket error.");
-        return result;
-    }
-    if (!quiet.exchange("RNFR " + part).intermediate() ||
-        !quiet.exchange("RNTO " + job.name).positive()) {
+        // A server may refuse the temporary name itself (names starting with a dot).
+        again = up.refused && !(stopped && stopped());
+        if (!again) {
+            result.text = up.text;
+            return result;
+        }
+    } else if (!quiet.exchange("RNFR " + part).intermediate() ||
+               !quiet.exchange("RNTO " + job.name).positive()) {
+        // Many servers never let a rename replace a file: the copy goes once more, under its
+        // own name.
         quiet.exchange("DELE " + part);
-        result.text = "File locked.";
-        return result;
+        again = true;
     }
-    // The server stamps the upload with its own clock: it gets the local time when it lets
-    // us, otherwise the local copy takes the server's.
-    const bool stamped =
-        hasFeature(caps, "MFMT") &&
-        quiet.exchange("MFMT " + utcTimeText(st.st_mtim.tv_sec) + " " + job.name).positive();
-    if (!stamped)
-        if (const auto seconds = caps.mdtm ? remoteModified(quiet, job.name) : std::nullopt)
-            setLocalTime(local, *seconds);
+    if (again) {
+        debugTrace("Synchronisation stores " + job.name + " under its own name");
+        ctx.cancel.reset();
+        up = store(ctx, local, job.name, progress, stopped);
+        if (!up.moved.ok) {
+            result.text = up.text;
+            return result;
+        }
+    }
+    // The server stamps the upload with its own clock; it gets the local file's time when it
+    // lets us. The local file is the user's: an upload never changes it, not even its time.
+    if (hasFeature(caps, "MFMT"))
+        quiet.exchange("MFMT " + utcTimeText(st.st_mtim.tv_sec) + " " + job.name);
     result.ok = true;
     return result;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // One file of a synchronisation, in either direction. A copy is written under a temporary
 // name beside its target and renamed only once complete, so a transfer that fails or is
-// stopped leaves the old file as it was and no partial file under the final name. Afterwards
-// both copies carry the same modification time, so that the next comparison finds them equal.
+// stopped leaves the old file as it was and no partial file under the final name. A server
+// that refuses the temporary name, or will not let a rename replace a file, gets a plain STOR
+// under the file's own name instead. A downloaded copy takes the remote file's time; an
+// uploaded one takes the local file's time where the server offers MFMT. The local file of
+// an upload is never touched: without MFMT the next comparison sees the server's newer time.
 
 #include "core/engine/OpContext.h"
 #include "core/engine/ServerCapabilities.h"

@@ -14,11 +14,12 @@
 
 namespace tandrel {
 
-TMotherThread::TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount)
+TMotherThread::TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount,
+                             const LoginRetries& retries)
     : host_(host), window_(window) {
     const int count = std::clamp(workerCount, 1, 20);
     for (int i = 0; i < count; ++i)
-        workers_.push_back(std::make_unique<TTransThread>(*this, i, host_));
+        workers_.push_back(std::make_unique<TTransThread>(*this, i, host_, retries));
 }
 
 TMotherThread::~TMotherThread() {
@@ -76,10 +77,7 @@ bool TMotherThread::batchRunning() const {
 
 bool TMotherThread::allDone() const {
     std::lock_guard guard(lock_);
-    if (!pending_.empty())
-        return false;
-    return std::all_of(workers_.begin(), workers_.end(),
-                       [](const auto& w) { return w->ready_ && !w->jobAssigned_; });
+    return batchDone();
 }
 
 std::vector<FinishedJob> TMotherThread::finished() const {
@@ -119,6 +117,13 @@ bool TMotherThread::anyWorkerBusy() const {
                        [](const auto& w) { return w->online_ || !w->ready_ || w->jobAssigned_; });
 }
 
+// Every file of the batch has ended; workers may still be connected, waiting for more.
+bool TMotherThread::batchDone() const {
+    return pending_.empty() && std::none_of(workers_.begin(), workers_.end(), [](const auto& w) {
+               return !w->ready_ || w->jobAssigned_;
+           });
+}
+
 void TMotherThread::resetBatch(std::int64_t now) {
     batchStartTick_ = now;
     lastShownTick_ = now;
@@ -150,7 +155,10 @@ void TMotherThread::run() {
             order_ = Order::Nothing;
             if (terminating_)
                 break;
-        } else if (now - lastShownTick_ >= kSnapshotIntervalMs) {
+        } else if (!batchShown_ || batchDone() != shown_.batchDone ||
+                   now - lastShownTick_ >= kSnapshotIntervalMs) {
+            // The window comes up the moment a batch starts and says at once when its last
+            // file has ended; in between it is refreshed once a second.
             lastShownTick_ = now;
             rebuildSnapshot(now);
             batchShown_ = true;
@@ -236,19 +244,24 @@ void TMotherThread::carryOutCancelOrder() {
 void TMotherThread::rebuildSnapshot(std::int64_t now) {
     ThreadSnapshot s;
     for (const auto& w : workers_) {
-        if (!w->online_)
+        // A worker handed a file it has not yet picked up already has it: the file is neither
+        // queued any more nor to be left out of what remains.
+        if (!w->online_ && !w->jobAssigned_)
             continue;
+        const bool idle = w->ready_ && !w->jobAssigned_;
         WorkerRow row;
         row.worker = w->index_;
-        if (w->ready_)
+        if (idle)
             row.status = "Idle for " + std::to_string((now - w->idleSinceTick_) / 1000) + "...";
+        else if (w->jobAssigned_)
+            row.status = w->online_ ? "Transferring..." : "Connecting to " + host_.host + "...";
         else
             row.status = w->status_;
-        row.source = w->ready_ ? std::string() : w->job_.source;
-        row.jobId = w->ready_ ? 0 : w->job_.id;
+        row.source = idle ? std::string() : w->job_.source;
+        row.jobId = idle ? 0 : w->job_.id;
         row.direction = w->job_.direction;
-        row.size = w->ready_ ? 0 : w->fileSize_;
-        row.bytesDone = w->ready_ ? 0 : w->bytesDone_.load();
+        row.size = idle ? 0 : w->job_.size;
+        row.bytesDone = idle || w->jobAssigned_ ? 0 : w->bytesDone_.load();
         // Per cent of the file (0 for an empty one), and whole bytes per second since the
         // file started, 0 in its first second.
         row.percent =
@@ -263,6 +276,7 @@ void TMotherThread::rebuildSnapshot(std::int64_t now) {
     s.completedFiles = completedFiles_;
     s.failedFiles = failedFiles_;
     s.batchStartTick = batchStartTick_;
+    s.batchDone = batchDone();
     shown_ = std::move(s);
 }
 

@@ -8,6 +8,7 @@
 // is on a condition variable with a time limit: a job is handed over the moment a worker is
 // free, and nothing waits on a thread that has gone.
 
+#include "core/engine/ControlConnection.h"
 #include "core/engine/threaded/ThreadJob.h"
 #include "shared/HostInfo.h"
 
@@ -25,6 +26,11 @@ namespace tandrel {
 class TTransThread;
 class WindowPort;
 
+// How a worker connects and logs in, whatever the session's own settings say: 3 connection
+// attempts 10 seconds apart, 3 login rounds 30 seconds apart.
+inline constexpr LoginRetries kWorkerLoginRetries{3, std::chrono::seconds(10), 3,
+                                                  std::chrono::seconds(30)};
+
 class TMotherThread {
 public:
     static constexpr int kSnapshotIntervalMs = 1000;
@@ -32,8 +38,10 @@ public:
     static constexpr int kMaxLoginFailures = 3;
 
     // `host` is copied: a worker logs in with the session's host, port, account and modes as
-    // they were when the pool started. `workerCount` is clamped to 1..20.
-    TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount);
+    // they were when the pool started. `workerCount` is clamped to 1..20. `retries` other than
+    // the workers' fixed ones are for tests that must not sit out the pauses.
+    TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount,
+                  const LoginRetries& retries = kWorkerLoginRetries);
     ~TMotherThread(); // stops and joins every thread (the process may also just end)
     TMotherThread(const TMotherThread&) = delete;
     TMotherThread& operator=(const TMotherThread&) = delete;
@@ -72,6 +80,7 @@ private:
     void carryOutCancelOrder();
     void rebuildSnapshot(std::int64_t now);
     bool anyWorkerBusy() const;
+    bool batchDone() const;
     void resetBatch(std::int64_t now);
 
     // Called by workers, under lock_.

@@ -68,9 +68,12 @@ void TTransThread::StatusReporter::errorBox(const std::string& text) {
     lastError_ = text;
 }
 
-TTransThread::TTransThread(TMotherThread& mother, int index, const ThostInfo& host)
+TTransThread::TTransThread(TMotherThread& mother, int index, const ThostInfo& host,
+                           const LoginRetries& retries)
     : mother_(mother), index_(index), host_(host) {
     connection_.setReporter(&report_);
+    // A worker keeps to its own rules, not the session's settings.
+    connection_.setFixedRetries(retries);
 }
 
 TTransThread::~TTransThread() {

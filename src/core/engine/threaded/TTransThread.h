@@ -28,7 +28,8 @@ class TTransThread {
 public:
     enum Control : int { None = 0, Stop = 1, CancelFile = 2 };
 
-    TTransThread(TMotherThread& mother, int index, const ThostInfo& host);
+    TTransThread(TMotherThread& mother, int index, const ThostInfo& host,
+                 const LoginRetries& retries);
     ~TTransThread();
     TTransThread(const TTransThread&) = delete;
     TTransThread& operator=(const TTransThread&) = delete;

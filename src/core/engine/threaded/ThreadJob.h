@@ -61,6 +61,8 @@ struct ThreadSnapshot {
     std::int64_t completedFiles = 0;
     std::int64_t failedFiles = 0;
     std::int64_t batchStartTick = 0;
+    // Every file of the batch has ended (idle workers may still be connected).
+    bool batchDone = false;
 };
 
 // What the user picked in the window to cancel, by job: files in progress and queued files.

@@ -11,7 +11,10 @@
 #include "shared/LocalFiles.h"
 #include "shared/Trace.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -157,10 +160,43 @@ std::vector<ThreadJob> expandThreadedUpload(OpContext& ctx, SessionFolder& folde
         }
     }
     // Workers store into folders that are there: the whole tree is made before the first file.
-    for (const auto& remote : tree.remoteFolders)
-        if (!makeFolders(ctx, start, remote).ok)
-            return {};
-    return std::move(tree.files);
+    // A folder the server refuses costs only its own files (and those of the folders below
+    // it); the rest of the upload goes on.
+    std::vector<std::string> refused;
+    auto below = [&](const std::string& path) {
+        return std::any_of(refused.begin(), refused.end(),
+                           [&](const std::string& r) { return path.compare(0, r.size(), r) == 0; });
+    };
+    for (const auto& remote : tree.remoteFolders) {
+        if (below(remote))
+            continue;
+        // Quietly, on a token of its own: one refusal is a line in the pane, not an error box
+        // that ends the command.
+        SilentReporter silent;
+        std::atomic<bool> failed{false};
+        CancelToken cancel(failed);
+        OpContext quiet{ctx.control, silent, cancel, ctx.host};
+        if (!makeFolders(quiet, start, remote).ok)
+            refused.push_back(remote);
+    }
+    if (refused.empty())
+        return std::move(tree.files);
+    std::vector<ThreadJob> jobs;
+    std::map<std::string, int> skipped;
+    for (auto& job : tree.files) {
+        const auto r = std::find_if(refused.begin(), refused.end(), [&](const std::string& f) {
+            return job.target.compare(0, f.size(), f) == 0;
+        });
+        if (r == refused.end())
+            jobs.push_back(std::move(job));
+        else
+            ++skipped[*r];
+    }
+    for (const auto& remote : refused)
+        ctx.report.message("Can't create remote folder " + remote + ": skipping the " +
+                               std::to_string(skipped[remote]) + " file(s) in it.",
+                           PaneColor::Red);
+    return jobs;
 }
 
 } // namespace tandrel
