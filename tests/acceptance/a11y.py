@@ -5,6 +5,7 @@ reads the bus address on import)."""
 import time
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 from desktop import wait_until
 
@@ -145,7 +146,8 @@ def absent(root, role=None, name=None, contains=False, timeout=20):
 
 
 def windows(app):
-    return [w for w in children(app) if w.getRole() in WINDOW_ROLES and showing(w)]
+    """The shown top-level windows of app (a plain top-level widget reads as a filler)."""
+    return [w for w in children(app) if showing(w)]
 
 
 def window(app, name=None, contains=False, role=None, timeout=30):
@@ -223,7 +225,18 @@ def act(acc, action=None):
     else:
         lowered = [n.lower() for n in names]
         index = lowered.index(action.lower())
-    if not a.doAction(index):
+    # A control that opens a modal dialog answers only when the dialog closes: wait briefly
+    # for the answer, and take silence as the dialog being open.
+    Atspi.set_timeout(3000, -1)
+    try:
+        done = a.doAction(index)
+    except GLib.Error as e:
+        if "reply" not in str(e).lower():
+            raise
+        done = True
+    finally:
+        Atspi.set_timeout(-1, -1)
+    if not done:
         raise AssertionError("%s refused %r (has %s)" % (_label(acc), action, names))
 
 

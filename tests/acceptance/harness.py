@@ -82,6 +82,11 @@ class AcceptanceTest(unittest.TestCase):
         self.desk.reg_set(desktop_module.ROOT_KEY, "showTipOfTheDay", 0)
 
 
+def _regex(text):
+    import re
+    return re.escape(text)
+
+
 class SessionWindow:
     """A session program's main window and the few controls every test uses."""
 
@@ -219,6 +224,14 @@ class SessionWindow:
         """Raises the window and gives it the keyboard, as a click on its title would."""
         # The test's X server has no window manager: focus and raise are asked of X itself.
         wid = self.x_window()
+        self.test.desk.xdotool("windowraise", wid)
+        self.test.desk.xdotool("windowfocus", "--sync", wid)
+
+    def focus_window(self, title):
+        """Gives the keyboard to this program's window of that title."""
+        out = self.test.desk.run(["/usr/bin/xdotool", "search", "--pid", str(self.proc.pid),
+                                  "--onlyvisible", "--name", "^%s$" % _regex(title)])
+        wid = out.stdout.split()[0]
         self.test.desk.xdotool("windowraise", wid)
         self.test.desk.xdotool("windowfocus", "--sync", wid)
 
