@@ -210,14 +210,14 @@ class Desktop:
         out = self.run([self.program("tandrel-reg"), "get", key, name], check=False)
         return out.stdout.strip() if out.returncode == 0 else None
 
-    def open_session(self, server, folder="/", user=None, password=None, name="core"):
+    def open_session(self, server, folder=None, user=None, password=None, name="core"):
         """Hands a connection over as the launcher does and starts a session program."""
         key = ROOT_KEY + "\\connect"
         self.reg_set(key, "Host", scramble(server.host))
         self.reg_set(key, "Port", scramble(str(server.port)))
         self.reg_set(key, "Username", scramble(user or server.user))
         self.reg_set(key, "Password", scramble(password or server.password))
-        self.reg_set(key, "InitialDir", scramble(folder))
+        self.reg_set(key, "InitialDir", scramble(server.home if folder is None else folder))
         return self.spawn(name, [self.program("tandrel-core"), "START"])
 
     # -- servers --------------------------------------------------------------------------------
@@ -309,6 +309,10 @@ def _sweep(marker):
 
 class FtpServerBase:
     host = "127.0.0.1"
+    home = "/"  # the served folder as the server names it
+
+    def remote(self, rel=""):
+        return self.home + rel.lstrip("/")
 
     def __init__(self, desktop, name):
         self.desktop = desktop
@@ -363,6 +367,9 @@ class VsftpdServer(FtpServerBase):
 
     def __init__(self, desktop, name):
         super().__init__(desktop, name)
+        # Run as the launching user, vsftpd does not change its root: its paths are the
+        # machine's own.
+        self.home = self.root + "/"
         os.chmod(self.root, 0o755)
         import socket
         for attempt in range(3):

@@ -68,7 +68,7 @@ class AcceptanceTest(unittest.TestCase):
         self.started.append(proc)
         return proc
 
-    def open_session(self, server, folder="/", name="core"):
+    def open_session(self, server, folder=None, name="core"):
         """Starts a session on `server` and waits until its window lists `folder`."""
         proc = self.desk.open_session(server, folder, name=name)
         self.started.append(proc)
