@@ -242,13 +242,20 @@ class Desktop:
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
 
-    def click(self, acc, button=1, double=False, at=None):
-        """Moves the mouse onto an accessible (its centre, or `at` inside it) and clicks."""
+    def click(self, acc, button=1, double=False, at=None, holding=None):
+        """Moves the mouse onto an accessible (its centre, or `at` inside it) and clicks,
+        holding a key such as "ctrl" if asked."""
         import a11y
         x, y, w, h = a11y.extents(acc)
         px, py = (x + w // 2, y + h // 2) if at is None else (x + at[0], y + at[1])
         self.xdotool("mousemove", "--sync", px, py)
-        self.xdotool("click", "--repeat", 2 if double else 1, "--delay", 80, button)
+        if holding:
+            self.xdotool("keydown", holding)
+        try:
+            self.xdotool("click", "--repeat", 2 if double else 1, "--delay", 80, button)
+        finally:
+            if holding:
+                self.xdotool("keyup", holding)
 
     def screenshot(self, name):
         target = self.path(name + ".png")

@@ -216,9 +216,29 @@ class SessionWindow:
                 return cell
         raise AssertionError("no row %r (rows: %s)" % (name, self.rows()))
 
-    def click_row(self, name, button=1, double=False):
+    def click_row(self, name, button=1, double=False, holding=None):
         """Clicks a row of the file list with the mouse (this also gives the list the keys)."""
-        self.test.desk.click(self.row(name), button=button, double=double)
+        self.test.desk.click(self.row(name), button=button, double=double, holding=holding)
+
+    def choose_path(self, title, path):
+        """Answers the file dialog `title` by typing a path into it, as a user may."""
+        dialog = a11y.window(self.app, title, timeout=20)
+        field = None
+        for label in ("Directory:", "File name:"):
+            hits = a11y.find_all(dialog, "text", label)
+            if hits:
+                field = hits[0]
+                break
+        self.test.assertIsNotNone(field, "no path field in %r" % title)
+        a11y.set_text(field, path)
+        for button in ("Choose", "Open", "Save"):
+            hits = [b for b in a11y.find_all(dialog, "button", button) if a11y.enabled(b)]
+            if hits:
+                a11y.act(hits[0])
+                break
+        else:
+            self.test.fail("no button to accept %r" % title)
+        a11y.window_gone(self.app, title)
 
     def activate(self):
         """Raises the window and gives it the keyboard, as a click on its title would."""
