@@ -257,6 +257,16 @@ class Desktop:
             if holding:
                 self.xdotool("keyup", holding)
 
+    def focus_window(self, pid, title):
+        """Raises a program's window by its title and gives it the keyboard (the test's X
+        server has no window manager to do it on a click)."""
+        import re
+        out = wait_until("the X window %r" % title, lambda: self.run(
+            ["/usr/bin/xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name",
+             "^%s$" % re.escape(title)], check=False).stdout.split(), 10)
+        self.xdotool("windowraise", out[0])
+        self.xdotool("windowfocus", "--sync", out[0])
+
     def screenshot(self, name):
         target = self.path(name + ".png")
         self.run(["import", "-display", self.display, "-window", "root", target], check=False)

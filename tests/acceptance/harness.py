@@ -82,11 +82,6 @@ class AcceptanceTest(unittest.TestCase):
         self.desk.reg_set(desktop_module.ROOT_KEY, "showTipOfTheDay", 0)
 
 
-def _regex(text):
-    import re
-    return re.escape(text)
-
-
 class SessionWindow:
     """A session program's main window and the few controls every test uses."""
 
@@ -249,11 +244,7 @@ class SessionWindow:
 
     def focus_window(self, title):
         """Gives the keyboard to this program's window of that title."""
-        out = self.test.desk.run(["/usr/bin/xdotool", "search", "--pid", str(self.proc.pid),
-                                  "--onlyvisible", "--name", "^%s$" % _regex(title)])
-        wid = out.stdout.split()[0]
-        self.test.desk.xdotool("windowraise", wid)
-        self.test.desk.xdotool("windowfocus", "--sync", wid)
+        self.test.desk.focus_window(self.proc.pid, title)
 
     def x_window(self):
         out = self.test.desk.run(["/usr/bin/xdotool", "search", "--pid", str(self.proc.pid),
