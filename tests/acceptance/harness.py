@@ -82,6 +82,16 @@ class AcceptanceTest(unittest.TestCase):
         self.desk.reg_set(desktop_module.ROOT_KEY, "showTipOfTheDay", 0)
 
 
+def table_rows(table, columns=1):
+    """A list or table's rows as tuples of their first `columns` cells' texts."""
+    t = table.queryTable()
+    out = []
+    for r in range(t.nRows):
+        cells = [t.getAccessibleAt(r, c) for c in range(columns)]
+        out.append(tuple(a11y.text_of(c) if c is not None else "" for c in cells))
+    return out
+
+
 class SessionWindow:
     """A session program's main window and the few controls every test uses."""
 
