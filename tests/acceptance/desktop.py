@@ -223,10 +223,17 @@ class Desktop:
     # -- servers --------------------------------------------------------------------------------
 
     def pyftpd(self, name="ftp", options=()):
-        return PyFtpServer(self, name, list(options))
+        return PyFtpServer(self, self._unique(name), list(options))
 
     def vsftpd(self, name="vsftpd"):
-        return VsftpdServer(self, name)
+        return VsftpdServer(self, self._unique(name))
+
+    def _unique(self, name):
+        # Tests of one file share the desktop; each server gets a folder of its own.
+        n = 1
+        while os.path.exists(self.path("%s%d-root" % (name, n))):
+            n += 1
+        return "%s%d" % (name, n)
 
     # -- X --------------------------------------------------------------------------------------
 
