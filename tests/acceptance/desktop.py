@@ -264,6 +264,19 @@ class Desktop:
             if holding:
                 self.xdotool("keyup", holding)
 
+    def drag(self, start, end, button=1):
+        """Presses at start, moves to end in steps (as a hand does), releases."""
+        self.xdotool("mousemove", "--sync", *start)
+        self.xdotool("mousedown", button)
+        steps = 12
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdotool("mousemove", "--sync", x, y)
+            time.sleep(0.03)
+        time.sleep(0.3)  # the target window answers the drag's position messages
+        self.xdotool("mouseup", button)
+
     def focus_window(self, pid, title):
         """Raises a program's window by its title and gives it the keyboard (the test's X
         server has no window manager to do it on a click)."""
