@@ -71,6 +71,7 @@ class Desktop:
         self.groups = []  # process groups started here, stopped in reverse order
         self.env = {}
         self.display = None
+        self.keep = bool(os.environ.get("TANDREL_ACCEPTANCE_KEEP"))  # keep the folder
 
     # -- start and stop ---------------------------------------------------------------------
 
@@ -152,8 +153,8 @@ class Desktop:
             _stop_group(proc)
         self.groups = []
         _sweep(self.work)
-        if os.environ.get("TANDREL_ACCEPTANCE_KEEP"):
-            print("kept the test's folder: " + self.work, file=sys.stderr)
+        if self.keep:
+            print("kept the test's folder (logs, screenshots): " + self.work, file=sys.stderr)
         else:
             shutil.rmtree(self.work, ignore_errors=True)
 

@@ -48,18 +48,32 @@ class AcceptanceTest(unittest.TestCase):
 
     def setUp(self):
         self.started = []
+        self.sessions = []
         self.addCleanup(self._stop_programs)
 
     def _stop_programs(self):
-        failed = any(e for _, e in getattr(self._outcome, "errors", []) if e) \
-            if hasattr(self._outcome, "errors") else False
-        if failed or os.environ.get("TANDREL_ACCEPTANCE_SHOTS"):
-            print("screenshot: " + self.desk.screenshot(self.id().split(".")[-1]),
+        if self._failed():
+            # What the screen and the sessions said, for whoever reads the failure.
+            print("\nscreenshot: " + self.desk.screenshot(self._testMethodName),
                   file=sys.stderr)
+            for session in self.sessions:
+                try:
+                    print("message pane of %s:\n%s" % (session.win.name,
+                                                        session.pane_text()[-2000:]),
+                          file=sys.stderr)
+                except Exception as e:
+                    print("message pane unreadable: %r" % (e,), file=sys.stderr)
+            self.desk.keep = True
         for proc in reversed(self.started):
             desktop_module._stop_group(proc)
             if proc in self.desk.groups:
                 self.desk.groups.remove(proc)
+
+    def _failed(self):
+        result = getattr(self._outcome, "result", None)
+        if result is None:
+            return False
+        return any(test is self for test, _ in result.failures + result.errors)
 
     # -- programs -----------------------------------------------------------------------------
 
@@ -75,6 +89,7 @@ class AcceptanceTest(unittest.TestCase):
         app = a11y.application(proc)
         win = a11y.window(app, role="frame", timeout=30)
         session = SessionWindow(self, proc, app, win)
+        self.sessions.append(session)
         session.wait_logged_in()
         return session
 
