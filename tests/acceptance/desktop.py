@@ -30,9 +30,13 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+# Programs built with a sanitizer run several times slower: every wait stretches alike.
+TIME_SCALE = float(os.environ.get("TANDREL_ACCEPTANCE_TIME_SCALE", "1") or "1")
+
+
 def wait_until(what, check, timeout=20.0, step=0.05):
     """Polls check() until it returns something true; fails naming `what` after `timeout`."""
-    end = time.monotonic() + timeout
+    end = time.monotonic() + timeout * TIME_SCALE
     last_error = None
     while True:
         try:

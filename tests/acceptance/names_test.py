@@ -76,17 +76,19 @@ class Names(AcceptanceTest):
             lines.extend("    " + c for c in controls)
         self.assertFalse(self.found, "controls without a name:\n" + "\n".join(lines))
 
-    def dialog(self, s, title, opener, closer=("Escape",)):
-        """Opens a dialog of the session, walks it, closes it."""
+    def dialog(self, s, title, opener, *buttons):
+        """Opens a dialog of the session, walks it, and closes it with the first of `buttons`
+        it has."""
         a11y = harness.a11y
         opener()
         win = a11y.window(s.app, title, timeout=20)
         self.check(win)
-        if callable(closer):
-            closer(win)
+        for name in buttons:
+            if a11y.find_all(win, "button", name, contains=True):
+                a11y.press(win, name, contains=True)
+                break
         else:
-            s.focus_window(title)
-            self.desk.keys(*closer)
+            self.fail("%r has none of the buttons %s" % (title, buttons))
         a11y.window_gone(s.app, title, timeout=20)
 
     def test_every_window_of_the_session_names_its_controls(self):
@@ -103,34 +105,24 @@ class Names(AcceptanceTest):
         a11y.find(s.win, "tree", "Folders")
         self.check(s.win)
 
-        close = lambda win: a11y.press(win, "Close")  # noqa: E731
-        cancel = lambda win: a11y.press(win, "Cancel")  # noqa: E731
-        self.dialog(s, "Search for files...", lambda: a11y.press(s.win, "Search"),
-                    close)
+        self.dialog(s, "Search for files...", lambda: a11y.press(s.win, "Search"), "Close")
         s.click_row("readme.txt")
-        self.dialog(s, "Direct File Download...", lambda: s.menu("File", "Get File..."),
-                    cancel)
-        self.dialog(s, "Direct File Upload...", lambda: s.menu("File", "Put File..."), cancel)
-        self.dialog(s, "Execute command...", lambda: s.menu("File", "Execute command..."),
-                    cancel)
-        self.dialog(s, "Options...", lambda: s.menu("Tools", "Connection Options..."),
-                    cancel)
-        self.dialog(s, "Create error report", lambda: s.menu("Help", "Create error report..."),
-                    cancel)
-        self.dialog(s, "Hidden files and types", lambda: s.menu("View", "Hidden items..."),
-                    lambda win: a11y.press(win, "Close", contains=True)
-                    if a11y.find_all(win, "button", "Close") else a11y.press(win, "OK"))
-        self.dialog(s, "About Tandrel 1.2", lambda: s.menu("Help", "About..."),
-                    lambda win: a11y.press(win, "OK"))
+        for title, menu in [
+            ("Direct File Download...", ("File", "Get File...")),
+            ("Direct File Upload...", ("File", "Put File...")),
+            ("Execute command...", ("File", "Execute command...")),
+            ("Options...", ("Tools", "Connection Options...")),
+            ("Create error report", ("Help", "Create error report...")),
+            ("Hidden files and types", ("View", "Hidden items...")),
+            ("About Tandrel 1.2", ("Help", "About...")),
+            ("Server HELP", ("Help", "Server HELP...")),
+        ]:
+            self.dialog(s, title, lambda m=menu: s.menu(*m), "Cancel", "Close", "OK")
         s.click_row("readme.txt")
-        self.dialog(s, "readme.txt Properties", lambda: s.menu("File", "Properties"), cancel)
+        self.dialog(s, "readme.txt Properties", lambda: s.menu("File", "Properties"), "Cancel")
         # The question before a delete.
         s.click_row("readme.txt")
-        self.dialog(s, "Confirm", lambda: self.desk.keys("Delete"),
-                    lambda win: a11y.press(win, "No", contains=True))
-        self.dialog(s, "Server HELP", lambda: s.menu("Help", "Server HELP..."),
-                    lambda win: a11y.press(win, "OK") if a11y.find_all(win, "button", "OK")
-                    else a11y.press(win, "Close"))
+        self.dialog(s, "Confirm", lambda: self.desk.keys("Delete"), "No")
         self.report()
 
     def test_the_launcher_and_the_editor_name_their_controls(self):
