@@ -5,6 +5,7 @@ import os
 
 import harness
 from harness import AcceptanceTest, wait_until
+from names_test import unnamed
 
 
 class Transfers(AcceptanceTest):
@@ -34,6 +35,19 @@ class Transfers(AcceptanceTest):
             return all(_read(os.path.join(target, n)) == data for n, data in want.items())
         wait_until("both files in %s" % target, arrived, 60)
         self.assertFalse(os.path.exists(os.path.join(target, "c.txt")))
+
+        # Once more: the question before replacing; No keeps the local file as it is.
+        with open(os.path.join(target, "a.txt"), "wb") as f:
+            f.write(b"changed here\n")
+        s.click_row("a.txt")
+        a11y.press(s.win, "Download")
+        s.choose_path("Download to", target)
+        question = a11y.window(s.app, "Confirm File Replace")
+        self.assertEqual(unnamed(question), [])
+        a11y.says(question, "Would you like to replace the existing file")
+        a11y.press(question, "No")
+        a11y.window_gone(s.app, "Confirm File Replace")
+        self.assertEqual(_read(os.path.join(target, "a.txt")), b"changed here\n")
 
         local = os.path.join(self.desk.home, "upload me.txt")
         with open(local, "wb") as f:
