@@ -3,6 +3,7 @@
 the programs show is opened and its accessibility tree walked."""
 
 import os
+import unittest
 
 import harness
 from harness import AcceptanceTest, wait_until
@@ -124,6 +125,23 @@ class Names(AcceptanceTest):
         s.click_row("readme.txt")
         self.dialog(s, "Confirm", lambda: self.desk.keys("Delete"), "No")
         self.report()
+
+    @unittest.expectedFailure  # a window centred on a smaller one can reach past the screen
+    def test_windows_open_wholly_on_the_screen(self):
+        a11y = harness.a11y
+        s = self.open_session(self.server)
+        s.wait_rows(["docs", "readme.txt"])
+        for title in [w.name for w in a11y.windows(s.app) if w.name != s.win.name]:
+            a11y.press(a11y.window(s.app, title), "Close")
+        # The session window small, near the screen's left edge, as the user left it.
+        self.desk.xdotool("windowsize", s.x_window(), 640, 480)
+        self.desk.xdotool("windowmove", s.x_window(), 50, 40)
+        wait_until("the smaller window", lambda: a11y.extents(s.win)[2] == 640)
+        a11y.press(s.win, "Search")
+        window = a11y.window(s.app, "Search for files...")
+        x, y, w, h = a11y.extents(window)
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= 1280 and y + h <= 1024,
+                        "the search window lies at %d,%d %dx%d" % (x, y, w, h))
 
     def test_the_launcher_and_the_editor_name_their_controls(self):
         a11y = harness.a11y
