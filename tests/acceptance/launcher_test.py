@@ -2,6 +2,8 @@
 """The launcher: its connect dialog starts a session on the server the user typed, and its
 settings dialog stores what the user changed."""
 
+import unittest
+
 import harness
 from desktop import ROOT_KEY
 from harness import AcceptanceTest, SessionWindow, wait_until
@@ -74,6 +76,21 @@ def _end(pid):
         os.kill(pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
+
+
+class LauncherWithoutTray(AcceptanceTest):
+    @unittest.expectedFailure  # the stand-in window lacks the tray menu's History
+    def test_the_stand_in_window_offers_every_item_of_the_tray_menu(self):
+        a11y = harness.a11y
+        self.desk.reg_set(ROOT_KEY, "clipboardmonitor", 0)
+        launcher = self.start("tandrel", [self.desk.program("tandrel")])
+        app = a11y.application(launcher)
+        a11y.press(a11y.window(app, "Connect"), "Cancel")
+        panel = a11y.window(app, "Tandrel")
+        # A button, or a button with a menu: whatever reads as the item's name.
+        names = {(c.name or "").replace("&", "") for c in a11y.walk(panel)}
+        for item in ("Connect", "History", "Settings", "Site manager", "Help", "About", "Exit"):
+            self.assertIn(item, names)
 
 
 if __name__ == "__main__":
