@@ -241,6 +241,7 @@ void TForm3::buildSounds() {
     CheckBox11 = checkBox(tab, "CheckBox11", QStringLiteral("Enable sounds"));
     ListView2 = reportList(tab, "ListView2", {QStringLiteral("Event"), QStringLiteral("Filename")},
                            {120, 235});
+    ListView2->setAccessibleName(QStringLiteral("Sound events"));
     ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const SoundRow& row : kSoundRows)
         new QTreeWidgetItem(ListView2, {QString::fromLatin1(row.caption), QString()});
@@ -292,10 +293,12 @@ void TForm3::buildKeepAlive() {
     QWidget* tab = page(PageControl1, "TabSheet5", QStringLiteral("Keep-Alive"));
     SpinEdit1 = named(new TNumberBox(1, 65535, tab), "SpinEdit1");
     SpinEdit1->setMinimumWidth(80);
+    SpinEdit1->setAccessibleName(QStringLiteral("Seconds between No-Operations"));
     RadioButton1 = named(new QRadioButton(QStringLiteral("Random selection"), tab), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Circular list"), tab), "RadioButton2");
     ListView1 = reportList(tab, "ListView1", {QStringLiteral("Command"), QStringLiteral("Weight")},
                            {135});
+    ListView1->setAccessibleName(QStringLiteral("Keep-alive commands"));
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Button6 = named(new QPushButton(QStringLiteral("Add..."), tab), "Button6");
     Button7 = named(new QPushButton(QStringLiteral("Remove"), tab), "Button7");

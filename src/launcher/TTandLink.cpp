@@ -53,6 +53,7 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Sites"));
     ListView1->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Port"),
                                 QStringLiteral("Username"), QStringLiteral("Availability"),
                                 QStringLiteral("Top speed")});

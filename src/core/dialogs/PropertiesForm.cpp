@@ -21,6 +21,8 @@ QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* 
     auto* title = new QLabel(caption, parent);
     auto* value = new QLabel(parent);
     value->setObjectName(valueName);
+    // Selectable, the value reads as a text field: a screen reader names it by its caption.
+    value->setAccessibleName(QString::fromLatin1(caption).remove(QLatin1Char(':')));
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long path must not widen the form: it is cut, and the whole text is its tool tip.
@@ -69,6 +71,7 @@ int PermissionControls::addTo(QGridLayout* grid, int row, QWidget* parent) {
 
     numericLabel = new QLabel("Numeric:", parent);
     numeric = new QLineEdit(parent);
+    numeric->setAccessibleName("Numeric permissions");
     numeric->setObjectName("Edit2");
     numeric->setReadOnly(true);
     numeric->setMaxLength(4);

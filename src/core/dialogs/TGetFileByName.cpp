@@ -22,10 +22,12 @@ TGetFileByName::TGetFileByName(QWidget* parent) : QDialog(parent) {
                    this);
     remote_ = new QLineEdit(this);
     remote_->setObjectName("Edit1");
+    remote_->setAccessibleName("File on the server");
     auto* localLine =
         new QLabel("Type or browse to the folder where to download the file or directory.", this);
     local_ = new QLineEdit(this);
     local_->setObjectName("Edit2");
+    local_->setAccessibleName("Local folder");
     browse_ = new QPushButton("Browse...", this);
     browse_->setObjectName("Button3");
 

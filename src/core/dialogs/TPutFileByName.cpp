@@ -21,6 +21,7 @@ TPutFileByName::TPutFileByName(QWidget* parent) : QDialog(parent) {
     auto* localLine = new QLabel("Type the name or browse to the file to upload.", this);
     local_ = new QLineEdit(this);
     local_->setObjectName("Edit1");
+    local_->setAccessibleName("Local file");
     browse_ = new QPushButton("Browse...", this);
     browse_->setObjectName("Button3");
     auto* remoteLines = new QLabel("Type the destnation folder below. Separe folder names with /.\n"
@@ -28,6 +29,7 @@ TPutFileByName::TPutFileByName(QWidget* parent) : QDialog(parent) {
                                    this);
     remote_ = new QLineEdit(this);
     remote_->setObjectName("Edit2");
+    remote_->setAccessibleName("Folder on the server");
 
     upload_ = new QPushButton("Upload", this);
     upload_->setObjectName("Button1");

@@ -98,6 +98,9 @@ TViewHiddenFileForm::TViewHiddenFileForm(QWidget* parent) : QDialog(parent) {
                              QPushButton* remove) {
         auto* column = new QVBoxLayout;
         column->addWidget(new QLabel(title, this));
+        list->setAccessibleName(title);
+        add->setAccessibleName(title + ": Add...");
+        remove->setAccessibleName(title + ": Remove");
         column->addWidget(list, 1);
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(add);

@@ -18,6 +18,7 @@ TserverHelpWind::TserverHelpWind(QWidget* parent) : QDialog(parent) {
 
     text_ = new QTextEdit(this);
     text_->setObjectName("RichEdit1");
+    text_->setAccessibleName("Server's answer");
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
     // Servers line their command tables up in columns: keep the lines whole and fixed-width.

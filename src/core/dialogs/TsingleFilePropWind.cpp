@@ -30,6 +30,7 @@ TsingleFilePropWind::TsingleFilePropWind(QWidget* parent) : QDialog(parent) {
     icon_->setFixedSize(kIconSize, kIconSize);
     name_ = new QLineEdit(this);
     name_->setObjectName("Edit1");
+    name_->setAccessibleName("Name");
     grid->addWidget(icon_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(name_, 0, 1);
     addDivider(grid, 1, this);

@@ -22,6 +22,7 @@ Tsyncro1::Tsyncro1(QWidget* parent) : SyncStepForm(1, "Local paths", parent) {
     edit1_ = new QLineEdit(this);
     edit1_->setObjectName("Edit1");
     edit1_->setReadOnly(true);
+    label->setBuddy(edit1_);
     browse_ = new QPushButton("Browse...", this);
     browse_->setObjectName("BrowseButton");
     browse_->setAutoDefault(false);

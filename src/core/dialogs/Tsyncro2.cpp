@@ -21,6 +21,7 @@ Tsyncro2::Tsyncro2(QWidget* parent) : SyncStepForm(2, "Directory comparsion", pa
     comparing_ = new QLineEdit(this);
     comparing_->setObjectName("Edit1");
     comparing_->setReadOnly(true);
+    comparing_->setAccessibleName("Comparing");
 
     body()->addWidget(animation_, 0, Qt::AlignHCenter);
     body()->addStretch(1);

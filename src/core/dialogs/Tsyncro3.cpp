@@ -58,6 +58,7 @@ QString syncActionText(SyncAction action) {
 Tsyncro3::Tsyncro3(QWidget* parent) : SyncStepForm(3, "Verification step", parent) {
     list_ = new QTreeWidget(this);
     list_->setObjectName("ListView1");
+    list_->setAccessibleName("Files that need an update");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHeaderLabels({"Filename", "Newest file", "Path"});

@@ -15,6 +15,7 @@ namespace tandrel {
 Tsyncro4::Tsyncro4(QWidget* parent) : SyncStepForm(4, "Syncronization step", parent) {
     list_ = new QTreeWidget(this);
     list_->setObjectName("ListView1");
+    list_->setAccessibleName("Files being updated");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setHeaderLabels({"Filename", "File used", "Result"});

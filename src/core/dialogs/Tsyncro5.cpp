@@ -10,6 +10,7 @@ namespace tandrel {
 Tsyncro5::Tsyncro5(QWidget* parent) : SyncStepForm(5, "Results step", parent) {
     list_ = new QTreeWidget(this);
     list_->setObjectName("ListView1");
+    list_->setAccessibleName("Files updated");
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({"Filename", "Copy used", "Result"});
     list_->setColumnWidth(0, 200);

@@ -53,6 +53,7 @@ TerrorReportForm::TerrorReportForm(QWidget* parent) : QDialog(parent) {
     label->setObjectName("Label1");
     label->setWordWrap(true);
     memo_ = new QPlainTextEdit(this);
+    memo_->setAccessibleName("Description of the problem");
     memo_->setObjectName("Memo1");
     memo_->setPlainText(QString::fromLatin1(kPreset));
     save_ = new QPushButton("Save report...", this);

@@ -74,6 +74,7 @@ Ttip::Ttip(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     memo_ = new QPlainTextEdit(this);
+    memo_->setAccessibleName("Tip");
     memo_->setObjectName("Memo1");
     memo_->setReadOnly(true);
     memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

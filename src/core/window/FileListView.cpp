@@ -47,6 +47,7 @@ FileListView::FileListView(QWidget* parent)
 
     details_ = new QTreeView(this);
     details_->setObjectName("ListView1Details");
+    details_->setAccessibleName(tr("Files"));
     details_->setModel(model_);
     details_->setRootIsDecorated(false);
     details_->setItemsExpandable(false);
@@ -72,6 +73,7 @@ FileListView::FileListView(QWidget* parent)
 
     items_ = new QListView(this);
     items_->setObjectName("ListView1Items");
+    items_->setAccessibleName(tr("Files"));
     items_->setModel(model_);
     items_->setSelectionModel(details_->selectionModel());
     items_->setUniformItemSizes(true);

@@ -25,6 +25,7 @@ std::vector<std::string> pathComponents(const std::string& path) {
 
 FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("TreeView1");
+    setAccessibleName(tr("Folders"));
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setMouseTracking(true); // hover highlight follows the pointer

@@ -19,6 +19,7 @@ namespace tandrel {
 
 MessagePane::MessagePane(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName("RichEdit1");
+    setAccessibleName(tr("FTP messages"));
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap); // server replies line up in columns
     // A server that talks without end must not fill the memory: the oldest lines go first

@@ -189,6 +189,8 @@ void TTandrelForm::buildLayout() {
     addressBar_->addWidget(label);
     addressBox_ = new AddressBox(addressBar_);
     addressBar_->addWidget(addressBox_);
+    label->setBuddy(addressBox_);
+    addressBox_->setAccessibleName(tr("Address"));
     connect(addressBox_, &AddressBox::refreshRequested, refreshAct_, &QAction::trigger);
     addressBar_->addAction(goAct_);
     goButton_ = qobject_cast<QToolButton*>(addressBar_->widgetForAction(goAct_));

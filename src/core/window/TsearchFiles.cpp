@@ -67,38 +67,44 @@ TsearchFiles::~TsearchFiles() = default;
 void TsearchFiles::buildControls() {
     nameEdit_ = new QLineEdit(this);
     nameEdit_->setObjectName("Edit1");
+    nameEdit_->setAccessibleName("All or part of the file name");
     folderEdit_ = new QLineEdit(this);
     folderEdit_->setObjectName("Edit2");
+    folderEdit_->setAccessibleName("Start folder");
     dateCheck_ = new QCheckBox("Modified date?", this);
     dateCheck_->setObjectName("CheckBox1");
     sizeCheck_ = new QCheckBox("Size?", this);
     sizeCheck_->setObjectName("CheckBox2");
-    auto dateEdit = [this](const char* name) {
+    // Date and time share one label on screen; a screen reader needs each named.
+    auto dateEdit = [this](const char* name, const char* spoken) {
         auto* d = new QDateEdit(this);
         d->setObjectName(name);
+        d->setAccessibleName(spoken);
         d->setDisplayFormat("yyyy-MM-dd");
         d->setCalendarPopup(true);
         return d;
     };
-    auto timeEdit = [this](const char* name) {
+    auto timeEdit = [this](const char* name, const char* spoken) {
         auto* t = new QTimeEdit(this);
         t->setObjectName(name);
+        t->setAccessibleName(spoken);
         // Listings give minutes; a picker with seconds would promise more than is compared.
         t->setDisplayFormat("HH:mm");
         return t;
     };
-    fromDate_ = dateEdit("DatePicker1");
-    fromTime_ = timeEdit("TimePicker1");
-    toDate_ = dateEdit("DatePicker2");
-    toTime_ = timeEdit("TimePicker2");
-    auto spin = [this](const char* name) {
+    fromDate_ = dateEdit("DatePicker1", "From date");
+    fromTime_ = timeEdit("TimePicker1", "From time");
+    toDate_ = dateEdit("DatePicker2", "To date");
+    toTime_ = timeEdit("TimePicker2", "To time");
+    auto spin = [this](const char* name, const char* spoken) {
         auto* s = new QSpinBox(this);
         s->setObjectName(name);
+        s->setAccessibleName(spoken);
         s->setRange(0, kMaxThousands);
         return s;
     };
-    minSpin_ = spin("SpinEdit1");
-    maxSpin_ = spin("SpinEdit2");
+    minSpin_ = spin("SpinEdit1", "Minimum size in KB");
+    maxSpin_ = spin("SpinEdit2", "Maximum size in KB");
     searchButton_ = new QPushButton("Search", this);
     searchButton_->setObjectName("Button1");
     searchButton_->setDefault(true);
@@ -158,6 +164,7 @@ void TsearchFiles::buildControls() {
     resultsLabel_->setObjectName("Label6");
     list_ = new QTreeWidget(this);
     list_->setObjectName("Lv");
+    list_->setAccessibleName("Results");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
