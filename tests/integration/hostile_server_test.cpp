@@ -1,6 +1,7 @@
 // The engine against servers that lie, break off, flood or never end: nothing they send may
 // smuggle a command, pass a broken file off as a good one, or hold the session for ever.
 #include "core/engine/CommandArgs.h"
+#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -14,9 +15,9 @@
 
 using namespace tandrel;
 using namespace std::chrono_literals;
+using testsupport::readFile;
 using testsupport::ScriptedFtpServer;
 using testsupport::TempDir;
-using testsupport::readFile;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 
@@ -234,8 +235,8 @@ TEST_F(HostileServer, RepliesWithoutEndAreBounded) {
         const auto began = std::chrono::steady_clock::now();
         EXPECT_FALSE(start());
         EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
-        EXPECT_TRUE(window.waitForLine(
-            "Greeting failed: the server's reply did not end in time", 5s));
+        EXPECT_TRUE(
+            window.waitForLine("Greeting failed: the server's reply did not end in time", 5s));
         stopEngine();
     }
     {
@@ -437,6 +438,79 @@ TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
     // Stopped on the way down, not at the bound. (A Stop that lands in a slow reply wait ends
     // with the lost-connection path instead of "Downloaded cancelled.": either is a stop.)
     EXPECT_EQ(window.countLine(bound), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listings without end in rows or bytes: reading stops at the cap, the rows read so far are
+// shown, a red line says why, and the session stays in step. The cap is lowered here so that
+// reaching it is cheap; the server would send about 8 MB of valid rows.
+
+struct ListingCapGuard {
+    explicit ListingCapGuard(ListingCap cap) { setListingCap(cap); }
+    ~ListingCapGuard() { setListingCap({}); }
+};
+
+void serveRowsWithoutEnd(Conn& c, bool machine) {
+    c.control.writeLine("150 Here it comes.");
+    auto data = c.openData();
+    int n = 0;
+    try {
+        for (int block = 0; !c.stopping && block < 1000; ++block) {
+            std::string rows;
+            for (int i = 0; i < 200; ++i, ++n)
+                rows += machine ? "type=file;size=5; f" + std::to_string(n) + "\r\n"
+                                : "-rw-r--r-- 1 u g 5 Jan 12 10:30 f" + std::to_string(n) + "\r\n";
+            data.writeAll(rows.data(), rows.size());
+        }
+        data.close();
+        c.control.writeLine("226 Done.");
+    } catch (const platform::net::SocketError&) {
+        c.control.writeLine("426 Connection closed; transfer aborted.");
+    }
+}
+
+TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
+    struct Case {
+        const char* what;
+        ListingCap cap;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"rows",
+         {1000, ListingCap{}.bytes},
+         "Listing cut: the folder lists more than 1000 entries; only the first 1000 were read."},
+        {"bytes",
+         {ListingCap{}.rows, 1 << 20},
+         "Listing cut: the listing is larger than 1 MB; only its first 1 MB were read."},
+    };
+    for (bool machine : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(machine ? "MLSD, " : "LIST, ") + c.what);
+            ListingCapGuard guard(c.cap);
+            ScriptedFtpServer server;
+            if (machine)
+                server.reply("FEAT", "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End");
+            server.handle(machine ? "MLSD" : "LIST", [machine](Conn& conn, const std::string&) {
+                serveRowsWithoutEnd(conn, machine);
+            });
+            startOn(server, kPassive);
+            const auto shown = names();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front(), "f0");
+            EXPECT_EQ(shown.back(), "f" + std::to_string(shown.size() - 1));
+            if (c.cap.rows == 1000)
+                EXPECT_EQ(shown.size(), 1000u);
+            else
+                EXPECT_LT(shown.size(), std::size_t{1 << 20} / 20);
+            bool red = false;
+            for (const auto& line : window.paneLines())
+                red |= line.color == PaneColor::Red && line.text == c.line;
+            EXPECT_TRUE(red);
+            const int systBefore = window.countLine("215 UNIX Type: L8");
+            run("CUSTSYST");
+            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+        }
+    }
 }
 
 } // namespace
