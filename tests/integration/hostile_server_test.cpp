@@ -513,4 +513,42 @@ TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
     }
 }
 
+// Rows whose names are paths, in both listing kinds: the window never shows them, the pane
+// names each, and a download asked for one anyway is skipped with the same words and touches
+// nothing outside the target.
+TEST_F(HostileServer, RowsNamedLikePathsAreNotShownAndNotDownloaded) {
+    for (bool machine : {false, true}) {
+        for (const std::string name : {"../../.ssh/authorized_keys", "/tmp/x"}) {
+            SCOPED_TRACE(std::string(machine ? "MLSD " : "LIST ") + name);
+            ScriptedFtpServer server;
+            auto row = [machine](const std::string& n) {
+                return machine ? "type=file;size=5; " + n + "\r\n"
+                               : "-rw-r--r-- 1 u g 5 Jan 12 10:30 " + n + "\r\n";
+            };
+            if (machine)
+                server.reply("FEAT", "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End");
+            server.data(machine ? "MLSD" : "LIST", row(name) + row("ok.txt"));
+            server.data("RETR", "hello");
+            startOn(server, kPassive);
+            EXPECT_EQ(names(), std::vector<std::string>{"ok.txt"});
+            const std::string skipped = "Skipping unsafe name: " + name;
+            EXPECT_EQ(window.countLine(skipped), 1);
+
+            TempDir outer;
+            const fs::path target = outer.path() / "a" / "b";
+            fs::create_directories(target);
+            run("VDOW" + joinCommandItems({"/" + name, "/ok.txt"}, target.string()));
+            EXPECT_EQ(window.countLine(skipped), 2);
+            EXPECT_EQ(window.countLine("Can't read from source disk or file."), 0);
+            EXPECT_EQ(readFile(target / "ok.txt"), "hello");
+            EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outer.path()),
+                                    fs::recursive_directory_iterator()),
+                      3); // a, a/b and a/b/ok.txt
+            EXPECT_FALSE(anyReceived(server, [](const std::string& l) {
+                return l.find("..") != std::string::npos || l.find("tmp") != std::string::npos;
+            }));
+        }
+    }
+}
+
 } // namespace
