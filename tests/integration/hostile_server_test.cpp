@@ -552,3 +552,45 @@ TEST_F(HostileServer, RowsNamedLikePathsAreNotShownAndNotDownloaded) {
 }
 
 } // namespace
+
+// FEAT replies that are broken: the login goes on without the features, and the replies after
+// it are read in step.
+TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
+    setting("connection_timeout", 2);
+    std::string manyLines = "211-Features:";
+    for (int i = 0; i < 10001; ++i)
+        manyLines += "\r\n X" + std::to_string(i);
+    manyLines += "\r\n211 End";
+    struct Case {
+        const char* what;
+        ScriptedFtpServer::Handler feat;
+    };
+    const Case cases[] = {
+        {"a reply without its last line",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("211-Features:\r\n MLST type*;size*;\r\n UTF8");
+         }},
+        {"a line longer than a reply line may be",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("211-Features:\r\n " + std::string(100 * 1024, 'x') +
+                                 "\r\n MLST type*;\r\n211 End");
+         }},
+        {"more lines than a reply may hold",
+         [&manyLines](Conn& c, const std::string&) { c.control.writeLine(manyLines); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtpServer server;
+        server.handle("FEAT", c.feat);
+        server.data("LIST", "-rw-r--r-- 1 u g 5 Jan 12 10:30 listed.txt\r\n");
+        stopEngine();
+        window.clear();
+        useScripted(server.port(), kPassive);
+        ASSERT_TRUE(start());
+        EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
+        EXPECT_FALSE(anyReceived(server, [](const std::string& l) { return l == "MLSD"; }));
+        const int systBefore = window.countLine("215 UNIX Type: L8");
+        run("CUSTSYST");
+        EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+    }
+}
