@@ -551,8 +551,6 @@ TEST_F(HostileServer, RowsNamedLikePathsAreNotShownAndNotDownloaded) {
     }
 }
 
-} // namespace
-
 // FEAT replies that are broken: the login goes on without the features, and the replies after
 // it are read in step.
 TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
@@ -594,3 +592,53 @@ TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
         EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
     }
 }
+
+// A TLS handshake the server trickles one byte at a time, each well within the read time-out:
+// the handshake as a whole ends at the connection time-out, and quit ends the session at once.
+TEST_F(HostileServer, ATrickledTlsHandshakeEndsAtTheConnectionTimeout) {
+    setting("connection_timeout", 3);
+    setting("connection_attempts", 1);
+    ScriptedFtpServer server;
+    server.handle("AUTH", [](Conn& c, const std::string&) {
+        c.control.writeLine("234 Proceed with negotiation.");
+        // A handshake record that announces 16 KB and never gets there.
+        const char header[] = {0x16, 0x03, 0x03, 0x40, 0x00};
+        c.control.writeAll(header, sizeof header);
+        try {
+            for (int i = 0; !c.stopping && i < 60; ++i) {
+                idle(c, 1s);
+                c.control.writeAll("\0", 1);
+            }
+        } catch (const platform::net::SocketError&) {
+        }
+    });
+    for (const char* how : {"deadline", "quit"}) {
+        SCOPED_TRACE(how);
+        window.clear();
+        useScripted(server.port(), kPassive);
+        record.update([](ThostInfo& h) { h.encryption = Encryption::Required; });
+        const auto began = std::chrono::steady_clock::now();
+        if (std::string(how) == "deadline") {
+            EXPECT_FALSE(start());
+            EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+            EXPECT_EQ(window.countLine("The TLS negotiation failed: the TLS handshake timed out"),
+                      1);
+        } else {
+            // Quit, long before the handshake's own deadline.
+            setting("connection_timeout", 30);
+            engine = std::make_unique<TFTPThread>(window, record);
+            engine->start();
+            std::this_thread::sleep_for(1500ms);
+            engine->quitRequested = true;
+            const auto pressed = std::chrono::steady_clock::now();
+            EXPECT_TRUE(window.waitFor([&] { return engine->ended.load(); }, 10s));
+            EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
+        }
+        EXPECT_FALSE(anyReceived(server, [](const std::string& l) {
+            return l.rfind("USER", 0) == 0 || l.rfind("PASS", 0) == 0;
+        }));
+        stopEngine();
+    }
+}
+
+} // namespace
