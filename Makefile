@@ -42,7 +42,8 @@ clean:
 	rm -rf build build-asan build-tsan build-fuzz stage
 
 # Coverage-guided fuzzing of what a hostile server controls: the reply reader, the PASV/EPSV
-# parsers and the listing parser (fuzz/, clang with libFuzzer). Not part of `make test`.
+# parsers and the LIST and MLSD listing parsers (fuzz/, clang with libFuzzer). `make test` only
+# builds them and runs each a moment on its seeds (scripts/fuzz-smoke); long runs are these.
 # Run one with e.g. `build-fuzz/listing_parser_fuzz -max_total_time=600 fuzz/seeds/listing`.
 fuzz: deps
 	CXX=clang++ cmake -S fuzz -B build-fuzz -G $(GENERATOR) >/dev/null

@@ -9,15 +9,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> folders, files;
     tandrel::ListingLines lines(
-        [&](std::string line) {
+        [&](std::string_view line) {
             if (line.size() > 257)
                 std::abort();
-            (tandrel::isDirectoryLine(line) ? folders : files).push_back(std::move(line));
+            (tandrel::isDirectoryLine(line) ? folders : files).emplace_back(line);
         },
         256);
     // Blocks of uneven size, as a data connection delivers them.

@@ -298,8 +298,11 @@ TEST_F(SyncFixture, HostileNamesNeverLeaveTheLocalFolder) {
     run(syncCommand(items));
     EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
     EXPECT_EQ(readTree(outer.path()), (Tree{{"deeper/target/evil/ok.txt", "hello"}}));
-    for (const char* name : {"../escape.txt", "../../far.txt", "a/b.txt", "../top.txt"})
+    for (const char* name : {"../escape.txt", "../../far.txt", "a/b.txt"})
         EXPECT_EQ(window.countLine(std::string("Skipping unsafe name: ") + name), 1) << name;
+    // The top folder's row was named when its listing was left out of the window, and again
+    // when the comparison was asked for it.
+    EXPECT_EQ(window.countLine("Skipping unsafe name: ../top.txt"), 2);
     for (const auto& line : server.received())
         EXPECT_EQ(line.find(".."), std::string::npos) << line;
 }

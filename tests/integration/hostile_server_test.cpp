@@ -1,6 +1,7 @@
 // The engine against servers that lie, break off, flood or never end: nothing they send may
 // smuggle a command, pass a broken file off as a good one, or hold the session for ever.
 #include "core/engine/CommandArgs.h"
+#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -14,9 +15,9 @@
 
 using namespace tandrel;
 using namespace std::chrono_literals;
+using testsupport::readFile;
 using testsupport::ScriptedFtpServer;
 using testsupport::TempDir;
-using testsupport::readFile;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 
@@ -234,8 +235,8 @@ TEST_F(HostileServer, RepliesWithoutEndAreBounded) {
         const auto began = std::chrono::steady_clock::now();
         EXPECT_FALSE(start());
         EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
-        EXPECT_TRUE(window.waitForLine(
-            "Greeting failed: the server's reply did not end in time", 5s));
+        EXPECT_TRUE(
+            window.waitForLine("Greeting failed: the server's reply did not end in time", 5s));
         stopEngine();
     }
     {
@@ -437,6 +438,207 @@ TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
     // Stopped on the way down, not at the bound. (A Stop that lands in a slow reply wait ends
     // with the lost-connection path instead of "Downloaded cancelled.": either is a stop.)
     EXPECT_EQ(window.countLine(bound), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listings without end in rows or bytes: reading stops at the cap, the rows read so far are
+// shown, a red line says why, and the session stays in step. The cap is lowered here so that
+// reaching it is cheap; the server would send about 8 MB of valid rows.
+
+struct ListingCapGuard {
+    explicit ListingCapGuard(ListingCap cap) { setListingCap(cap); }
+    ~ListingCapGuard() { setListingCap({}); }
+};
+
+void serveRowsWithoutEnd(Conn& c, bool machine) {
+    c.control.writeLine("150 Here it comes.");
+    auto data = c.openData();
+    int n = 0;
+    try {
+        for (int block = 0; !c.stopping && block < 1000; ++block) {
+            std::string rows;
+            for (int i = 0; i < 200; ++i, ++n)
+                rows += machine ? "type=file;size=5; f" + std::to_string(n) + "\r\n"
+                                : "-rw-r--r-- 1 u g 5 Jan 12 10:30 f" + std::to_string(n) + "\r\n";
+            data.writeAll(rows.data(), rows.size());
+        }
+        data.close();
+        c.control.writeLine("226 Done.");
+    } catch (const platform::net::SocketError&) {
+        c.control.writeLine("426 Connection closed; transfer aborted.");
+    }
+}
+
+TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
+    struct Case {
+        const char* what;
+        ListingCap cap;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"rows",
+         {1000, ListingCap{}.bytes},
+         "Listing cut: the folder lists more than 1000 entries; only the first 1000 were read."},
+        {"bytes",
+         {ListingCap{}.rows, 1 << 20},
+         "Listing cut: the listing is larger than 1 MB; only its first 1 MB were read."},
+    };
+    for (bool machine : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(machine ? "MLSD, " : "LIST, ") + c.what);
+            ListingCapGuard guard(c.cap);
+            ScriptedFtpServer server;
+            if (machine)
+                server.reply("FEAT", "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End");
+            server.handle(machine ? "MLSD" : "LIST", [machine](Conn& conn, const std::string&) {
+                serveRowsWithoutEnd(conn, machine);
+            });
+            startOn(server, kPassive);
+            const auto shown = names();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front(), "f0");
+            EXPECT_EQ(shown.back(), "f" + std::to_string(shown.size() - 1));
+            if (c.cap.rows == 1000)
+                EXPECT_EQ(shown.size(), 1000u);
+            else
+                EXPECT_LT(shown.size(), std::size_t{1 << 20} / 20);
+            bool red = false;
+            for (const auto& line : window.paneLines())
+                red |= line.color == PaneColor::Red && line.text == c.line;
+            EXPECT_TRUE(red);
+            const int systBefore = window.countLine("215 UNIX Type: L8");
+            run("CUSTSYST");
+            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+        }
+    }
+}
+
+// Rows whose names are paths, in both listing kinds: the window never shows them, the pane
+// names each, and a download asked for one anyway is skipped with the same words and touches
+// nothing outside the target.
+TEST_F(HostileServer, RowsNamedLikePathsAreNotShownAndNotDownloaded) {
+    for (bool machine : {false, true}) {
+        for (const std::string name : {"../../.ssh/authorized_keys", "/tmp/x"}) {
+            SCOPED_TRACE(std::string(machine ? "MLSD " : "LIST ") + name);
+            ScriptedFtpServer server;
+            auto row = [machine](const std::string& n) {
+                return machine ? "type=file;size=5; " + n + "\r\n"
+                               : "-rw-r--r-- 1 u g 5 Jan 12 10:30 " + n + "\r\n";
+            };
+            if (machine)
+                server.reply("FEAT", "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End");
+            server.data(machine ? "MLSD" : "LIST", row(name) + row("ok.txt"));
+            server.data("RETR", "hello");
+            startOn(server, kPassive);
+            EXPECT_EQ(names(), std::vector<std::string>{"ok.txt"});
+            const std::string skipped = "Skipping unsafe name: " + name;
+            EXPECT_EQ(window.countLine(skipped), 1);
+
+            TempDir outer;
+            const fs::path target = outer.path() / "a" / "b";
+            fs::create_directories(target);
+            run("VDOW" + joinCommandItems({"/" + name, "/ok.txt"}, target.string()));
+            EXPECT_EQ(window.countLine(skipped), 2);
+            EXPECT_EQ(window.countLine("Can't read from source disk or file."), 0);
+            EXPECT_EQ(readFile(target / "ok.txt"), "hello");
+            EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outer.path()),
+                                    fs::recursive_directory_iterator()),
+                      3); // a, a/b and a/b/ok.txt
+            EXPECT_FALSE(anyReceived(server, [](const std::string& l) {
+                return l.find("..") != std::string::npos || l.find("tmp") != std::string::npos;
+            }));
+        }
+    }
+}
+
+// FEAT replies that are broken: the login goes on without the features, and the replies after
+// it are read in step.
+TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
+    setting("connection_timeout", 2);
+    std::string manyLines = "211-Features:";
+    for (int i = 0; i < 10001; ++i)
+        manyLines += "\r\n X" + std::to_string(i);
+    manyLines += "\r\n211 End";
+    struct Case {
+        const char* what;
+        ScriptedFtpServer::Handler feat;
+    };
+    const Case cases[] = {
+        {"a reply without its last line",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("211-Features:\r\n MLST type*;size*;\r\n UTF8");
+         }},
+        {"a line longer than a reply line may be",
+         [](Conn& c, const std::string&) {
+             c.control.writeLine("211-Features:\r\n " + std::string(100 * 1024, 'x') +
+                                 "\r\n MLST type*;\r\n211 End");
+         }},
+        {"more lines than a reply may hold",
+         [&manyLines](Conn& c, const std::string&) { c.control.writeLine(manyLines); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtpServer server;
+        server.handle("FEAT", c.feat);
+        server.data("LIST", "-rw-r--r-- 1 u g 5 Jan 12 10:30 listed.txt\r\n");
+        stopEngine();
+        window.clear();
+        useScripted(server.port(), kPassive);
+        ASSERT_TRUE(start());
+        EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
+        EXPECT_FALSE(anyReceived(server, [](const std::string& l) { return l == "MLSD"; }));
+        const int systBefore = window.countLine("215 UNIX Type: L8");
+        run("CUSTSYST");
+        EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+    }
+}
+
+// A TLS handshake the server trickles one byte at a time, each well within the read time-out:
+// the handshake as a whole ends at the connection time-out, and quit ends the session at once.
+TEST_F(HostileServer, ATrickledTlsHandshakeEndsAtTheConnectionTimeout) {
+    setting("connection_timeout", 3);
+    setting("connection_attempts", 1);
+    ScriptedFtpServer server;
+    server.handle("AUTH", [](Conn& c, const std::string&) {
+        c.control.writeLine("234 Proceed with negotiation.");
+        // A handshake record that announces 16 KB and never gets there.
+        const char header[] = {0x16, 0x03, 0x03, 0x40, 0x00};
+        c.control.writeAll(header, sizeof header);
+        try {
+            for (int i = 0; !c.stopping && i < 60; ++i) {
+                idle(c, 1s);
+                c.control.writeAll("\0", 1);
+            }
+        } catch (const platform::net::SocketError&) {
+        }
+    });
+    for (const char* how : {"deadline", "quit"}) {
+        SCOPED_TRACE(how);
+        window.clear();
+        useScripted(server.port(), kPassive);
+        record.update([](ThostInfo& h) { h.encryption = Encryption::Required; });
+        const auto began = std::chrono::steady_clock::now();
+        if (std::string(how) == "deadline") {
+            EXPECT_FALSE(start());
+            EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+            EXPECT_EQ(window.countLine("The TLS negotiation failed: the TLS handshake timed out"),
+                      1);
+        } else {
+            // Quit, long before the handshake's own deadline.
+            setting("connection_timeout", 30);
+            engine = std::make_unique<TFTPThread>(window, record);
+            engine->start();
+            std::this_thread::sleep_for(1500ms);
+            engine->quitRequested = true;
+            const auto pressed = std::chrono::steady_clock::now();
+            EXPECT_TRUE(window.waitFor([&] { return engine->ended.load(); }, 10s));
+            EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
+        }
+        EXPECT_FALSE(anyReceived(server, [](const std::string& l) {
+            return l.rfind("USER", 0) == 0 || l.rfind("PASS", 0) == 0;
+        }));
+        stopEngine();
+    }
 }
 
 } // namespace

@@ -34,6 +34,35 @@ std::string visibleLineBreaks(const std::string& line) {
     return shown;
 }
 
+namespace {
+
+// How long the rest of a broken reply may keep coming before the line is taken as quiet.
+constexpr int kQuietAfterBrokenReplyMs = 500;
+
+// Reads what is left of a reply that broke its bounds (no last line in time, an overlong line,
+// too many lines), so the next command gets its own reply: lines are dropped until the reply's
+// last line, or until the server is quiet for a moment. A server that is still sending when
+// `totalMs` is spent is out of step for good.
+void skipRestOfReply(ByteStream& stream, int totalMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    while (std::chrono::steady_clock::now() < end) {
+        try {
+            const std::string line =
+                stream.readLine(kQuietAfterBrokenReplyMs, platform::net::kDefaultLineCap);
+            if (ReplyReader::isLastLine(line))
+                return;
+        } catch (const SocketError& e) {
+            if (e.kind() == SocketErrorKind::TimedOut)
+                return;
+            if (e.kind() != SocketErrorKind::LineTooLong)
+                throw;
+        }
+    }
+    throw SocketError(SocketErrorKind::TimedOut, "the server's reply did not end in time");
+}
+
+} // namespace
+
 ControlConnection::ControlConnection() = default;
 ControlConnection::~ControlConnection() = default;
 
@@ -93,8 +122,8 @@ std::unique_ptr<ByteStream> ControlConnection::dataStream(platform::net::TcpClie
     if (!protectedData_ || !tls_)
         return std::make_unique<TcpStream>(std::move(tcp));
     tcp.setIoTimeout(replyTimeoutMs_);
-    auto client = std::make_unique<platform::tls::TlsClient>(
-        tls_, std::move(tcp), platform::tls::TlsClient::Role::Data);
+    auto client = std::make_unique<platform::tls::TlsClient>(tls_, std::move(tcp),
+                                                             platform::tls::TlsClient::Role::Data);
     client->handshake(tlsHost_, replyTimeoutMs_);
     if (client->sessionReused()) {
         debugTrace("Data connection: TLS session resumed");
@@ -166,9 +195,8 @@ Reply ControlConnection::readReply(int timeoutMs) {
             // would otherwise hold the session is a lost connection.
             if (!bounded || reader.lineCount() > 0)
                 throw SocketError(SocketErrorKind::TimedOut,
-                                  reader.lineCount() > 0
-                                      ? "the server's reply did not end in time"
-                                      : "no reply from the server in time");
+                                  reader.lineCount() > 0 ? "the server's reply did not end in time"
+                                                         : "no reply from the server in time");
             return {};
         }
         if (reader.lineCount() == 0)
@@ -177,9 +205,9 @@ Reply ControlConnection::readReply(int timeoutMs) {
         case ReplyReader::State::Complete:
             return std::move(reader.reply());
         case ReplyReader::State::TooLarge:
-            throw SocketError(SocketErrorKind::LineTooLong,
-                              "the server's reply is too large (" +
-                                  std::to_string(reader.lineCount()) + " lines)");
+            throw SocketError(SocketErrorKind::LineTooLong, "the server's reply is too large (" +
+                                                                std::to_string(reader.lineCount()) +
+                                                                " lines)");
         case ReplyReader::State::More:
             break;
         }
@@ -217,7 +245,18 @@ Reply ControlConnection::send(const std::string& line) {
 }
 
 void ControlConnection::readFeatures() {
-    const Reply reply = send("FEAT");
+    Reply reply;
+    try {
+        reply = send("FEAT");
+    } catch (const SocketError& e) {
+        // FEAT only tells what the server offers beyond the classic commands: a reply that
+        // breaks its bounds leaves the session without those, not without the login.
+        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::LineTooLong)
+            throw;
+        debugTrace(std::string("FEAT reply broken, going on without features: ") + e.what());
+        skipRestOfReply(*stream_, replyTimeoutMs_);
+        reply = {};
+    }
     caps_ = parseFeatures(reply);
     debugTrace("Server features: " + caps_.describe());
     for (const auto& f : caps_.features)
@@ -253,8 +292,8 @@ void ControlConnection::publishCapabilities() {
         if (!encrypted_)
             text += "none";
         else
-            text += tlsDescription() + (protectedData_ ? ", data connections too"
-                                                       : ", control connection only");
+            text += tlsDescription() +
+                    (protectedData_ ? ", data connections too" : ", control connection only");
     }
     std::lock_guard lock(shownMutex_);
     shownCapabilities_ = std::move(text);

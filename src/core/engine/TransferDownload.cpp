@@ -39,6 +39,23 @@ QueueRow rowFor(const ListingRow& entry, const std::string& localFolder,
     return row;
 }
 
+// Whether a picked path steps out of its folder or names the root again: a "." or ".."
+// component, or an empty one ("/" + "/tmp/x"). Such paths come from rows whose names are
+// paths; the window no longer shows those, but a picked path is checked all the same.
+bool unsafePickedPath(const std::string& path) {
+    std::size_t from = path.empty() || path[0] != '/' ? 0 : 1;
+    while (from <= path.size()) {
+        std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string_view part(path.data() + from, slash - from);
+        if (part == "." || part == ".." || (part.empty() && slash != path.size()))
+            return true;
+        from = slash + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::string& argument,
@@ -51,6 +68,13 @@ bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::string& argume
     std::shared_ptr<const Listing> list = folder_.published();
     std::string listedFolder = start;
     for (const auto& path : args.items) {
+        if (unsafePickedPath(path)) {
+            const bool inStart = path.size() > start.size() && path.rfind(start, 0) == 0;
+            ctx_.report.message("Skipping unsafe name: " +
+                                    (inStart ? path.substr(start.size()) : path),
+                                PaneColor::Red);
+            continue;
+        }
         const std::string folder = folderOf(path);
         const std::string name = nameOf(path);
         if (!folder.empty() && folder != listedFolder) {
@@ -182,8 +206,9 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
         moved.ok = true;
         if (answer != "No") {
             ++counter_;
-            moved = downloadFile(ctx_, remotePath, localPath, resume,
-                                 [this](std::uint64_t done) { return onWork(done); }, row.size);
+            moved = downloadFile(
+                ctx_, remotePath, localPath, resume,
+                [this](std::uint64_t done) { return onWork(done); }, row.size);
         }
         if (!ctx_.cancel.requested()) {
             if (moved.ok) {

@@ -11,6 +11,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,6 +51,9 @@ std::string errorText() {
 struct Transport {
     net::TcpClient tcp;
     int readTimeoutMs = 60000;
+    // While set, no read waits past it: a handshake that the server trickles one byte at a
+    // time, each within the read time-out, still ends in the time it was given.
+    std::optional<std::chrono::steady_clock::time_point> until;
     // A SocketError thrown below OpenSSL, kept for the call above it: exceptions must not
     // cross OpenSSL's C frames.
     std::exception_ptr error;
@@ -77,7 +81,17 @@ int bioRead(BIO* bio, char* buffer, int size) {
     Transport& t = transportOf(bio);
     if (!t.hasInput()) {
         try {
-            t.inEnd = t.tcp.readSome(t.in.data(), t.in.size(), t.readTimeoutMs);
+            int timeoutMs = t.readTimeoutMs;
+            if (t.until) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      *t.until - std::chrono::steady_clock::now())
+                                      .count();
+                if (left <= 0)
+                    throw SocketError(SocketErrorKind::TimedOut, "the time is spent");
+                if (timeoutMs < 0 || left < timeoutMs)
+                    timeoutMs = static_cast<int>(left);
+            }
+            t.inEnd = t.tcp.readSome(t.in.data(), t.in.size(), timeoutMs);
             t.inPos = 0;
         } catch (const SocketError& e) {
             // A time-out leaves the TLS state whole: the read is simply tried again later
@@ -431,8 +445,11 @@ void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs) {
     if (d.role == Role::Data)
         cx.offerTo(d.ssl);
     d.t.readTimeoutMs = timeoutMs;
+    if (timeoutMs >= 0)
+        d.t.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ERR_clear_error();
     const int r = SSL_connect(d.ssl);
+    d.t.until.reset();
     if (r != 1) {
         try {
             d.fail(r, "handshake");

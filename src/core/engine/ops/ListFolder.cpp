@@ -7,6 +7,7 @@
 #include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,28 @@ namespace {
 constexpr int kDataLineTimeoutMs = 10000;
 constexpr const char* kStopWord = "ABORT";
 
-// LIST lines are parsed as they arrive, a big reply's on two threads. MLSD lines are sorted into folders and files, and
-// parsed once the data has ended.
+std::atomic<std::size_t> capRows{ListingCap{}.rows};
+std::atomic<std::uint64_t> capBytes{ListingCap{}.bytes};
+
+// LIST lines are parsed as they arrive, a big reply's on two threads. MLSD lines are sorted into
+// folders and files, and parsed once the data has ended.
 struct Lines {
     explicit Lines(bool machineLines) : machine(machineLines) {}
     bool machine;
     ListingBlocks list{currentLocalYear()};
     std::vector<std::string> folders;
     std::vector<std::string> files;
+    // Lines taken; a line past the cap is not, and makes the listing a cut one.
+    std::size_t taken = 0;
+    std::size_t maxRows = capRows.load();
+    bool overflowed = false;
+    bool full() const { return overflowed; }
     void add(std::string_view line) {
+        if (taken >= maxRows) {
+            overflowed = true;
+            return;
+        }
+        ++taken;
         if (!machine)
             list.addLine(line);
         else
@@ -37,7 +51,11 @@ struct Lines {
     }
 };
 
-enum class ReadEnd { Complete, Stopped, Broken };
+enum class ReadEnd { Complete, Stopped, Broken, Cut };
+
+std::string megabytes(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
 
 // Reads the data connection until the server closes it, the user stops, or the server is
 // silent for the line time-out. A data connection that breaks is this listing's failure, not
@@ -45,17 +63,31 @@ enum class ReadEnd { Complete, Stopped, Broken };
 ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
     bool stopped = false;
     bool broken = false;
+    const std::uint64_t maxBytes = capBytes.load();
+    std::uint64_t fed = 0;
+    bool bytesFull = false;
     ListingLines splitter([&](std::string_view line) { lines.add(line); });
+    // Only the bytes up to the cap are looked at; a line they cut is not a row.
+    auto feed = [&](const char* bytes, std::size_t n) {
+        const std::uint64_t room = maxBytes - fed;
+        if (n > room) {
+            n = static_cast<std::size_t>(room);
+            bytesFull = true;
+        }
+        fed += n;
+        splitter.feed(bytes, n);
+    };
     data.setIoTimeout(kDataLineTimeoutMs);
     try {
-        data.receiveTo([&](const char* bytes, std::size_t n) { splitter.feed(bytes, n); },
-                       [&](std::uint64_t) {
-                           if (ctx.cancel.interrupted(kStopWord)) {
-                               stopped = true;
-                               return false;
-                           }
-                           return true;
-                       });
+        data.receiveTo(feed, [&](std::uint64_t) {
+            if (lines.full() || bytesFull)
+                return false; // closes the data connection: read no further
+            if (ctx.cancel.interrupted(kStopWord)) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        });
     } catch (const SocketError& e) {
         // Silence for the line time-out ends the listing like the end of the data does.
         debugTrace(std::string("Listing data ended: ") + e.what());
@@ -66,19 +98,41 @@ ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
                                PaneColor::Red);
         }
     }
-    if (!stopped && !broken)
+    const bool cut = !broken && (lines.full() || bytesFull);
+    if (!stopped && !broken && !cut)
         splitter.finish();
     if (splitter.overlong() > 0)
         ctx.report.message("Skipped " + std::to_string(splitter.overlong()) +
                                " listing line(s) longer than 64 KB.",
                            PaneColor::Red);
     data.close();
+    if (cut && lines.full())
+        ctx.report.message("Listing cut: the folder lists more than " +
+                               std::to_string(lines.maxRows) + " entries; only the first " +
+                               std::to_string(lines.maxRows) + " were read.",
+                           PaneColor::Red);
+    else if (cut)
+        ctx.report.message("Listing cut: the listing is larger than " + megabytes(maxBytes) +
+                               "; only its first " + megabytes(maxBytes) + " were read.",
+                           PaneColor::Red);
     if (stopped)
         ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
-    return stopped ? ReadEnd::Stopped : broken ? ReadEnd::Broken : ReadEnd::Complete;
+    return stopped  ? ReadEnd::Stopped
+           : broken ? ReadEnd::Broken
+           : cut    ? ReadEnd::Cut
+                    : ReadEnd::Complete;
 }
 
 } // namespace
+
+void setListingCap(ListingCap cap) {
+    capRows = cap.rows;
+    capBytes = cap.bytes;
+}
+
+ListingCap listingCap() {
+    return {capRows.load(), capBytes.load()};
+}
 
 ListResult listFolder(OpContext& ctx, const ListOptions& options) {
     ListResult result;

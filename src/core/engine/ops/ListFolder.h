@@ -6,6 +6,8 @@
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,20 @@ struct ListOptions {
     // modes must see links as links so it never steps through one out of the tree.
     bool linksMustShow = false;
 };
+
+// The most one listing holds. A server may list any number of valid lines: 300 MB of them
+// would be millions of rows and more than a gigabyte in this process. Two million rows or
+// 512 MB of listing data, whichever comes first, is far beyond any real folder (a row costs
+// about 100 bytes, so the cap holds a listing to about 200 MB plus its names). Reading stops
+// at the cap; the rows read so far are kept and a red line says the listing was cut.
+struct ListingCap {
+    std::size_t rows = 2'000'000;
+    std::uint64_t bytes = std::uint64_t{512} << 20;
+};
+// The cap in force; tests lower it so that reaching it costs little. A default ListingCap
+// restores the usual one.
+void setListingCap(ListingCap cap);
+ListingCap listingCap();
 
 ListResult listFolder(OpContext& ctx, const ListOptions& options = {});
 
