@@ -2,6 +2,7 @@
 
 #include "core/engine/ServerCertificate.h"
 #include "platform/registry/Registry.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/HostInfo.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     apply_ = new QPushButton("Apply", this);

@@ -1,5 +1,7 @@
 #include "core/dialogs/TGetFileByName.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ TGetFileByName::TGetFileByName(QWidget* parent) : QDialog(parent) {
 
     download_ = new QPushButton("Download", this);
     download_->setObjectName("Button1");
-    download_->setDefault(true);
+    bindDialogKeys(this, download_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
 

@@ -1,5 +1,7 @@
 #include "core/dialogs/TPutFileByName.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ TPutFileByName::TPutFileByName(QWidget* parent) : QDialog(parent) {
 
     upload_ = new QPushButton("Upload", this);
     upload_->setObjectName("Button1");
-    upload_->setDefault(true);
+    bindDialogKeys(this, upload_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
 

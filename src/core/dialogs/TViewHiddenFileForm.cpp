@@ -1,5 +1,6 @@
 #include "core/dialogs/TViewHiddenFileForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/ShellLookup.h"
 
 #include <QGridLayout>
@@ -66,7 +67,7 @@ TViewHiddenFileForm::TViewHiddenFileForm(QWidget* parent) : QDialog(parent) {
     removeType_ = new QPushButton("Remove", this);
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
 

@@ -1,5 +1,7 @@
 #include "core/dialogs/TaskautoresumeForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,7 +37,7 @@ TaskautoresumeForm::TaskautoresumeForm(QWidget* parent) : QDialog(parent) {
     dontAsk_->setObjectName("CheckBox1");
     yes_ = new QPushButton("&Yes", this);
     yes_->setObjectName("Button1");
-    yes_->setDefault(true);
+    bindDialogKeys(this, yes_, no_);
     no_ = new QPushButton("&No", this);
     no_->setObjectName("Button2");
     connect(yes_, &QPushButton::clicked, this, &TaskautoresumeForm::accept);

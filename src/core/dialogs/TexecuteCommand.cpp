@@ -1,5 +1,7 @@
 #include "core/dialogs/TexecuteCommand.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ TexecuteCommand::TexecuteCommand(QWidget* parent) : QDialog(parent) {
 
     execute_ = new QPushButton("Execute", this);
     execute_->setObjectName("Button1");
-    execute_->setDefault(true);
+    bindDialogKeys(this, execute_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     connect(execute_, &QPushButton::clicked, this, &TexecuteCommand::executeClick);

@@ -1,5 +1,7 @@
 #include "core/dialogs/ThideFileFolderForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +27,7 @@ ThideFileFolderForm::ThideFileFolderForm(QWidget* parent) : QDialog(parent) {
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "core/dialogs/TmultiFilePropWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -72,7 +74,7 @@ TmultiFilePropWind::TmultiFilePropWind(QWidget* parent) : QDialog(parent) {
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     cancel_->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "core/dialogs/TsingleFilePropWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -47,7 +49,7 @@ TsingleFilePropWind::TsingleFilePropWind(QWidget* parent) : QDialog(parent) {
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     cancel_->setAutoDefault(false);
