@@ -61,7 +61,7 @@ TrayPanel::TrayPanel(QAction* connect, QMenu* history, QAction* help, QAction* a
     historyButton->setAutoDefault(false);
     historyButton->setMenu(history);
     buttons->addWidget(historyButton);
-    connect(history, &QMenu::aboutToShow, this, [this, history] {
+    QObject::connect(history, &QMenu::aboutToShow, this, [this, history] {
         if (refresh_)
             refresh_();
         if (history->isEmpty())

@@ -100,12 +100,12 @@ template <class T> T* filled(QWidget* window, const char* name, const char* text
 }
 
 const KeyCase kCases[] = {
-    {"search window", [](QWidget* owner) -> QWidget* {
-         return new TsearchFiles(owner, searchHooks());
-     }, "Edit1", "Search", "Close"},
-    {"search window, start folder", [](QWidget* owner) -> QWidget* {
-         return new TsearchFiles(owner, searchHooks());
-     }, "Edit2", "Search", "Close"},
+    {"search window",
+     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit1",
+     "Search", "Close"},
+    {"search window, start folder",
+     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit2",
+     "Search", "Close"},
     {"overwrite question", plain<ToverWriteWind>, nullptr, "Yes", "No"},
     {"auto-resume question", plain<TaskautoresumeForm>, nullptr, "&Yes", "&No"},
     {"transfer progress", plain<TcopyMoveWind>, nullptr, "Cancel", "Cancel"},
@@ -114,51 +114,63 @@ const KeyCase kCases[] = {
     {"file properties", plain<TsingleFilePropWind>, "Edit1", "OK", "Cancel"},
     {"folder properties", plain<TmultiFilePropWind>, "Edit1", "OK", "Cancel"},
     {"password", plain<TgetPasswordWind>, nullptr, "OK", "Cancel"},
-    {"execute command", [](QWidget* owner) -> QWidget* {
+    {"execute command",
+     [](QWidget* owner) -> QWidget* {
          auto* w = new TexecuteCommand(owner);
          filled<QComboBox>(w, "ComboBox1", "NOOP");
          return w;
-     }, "ComboBox1", "Execute", "Cancel"},
-    {"get file by name", [](QWidget* owner) -> QWidget* {
+     },
+     "ComboBox1", "Execute", "Cancel"},
+    {"get file by name",
+     [](QWidget* owner) -> QWidget* {
          auto* w = new TGetFileByName(owner);
          filled<QLineEdit>(w, "Edit2", "/tmp/");
          filled<QLineEdit>(w, "Edit1", "a.txt");
          return w;
-     }, "Edit1", "Download", "Cancel"},
-    {"put file by name", [](QWidget* owner) -> QWidget* {
+     },
+     "Edit1", "Download", "Cancel"},
+    {"put file by name",
+     [](QWidget* owner) -> QWidget* {
          auto* w = new TPutFileByName(owner);
          filled<QLineEdit>(w, "Edit1", "/tmp/a.txt");
          return w;
-     }, "Edit2", "Upload", "Cancel"},
+     },
+     "Edit2", "Upload", "Cancel"},
     {"connection options", plain<TConnectionOptionsForm>, nullptr, "OK", "Cancel"},
     {"hide item", plain<ThideFileFolderForm>, nullptr, "OK", "Cancel"},
     {"hidden items", plain<TViewHiddenFileForm>, nullptr, "OK", "Cancel"},
     {"server help", plain<TserverHelpWind>, nullptr, "OK", "OK"},
     {"certificate", plain<TCertificateWind>, nullptr, "Cancel", "Cancel"},
-    {"parallel transfers", [](QWidget* owner) -> QWidget* {
+    {"parallel transfers",
+     [](QWidget* owner) -> QWidget* {
          TForm3::Hooks hooks;
          hooks.ask = [](QWidget*, const QString&, bool) { return QMessageBox::No; };
          hooks.cancelAll = [] {};
          hooks.cancelSelected = [](CancelSelection) {};
          return new TForm3(owner, hooks);
-     }, nullptr, "More", "Cancel"},
+     },
+     nullptr, "More", "Cancel"},
     {"tip of the day", plain<Ttip>, nullptr, "Close", "Close"},
     {"synchronise, step 1", plain<Tsyncro1>, nullptr, "Next", "Cancel"},
     {"synchronise, step 2", plain<Tsyncro2>, nullptr, "Cancel", "Cancel"},
     {"synchronise, step 3", plain<Tsyncro3>, nullptr, "Start", "Cancel"},
     {"synchronise, step 4", plain<Tsyncro4>, nullptr, "Cancel", "Cancel"},
     {"synchronise, step 5", plain<Tsyncro5>, nullptr, "Close", "Close"},
-    {"connect dialog", plain<launcher::TForm1>, "EdInitDir", "Connect", "Cancel"},
+    {"connect dialog", plain<launcher::TForm1>, "EdInitDir", "&Connect", "Cancel"},
     {"settings dialog", plain<launcher::TForm3>, nullptr, "OK", "Cancel"},
-    {"keep-alive command", [](QWidget* owner) -> QWidget* {
+    {"keep-alive command",
+     [](QWidget* owner) -> QWidget* {
          auto* w = new launcher::TForm4(owner);
          filled<QLineEdit>(w, "Edit1", "NOOP");
          return w;
-     }, "Edit1", "OK", "Cancel"},
-    {"site manager", [](QWidget* owner) -> QWidget* {
+     },
+     "Edit1", "OK", "Cancel"},
+    {"site manager",
+     [](QWidget* owner) -> QWidget* {
          auto* connect = new launcher::TForm1(owner);
          return new launcher::TTandLink(connect, owner);
-     }, nullptr, "&Connect", "&Close"},
+     },
+     nullptr, "&Connect", "&Close"},
     {"update offer", plain<launcher::TnewVersionForm>, nullptr, "Yes", "No"},
 };
 
@@ -183,10 +195,12 @@ class Presses {
 public:
     explicit Presses(QWidget* window) {
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-            QObject::connect(b, &QAbstractButton::clicked, window,
+            // Pressed, not clicked: a click may change the button's text ("More" to "Less").
+            QObject::connect(b, &QAbstractButton::pressed, window,
                              [this, b] { pressed_.push_back(b->text()); });
     }
-    QStringList take() { return std::exchange(pressed_, {}); }
+    // The buttons pressed since the last call, as "A|B".
+    std::string take() { return std::exchange(pressed_, {}).join('|').toStdString(); }
 
 private:
     QStringList pressed_;
@@ -219,10 +233,10 @@ TEST(WindowKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
         Presses presses(window);
 
         typeInto(window, c, Qt::Key_Return);
-        EXPECT_EQ(presses.take(), QStringList{c.enter}) << c.window << ": Enter";
+        EXPECT_EQ(presses.take(), c.enter) << c.window << ": Enter";
 
         typeInto(window, c, Qt::Key_Escape);
-        EXPECT_EQ(presses.take(), QStringList{c.escape}) << c.window << ": Escape";
+        EXPECT_EQ(presses.take(), c.escape) << c.window << ": Escape";
         window->hide();
     }
 }
@@ -239,9 +253,9 @@ TEST(WindowKeys, TheSearchWindowsResultListTakesTheDefaultRole) {
     QTreeWidget* list = window.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-    EXPECT_EQ(presses.take(), QStringList{});
+    EXPECT_EQ(presses.take(), "");
 
     window.nameEdit()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-    EXPECT_EQ(presses.take(), QStringList{"Search"});
+    EXPECT_EQ(presses.take(), "Search");
 }

@@ -83,11 +83,16 @@ TEST(WindowPlacement, TheSearchWindowOpensWhollyOnTheScreen) {
 
 TEST(WindowPlacement, TheTipAndASynchronisationStepStayOnTheScreen) {
     testsupport::TempRegistry registry;
+    registry.seed(); // a new user's settings: tips on
     const QRect area = availableArea();
     Ttip tip;
     tip.ShowTip(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
-    EXPECT_TRUE(area.contains(tip.frameGeometry()));
+    EXPECT_TRUE(area.contains(tip.frameGeometry()))
+        << tip.frameGeometry().x() << "," << tip.frameGeometry().y() << " "
+        << tip.frameGeometry().width() << "x" << tip.frameGeometry().height() << " in "
+        << area.width() << "x" << area.height() << " min " << tip.minimumWidth() << "x"
+        << tip.minimumHeight();
 
     // A step follows the one before, which the user dragged half off the screen.
     QWidget previous;
@@ -97,7 +102,8 @@ TEST(WindowPlacement, TheTipAndASynchronisationStepStayOnTheScreen) {
     step.showAt(&previous);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&step));
     EXPECT_TRUE(area.contains(step.frameGeometry()))
-        << step.frameGeometry().x() << "," << step.frameGeometry().y();
+        << step.frameGeometry().x() << "," << step.frameGeometry().y() << " "
+        << step.frameGeometry().width() << "x" << step.frameGeometry().height();
 }
 
 } // namespace

@@ -103,9 +103,9 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, ok_, cancel_);
     apply_ = new QPushButton("Apply", this);
     apply_->setObjectName("Button3");
     apply_->setEnabled(false);

@@ -33,9 +33,9 @@ TGetFileByName::TGetFileByName(QWidget* parent) : QDialog(parent) {
 
     download_ = new QPushButton("Download", this);
     download_->setObjectName("Button1");
-    bindDialogKeys(this, download_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, download_, cancel_);
 
     connect(remote_, &QLineEdit::textChanged, this, &TGetFileByName::updateButtons);
     connect(local_, &QLineEdit::textChanged, this, &TGetFileByName::updateButtons);

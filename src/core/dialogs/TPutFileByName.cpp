@@ -33,9 +33,9 @@ TPutFileByName::TPutFileByName(QWidget* parent) : QDialog(parent) {
 
     upload_ = new QPushButton("Upload", this);
     upload_->setObjectName("Button1");
-    bindDialogKeys(this, upload_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, upload_, cancel_);
 
     connect(local_, &QLineEdit::textChanged, this, &TPutFileByName::updateButtons);
     connect(browse_, &QPushButton::clicked, this, &TPutFileByName::browseClick);

@@ -67,9 +67,9 @@ TViewHiddenFileForm::TViewHiddenFileForm(QWidget* parent) : QDialog(parent) {
     removeType_ = new QPushButton("Remove", this);
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    bindDialogKeys(this, ok_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, ok_, cancel_);
 
     popup_ = new QMenu(this);
     popupAdd_ = popup_->addAction("Add");

@@ -34,9 +34,9 @@ TexecuteCommand::TexecuteCommand(QWidget* parent) : QDialog(parent) {
 
     execute_ = new QPushButton("Execute", this);
     execute_->setObjectName("Button1");
-    bindDialogKeys(this, execute_, cancel_);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, execute_, cancel_);
     connect(execute_, &QPushButton::clicked, this, &TexecuteCommand::executeClick);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 

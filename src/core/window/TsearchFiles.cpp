@@ -105,6 +105,8 @@ void TsearchFiles::buildControls() {
     closeButton_ = new QPushButton("Close", this);
     closeButton_->setObjectName("Button2");
     bindDialogKeys(this, searchButton_, closeButton_);
+    // Enter on a focused button presses that one, as in a dialog.
+    closeButton_->setAutoDefault(true);
     finder_ = new TransferAnimation(
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)),
         QIcon::fromTheme("edit-find", style()->standardIcon(QStyle::SP_FileDialogContentsView)),

@@ -1,7 +1,6 @@
 #include "qtplatform/windows/DialogKeys.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -30,7 +29,7 @@ public:
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return press(focusedButton() ? focusedButton() : defaultButtonOf(window_));
+            return press(defaultButtonOf(window_));
         case Qt::Key_Escape:
             return cancel_ && press(cancel_);
         default:
@@ -39,13 +38,6 @@ public:
     }
 
 private:
-    // A focused push button is pressed itself, as a click would; a focused check box is not a
-    // button to press with Enter.
-    QPushButton* focusedButton() const {
-        auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        return b && b->window() == window_ ? b : nullptr;
-    }
-
     static bool press(QAbstractButton* b) {
         if (!b)
             return false;

@@ -1,8 +1,9 @@
 #pragma once
 // Enter and Escape in a window with a default and a cancel button, the same in every window of
-// the suite: Enter presses the focused button, else the window's default button; Escape presses
-// the cancel button. A dialog of Qt's does much of this by itself, a plain window does none of
-// it, and a press of the real button (rather than a reject()) runs exactly what a click runs.
+// the suite: Enter presses the window's default button, Escape its cancel button. A dialog of
+// Qt's does much of this by itself, a plain window does none of it, and a press of the real
+// button (rather than a reject()) runs exactly what a click runs. A focused button that takes
+// Enter itself (an auto-default one) keeps doing so.
 
 class QAbstractButton;
 class QPushButton;

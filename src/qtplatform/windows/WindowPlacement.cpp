@@ -1,6 +1,6 @@
 #include "qtplatform/windows/WindowPlacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -11,10 +11,13 @@ namespace tandrel {
 namespace {
 
 // The frame a window gets from the window manager is known only once it has been shown; until
-// then a shown window of the same program (the owner) tells how thick it will be.
+// then a shown window of the same program (the owner, else any other) tells how thick it will be.
 QMargins frameOf(const QWidget* window, const QWidget* over) {
     for (const QWidget* w : {window, over})
         if (w && w->isVisible() && w->windowHandle())
+            return w->windowHandle()->frameMargins();
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() && w->windowType() != Qt::Popup)
             return w->windowHandle()->frameMargins();
     return {};
 }
@@ -38,6 +41,13 @@ QRect keptInside(QRect frame, const QRect& area) {
     return frame;
 }
 
+// A window that was never given a size takes its layout's when it is first shown: that is the
+// size to place, not the one it has before.
+void settleSize(QWidget* window) {
+    if (!window->testAttribute(Qt::WA_Resized) && !window->isVisible())
+        window->adjustSize();
+}
+
 void apply(QWidget* window, const QRect& frame, const QMargins& margins) {
     const QSize inner = frame.size().shrunkBy(margins);
     if (inner != window->size())
@@ -55,6 +65,7 @@ QRect centredPlacement(QSize frame, const QRect& over, const QRect& area) {
 }
 
 void placeCentred(QWidget* window, const QWidget* over) {
+    settleSize(window);
     QScreen* screen = screenFor(window, over);
     if (!screen)
         return;
@@ -65,6 +76,7 @@ void placeCentred(QWidget* window, const QWidget* over) {
 }
 
 void placeAt(QWidget* window, const QPoint& topLeft) {
+    settleSize(window);
     QScreen* screen = QGuiApplication::screenAt(topLeft);
     if (!screen)
         screen = screenFor(window, nullptr);
