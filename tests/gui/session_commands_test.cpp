@@ -319,7 +319,7 @@ TEST_F(CommandSession, RefusedRenamesTellWhyAndSendNothing) {
 TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
     HiddenItems hidden;
     hidden.setLists({{"c.txt", "/"}}, {});
-    list()->setHiddenItems(hidden);
+    form->engine()->setHiddenItems(hidden); // as the "Hide" command leaves them
     key(Qt::Key_F5);
     ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("c.txt") < 0; }));
     ASSERT_GE(list()->rowOfName("b.txt"), 0);
