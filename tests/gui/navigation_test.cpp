@@ -215,7 +215,8 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
 
     // A folder the server refuses leaves the session where it was.
     form->setMessageBoxes({[](QWidget*, const QString&) { return false; },
-                           [](QWidget*, const QString&) {}, [](QWidget*, const QString&) {},
+                           [](QWidget*, const QString&) {},
+                           [](QWidget*, const QString&) {},
                            {}});
     edit->clear();
     QTest::keyClicks(edit, "/missing");

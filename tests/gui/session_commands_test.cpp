@@ -366,7 +366,6 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     form->item("NewFolder")->trigger();
     EXPECT_TRUE(fs::is_directory(server.root().path() / "New Folder"));
     EXPECT_TRUE(list()->isEditing());
-
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {

@@ -7,9 +7,12 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 #include <QWindow>
+#include <cctype>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -99,6 +102,40 @@ TEST(TypeAhead, AWholeNameTypedInABigFolderGoesToThatFile) {
     QTest::qWait(QApplication::keyboardInputInterval() + 100);
     typeInto(view.windowHandle(), "file04");
     EXPECT_EQ(currentName(view), "file04000");
+}
+
+// A slow machine: the list takes longer over each key than the key interval. The user still
+// typed the name in one go, as the window system's time stamps of the keys show.
+class SlowKeys : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            QThread::msleep(static_cast<unsigned long>(QApplication::keyboardInputInterval()) + 50);
+        return false;
+    }
+};
+
+TEST(TypeAhead, AListSlowerThanTheUserStillFollowsTheWholeName) {
+    testsupport::TempRegistry registry;
+    FileListView view;
+    view.showListing(numberedFiles(5000), "/");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTreeView* list = view.detailsView();
+    list->setFocus(Qt::OtherFocusReason);
+    SlowKeys slow;
+    list->installEventFilter(&slow);
+
+    quint64 stamp = 1000000;
+    for (const char c : std::string("file03000")) {
+        const QString text(QChar::fromLatin1(c));
+        const int key = std::isdigit(static_cast<unsigned char>(c)) ? Qt::Key_0 + (c - '0')
+                                                                    : Qt::Key_A + (c - 'a');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        press.setTimestamp(stamp += 30); // a brisk typist: 30 ms from key to key
+        QApplication::sendEvent(list, &press);
+    }
+    EXPECT_EQ(currentName(view), "file03000");
 }
 
 } // namespace

@@ -343,13 +343,20 @@ bool FileListView::typeAheadKey(QAbstractItemView* view, const QKeyEvent& key) {
     if (mods != Qt::NoModifier || text.isEmpty() || !text.front().isPrint() || isEditing())
         return false;
     const int interval = QApplication::keyboardInputInterval();
-    const bool typing = typeAheadClock_.isValid() && typeAheadClock_.elapsed() <= interval;
+    // The time between the user's keys, as the window system stamped them: a list busy with a
+    // big folder may take its time over each key, and the user's pace is what counts. Keys
+    // without stamps (made by a program) are timed as they arrive.
+    const quint64 stamp = key.timestamp();
+    qint64 since = -1;
+    if (stamp != 0 && typeAheadStamp_ != 0 && stamp >= typeAheadStamp_)
+        since = static_cast<qint64>(stamp - typeAheadStamp_);
+    else if (typeAheadClock_.isValid())
+        since = typeAheadClock_.elapsed();
     // A blank selects, as in any list, unless it is part of a name being typed.
-    if (text == QLatin1String(" ") && !typing)
+    if (text == QLatin1String(" ") && (since < 0 || since > interval))
         return false;
-    const qint64 since = typeAheadClock_.isValid() ? typeAheadClock_.restart() : -1;
-    if (since < 0)
-        typeAheadClock_.start();
+    typeAheadStamp_ = stamp;
+    typeAheadClock_.start();
     const TypeAhead::Search search = typeAhead_.typed(text, since, interval);
     const QModelIndex current = view->currentIndex();
     int start = current.isValid() ? current.row() : 0;

@@ -123,7 +123,8 @@ private:
     QPersistentModelIndex editing_; // the name last opened for editing
     SortToggles toggles_;
     TypeAhead typeAhead_;
-    QElapsedTimer typeAheadClock_; // since the last key typed into a name
+    QElapsedTimer typeAheadClock_; // since the last key typed into a name arrived
+    quint64 typeAheadStamp_ = 0;   // the window system's time of that key
     int style_ = DetailsStyle;
     std::string path_;
     bool listBusy_ = false;       // selection changes made by a rebuild are not the user's
