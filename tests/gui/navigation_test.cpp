@@ -191,6 +191,14 @@ TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
 }
 
 TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
+    // A refused folder must not leave a modal box waiting for a click that never comes.
+    form->setMessageBoxes({[](QWidget*, const QString&) { return false; },
+                           [](QWidget*, const QString&) {},
+                           [](QWidget*, const QString&) {},
+                           {}});
+    // What the session does after the login (and shows in the box) is over before typing.
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    QTest::qWait(200);
     QLineEdit* edit = form->addressBox()->lineEdit();
     edit->clear();
     // Typed as a user types: through the window into the box that has the focus.
@@ -214,10 +222,6 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     ASSERT_TRUE(at("/latest/", "kernel"));
 
     // A folder the server refuses leaves the session where it was.
-    form->setMessageBoxes({[](QWidget*, const QString&) { return false; },
-                           [](QWidget*, const QString&) {},
-                           [](QWidget*, const QString&) {},
-                           {}});
     edit->clear();
     QTest::keyClicks(edit, "/missing");
     form->goAction()->trigger();
