@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
 #include "ui_TForm1.h"
@@ -54,6 +55,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     });
     connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    bindDialogKeys(this, ui_->Button1, ui_->Button2);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TForm1::lkjh1Click);
 

@@ -6,6 +6,7 @@
 #include "launcher/SettingsActions.h"
 #include "launcher/SettingsWidgets.h"
 #include "launcher/TForm4.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/PasswordStore.h"
 
 #include <QCheckBox>
@@ -92,8 +93,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent), services_(standardDialogServi
     buildAdvanced();
 
     Button1 = named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-    Button1->setDefault(true);
     Button3 = named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
+    bindDialogKeys(this, Button1, Button3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button1);

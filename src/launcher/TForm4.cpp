@@ -4,6 +4,7 @@
 #include "launcher/ProgramIcon.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
+#include "qtplatform/windows/DialogKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,9 +32,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
                          QStringLiteral("3 - High")});
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    bindDialogKeys(this, Button1, Button2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Command:"), this), 0, 0);

@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/HostInfo.h"
 #include "shared/PasswordStore.h"
 #include "shared/Trace.h"
@@ -77,11 +78,11 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("&Connect"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setDefault(true);
     Button4 = new QPushButton(QStringLiteral("&Remove"), this);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button3 = new QPushButton(QStringLiteral("&Close"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
+    bindDialogKeys(this, Button2, Button3);
 
     PopupMenu1 = new QMenu(this);
     QAction* connect1 = PopupMenu1->addAction(QStringLiteral("Connect"), this,

@@ -3,6 +3,7 @@
 #include "launcher/ProgramIcon.h"
 #include "launcher/UpdateRules.h"
 #include "qtplatform/shell/Browser.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "ui_TnewVersionForm.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,7 @@ TnewVersionForm::TnewVersionForm(QWidget* parent)
     ui_->Edit1->setText(kNoneSelected);
     connect(ui_->Button1, &QPushButton::clicked, this, &TnewVersionForm::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TnewVersionForm::Button2Click);
+    bindDialogKeys(this, ui_->Button1, ui_->Button2);
     connect(ui_->Label1, &QLabel::linkActivated, this, &TnewVersionForm::Label1Click);
 }
 

@@ -53,9 +53,20 @@ TrayPanel::TrayPanel(QAction* connect, QMenu* history, QAction* help, QAction* a
     QPushButton* connectButton = buttonFor(connect, this);
     connectButton->setDefault(true);
     buttons->addWidget(connectButton);
-    QPushButton* historyButton = buttonFor(history->menuAction(), this);
+    // Always there, unlike the tray menu's item, which shows only with hosts in it: a button
+    // that appears some time after the user's first connection is one nobody finds (and
+    // without a window manager this window may never be activated to refresh it).
+    auto* historyButton = new QPushButton(history->menuAction()->text(), this);
+    historyButton->setObjectName(QStringLiteral("historyButton"));
+    historyButton->setAutoDefault(false);
     historyButton->setMenu(history);
     buttons->addWidget(historyButton);
+    QObject::connect(history, &QMenu::aboutToShow, this, [this, history] {
+        if (refresh_)
+            refresh_();
+        if (history->isEmpty())
+            history->addAction(QStringLiteral("(no servers used yet)"))->setEnabled(false);
+    });
     buttons->addStretch(1);
     buttons->addWidget(buttonFor(help, this));
     buttons->addWidget(buttonFor(about, this));

@@ -2,11 +2,14 @@
 #include "launcher/HostList.h"
 #include "launcher/TForm1.h"
 #include "launcher/TForm2.h"
+#include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
 #include "ui_TForm1.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 using tandrel::launcher::HostAccess;
 using tandrel::launcher::pickRecentHosts;
@@ -80,3 +83,40 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
 }
 
 } // namespace
+
+// The stand-in window of a desktop without a notification area offers every item of the tray
+// menu, History included from the start: a first connection adds the host while the window
+// sits there, and without a window manager it is never activated to notice.
+TEST(HistoryMenu, TheWindowWithoutATrayOffersEveryMenuItemAndAFreshHistory) {
+    launchertest::LauncherEnv env;
+    launchertest::Recorder recorder;
+    tandrel::launcher::TForm2 form({"/BOOT"}, env.consoleFolder());
+    form.startTimerTimer();
+    tandrel::launcher::TrayPanel* panel = form.trayPanel();
+    ASSERT_NE(panel, nullptr);
+
+    for (QAction* item : form.coolMenu()->actions()) {
+        if (item->isSeparator())
+            continue;
+        QPushButton* button = panel->button(item->text());
+        ASSERT_NE(button, nullptr) << item->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << item->text().toStdString();
+    }
+
+    // What the pressed History button shows, read while its menu is open.
+    auto historyShown = [&] {
+        QStringList shown;
+        QTimer::singleShot(100, panel, [&] {
+            for (QAction* a : form.historyMenu()->actions())
+                shown << (a->isEnabled() ? a->data().toString() : "-" + a->text());
+            form.historyMenu()->close();
+        });
+        panel->button("&History")->showMenu();
+        return shown;
+    };
+    EXPECT_EQ(historyShown(), QStringList{"-(no servers used yet)"});
+
+    env.addHost("first.example", "21", "u", "p", "/");
+    env.reg().writeInt(std::string(tandrel::kConnectKey) + "\\first.example", "lastAcc", 3);
+    EXPECT_EQ(historyShown(), QStringList{"first.example"});
+}

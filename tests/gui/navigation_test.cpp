@@ -191,16 +191,29 @@ TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
 }
 
 TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
+    // A refused folder must not leave a modal box waiting for a click that never comes.
+    form->setMessageBoxes({[](QWidget*, const QString&) { return false; },
+                           [](QWidget*, const QString&) {},
+                           [](QWidget*, const QString&) {},
+                           {}});
+    // What the session does after the login (and shows in the box) is over before typing.
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    QTest::qWait(200);
     QLineEdit* edit = form->addressBox()->lineEdit();
     edit->clear();
-    QTest::keyClicks(edit, "pub");
-    QTest::keyClick(edit, Qt::Key_Return);
+    // Typed as a user types: through the window into the box that has the focus.
+    form->addressBox()->setFocus(Qt::OtherFocusReason);
+    for (char c : std::string("pub"))
+        QTest::keyClick(form->windowHandle(), c);
+    EXPECT_EQ(edit->text(), "pub");
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
     ASSERT_TRUE(at("/pub/", "docs"));
-    EXPECT_EQ(paneCount("CWD pub/"), 1) << "Go ends a typed folder with /";
+    EXPECT_EQ(paneCount("CWD pub/"), 1) << "Enter is Go, which ends a typed folder with /";
 
     const int startCwd = paneCount("CWD /"); // the session's start folder
     edit->setText("/");                      // typed, it would complete to a known folder
-    QTest::keyClick(edit, Qt::Key_Return);
+    form->addressBox()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(at("/", "readme.txt"));
     EXPECT_EQ(paneCount("CWD /"), startCwd + 1);
 
@@ -209,9 +222,6 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     ASSERT_TRUE(at("/latest/", "kernel"));
 
     // A folder the server refuses leaves the session where it was.
-    form->setMessageBoxes({[](QWidget*, const QString&) { return false; },
-                           [](QWidget*, const QString&) {}, [](QWidget*, const QString&) {},
-                           {}});
     edit->clear();
     QTest::keyClicks(edit, "/missing");
     form->goAction()->trigger();

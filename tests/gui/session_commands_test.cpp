@@ -1,6 +1,7 @@
 // The session window's command surface: which menu items show and work in which state, the
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
 #include "core/dialogs/TsingleFilePropWind.h"
+#include "core/engine/HiddenItems.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
@@ -313,6 +314,26 @@ TEST_F(CommandSession, RefusedRenamesTellWhyAndSendNothing) {
     EXPECT_TRUE(onServer("b.txt") && onServer("c.txt"));
 }
 
+// An entry the user hid is still on the server: renaming another file onto its name would
+// replace it there without a word.
+TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
+    HiddenItems hidden;
+    hidden.setLists({{"c.txt", "/"}}, {});
+    form->engine()->setHiddenItems(hidden); // as the "Hide" command leaves them
+    key(Qt::Key_F5);
+    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("c.txt") < 0; }));
+    ASSERT_GE(list()->rowOfName("b.txt"), 0);
+
+    renameTo("b.txt", "c.txt");
+    pumpUntil([&] { return !errors.isEmpty(); }, 2s);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Cannot rename c.txt: A file with the name you specified already exists. "
+                         "Specify a different file name.");
+    EXPECT_EQ(paneCount("RNFR b.txt"), 0);
+    EXPECT_EQ(testsupport::readFile(server.root().path() / "c.txt"), "c.txt");
+    EXPECT_TRUE(onServer("b.txt"));
+}
+
 TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConnect) {
     select({"a.txt"});
     Q_EMIT form->fileMenu()->aboutToShow();
@@ -345,7 +366,6 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     form->item("NewFolder")->trigger();
     EXPECT_TRUE(fs::is_directory(server.root().path() / "New Folder"));
     EXPECT_TRUE(list()->isEditing());
-
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {

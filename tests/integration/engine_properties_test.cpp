@@ -2,6 +2,7 @@
 // the form is open (and stopped by the answer), and what an answer sends: nothing unless the
 // name or the mode changed, and then only that change.
 #include "core/engine/CommandArgs.h"
+#include "core/engine/NameRules.h"
 #include "shared/PropertiesInfo.h"
 #include "support/EngineFixture.h"
 
@@ -163,6 +164,64 @@ TEST_F(EngineProperties, OnlyANewNameRenamesAndANewModeIsSentAlone) {
         EXPECT_EQ(linesStartingWith("SITE CHMOD") + linesStartingWith("RNFR"), 0);
     }
     EXPECT_EQ(modeOf(root / "docs/other.txt"), 0600u);
+}
+
+// A new name the folder already holds would make most servers replace that file on RNTO; a name
+// with a character other systems read as a separator or a wildcard is no name. Both are refused
+// with the in-place rename's boxes, and nothing is sent.
+TEST_F(EngineProperties, ANameTakenInTheFolderOrWithForbiddenCharactersIsRefused) {
+    PyFtpServer server;
+    const fs::path root = server.root().path();
+    writeFile(root / "docs/notes.txt", "notes");
+    writeFile(root / "docs/other.txt", "other");
+    writeFile(root / "docs/sub/inner.txt", "inner");
+    writeFile(root / "home.txt", "h");
+    std::vector<std::string> boxes;
+    std::mutex boxesLock;
+    window.onErrorBox = [&](const std::string& text) {
+        std::lock_guard guard(boxesLock);
+        boxes.push_back(text);
+    };
+    startIn(server);
+
+    const std::string taken = "Cannot rename %: A file with the name you specified already "
+                              "exists. Specify a different file name.";
+    auto takenText = [&](const std::string& name) {
+        std::string text = taken;
+        return text.replace(text.find('%'), 1, name);
+    };
+    const struct {
+        const char* item;
+        const char* newName;
+        std::string box;
+    } cases[] = {
+        {"docs/notes.txt", "other.txt", takenText("other.txt")},
+        {"docs/notes.txt", "sub", takenText("sub")},
+        {"docs/sub", "notes.txt", takenText("notes.txt")},
+        {"docs/notes.txt", "a:b.txt", kForbiddenCharactersText},
+        {"docs/notes.txt", "x?.txt", kForbiddenCharactersText},
+    };
+    for (const auto& c : cases) {
+        window.clear();
+        {
+            std::lock_guard guard(boxesLock);
+            boxes.clear();
+        }
+        place(prop({c.item}));
+        const int shown = std::string(c.item) == "docs/sub" ? MsgMultiPropertiesVisibility
+                                                            : MsgSinglePropertiesVisibility;
+        const WindowMessage asked = question(shown);
+        ASSERT_TRUE(asked.reply) << c.item;
+        asked.reply->answer(PropertiesAnswer{"OK", c.newName, infoOf(asked).numericText, false});
+        waitIdle();
+        std::lock_guard guard(boxesLock);
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.item << " -> " << c.newName;
+        EXPECT_EQ(linesStartingWith("RNFR") + linesStartingWith("RNTO"), 0) << c.newName;
+    }
+    EXPECT_EQ(testsupport::readFile(root / "docs/other.txt"), "other");
+    EXPECT_EQ(testsupport::readFile(root / "docs/notes.txt"), "notes");
+    EXPECT_TRUE(fs::is_directory(root / "docs/sub"));
+    expectBackHome("home.txt");
 }
 
 // Breadth first, the folder itself not counted, its subfolders each once; a folder that cannot

@@ -1,12 +1,13 @@
 #include "core/dialogs/SyncStepForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+#include "qtplatform/windows/WindowPlacement.h"
+
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tandrel {
@@ -69,19 +70,20 @@ SyncStepForm::SyncStepForm(int step, const QString& subheading, QWidget* parent)
 
 void SyncStepForm::useButtons(std::initializer_list<QPushButton*> enabled,
                               QPushButton* defaultButton) {
-    for (QPushButton* b : enabled)
+    bool cancels = false;
+    for (QPushButton* b : enabled) {
         b->setEnabled(true);
-    if (defaultButton)
-        defaultButton->setDefault(true);
+        cancels = cancels || b == cancel_;
+    }
+    // Escape presses Cancel; the last step has none, and there its only button closes.
+    bindDialogKeys(this, defaultButton, cancels ? cancel_ : defaultButton);
 }
 
 void SyncStepForm::showAt(const QWidget* previous) {
-    if (previous) {
-        move(previous->pos());
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (previous)
+        placeAt(this, previous->pos());
+    else
+        placeCentred(this);
     show();
     raise();
     activateWindow();

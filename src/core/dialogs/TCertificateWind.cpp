@@ -1,6 +1,7 @@
 #include "core/dialogs/TCertificateWind.h"
 
 #include "core/engine/ServerCertificate.h"
+#include "qtplatform/windows/DialogKeys.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -77,7 +78,7 @@ TCertificateWind::TCertificateWind(QWidget* parent) : QDialog(parent) {
     // Enter must never trust by accident.
     once_->setAutoDefault(false);
     always_->setAutoDefault(false);
-    cancel_->setDefault(true);
+    bindDialogKeys(this, cancel_, cancel_);
     connect(once_, &QPushButton::clicked, this, [this] {
         finish(CertificateChoice::TrustOnce);
         QDialog::accept();

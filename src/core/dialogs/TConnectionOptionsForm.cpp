@@ -2,6 +2,7 @@
 
 #include "core/engine/ServerCertificate.h"
 #include "platform/registry/Registry.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/HostInfo.h"
 
 #include <algorithm>
@@ -102,9 +103,9 @@ TConnectionOptionsForm::TConnectionOptionsForm(QWidget* parent) : QDialog(parent
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, ok_, cancel_);
     apply_ = new QPushButton("Apply", this);
     apply_->setObjectName("Button3");
     apply_->setEnabled(false);

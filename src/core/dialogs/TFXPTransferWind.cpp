@@ -1,6 +1,7 @@
 #include "core/dialogs/TFXPTransferWind.h"
 
 #include "core/dialogs/TransferAnimation.h"
+#include "qtplatform/windows/DialogKeys.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -45,7 +46,7 @@ TFXPTransferWind::TFXPTransferWind(QWidget* parent) : QDialog(parent) {
 
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button1");
-    cancel_->setDefault(true);
+    bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &TFXPTransferWind::cancelRequested);
 
     auto* facts = new QFormLayout;

@@ -1,5 +1,7 @@
 #include "core/dialogs/TGetFileByName.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,9 +35,9 @@ TGetFileByName::TGetFileByName(QWidget* parent) : QDialog(parent) {
 
     download_ = new QPushButton("Download", this);
     download_->setObjectName("Button1");
-    download_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, download_, cancel_);
 
     connect(remote_, &QLineEdit::textChanged, this, &TGetFileByName::updateButtons);
     connect(local_, &QLineEdit::textChanged, this, &TGetFileByName::updateButtons);

@@ -1,5 +1,7 @@
 #include "core/dialogs/TPutFileByName.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,9 +35,9 @@ TPutFileByName::TPutFileByName(QWidget* parent) : QDialog(parent) {
 
     upload_ = new QPushButton("Upload", this);
     upload_->setObjectName("Button1");
-    upload_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, upload_, cancel_);
 
     connect(local_, &QLineEdit::textChanged, this, &TPutFileByName::updateButtons);
     connect(browse_, &QPushButton::clicked, this, &TPutFileByName::browseClick);

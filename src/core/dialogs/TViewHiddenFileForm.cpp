@@ -1,5 +1,6 @@
 #include "core/dialogs/TViewHiddenFileForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/ShellLookup.h"
 
 #include <QGridLayout>
@@ -66,9 +67,9 @@ TViewHiddenFileForm::TViewHiddenFileForm(QWidget* parent) : QDialog(parent) {
     removeType_ = new QPushButton("Remove", this);
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, ok_, cancel_);
 
     popup_ = new QMenu(this);
     popupAdd_ = popup_->addAction("Add");

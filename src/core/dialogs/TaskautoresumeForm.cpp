@@ -1,5 +1,7 @@
 #include "core/dialogs/TaskautoresumeForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,9 +37,9 @@ TaskautoresumeForm::TaskautoresumeForm(QWidget* parent) : QDialog(parent) {
     dontAsk_->setObjectName("CheckBox1");
     yes_ = new QPushButton("&Yes", this);
     yes_->setObjectName("Button1");
-    yes_->setDefault(true);
     no_ = new QPushButton("&No", this);
     no_->setObjectName("Button2");
+    bindDialogKeys(this, yes_, no_);
     connect(yes_, &QPushButton::clicked, this, &TaskautoresumeForm::accept);
     connect(no_, &QPushButton::clicked, this, &TaskautoresumeForm::reject);
 

@@ -1,6 +1,7 @@
 #include "core/dialogs/TcopyMoveWind.h"
 
 #include "core/dialogs/TransferAnimation.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/Trace.h"
 
 #include <QCloseEvent>
@@ -74,7 +75,7 @@ TcopyMoveWind::TcopyMoveWind(QWidget* parent) : QDialog(parent) {
 
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button1");
-    cancel_->setDefault(true);
+    bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &TcopyMoveWind::cancelClick);
 
     auto* grid = new QGridLayout;

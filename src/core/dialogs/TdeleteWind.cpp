@@ -1,6 +1,7 @@
 #include "core/dialogs/TdeleteWind.h"
 
 #include "core/dialogs/TransferAnimation.h"
+#include "qtplatform/windows/DialogKeys.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ TdeleteWind::TdeleteWind(QWidget* parent) : QDialog(parent) {
 
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button1");
-    cancel_->setDefault(true);
+    bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &TdeleteWind::cancelRequested);
 
     auto* bottom = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "core/dialogs/TexecuteCommand.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,9 +34,9 @@ TexecuteCommand::TexecuteCommand(QWidget* parent) : QDialog(parent) {
 
     execute_ = new QPushButton("Execute", this);
     execute_->setObjectName("Button1");
-    execute_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
+    bindDialogKeys(this, execute_, cancel_);
     connect(execute_, &QPushButton::clicked, this, &TexecuteCommand::executeClick);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 

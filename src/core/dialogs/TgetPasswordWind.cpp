@@ -1,5 +1,7 @@
 #include "core/dialogs/TgetPasswordWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -32,7 +34,7 @@ TgetPasswordWind::TgetPasswordWind(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     cancel_ = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, cancel_);
     connect(buttons, &QDialogButtonBox::accepted, this, &TgetPasswordWind::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TgetPasswordWind::reject);
 

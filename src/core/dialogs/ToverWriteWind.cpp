@@ -1,5 +1,7 @@
 #include "core/dialogs/ToverWriteWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -101,7 +103,7 @@ ToverWriteWind::ToverWriteWind(QWidget* parent) : QDialog(parent) {
     noToAll_->setObjectName("Button4");
     for (QPushButton* b : {resume_, yesToAll_, yes_, no_, noToAll_})
         buttons->addWidget(b);
-    yes_->setDefault(true);
+    bindDialogKeys(this, yes_, no_);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 12);

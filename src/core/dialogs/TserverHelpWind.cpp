@@ -1,5 +1,7 @@
 #include "core/dialogs/TserverHelpWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -37,7 +39,7 @@ TserverHelpWind::TserverHelpWind(QWidget* parent) : QDialog(parent) {
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
+    bindDialogKeys(this, ok_, ok_);
     // OK and Esc both just put the window away.
     connect(ok_, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -1,5 +1,7 @@
 #include "core/dialogs/TsingleFilePropWind.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -48,10 +50,10 @@ TsingleFilePropWind::TsingleFilePropWind(QWidget* parent) : QDialog(parent) {
 
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName("Button1");
-    ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("Button2");
     cancel_->setAutoDefault(false);
+    bindDialogKeys(this, ok_, cancel_);
     connect(ok_, &QPushButton::clicked, this, [this] { leave("OK"); });
     connect(cancel_, &QPushButton::clicked, this, &TsingleFilePropWind::reject);
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 // the file list move. Only the changes the user confirms (SITE CHMOD, a rename) are shown.
 
 #include "core/engine/CommandArgs.h"
+#include "core/engine/NameRules.h"
 #include "core/engine/TFTPThread.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ChangeMode.h"
@@ -47,6 +48,11 @@ public:
         if (quick >= 0)
             return listing.row(quick);
         return std::nullopt;
+    }
+    // The listing a find() in `folder` used; null when there was none.
+    std::shared_ptr<const Listing> listingOf(const std::string& folder) const {
+        const auto it = listings_.find(folder);
+        return it == listings_.end() ? nullptr : it->second;
     }
     // The server was taken away from the session's folder.
     bool moved() const { return moved_; }
@@ -120,19 +126,38 @@ private:
                 changeMode(ctx_, item.path(), answer->numericText);
             }
         }
-        if (answer->itemName != info.itemName) {
-            if (!plainName(answer->itemName)) {
-                ctx_.report.message("Not a file name: " + answer->itemName, PaneColor::Red);
-            } else {
-                changed = true;
-                // Whole paths on both sides: wherever the walk left the server, the item
-                // stays in its folder.
-                const std::string renamed = item.folder + answer->itemName;
-                if (renameRemote(ctx_, item.path(), renamed))
-                    followRename(item.path(), renamed);
-            }
+        if (answer->itemName != info.itemName && renameAllowed(item, info, answer->itemName)) {
+            changed = true;
+            // Whole paths on both sides: wherever the walk left the server, the item stays in
+            // its folder.
+            const std::string renamed = item.folder + answer->itemName;
+            if (renameRemote(ctx_, item.path(), renamed))
+                followRename(item.path(), renamed);
         }
         return changed;
+    }
+
+    // The refusals of a rename in place hold here too. Most servers let RNTO replace an
+    // existing file, so a name the folder already holds, shown or hidden, is refused before
+    // anything is sent.
+    bool renameAllowed(const RemoteItemPath& item, const PropertiesInfo& info,
+                       const std::string& newName) {
+        if (containsForbiddenCharacter(newName)) {
+            ctx_.report.errorBox(kForbiddenCharactersText);
+            return false;
+        }
+        if (!plainName(newName)) {
+            ctx_.report.message("Not a file name: " + newName, PaneColor::Red);
+            return false;
+        }
+        const std::shared_ptr<const Listing> listing = lookup_.listingOf(item.folder);
+        const int taken = listing ? entriesNamed(*listing, newName) : 0;
+        if (const auto refusal = renameRefusal(info.itemName, newName, taken)) {
+            if (!refusal->empty())
+                ctx_.report.errorBox(*refusal);
+            return false;
+        }
+        return true;
     }
 
     bool multiple(const std::vector<RemoteItemPath>& items) {

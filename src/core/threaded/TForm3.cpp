@@ -3,6 +3,7 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "core/engine/threaded/TMotherThread.h"
 #include "core/threaded/ThreadListTexts.h"
+#include "qtplatform/windows/DialogKeys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ TForm3::TForm3(QWidget* parent, Hooks hooks) : QDialog(parent), hooks_(std::move
     cancel_->setObjectName("Button1");
     more_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), "More", this);
     more_->setObjectName("BitBtn1");
-    more_->setDefault(true);
+    bindDialogKeys(this, more_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &TForm3::Button1Click);
     connect(more_, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
 

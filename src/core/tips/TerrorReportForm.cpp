@@ -2,6 +2,7 @@
 
 #include "core/tips/ErrorReport.h"
 #include "core/tips/TcreatingErrorReportWaitForm.h"
+#include "qtplatform/windows/DialogKeys.h"
 #include "shared/Trace.h"
 
 #include <QApplication>
@@ -58,9 +59,9 @@ TerrorReportForm::TerrorReportForm(QWidget* parent) : QDialog(parent) {
     memo_->setPlainText(QString::fromLatin1(kPreset));
     save_ = new QPushButton("Save report...", this);
     save_->setObjectName("Button1");
-    save_->setDefault(true);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("Button2");
+    bindDialogKeys(this, save_, cancel);
     connect(save_, &QPushButton::clicked, this, &TerrorReportForm::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     wait_ = new TcreatingErrorReportWaitForm(this);

@@ -1,10 +1,11 @@
 #include "core/tips/Ttip.h"
 
 #include "core/tips/TipList.h"
+#include "qtplatform/windows/DialogKeys.h"
+#include "qtplatform/windows/WindowPlacement.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -90,7 +90,7 @@ Ttip::Ttip(QWidget* parent) : QDialog(parent) {
     next_->setObjectName("Button3");
     close_ = new QPushButton("Close", this);
     close_->setObjectName("Button1");
-    close_->setDefault(true);
+    bindDialogKeys(this, close_, close_);
     connect(close_, &QPushButton::clicked, this, &Ttip::Button1Click);
     connect(next_, &QPushButton::clicked, this, [this] { ShowTip(shownTip() + 1); });
     connect(previous_, &QPushButton::clicked, this, [this] { ShowTip(shownTip() - 1); });
@@ -138,8 +138,7 @@ void Ttip::ShowTip(int number) {
     next_->setEnabled(number < list.count);
     if (!isVisible()) {
         // Centred on the desktop: it belongs to no one window in particular.
-        if (QScreen* screen = QApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        placeCentred(this);
         show();
     }
     raise();

@@ -54,20 +54,34 @@ void AddressBox::showPopup() {
     QComboBox::showPopup();
 }
 
-bool AddressBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Q_EMIT goRequested();
-            return true;
-        }
-        if (key == Qt::Key_F5) {
-            Q_EMIT refreshRequested();
-            return true;
-        }
-        autocompleteOff_ = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+bool AddressBox::ownKey(const QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Q_EMIT goRequested();
+        return true;
     }
+    if (key == Qt::Key_F5) {
+        Q_EMIT refreshRequested();
+        return true;
+    }
+    autocompleteOff_ = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    return false;
+}
+
+bool AddressBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+        ownKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QComboBox::eventFilter(watched, event);
+}
+
+void AddressBox::keyPressEvent(QKeyEvent* event) {
+    // The box passes keys on to its line edit by calling it directly, past the filter above.
+    if (ownKey(event)) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void AddressBox::textTyped(const QString& text) {

@@ -34,8 +34,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The box's own keys, wherever they arrive: typed keys reach the box (the line edit is
+    // only its part), and a line edit given the focus directly gets them itself. True when
+    // the key is used up.
+    bool ownKey(const QKeyEvent* event);
     void textTyped(const QString& text);
 
     std::function<std::vector<std::string>()> known_;

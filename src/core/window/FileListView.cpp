@@ -1,6 +1,7 @@
 #include "core/window/FileListView.h"
 
 #include "core/engine/Listing.h"
+#include "core/engine/NameRules.h"
 #include "core/window/FileListModel.h"
 #include "qtplatform/shell/IconCache.h"
 #include "shared/Formatting.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -292,11 +294,7 @@ int FileListView::rowOfName(const std::string& name) const {
 }
 
 int FileListView::countOfName(const std::string& name) const {
-    int n = 0;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        if (model_->rowAt(row).name == name)
-            ++n;
-    return n;
+    return model_->listing() ? entriesNamed(*model_->listing(), name) : 0;
 }
 
 void FileListView::selectOnly(int row) {
@@ -341,6 +339,38 @@ bool FileListView::isEditing() const {
     return editing_.isValid() && currentView()->indexWidget(editing_) != nullptr;
 }
 
+bool FileListView::typeAheadKey(QAbstractItemView* view, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = key.text();
+    if (mods != Qt::NoModifier || text.isEmpty() || !text.front().isPrint() || isEditing())
+        return false;
+    const int interval = QApplication::keyboardInputInterval();
+    // The time between the user's keys, as the window system stamped them: a list busy with a
+    // big folder may take its time over each key, and the user's pace is what counts. Keys
+    // without stamps (made by a program) are timed as they arrive.
+    const quint64 stamp = key.timestamp();
+    qint64 since = -1;
+    if (stamp != 0 && typeAheadStamp_ != 0 && stamp >= typeAheadStamp_)
+        since = static_cast<qint64>(stamp - typeAheadStamp_);
+    else if (typeAheadClock_.isValid())
+        since = typeAheadClock_.elapsed();
+    // A blank selects, as in any list, unless it is part of a name being typed.
+    if (text == QLatin1String(" ") && (since < 0 || since > interval))
+        return false;
+    typeAheadStamp_ = stamp;
+    typeAheadClock_.start();
+    const TypeAhead::Search search = typeAhead_.typed(text, since, interval);
+    const QModelIndex current = view->currentIndex();
+    int start = current.isValid() ? current.row() : 0;
+    if (current.isValid() && search.fromNext)
+        ++start;
+    const int row = findByPrefix(model_->rowCount(), start, search.prefix,
+                                 [this](int r) { return fromStd(model_->rowAt(r).name); });
+    if (row >= 0)
+        selectOnly(row);
+    return true;
+}
+
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == details_ || watched == items_)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -348,9 +378,11 @@ bool FileListView::eventFilter(QObject* watched, QEvent* event) {
             Q_EMIT backKeyPressed();
             return true;
         }
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        if (typeAheadKey(view, *static_cast<QKeyEvent*>(event)))
+            return true;
         // A fresh listing has no current row, and the views then take any move key to the
         // first row. End and Page Down go where they say, counted from the top.
-        auto* view = static_cast<QAbstractItemView*>(watched);
         if ((key == Qt::Key_End || key == Qt::Key_PageDown) && !view->currentIndex().isValid() &&
             model_->rowCount() > 0)
             view->selectionModel()->setCurrentIndex(model_->index(0, 0),

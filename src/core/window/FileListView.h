@@ -6,7 +6,9 @@
 
 #include "core/engine/HiddenItems.h"
 #include "core/window/ListSort.h"
+#include "core/window/TypeAhead.h"
 
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QStackedWidget>
 #include <cstdint>
@@ -17,6 +19,7 @@
 class QAction;
 class QActionGroup;
 class QItemSelection;
+class QKeyEvent;
 class QListView;
 class QTreeView;
 class QAbstractItemView;
@@ -66,7 +69,8 @@ public:
     std::vector<std::string> folderNames() const;
     // The view row showing `name`, or -1; when several do, the last one.
     int rowOfName(const std::string& name) const;
-    // How many rows show exactly `name`.
+    // How many entries of the folder carry exactly `name`, shown or hidden: a name is taken
+    // on the server whether the list shows it or not.
     int countOfName(const std::string& name) const;
     // Makes `row` the only selected row and the current one.
     void selectOnly(int row);
@@ -103,6 +107,9 @@ private:
                     bool statusOnly);
     void selectionChanged();
     void buildActions();
+    // A key that types the start of a name; true when it was one (and the row it names, if
+    // any, is now the selected one).
+    bool typeAheadKey(QAbstractItemView* view, const QKeyEvent& key);
 
     std::unique_ptr<IconCache> icons_;
     FileListModel* model_ = nullptr;
@@ -115,6 +122,9 @@ private:
     HiddenItems hidden_;
     QPersistentModelIndex editing_; // the name last opened for editing
     SortToggles toggles_;
+    TypeAhead typeAhead_;
+    QElapsedTimer typeAheadClock_; // since the last key typed into a name arrived
+    quint64 typeAheadStamp_ = 0;   // the window system's time of that key
     int style_ = DetailsStyle;
     std::string path_;
     bool listBusy_ = false;       // selection changes made by a rebuild are not the user's

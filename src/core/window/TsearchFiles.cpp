@@ -4,6 +4,8 @@
 #include "core/engine/TFTPThread.h"
 #include "core/window/ListingTexts.h"
 #include "qtplatform/shell/IconCache.h"
+#include "qtplatform/windows/DialogKeys.h"
+#include "qtplatform/windows/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,7 +21,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimeEdit>
@@ -107,9 +108,11 @@ void TsearchFiles::buildControls() {
     maxSpin_ = spin("SpinEdit2", "Maximum size in KB");
     searchButton_ = new QPushButton("Search", this);
     searchButton_->setObjectName("Button1");
-    searchButton_->setDefault(true);
     closeButton_ = new QPushButton("Close", this);
     closeButton_->setObjectName("Button2");
+    bindDialogKeys(this, searchButton_, closeButton_);
+    // Enter on a focused button presses that one, as in a dialog.
+    closeButton_->setAutoDefault(true);
     finder_ = new TransferAnimation(
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)),
         QIcon::fromTheme("edit-find", style()->standardIcon(QStyle::SP_FileDialogContentsView)),
@@ -257,8 +260,8 @@ void TsearchFiles::search(const std::string& folder) {
     searchButton_->setText("Search");
     results_.clear();
     list_->clear();
-    if (session_ && !isVisible())
-        move(session_->geometry().center() - rect().center());
+    if (!isVisible())
+        placeCentred(this, session_);
     show();
     raise();
     activateWindow();

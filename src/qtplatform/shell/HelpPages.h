@@ -20,7 +20,10 @@ QString helpFile();
 QUrl helpUrl(const QString& topic);
 
 // Opens the help pages at `topic` in the desktop's viewer; tells the user when the pages are
-// not installed or nothing can show them.
+// not installed or nothing can show them, and then names the page's file.
 void showHelpTopic(const QString& topic, QWidget* parent = nullptr);
+
+// What the user reads when no program can show `page` (a file address).
+QString noViewerText(const QUrl& page);
 
 } // namespace tandrel

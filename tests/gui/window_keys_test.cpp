@@ -1,0 +1,261 @@
+// Enter and Escape in every window that has a default or a cancel button, typed the way a user
+// types them: through the window system into whatever control has the focus. Enter presses the
+// default button and Escape the cancel button, whichever of the window's fields holds the focus.
+#include "core/dialogs/TCertificateWind.h"
+#include "core/dialogs/TConnectionOptionsForm.h"
+#include "core/dialogs/TFXPTransferWind.h"
+#include "core/dialogs/TGetFileByName.h"
+#include "core/dialogs/TPutFileByName.h"
+#include "core/dialogs/TViewHiddenFileForm.h"
+#include "core/dialogs/TaskautoresumeForm.h"
+#include "core/dialogs/TcopyMoveWind.h"
+#include "core/dialogs/TdeleteWind.h"
+#include "core/dialogs/TexecuteCommand.h"
+#include "core/dialogs/TgetPasswordWind.h"
+#include "core/dialogs/ThideFileFolderForm.h"
+#include "core/dialogs/TmultiFilePropWind.h"
+#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/TserverHelpWind.h"
+#include "core/dialogs/TsingleFilePropWind.h"
+#include "core/dialogs/Tsyncro1.h"
+#include "core/dialogs/Tsyncro2.h"
+#include "core/dialogs/Tsyncro3.h"
+#include "core/dialogs/Tsyncro4.h"
+#include "core/dialogs/Tsyncro5.h"
+#include "core/threaded/TForm3.h"
+#include "core/tips/Ttip.h"
+#include "core/window/TsearchFiles.h"
+#include "launcher/TForm1.h"
+#include "launcher/TForm3.h"
+#include "launcher/TForm4.h"
+#include "launcher/TTandLink.h"
+#include "launcher/TnewVersionForm.h"
+#include "support/QtPump.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+using namespace tandrel;
+
+namespace {
+
+struct KeyCase {
+    const char* window;
+    // Makes the window (owned by `owner`) ready to be shown.
+    std::function<QWidget*(QWidget* owner)> make;
+    const char* focus;  // the object name of the control the keys are typed into; null: as shown
+    const char* enter;  // the button Enter presses
+    const char* escape; // the button Escape presses
+};
+
+TsearchFiles::Hooks searchHooks() {
+    TsearchFiles::Hooks h;
+    h.engine = [] { return nullptr; };
+    h.doCommand = [](const std::string&) { return false; };
+    h.delayedCommand = [](const std::string&, int) {};
+    h.sessionCountOfName = [](const std::string&) { return 0; };
+    h.addressText = [] { return std::string("/"); };
+    h.enableSession = [](bool) {};
+    h.pickFolder = [](QWidget*) { return QString(); };
+    h.boxes = [] {
+        MessageBoxes b;
+        b.askYesNo = [](QWidget*, const QString&) { return false; };
+        b.inform = b.error = [](QWidget*, const QString&) {};
+        return b;
+    };
+    h.copyItems = [](bool) {};
+    h.dragItems = [](const std::vector<std::string>&) {};
+    return h;
+}
+
+template <class T> QWidget* plain(QWidget* owner) {
+    return new T(owner);
+}
+
+template <class T> T* filled(QWidget* window, const char* name, const char* text) {
+    auto* field = window->findChild<T*>(name);
+    EXPECT_TRUE(field) << name;
+    if (field) {
+        if constexpr (std::is_same_v<T, QComboBox>)
+            field->setEditText(text);
+        else
+            field->setText(text);
+    }
+    return field;
+}
+
+const KeyCase kCases[] = {
+    {"search window",
+     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit1",
+     "Search", "Close"},
+    {"search window, start folder",
+     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit2",
+     "Search", "Close"},
+    {"overwrite question", plain<ToverWriteWind>, nullptr, "Yes", "No"},
+    {"auto-resume question", plain<TaskautoresumeForm>, nullptr, "&Yes", "&No"},
+    {"transfer progress", plain<TcopyMoveWind>, nullptr, "Cancel", "Cancel"},
+    {"delete progress", plain<TdeleteWind>, nullptr, "Cancel", "Cancel"},
+    {"server-to-server progress", plain<TFXPTransferWind>, nullptr, "Cancel", "Cancel"},
+    {"file properties", plain<TsingleFilePropWind>, "Edit1", "OK", "Cancel"},
+    {"folder properties", plain<TmultiFilePropWind>, "Edit1", "OK", "Cancel"},
+    {"password", plain<TgetPasswordWind>, nullptr, "OK", "Cancel"},
+    {"execute command",
+     [](QWidget* owner) -> QWidget* {
+         auto* w = new TexecuteCommand(owner);
+         filled<QComboBox>(w, "ComboBox1", "NOOP");
+         return w;
+     },
+     "ComboBox1", "Execute", "Cancel"},
+    {"get file by name",
+     [](QWidget* owner) -> QWidget* {
+         auto* w = new TGetFileByName(owner);
+         filled<QLineEdit>(w, "Edit2", "/tmp/");
+         filled<QLineEdit>(w, "Edit1", "a.txt");
+         return w;
+     },
+     "Edit1", "Download", "Cancel"},
+    {"put file by name",
+     [](QWidget* owner) -> QWidget* {
+         auto* w = new TPutFileByName(owner);
+         filled<QLineEdit>(w, "Edit1", "/tmp/a.txt");
+         return w;
+     },
+     "Edit2", "Upload", "Cancel"},
+    {"connection options", plain<TConnectionOptionsForm>, nullptr, "OK", "Cancel"},
+    {"hide item", plain<ThideFileFolderForm>, nullptr, "OK", "Cancel"},
+    {"hidden items", plain<TViewHiddenFileForm>, nullptr, "OK", "Cancel"},
+    {"server help", plain<TserverHelpWind>, nullptr, "OK", "OK"},
+    {"certificate", plain<TCertificateWind>, nullptr, "Cancel", "Cancel"},
+    {"parallel transfers",
+     [](QWidget* owner) -> QWidget* {
+         TForm3::Hooks hooks;
+         hooks.ask = [](QWidget*, const QString&, bool) { return QMessageBox::No; };
+         hooks.cancelAll = [] {};
+         hooks.cancelSelected = [](CancelSelection) {};
+         return new TForm3(owner, hooks);
+     },
+     nullptr, "More", "Cancel"},
+    {"tip of the day", plain<Ttip>, nullptr, "Close", "Close"},
+    {"synchronise, step 1", plain<Tsyncro1>, nullptr, "Next", "Cancel"},
+    {"synchronise, step 2", plain<Tsyncro2>, nullptr, "Cancel", "Cancel"},
+    {"synchronise, step 3", plain<Tsyncro3>, nullptr, "Start", "Cancel"},
+    {"synchronise, step 4", plain<Tsyncro4>, nullptr, "Cancel", "Cancel"},
+    {"synchronise, step 5", plain<Tsyncro5>, nullptr, "Close", "Close"},
+    {"connect dialog", plain<launcher::TForm1>, "EdInitDir", "&Connect", "Cancel"},
+    {"settings dialog", plain<launcher::TForm3>, nullptr, "OK", "Cancel"},
+    {"keep-alive command",
+     [](QWidget* owner) -> QWidget* {
+         auto* w = new launcher::TForm4(owner);
+         filled<QLineEdit>(w, "Edit1", "NOOP");
+         return w;
+     },
+     "Edit1", "OK", "Cancel"},
+    {"site manager",
+     [](QWidget* owner) -> QWidget* {
+         auto* connect = new launcher::TForm1(owner);
+         return new launcher::TTandLink(connect, owner);
+     },
+     nullptr, "&Connect", "&Close"},
+    {"update offer", plain<launcher::TnewVersionForm>, nullptr, "Yes", "No"},
+};
+
+// Message boxes and file dialogs a pressed button opens are closed as a user would close them,
+// so that a modal loop never stalls the test.
+class ModalCloser {
+public:
+    ModalCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (qobject_cast<QMessageBox*>(modal) || qobject_cast<QFileDialog*>(modal))
+                modal->close();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+class Presses {
+public:
+    explicit Presses(QWidget* window) {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            // Pressed, not clicked: a click may change the button's text ("More" to "Less").
+            QObject::connect(b, &QAbstractButton::pressed, window,
+                             [this, b] { pressed_.push_back(b->text()); });
+    }
+    // The buttons pressed since the last call, as "A|B".
+    std::string take() { return std::exchange(pressed_, {}).join('|').toStdString(); }
+
+private:
+    QStringList pressed_;
+};
+
+// Shows the window, puts the focus where the case says, and types `key` into the window.
+void typeInto(QWidget* window, const KeyCase& c, Qt::Key key) {
+    if (!window->isVisible())
+        window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.window;
+    if (c.focus) {
+        auto* field = window->findChild<QWidget*>(c.focus);
+        ASSERT_TRUE(field) << c.window << ": no " << c.focus;
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    QTest::keyClick(window->windowHandle(), key);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(WindowKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+    testsupport::TempRegistry registry;
+    ModalCloser closer;
+    for (const KeyCase& c : kCases) {
+        QWidget owner;
+        owner.resize(640, 480);
+        owner.show();
+        QWidget* window = c.make(&owner);
+        Presses presses(window);
+
+        typeInto(window, c, Qt::Key_Return);
+        EXPECT_EQ(presses.take(), c.enter) << c.window << ": Enter";
+
+        typeInto(window, c, Qt::Key_Escape);
+        EXPECT_EQ(presses.take(), c.escape) << c.window << ": Escape";
+        window->hide();
+    }
+}
+
+// A click in the result list takes the default role from "Search": Enter there opens the
+// results, and back in the name box it searches again.
+TEST(WindowKeys, TheSearchWindowsResultListTakesTheDefaultRole) {
+    QWidget owner;
+    owner.show();
+    TsearchFiles window(&owner, searchHooks());
+    window.search("/");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Presses presses(&window);
+    QTreeWidget* list = window.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(presses.take(), "");
+
+    window.nameEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(presses.take(), "Search");
+}
