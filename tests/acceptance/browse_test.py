@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Logging in and finding one's way with the keyboard alone."""
 
-import unittest
 
 import harness
 from harness import AcceptanceTest
@@ -53,7 +52,6 @@ class Browse(AcceptanceTest):
         a11y.press(s.win, "Up")
         s.wait_address("/")
 
-    @unittest.expectedFailure  # Enter in the address box does nothing yet; only Go navigates
     def test_enter_in_the_address_box_goes_there(self):
         s = self.open_session(self.server)
         s.wait_rows(["docs", "pictures", "readme.txt"])
@@ -64,7 +62,6 @@ class Browse(AcceptanceTest):
         self.desk.keys("Return")
         s.wait_rows(["changes.txt"], timeout=8)
 
-    @unittest.expectedFailure  # type-ahead matches only the first letter typed
     def test_type_ahead_matches_the_whole_prefix(self):
         for i in range(1, 40):
             self.server.write("many/file%03d.txt" % i, "")

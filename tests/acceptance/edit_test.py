@@ -3,7 +3,6 @@
 chosen as the user's default for text), and every save goes back to the server."""
 
 import os
-import unittest
 
 import harness
 from harness import AcceptanceTest, wait_until
@@ -67,7 +66,6 @@ def _end(pid):
 
 
 class EditKeepsBytes(AcceptanceTest):
-    @unittest.expectedFailure  # the editor writes CR LF line ends into a file that had LF
     def test_saving_keeps_the_files_line_ends(self):
         a11y = harness.a11y
         self.no_tips()

@@ -7,7 +7,6 @@ TANDREL_ACCEPTANCE_KEEP=1 keeps the desktop's folder (logs, screenshots) for a l
 
 import os
 import sys
-import time
 import unittest
 import warnings
 

@@ -2,7 +2,6 @@
 """The launcher: its connect dialog starts a session on the server the user typed, and its
 settings dialog stores what the user changed."""
 
-import unittest
 
 import harness
 from desktop import ROOT_KEY
@@ -79,7 +78,6 @@ def _end(pid):
 
 
 class LauncherWithoutTray(AcceptanceTest):
-    @unittest.expectedFailure  # the stand-in window lacks the tray menu's History
     def test_the_stand_in_window_offers_every_item_of_the_tray_menu(self):
         a11y = harness.a11y
         self.desk.reg_set(ROOT_KEY, "clipboardmonitor", 0)

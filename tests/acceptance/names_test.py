@@ -3,7 +3,6 @@
 the programs show is opened and its accessibility tree walked."""
 
 import os
-import unittest
 
 import harness
 from harness import AcceptanceTest, wait_until
@@ -126,7 +125,6 @@ class Names(AcceptanceTest):
         self.dialog(s, "Confirm", lambda: self.desk.keys("Delete"), "No")
         self.report()
 
-    @unittest.expectedFailure  # a window centred on a smaller one can reach past the screen
     def test_windows_open_wholly_on_the_screen(self):
         a11y = harness.a11y
         s = self.open_session(self.server)

@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Searching the server for files by a part of their name, from the toolbar's Search."""
 
-import unittest
 
 import harness
 from harness import AcceptanceTest, table_rows, wait_until
@@ -42,7 +41,6 @@ class Search(AcceptanceTest):
         a11y.press(window, "Close")
         a11y.window_gone(s.app, "Search for files...")
 
-    @unittest.expectedFailure  # Enter in the name box does not start the search (nor Escape close)
     def test_enter_searches_and_escape_closes(self):
         a11y = harness.a11y
         s = self.open_session(self.server)

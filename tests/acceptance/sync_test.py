@@ -3,7 +3,6 @@
 
 import os
 import time
-import unittest
 
 import harness
 from harness import AcceptanceTest, table_rows, wait_until
@@ -84,7 +83,6 @@ class Synchronise(AcceptanceTest):
         a11y.press(fifth, "Close")
         a11y.window_gone(s.app, STEP % 5)
 
-    @unittest.expectedFailure  # local files without a remote counterpart are uploaded too
     def test_local_only_files_stay_local(self):
         self.put_local("private.txt", "mine\n")
         self.put_local(".ssh/id_test", "secret key\n")

@@ -8,6 +8,7 @@ other change to what an update is) needs a change in this one place."""
 import io
 import os
 import subprocess
+import unittest
 import zipfile
 
 from desktop import SOURCE_DIR, wait_until
@@ -15,6 +16,15 @@ from desktop import SOURCE_DIR, wait_until
 
 def _openssl(args, cwd):
     subprocess.run(["openssl"] + args, cwd=cwd, check=True, capture_output=True)
+
+
+def signing_key():
+    """The private half of the key the installed launcher trusts: the build makes one of its
+    own when no publisher's key is named. A build that names one cannot be tested this way."""
+    key = os.environ.get("TANDREL_UPDATE_DEV_SIGNING_KEY", "")
+    if not key or not os.path.exists(key):
+        raise unittest.SkipTest("this build trusts a publisher's key, not a key of its own")
+    return key
 
 
 class UpdateService:
@@ -70,8 +80,12 @@ class UpdateService:
                 info.external_attr = (0o100000 | mode) << 16
                 z.writestr(info, content)
         archive = data.getvalue()
-        with open(os.path.join(self.dir, "files", name), "wb") as f:
+        path = os.path.join(self.dir, "files", name)
+        with open(path, "wb") as f:
             f.write(archive)
+        # The launcher unpacks only an archive signed with the key its build trusts.
+        _openssl(["pkeyutl", "-sign", "-rawin", "-inkey", signing_key(), "-in", path,
+                  "-out", path + ".sig"], self.dir)
         self._answer("file", "%s/%s" % (self.address, name))
         self._answer("versionString", version)
         self._answer("size", str(len(archive)))
