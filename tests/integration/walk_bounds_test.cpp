@@ -6,11 +6,13 @@
 #include "core/engine/ops/Search.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "shared/PropertiesInfo.h"
+#include "shared/SyncItems.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 using namespace tandrel;
@@ -147,27 +149,64 @@ TEST_F(WalkBounds, ASearchStopsAtEitherBoundAndKeepsItsMatches) {
     }
 }
 
-// A download and a delete act on what the walk gathered before its bound.
-TEST_F(WalkBounds, ADownloadAndADeleteTakeWhatWasWalked) {
+int countNamed(const fs::path& root, const std::string& name, bool folders) {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        n += e.is_directory() == folders && e.path().filename() == name;
+    return n;
+}
+
+// A download, a threaded download, a delete and a synchronisation each act on what their walk
+// gathered before the bound: the five folders it listed, one file in each.
+TEST_F(WalkBounds, EachCommandTakesWhatItsWalkGathered) {
     const ScopedWalkLimits limits(kFiveFolders);
-    {
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir& local)> command;
+        std::function<int(const EndlessTree& tree, const TempDir& local)> taken;
+    };
+    const Case cases[] = {
+        {"download",
+         [](const TempDir& local) {
+             return "VDOW" + joinCommandItems({"/d0"}, local.path().string());
+         },
+         [](const EndlessTree&, const TempDir& local) {
+             return countNamed(local.path(), "f.txt", false);
+         }},
+        // The files go to the pool's workers; the folders are made as the walk is read.
+        {"threaded download",
+         [](const TempDir& local) {
+             return "DWTH" + joinCommandItems({"/d0"}, local.path().string() + "/");
+         },
+         [](const EndlessTree&, const TempDir& local) {
+             return countNamed(local.path(), "d0", true) + countNamed(local.path(), "d1", true) +
+                    countNamed(local.path(), "d2", true);
+         }},
+        {"delete", [](const TempDir&) { return "DELE" + joinCommandItems({"D/d0"}); },
+         [](const EndlessTree& tree, const TempDir&) { return tree.received("DELE"); }},
+        {"synchronisation",
+         [](const TempDir& local) {
+             return "-SYI" + joinCommandItems({"d0"}, local.path().string() + "/");
+         },
+         [this](const EndlessTree&, const TempDir&) {
+             const auto lists = window.messages(MsgSyncOnCompareComplete);
+             return lists.empty()
+                        ? -1
+                        : static_cast<int>(
+                              std::any_cast<std::vector<SyncItem>>(lists.back().payload).size());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EndlessTree tree;
         startOn(tree);
         TempDir local;
-        ASSERT_TRUE(finishes("VDOW" + joinCommandItems({"/d0"}, local.path().string())));
+        EXPECT_TRUE(finishes(c.command(local)));
         EXPECT_TRUE(redLine("Skipping folder: " + kFolderBound));
-        int files = 0;
-        for (const auto& e : fs::recursive_directory_iterator(local.path()))
-            files += e.path().filename() == "f.txt";
-        EXPECT_EQ(files, 5);
+        EXPECT_EQ(c.taken(tree, local), 5);
         TearDown();
         engine.reset();
     }
-    EndlessTree tree;
-    startOn(tree);
-    ASSERT_TRUE(finishes("DELE" + joinCommandItems({"D/d0"})));
-    EXPECT_TRUE(redLine("Skipping folder: " + kFolderBound));
-    EXPECT_EQ(tree.received("DELE"), 5);
 }
 
 // The properties tally counts up to its bound, then shows the totals so far and where it
