@@ -4,6 +4,7 @@
 #include "core/dialogs/TFXPTransferWind.h"
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/TFTPThread.h"
+#include "core/engine/ops/WalkBudget.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionItemsDrag.h"
@@ -644,6 +645,55 @@ TEST_F(FxpSessions, AFolderThatLeadsBackToItselfIsCopiedOnce) {
     EXPECT_TRUE(source.paneHas("Server to server mode completed successfully."));
     EXPECT_EQ(readFile(to.root().path() / "loop" / "f.txt"), "hello\n");
     EXPECT_FALSE(fs::exists(to.root().path() / "loop" / "loop"));
+}
+
+// Every folder of the source lists three more and a file, and PWD names each by the path taken:
+// a tree without end. Under a small bound the copy stops its walk, says where, and copies the
+// files of the five folders it walked.
+TEST_F(FxpSessions, ATreeWithoutEndIsCopiedUpToTheWalksBound) {
+    struct Limits {
+        WalkLimits before = walkLimits();
+        Limits() { setWalkLimits({5, 1'000'000}); }
+        ~Limits() { setWalkLimits(before); }
+    } limits;
+    testsupport::ScriptedFtpServer from;
+    std::string rows;
+    for (const char* name : {"d0", "d1", "d2"})
+        rows += std::string("drwxr-xr-x 2 u g 4096 Jan 12 10:30 ") + name + "\r\n";
+    from.data("LIST", rows + "-rw-r--r-- 1 u g 6 Jan 12 10:30 f.txt\r\n");
+    from.data("RETR", "hello\n");
+    auto where = std::make_shared<std::string>("/");
+    std::mutex whereLock;
+    from.handle("CWD",
+                [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string& line) {
+                    std::string path = line.substr(4);
+                    if (path.back() != '/')
+                        path += '/';
+                    {
+                        std::lock_guard guard(whereLock);
+                        *where = path;
+                    }
+                    conn.control.writeLine("250 Changed.");
+                });
+    from.handle("PWD", [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string&) {
+        std::lock_guard guard(whereLock);
+        conn.control.writeLine("257 \"" + *where + "\" is the current directory.");
+    });
+    testsupport::PyFtpServer to({.host = "127.0.0.2"});
+    open(source, idA, from);
+    open(target, idB, to);
+    drop({"d0"}, "/");
+    ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
+    EXPECT_TRUE(
+        source.paneHas("Not copied: /d0/d0/d1/ (the walk stops here: it lists at most 5 folders)"))
+        << source.pane().toStdString();
+    EXPECT_TRUE(source.paneHas("Server to server mode completed successfully."));
+    int copied = 0;
+    for (const auto& e : fs::recursive_directory_iterator(to.root().path()))
+        copied += e.path().filename() == "f.txt" && readFile(e.path()) == "hello\n";
+    EXPECT_EQ(copied, 5);
 }
 
 } // namespace

@@ -119,6 +119,8 @@ void TFTPThread::fxpMaster(const std::string& arg) {
             return l;
         };
         std::vector<FxpJob> jobs;
+        // One walker for all the selected folders: its bound holds for the whole selection.
+        RemoteWalker walker(quiet);
         for (FxpJob& item : fxpJobsFor(splitCommandItems(arg).items, base)) {
             if (stopped())
                 break;
@@ -137,7 +139,6 @@ void TFTPThread::fxpMaster(const std::string& arg) {
                 continue;
             }
             const std::string root = item.from + item.name + "/";
-            RemoteWalker walker(quiet);
             const WalkResult walked =
                 walker.walk(root, [&](const std::string&) { return !stopped(); });
             at.clear();

@@ -195,6 +195,9 @@ private:
             tally.step(quiet_);
             ctx_.report.post({MsgMultiPropertiesUpdate, 0, 0, tally.progress(), nullptr});
         }
+        // The totals shown are then a part of the tree's.
+        if (const std::string line = tally.stopLine(); !line.empty())
+            ctx_.report.message(line, PaneColor::Red);
     }
 
     // A renamed folder may be the session's folder or hold it: the way back goes by the new

@@ -92,6 +92,11 @@ bool FolderTally::step(OpContext& ctx) {
         debugTrace("FolderTally: too deep, not entered: " + next.path);
         return true;
     }
+    if (!budget_.admit(next.path)) {
+        debugTrace("FolderTally: bound reached at " + next.path);
+        pending_.clear();
+        return true;
+    }
     if (!changeDirectory(ctx, next.path)) {
         debugTrace("FolderTally: cannot enter " + next.path);
         return true;
@@ -99,6 +104,7 @@ bool FolderTally::step(OpContext& ctx) {
     const ListResult list = listFolder(ctx);
     if (!list.listed)
         return true;
+    budget_.take(list.listing->rows().size());
     depth_ = next.depth + 1;
     for (const auto& row : list.listing->rows()) {
         if (row.isFolder()) {
@@ -110,6 +116,12 @@ bool FolderTally::step(OpContext& ctx) {
     }
     depth_ = 0;
     return true;
+}
+
+std::string FolderTally::stopLine() const {
+    if (!budget_.spent())
+        return {};
+    return "Not counted: " + budget_.stoppedAt() + " (" + budget_.stopReason() + ")";
 }
 
 PropertiesProgress FolderTally::progress() const {

@@ -5,6 +5,7 @@
 
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
+#include "core/engine/ops/WalkBudget.h"
 #include "shared/PropertiesInfo.h"
 
 #include <cstdint>
@@ -33,7 +34,8 @@ class FolderTally {
 public:
     // A folder's own properties start at -1, so the folder itself is not counted; a selection
     // of several items starts at 0, so the selected folders are.
-    explicit FolderTally(int firstFolderCount) : folders_(firstFolderCount) {}
+    explicit FolderTally(int firstFolderCount, const WalkLimits& limits = walkLimits())
+        : folders_(firstFolderCount), budget_(limits) {}
 
     void addFile(std::int64_t size);
     // `path` absolute, ending in "/": counted and walked when its turn comes.
@@ -43,6 +45,9 @@ public:
     // whatever folder the server stayed in would be wrong. False when no folder was left.
     bool step(OpContext& ctx);
     bool finished() const { return pending_.empty(); }
+    // Set when the tally reached its walk bound and left folders uncounted: the folder where it
+    // stopped, and why.
+    std::string stopLine() const;
 
     PropertiesProgress progress() const;
     int files() const { return files_; }
@@ -62,6 +67,7 @@ private:
     int files_ = 0;
     int folders_ = 0;
     int depth_ = 0; // of the folder being added from
+    WalkBudget budget_;
 };
 
 } // namespace tandrel

@@ -49,6 +49,12 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
                                      " levels: not followed)");
             continue;
         }
+        if (!budget_.admit(next.path)) {
+            debugTrace("RemoteWalker: bound reached at " + next.path);
+            result.stoppedAt = next.path;
+            result.skipped.push_back(next.path + " (" + budget_.stopReason() + ")");
+            break;
+        }
         if (!changeDirectory(ctx_, next.path)) {
             debugTrace("RemoteWalker: cannot enter " + next.path);
             result.skipped.push_back(next.path + " (cannot enter)");
@@ -78,6 +84,7 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
             result.skipped.push_back(next.path + " (cannot list)");
             continue;
         }
+        budget_.take(list.listing->rows().size());
         for (const auto& row : list.listing->rows()) {
             if (!row.isFolder())
                 continue;

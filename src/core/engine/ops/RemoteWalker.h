@@ -4,10 +4,13 @@
 // walk lists with LIST, where links show as links);
 // a folder that cannot be entered, that leads back to one already seen, or whose real path
 // (PWD after entering it) is not below the root's, is skipped and named in the result. Folders come
-// in breadth-first order, each with its listing.
+// in breadth-first order, each with its listing. A walker counts what it lists against one
+// WalkBudget over all its walks: at the bound it stops, keeps what it has and names the folder
+// where it stopped among the skipped ones.
 
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
+#include "core/engine/ops/WalkBudget.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@ struct WalkResult {
     std::vector<WalkedFolder> folders;
     std::vector<std::string> skipped; // folders not entered, with the reason
     bool cancelled = false;
+    std::string stoppedAt; // the first folder left out when the walk reached its bound
 };
 
 class RemoteWalker {
@@ -32,7 +36,8 @@ public:
     // Deeper than this is taken for a loop the server does not show as one.
     static constexpr int kMaxDepth = 64;
 
-    explicit RemoteWalker(OpContext& ctx) : ctx_(ctx) {}
+    explicit RemoteWalker(OpContext& ctx, const WalkLimits& limits = walkLimits())
+        : ctx_(ctx), budget_(limits) {}
 
     // Called before each folder is listed (progress texts); false stops the walk.
     using FolderStart = std::function<bool(const std::string& path)>;
@@ -48,6 +53,7 @@ public:
 
 private:
     OpContext& ctx_;
+    WalkBudget budget_;
 };
 
 // Whether the parent folder's LIST shows the entry at `path` (absolute) as a link. An MLSD

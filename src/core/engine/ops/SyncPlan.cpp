@@ -122,8 +122,8 @@ private:
 
     bool walk(const std::string& root) {
         const std::string& base = request_.remoteBase;
-        const WalkResult result = RemoteWalker(quiet_).walk(
-            root, [&](const std::string& path) { return progress_(path); });
+        const WalkResult result =
+            walker_.walk(root, [&](const std::string& path) { return progress_(path); });
         if (result.cancelled)
             return false;
         for (const auto& skipped : result.skipped)
@@ -187,6 +187,8 @@ private:
     std::vector<std::shared_ptr<const Listing>> listings_; // the rows candidates point into
     std::vector<Candidate> candidates_;
     SyncPlan plan_;
+    // One walker for all the selected folders: its bound holds for the whole selection.
+    RemoteWalker walker_{quiet_};
 };
 
 } // namespace

@@ -40,9 +40,9 @@ void skipUnsafe(OpContext& ctx, const std::string& name) {
 }
 
 // Everything below a remote folder: its folders made locally now, its files as jobs.
-void queueRemoteTree(OpContext& ctx, OpContext& quiet, const std::string& root,
+void queueRemoteTree(OpContext& ctx, RemoteWalker& walker, const std::string& root,
                      const std::string& localRoot, std::vector<ThreadJob>& jobs) {
-    const WalkResult walk = RemoteWalker(quiet).walk(root);
+    const WalkResult walk = walker.walk(root);
     for (const auto& skipped : walk.skipped)
         ctx.report.message("Skipping folder: " + skipped, PaneColor::Red);
     for (const auto& walked : walk.folders) {
@@ -108,6 +108,8 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
     std::string listed = start;
     bool moved = false;
     std::vector<ThreadJob> jobs;
+    // One walker for all the selected folders: its bound holds for the whole selection.
+    RemoteWalker walker(quiet);
     for (const auto& path : args.items) {
         const std::string in = folderOf(path);
         const std::string name = nameOf(path);
@@ -128,7 +130,7 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
         }
         if (row.isFolder()) {
             moved = true;
-            queueRemoteTree(ctx, quiet, listed + row.name + "/", target + row.name + "/", jobs);
+            queueRemoteTree(ctx, walker, listed + row.name + "/", target + row.name + "/", jobs);
         } else {
             jobs.push_back({ThreadJob::Download, listed + row.name, target + row.name,
                             static_cast<std::int64_t>(row.size)});
