@@ -243,7 +243,10 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
         Reply r = exchange(*this, report, "USER " + user, "USER " + user);
         if (r.is(331)) {
             std::string password = host.get().password;
-            if (password.empty()) {
+            // Only the session's own login asks again: a worker of the transfer pool has no
+            // user to ask, and within one login the attempts keep the password given.
+            const bool askAgain = counted && failed == 0 && host.get().passwordRefused;
+            if (password.empty() || askAgain) {
                 if (!askPassword(report, user, password)) {
                     if (counted)
                         countFailure(host);
@@ -252,12 +255,19 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
                 }
                 // The typed password stays for the rest of the session (and is saved when the
                 // user keeps passwords).
-                host.update([&](ThostInfo& h) { h.password = password; });
+                host.update([&](ThostInfo& h) {
+                    h.password = password;
+                    h.passwordRefused = false;
+                });
             }
             r = exchange(*this, report, "PASS " + password, "PASS *******");
+            if (r.is(530))
+                host.update([](ThostInfo& h) { h.passwordRefused = true; });
         }
-        if (r.is(230))
+        if (r.is(230)) {
+            host.update([](ThostInfo& h) { h.passwordRefused = false; });
             return true;
+        }
         const bool refusedLogin = r.is(530) || r.is(421);
         if (refusedLogin) {
             report.status("Login failed.", "", "|");
