@@ -89,7 +89,7 @@ TEST_F(EngineEdit, ASaveTheServerRefusedIsKeptUntilItGoesOver) {
     struct Case {
         const char* what;
         const char* folder; // where the file is, as the server names it
-        std::function<void(const fs::path& root)> block, unblock;
+        std::function<void(const fs::path&)> block, unblock; // given the server's root
     };
     const Case cases[] = {
         {"upload refused", "/",
@@ -176,8 +176,8 @@ TEST_F(EngineEdit, AKeptCopyGoesOnlyWhenTheUserDeletesIt) {
         if (userDeletes) {
             fs::remove(kept);
             ASSERT_TRUE(window.waitForLine("File closed: notes.txt", 15s));
-            EXPECT_TRUE(window.waitFor(
-                [&] { return !fs::exists(kept.parent_path().parent_path()); }, 5s))
+            EXPECT_TRUE(
+                window.waitFor([&] { return !fs::exists(kept.parent_path().parent_path()); }, 5s))
                 << "no copy is left, so the session's folder goes";
         }
         engine->quitRequested = true;

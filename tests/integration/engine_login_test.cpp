@@ -276,13 +276,13 @@ TEST_F(EngineLogin, VsftpdPlainLogin) {
 class PasswordServer {
 public:
     explicit PasswordServer(std::string accepted) : accepted_(std::move(accepted)) {
-        server.handle("PASS", [this](testsupport::ScriptedFtpServer::Conn& c,
-                                     const std::string& line) {
-            std::lock_guard guard(lock_);
-            sent_.push_back(line.substr(5));
-            c.control.writeLine(line.substr(5) == accepted_ ? "230 Logged in."
-                                                            : "530 Login incorrect.");
-        });
+        server.handle("PASS",
+                      [this](testsupport::ScriptedFtpServer::Conn& c, const std::string& line) {
+                          std::lock_guard guard(lock_);
+                          sent_.push_back(line.substr(5));
+                          c.control.writeLine(line.substr(5) == accepted_ ? "230 Logged in."
+                                                                          : "530 Login incorrect.");
+                      });
     }
     void accept(std::string password) {
         std::lock_guard guard(lock_);
@@ -338,8 +338,7 @@ TEST_F(EngineLogin, ARefusedPasswordIsAskedForBeforeTheNextLogin) {
         window.queuePassword(true, "new");
         run("RECO"); // asked again
         EXPECT_TRUE(engine->connected);
-        EXPECT_EQ(window.questionsAsked(),
-                  (std::vector<std::string>{"password:u", "password:u"}));
+        EXPECT_EQ(window.questionsAsked(), (std::vector<std::string>{"password:u", "password:u"}));
         EXPECT_EQ(s.sent(), (std::vector<std::string>{"p", "p", "new"}));
         // Accepted: the next reconnect sends it without asking.
         run("DISC");

@@ -475,9 +475,9 @@ TEST_F(HostileServer, ADownloadCutByALostConnectionSaysWhereItStoppedAndResumes)
     const auto said = std::find(lines.begin(), lines.end(),
                                 testsupport::RecordingWindowPort::Line{stopped, PaneColor::Red});
     ASSERT_NE(said, lines.end());
-    const auto reset =
-        std::find_if(lines.begin(), lines.end(),
-                     [](const auto& l) { return l.text == "Connection reset by peer."; });
+    const auto reset = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.text == "Connection reset by peer.";
+    });
     EXPECT_LT(said, reset) << "said before the lost-connection box";
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection reset by peer. Press OK to reconnect."});
     EXPECT_EQ(countTransferLines("Failed."), 1);

@@ -253,8 +253,9 @@ void TFTPThread::pollEditedFiles(const std::string&) {
             // The user's last save must not go with the copy: it stays where it is until an
             // upload goes through, and the user is told where that is.
             f.kept = true;
-            report_.message(f.localName + " was closed, but its last changes are not on the "
-                                          "server yet. The copy is kept at " +
+            report_.message(f.localName +
+                                " was closed, but its last changes are not on the "
+                                "server yet. The copy is kept at " +
                                 f.localPath() +
                                 " and uploaded when the server takes it; delete the copy to "
                                 "give the changes up.",

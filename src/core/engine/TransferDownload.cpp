@@ -133,17 +133,16 @@ void TransferBatch::downloadCut(const QueueRow& row, bool resume, const struct s
     struct stat now {};
     const bool there = ::stat(local.c_str(), &now) == 0;
     // A file the transfer never opened is not where it stopped: it was never started.
-    const bool written =
-        there && (resume || !before || now.st_size != before->st_size ||
-                  now.st_mtim.tv_sec != before->st_mtim.tv_sec ||
-                  now.st_mtim.tv_nsec != before->st_mtim.tv_nsec);
+    const bool written = there && (resume || !before || now.st_size != before->st_size ||
+                                   now.st_mtim.tv_sec != before->st_mtim.tv_sec ||
+                                   now.st_mtim.tv_nsec != before->st_mtim.tv_nsec);
     if (!written) {
         ctx_.report.message("Download of '" + remote + "' did not start: the connection was lost.",
                             PaneColor::Red);
         return;
     }
-    ctx_.report.message("Download of '" + remote + "' stopped at " +
-                            std::to_string(now.st_size) + " of " + std::to_string(row.size) +
+    ctx_.report.message("Download of '" + remote + "' stopped at " + std::to_string(now.st_size) +
+                            " of " + std::to_string(row.size) +
                             " bytes: the connection was lost. What arrived is kept in '" + local +
                             "' for a later resume.",
                         PaneColor::Red);
@@ -210,9 +209,9 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
         if (answer != "No") {
             ++counter_;
             try {
-                moved = downloadFile(ctx_, remotePath, localPath, resume,
-                                     [this](std::uint64_t done) { return onWork(done); },
-                                     row.size);
+                moved = downloadFile(
+                    ctx_, remotePath, localPath, resume,
+                    [this](std::uint64_t done) { return onWork(done); }, row.size);
             } catch (const ::platform::net::SocketError&) {
                 // The session takes the lost-connection path; first the user learns what
                 // became of this file.
