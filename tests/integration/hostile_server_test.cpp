@@ -492,4 +492,22 @@ TEST_F(HostileServer, ADownloadCutByALostConnectionSaysWhereItStoppedAndResumes)
     EXPECT_EQ(window.countLine("Downloaded 1 file."), 1);
 }
 
+// The connection goes before the file's data began: nothing is written, and the pane says the
+// download did not start.
+TEST_F(HostileServer, ADownloadTheLostConnectionStoppedBeforeItsDataSaysSo) {
+    ScriptedFtpServer server;
+    server.data("LIST", "-rw-r--r-- 1 u g 9 Jan 12 10:30 f.bin\r\n");
+    server.handle("RETR", [](Conn& c, const std::string&) { c.control.close(); });
+    startOn(server, kPassive);
+    TempDir local;
+    run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+    EXPECT_FALSE(fs::exists(local.path() / "f.bin"));
+    const auto lines = window.paneLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        testsupport::RecordingWindowPort::Line{
+                            "Download of '/f.bin' did not start: the connection was lost.",
+                            PaneColor::Red}),
+              lines.end());
+}
+
 } // namespace
