@@ -34,6 +34,10 @@ struct ThostInfo {
     // (another process held it too long): the session runs on defaults, and its first save
     // merges with that record instead of writing the defaults over it. Memory only.
     bool recordUnread = false;
+    // The password the server refused last (530 to PASS): while `password` is still that one,
+    // the next login asks for it instead of sending it once more, since repeated refusals can
+    // lock an account. Memory only.
+    std::string refusedPassword;
 };
 
 // The values of ThostInfo::encryption, as stored in the record ("Encryption").

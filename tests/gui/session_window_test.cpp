@@ -130,6 +130,33 @@ TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
 }
 
+// The server refused the password: Reconnect asks for it with the password window instead of
+// sending the same one again.
+TEST_F(SessionWindow, ReconnectAfterARefusedPasswordAsksForIt) {
+    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
+    testsupport::PyFtpServer server;
+    makeForm();
+    form->beginSession(infoFor(server, "wrong"), {});
+    form->show();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
+    TgetPasswordWind* prompt = form->passwordWind();
+    EXPECT_FALSE(prompt->isVisible());
+
+    form->reconnectAction()->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); }))
+        << form->messagePane()->toPlainText().toStdString();
+    EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
+    EXPECT_EQ(form->messagePane()->toPlainText().split('\n').count("PASS *******"), 1)
+        << "nothing sent before the answer";
+    prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
+    prompt->okButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
+    EXPECT_EQ(form->hostRecord().get().password, server.password());
+
+    form->engine()->quitRequested = true;
+    ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
+}
+
 TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;

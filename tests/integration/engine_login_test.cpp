@@ -2,8 +2,10 @@
 #include "platform/net/TcpListener.h"
 #include "platform/registry/Registry.h"
 #include "support/EngineFixture.h"
+#include "support/ScriptedFtpServer.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace tandrel;
 using testsupport::PyFtpOptions;
@@ -304,6 +306,82 @@ TEST_F(EngineLogin, VsftpdPlainLogin) {
     EXPECT_TRUE(engine->connected);
     EXPECT_EQ(engine->currentPath().back(), '/');
     EXPECT_EQ(window.countLine("Login completed."), 1);
+}
+
+// A server that takes one password, which the test changes. It keeps the PASS lines it got.
+class PasswordServer {
+public:
+    explicit PasswordServer(std::string accepted) : accepted_(std::move(accepted)) {
+        server.handle("PASS",
+                      [this](testsupport::ScriptedFtpServer::Conn& c, const std::string& line) {
+                          std::lock_guard guard(lock_);
+                          sent_.push_back(line.substr(5));
+                          c.control.writeLine(line.substr(5) == accepted_ ? "230 Logged in."
+                                                                          : "530 Login incorrect.");
+                      });
+    }
+    void accept(std::string password) {
+        std::lock_guard guard(lock_);
+        accepted_ = std::move(password);
+    }
+    std::vector<std::string> sent() const {
+        std::lock_guard guard(lock_);
+        return sent_;
+    }
+    testsupport::ScriptedFtpServer server;
+
+private:
+    mutable std::mutex lock_;
+    std::string accepted_;
+    std::vector<std::string> sent_;
+};
+
+// A password the server refused is never sent again unasked: the next login (Reconnect or
+// Connect, or a new engine after a failed first login) asks for it with the password question,
+// and Cancel sends nothing.
+TEST_F(EngineLogin, ARefusedPasswordIsAskedForBeforeTheNextLogin) {
+    setting("login_attempts", 1);
+    {
+        SCOPED_TRACE("the first login refused");
+        PasswordServer s("right");
+        useScripted(s.server.port(), 1);
+        record.update([](ThostInfo& h) { h.password = "wrong"; });
+        EXPECT_FALSE(start());
+        EXPECT_TRUE(window.questionsAsked().empty());
+        // What the window's Reconnect does once the engine has ended: a new one, same record.
+        window.queuePassword(true, "right");
+        ASSERT_TRUE(start());
+        EXPECT_EQ(window.questionsAsked(), std::vector<std::string>{"password:u"});
+        EXPECT_EQ(s.sent(), (std::vector<std::string>{"wrong", "right"}));
+        EXPECT_TRUE(engine->connected);
+        engine->quitRequested = true;
+        engine->join();
+        engine.reset();
+    }
+    {
+        SCOPED_TRACE("the password changed on the server");
+        window.clear();
+        PasswordServer s("p");
+        useScripted(s.server.port(), 1);
+        ASSERT_TRUE(start());
+        s.accept("new");
+        run("DISC");
+        run("RECO"); // the record's password, refused
+        EXPECT_EQ(window.countLine("Reconnect failed."), 1);
+        window.queuePassword(false);
+        run("RECO"); // asked, and the user cancels: nothing is sent
+        EXPECT_EQ(window.countLine("Login aborted."), 1);
+        window.queuePassword(true, "new");
+        run("RECO"); // asked again
+        EXPECT_TRUE(engine->connected);
+        EXPECT_EQ(window.questionsAsked(), (std::vector<std::string>{"password:u", "password:u"}));
+        EXPECT_EQ(s.sent(), (std::vector<std::string>{"p", "p", "new"}));
+        // Accepted: the next reconnect sends it without asking.
+        run("DISC");
+        run("RECO");
+        EXPECT_EQ(window.questionsAsked().size(), 2u);
+        EXPECT_EQ(s.sent().back(), "new");
+    }
 }
 
 TEST(EngineColors, ReplyCodes) {

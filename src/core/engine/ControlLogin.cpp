@@ -253,8 +253,12 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
         const std::string user = host.get().username;
         Reply r = exchange(*this, report, "USER " + user, "USER " + user);
         if (r.is(331)) {
-            std::string password = host.get().password;
-            if (password.empty()) {
+            const ThostInfo now = host.get();
+            std::string password = now.password;
+            // Only the session's own login asks again: a worker of the transfer pool has no
+            // user to ask, and within one login the attempts keep the password given.
+            const bool askAgain = counted && failed == 0 && password == now.refusedPassword;
+            if (password.empty() || askAgain) {
                 if (!askPassword(report, user, password)) {
                     if (counted)
                         countFailure(host);
@@ -266,9 +270,13 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
                 host.update([&](ThostInfo& h) { h.password = password; });
             }
             r = exchange(*this, report, "PASS " + password, "PASS *******");
+            if (r.is(530))
+                host.update([&](ThostInfo& h) { h.refusedPassword = password; });
         }
-        if (r.is(230))
+        if (r.is(230)) {
+            host.update([](ThostInfo& h) { h.refusedPassword.clear(); });
             return true;
+        }
         const bool refusedLogin = r.is(530) || r.is(421);
         if (refusedLogin) {
             report.status("Login failed.", "", "|");

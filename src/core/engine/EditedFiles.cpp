@@ -1,5 +1,6 @@
 #include "core/engine/EditedFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,9 +28,18 @@ std::string EditedFiles::newCopyFolder() {
 
 bool EditedFiles::anyProgramRunning() const {
     for (const EditedFile& f : rows_)
-        if (!f.handedOver)
+        if (!f.handedOver && !f.kept)
             return true;
     return false;
+}
+
+void EditedFiles::noteFailure(EditedFile& file, const std::string& date, std::int64_t nowMs) {
+    file.failedTries = date == file.failedDate ? file.failedTries + 1 : 1;
+    file.failedDate = date;
+    std::int64_t wait = kRetryMs;
+    for (int n = 1; n < file.failedTries && wait < kLongestRetryMs; ++n)
+        wait *= 2;
+    file.retryAtMs = nowMs + std::min(wait, kLongestRetryMs);
 }
 
 void EditedFiles::removeCopy(const EditedFile& file) {

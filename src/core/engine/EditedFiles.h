@@ -6,6 +6,11 @@
 // A program that ends within a few seconds of its start has most likely handed the file to an
 // instance that was already running (single-instance editors do that); its copy stays watched
 // until the session ends, so later saves are not lost.
+//
+// A copy whose changes could not be uploaded (the server refused them, the folder was gone, the
+// session was disconnected) is never deleted: its row stays, also after its program has ended,
+// until an upload goes through or the user deletes the copy, and it is left on disk when the
+// session ends.
 
 #include <cstdint>
 #include <string>
@@ -20,18 +25,34 @@ struct EditedFile {
     std::string remoteName;
     std::string remoteFolder; // ends in "/"
     pid_t pid = -1;
-    std::string date;   // of the copy, when last looked at
-    bool dated = false; // the first poll has taken the copy's date
+    // The copy's date as the server has it: taken when the download finished (a save made
+    // before the first look is a change too), then after every upload.
+    std::string date;
+    std::string failedDate;     // the copy's date when its upload last failed; empty when none
+    int failedTries = 0;        // failed uploads of that same date
+    std::int64_t retryAtMs = 0; // that date is tried again from then on (0: at once)
     std::int64_t startedMs = 0;
     bool exited = false;     // its program has ended (and was reaped)
     bool handedOver = false; // it ended at once; the copy is watched until the session ends
+    bool kept = false; // its program has ended with changes not uploaded; the copy waits for them
 
     std::string localPath() const { return localFolder + localName; }
+};
+
+// What a look at a copy came to.
+enum class EditUpload {
+    Unchanged, // the server has what the copy holds
+    Uploaded,  // a change went over now
+    Waiting,   // a change is not on the server yet (failed, not connected, unreadable copy)
 };
 
 class EditedFiles {
 public:
     static constexpr std::int64_t kHandOverMs = 3000;
+    // A failed upload of an unchanged copy is tried again after this, doubled for every further
+    // failure up to kLongestRetryMs; a new save, a new login and the session's end try at once.
+    static constexpr std::int64_t kRetryMs = 30000;
+    static constexpr std::int64_t kLongestRetryMs = 240000;
 
     // `sessionFolder` (ending in "/") is made on first use, owner-only.
     explicit EditedFiles(std::string sessionFolder) : sessionFolder_(std::move(sessionFolder)) {}
@@ -44,8 +65,11 @@ public:
     void add(EditedFile file) { rows_.push_back(std::move(file)); }
     std::vector<EditedFile>& rows() { return rows_; }
     bool empty() const { return rows_.empty(); }
-    // Whether any copy is still watched because its program runs (not merely handed over).
+    // Whether any copy is still watched because its program runs or its last look is due (not
+    // merely handed over, nor kept for an upload that failed): closing waits for these.
     bool anyProgramRunning() const;
+    // After a failed upload of the copy at `date`: when to try that date again.
+    static void noteFailure(EditedFile& file, const std::string& date, std::int64_t nowMs);
 
     // Removes a copy and its folder.
     static void removeCopy(const EditedFile& file);

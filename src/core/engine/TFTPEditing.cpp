@@ -4,6 +4,7 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/TFTPThread.h"
+#include "platform/net/SocketError.h"
 #include "platform/process/ChildProcess.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -71,7 +72,6 @@ void TFTPThread::openForEditing(const std::string& arg) {
     if (parts.items.empty() || parts.items.front().empty())
         return;
     const std::string remote = parts.items.front();
-    const std::string date = parts.items.size() > 1 ? parts.items[1] : std::string();
     const std::string name = nameOf(remote);
     report_.message("Opening file " + remote, PaneColor::Black);
 
@@ -88,7 +88,6 @@ void TFTPThread::openForEditing(const std::string& arg) {
     file.localFolder = folder;
     file.remoteName = name;
     file.remoteFolder = folder_.path();
-    file.date = date;
     const std::string local = file.localPath();
 
     std::vector<std::string> argv;
@@ -115,11 +114,19 @@ void TFTPThread::openForEditing(const std::string& arg) {
         EditedFiles::removeCopy(file);
         return;
     }
-    if (!batch_.download(joinCommandItems({remote}, folder), true) ||
-        !std::filesystem::exists(local, ec)) {
+    bool downloaded = false;
+    try {
+        downloaded = batch_.download(joinCommandItems({remote}, folder), true);
+    } catch (const ::platform::net::SocketError&) {
+        EditedFiles::removeCopy(file);
+        throw;
+    }
+    if (!downloaded || !std::filesystem::exists(local, ec)) {
         EditedFiles::removeCopy(file);
         return;
     }
+    // What the server has now: any save from here on, even one before the first look, differs.
+    file.date = localFileDate(local);
     const platform::SpawnResult started = platform::spawnProgram(argv, folder);
     editPollActive = true;
     if (started.pid <= 0) {
@@ -151,30 +158,42 @@ void TFTPThread::noticeHandOvers() {
     }
 }
 
-void TFTPThread::uploadChanges(EditedFile& file) {
+EditUpload TFTPThread::uploadChanges(EditedFile& file) {
     debugTrace("updateChangesInEditedFile");
     const std::string local = file.localPath();
     const std::string date = localFileDate(local);
     if (date == "---") {
         report_.message("Can't read from '" + local + "' File is locked.", PaneColor::Red);
-        return;
-    }
-    if (!file.dated) {
-        file.date = date;
-        file.dated = true;
-        return;
+        return EditUpload::Waiting;
     }
     if (date == file.date)
-        return;
+        return EditUpload::Unchanged;
+    if (!connected || !control_.isOpen()) {
+        // The user disconnected (or a reconnect failed): the change waits for the next login
+        // instead of taking the lost-connection path and reconnecting on its own.
+        if (date != file.failedDate)
+            report_.message("Saved " + file.localName +
+                                "...waiting (not connected). Buffering until the session is "
+                                "connected again.",
+                            PaneColor::Black);
+        file.failedDate = date;
+        file.failedTries = 0;
+        file.retryAtMs = 0;
+        return EditUpload::Waiting;
+    }
+    // A change that failed waits for its time; a new save is tried at once.
+    if (date == file.failedDate && nowMs() < file.retryAtMs)
+        return EditUpload::Waiting;
     const std::string start = folder_.path();
     if (file.remoteFolder != start) {
         navigation().changeDir(file.remoteFolder);
         if (folder_.path() != file.remoteFolder) {
-            // Never into another folder: the copy waits for the next poll.
+            // Never into another folder: the copy waits for the next try.
             report_.message("Saved " + file.localName + "...failed (folder " + file.remoteFolder +
                                 " not reachable). Buffering.",
                             PaneColor::Black);
-            return;
+            EditedFiles::noteFailure(file, date, nowMs());
+            return EditUpload::Waiting;
         }
     }
     batch_.upload(joinCommandItems({local}), true, true);
@@ -182,12 +201,29 @@ void TFTPThread::uploadChanges(EditedFile& file) {
     if (folder_.path() != start)
         navigation().changeDir(start);
     if (!ok) {
-        report_.message("Saved " + file.localName + "...failed (local file locked). Buffering.",
+        // A copy that still reads was refused by the server (its red lines say why).
+        const bool locked = localFileDate(local) == "---";
+        report_.message("Saved " + file.localName + "...failed (" +
+                            (locked ? "local file locked" : "not taken by the server") +
+                            "). Buffering.",
                         PaneColor::Black);
-        return;
+        EditedFiles::noteFailure(file, date, nowMs());
+        return EditUpload::Waiting;
     }
     report_.message("Saved " + file.localName + "...OK", PaneColor::Black);
     file.date = date;
+    file.failedDate.clear();
+    file.failedTries = 0;
+    file.retryAtMs = 0;
+    return EditUpload::Uploaded;
+}
+
+void TFTPThread::closeEditedFile(std::size_t row) {
+    auto& rows = edits().rows();
+    const EditedFile f = rows[row];
+    EditedFiles::removeCopy(f);
+    report_.message("File closed: " + f.localName, PaneColor::Black);
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void TFTPThread::pollEditedFiles(const std::string&) {
@@ -196,15 +232,36 @@ void TFTPThread::pollEditedFiles(const std::string&) {
     auto& rows = edits().rows();
     for (std::size_t i = 0; i < rows.size();) {
         EditedFile& f = rows[i];
-        const bool closed = f.exited && !f.handedOver;
-        uploadChanges(f);
-        if (!closed) {
+        const bool programEnded = f.exited && !f.handedOver;
+        std::error_code ec;
+        if (programEnded && !std::filesystem::exists(f.localPath(), ec)) {
+            // Nothing left to upload: the program took the copy away, or the user deleted a
+            // kept copy and so gave its changes up.
+            closeEditedFile(i);
+            continue;
+        }
+        const EditUpload result = uploadChanges(f);
+        if (!programEnded) {
             ++i;
             continue;
         }
-        EditedFiles::removeCopy(f);
-        report_.message("File closed: " + f.localName, PaneColor::Black);
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+        if (result != EditUpload::Waiting) {
+            closeEditedFile(i);
+            continue;
+        }
+        if (!f.kept) {
+            // The user's last save must not go with the copy: it stays where it is until an
+            // upload goes through, and the user is told where that is.
+            f.kept = true;
+            report_.message(f.localName +
+                                " was closed, but its last changes are not on the "
+                                "server yet. The copy is kept at " +
+                                f.localPath() +
+                                " and uploaded when the server takes it; delete the copy to "
+                                "give the changes up.",
+                            PaneColor::Red);
+        }
+        ++i;
     }
     lastPollTick_ = nowMs();
     if (!edits_->anyProgramRunning()) {
@@ -214,23 +271,46 @@ void TFTPThread::pollEditedFiles(const std::string&) {
     }
 }
 
-// The session ends: copies handed to a running editor get their last changes uploaded, then
-// every copy goes.
+// After a login: changes that wait for the server are tried at the next look.
+void TFTPThread::retryEditedFilesNow() {
+    if (!edits_)
+        return;
+    for (EditedFile& f : edits_->rows())
+        f.retryAtMs = 0;
+}
+
+// The session ends: every copy's last changes are uploaded, then the copies go, except those
+// whose changes could not be uploaded: they stay on disk where the pane said they are.
 void TFTPThread::finishEditing() {
     if (!edits_)
         return;
-    if (connected) {
-        for (EditedFile& f : edits_->rows()) {
+    retryEditedFilesNow();
+    bool reachable = connected;
+    bool allGone = true;
+    for (EditedFile& f : edits_->rows()) {
+        EditUpload result = EditUpload::Waiting;
+        if (reachable) {
             try {
-                uploadChanges(f);
+                result = uploadChanges(f);
             } catch (const std::exception& e) {
                 debugTrace(std::string("Last upload of an edited file failed: ") + e.what());
-                break;
+                reachable = false;
             }
+        } else if (localFileDate(f.localPath()) == f.date) {
+            result = EditUpload::Unchanged;
+        }
+        std::error_code ec;
+        if (result == EditUpload::Waiting && std::filesystem::exists(f.localPath(), ec)) {
+            debugTrace("The last changes of " + f.remoteFolder + f.remoteName +
+                       " are not on the server; the copy stays at " + f.localPath());
+            allGone = false;
+        } else {
+            EditedFiles::removeCopy(f);
         }
     }
     edits_->rows().clear();
-    edits_->removeSessionFolder();
+    if (allGone)
+        edits_->removeSessionFolder();
     editPollActive = false;
 }
 

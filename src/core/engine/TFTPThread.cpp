@@ -362,6 +362,7 @@ void TFTPThread::loginAgain() {
             return;
         }
         afterLogin();
+        retryEditedFilesNow();
         navigation().goToStartFolder(host_.get().initialDir);
     } catch (const SocketError& e) {
         debugTrace(std::string("Reconnect lost the connection: ") + e.what());

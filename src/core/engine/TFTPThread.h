@@ -139,8 +139,10 @@ private:
     void editFileInFolder(const std::string& arg);
     void pollEditedFiles(const std::string&);
     void openForEditing(const std::string& arg);
-    void uploadChanges(EditedFile& file);
+    EditUpload uploadChanges(EditedFile& file);
+    void closeEditedFile(std::size_t row);
     void noticeHandOvers();
+    void retryEditedFilesNow();
     void finishEditing();
     void readEditPollInterval();
     EditedFiles& edits();

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tandrel {
@@ -59,6 +60,7 @@ private:
     bool queueRemoteItems(OpContext& quiet, const std::string& argument, const std::string& start);
     void expandRemoteQueue(OpContext& quiet);
     void dropHiddenRows();
+    void downloadCut(const QueueRow& row, bool resume, const struct stat* before);
     // Uploads.
     void queueLocalItems(const std::string& argument, const std::string& start);
     void expandLocalQueue();

@@ -6,6 +6,7 @@
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
+#include "platform/net/SocketError.h"
 #include "shared/Formatting.h"
 #include "shared/LocalFiles.h"
 #include "shared/Trace.h"
@@ -146,6 +147,31 @@ void TransferBatch::dropHiddenRows() {
     }
 }
 
+// The connection went while `row` came in. What arrived stays under the file's own name, and
+// the next download of it offers to resume (the file is smaller than the server's).
+void TransferBatch::downloadCut(const QueueRow& row, bool resume, const struct stat* before) {
+    ++failed_;
+    logRow("Failed.", row);
+    const std::string remote = row.remoteFolder + row.remoteName;
+    const std::string local = row.localFolder + row.name;
+    struct stat now {};
+    const bool there = ::stat(local.c_str(), &now) == 0;
+    // A file the transfer never opened is not where it stopped: it was never started.
+    const bool written = there && (resume || !before || now.st_size != before->st_size ||
+                                   now.st_mtim.tv_sec != before->st_mtim.tv_sec ||
+                                   now.st_mtim.tv_nsec != before->st_mtim.tv_nsec);
+    if (!written) {
+        ctx_.report.message("Download of '" + remote + "' did not start: the connection was lost.",
+                            PaneColor::Red);
+        return;
+    }
+    ctx_.report.message("Download of '" + remote + "' stopped at " + std::to_string(now.st_size) +
+                            " of " + std::to_string(row.size) +
+                            " bytes: the connection was lost. What arrived is kept in '" + local +
+                            "' for a later resume.",
+                        PaneColor::Red);
+}
+
 bool TransferBatch::download(const std::string& argument, bool visible) {
     debugTrace("downloadFiles: " + argument);
     const std::string start = folder_.path();
@@ -206,9 +232,17 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
         moved.ok = true;
         if (answer != "No") {
             ++counter_;
-            moved = downloadFile(
-                ctx_, remotePath, localPath, resume,
-                [this](std::uint64_t done) { return onWork(done); }, row.size);
+            try {
+                moved = downloadFile(
+                    ctx_, remotePath, localPath, resume,
+                    [this](std::uint64_t done) { return onWork(done); }, row.size);
+            } catch (const ::platform::net::SocketError&) {
+                // The session takes the lost-connection path; first the user learns what
+                // became of this file.
+                --counter_;
+                downloadCut(row, resume, exists ? &st : nullptr);
+                throw;
+            }
         }
         if (!ctx_.cancel.requested()) {
             if (moved.ok) {
