@@ -237,8 +237,7 @@ void LautoUpdater::download(const ::platform::http::HttpClient& http, const std:
         ::close(fd);
         ::unlink(file.c_str());
         throw std::runtime_error("The download was stopped: the archive is larger than the " +
-                                 std::to_string(size) +
-                                 " bytes the update service announced.");
+                                 std::to_string(size) + " bytes the update service announced.");
     } catch (...) {
         // Half an archive (or an empty one after a refused certificate) is no download.
         ::close(fd);

@@ -347,8 +347,7 @@ std::vector<std::string> extractAll(const std::string& archive, const std::strin
         if (e.kind == Kind::Folder) {
             openFolderChain(root.get(), parts, parts.size(), e.name, journal);
         } else {
-            const Fd parent =
-                openFolderChain(root.get(), parts, parts.size() - 1, e.name, journal);
+            const Fd parent = openFolderChain(root.get(), parts, parts.size() - 1, e.name, journal);
             const std::string leaf(parts.back());
             if (e.kind == Kind::Link)
                 writeLink(parent.get(), leaf, std::string(path), e, journal);
