@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -169,11 +171,12 @@ TEST_F(CoreProgram, AShellUploadLeavesItsExchangeInTheLogFiles) {
 TEST_F(CoreProgram, ABadLinkOrSettingsFileIsNamedWithTheCause) {
     const std::string link = work.str() + "/site.tlk";
     const std::string settings = temp.file();
-    const struct {
+    struct Case {
         const char* what;
         std::function<void()> prepare;
         std::string told;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"empty link file", [&] { testsupport::writeFile(link, ""); },
          "The site link file " + link + " can't be used: it is empty."},
         {"200 MB link file",
@@ -199,6 +202,12 @@ TEST_F(CoreProgram, ABadLinkOrSettingsFileIsNamedWithTheCause) {
          "Initialization error!\nThe settings file " + settings +
              " is damaged or is not a settings file"},
     };
+    // The superuser writes whatever the permissions say.
+    if (::geteuid() != 0)
+        cases.push_back(
+            {"read-only settings file",
+             [&] { std::filesystem::permissions(settings, std::filesystem::perms::owner_read); },
+             "Initialization error!\nThe settings file " + settings + " is read-only"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prepareTree();
