@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryAnchor.h"
 #include "qtplatform/keyring/DesktopKeyring.h"
+#include "shared/GlobalConsts.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
@@ -18,11 +19,19 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QTreeView>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The text of a start that can't go on; a second line says why.
+const std::string kInitError = "Initialization error!\n";
+
+// Another program may hold the settings file for a moment (a launcher writing its hand-over, a
+// backup): each call waits 5 s for it, and the start a few seconds longer before it gives up.
+constexpr auto kSettingsLockPatience = std::chrono::seconds(8);
 
 [[noreturn]] void halt(const std::string& box) {
     if (!box.empty()) {
@@ -33,6 +42,24 @@ namespace {
     }
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+// Runs `body`, again while the settings file stays locked; "" when it ran, else why not (the
+// file and the cause).
+template <class F> std::string withSettingsPatience(F&& body) {
+    const auto giveUp = std::chrono::steady_clock::now() + kSettingsLockPatience;
+    for (;;) {
+        try {
+            body();
+            return {};
+        } catch (const platform::RegistryLocked& e) {
+            tandrel::debugTrace(std::string("Settings locked: ") + e.what());
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return e.what();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
 }
 
 // Marks the first paint of the window and the first paint of the list with a listing in it.
@@ -62,15 +89,26 @@ int main(int argc, char** argv) {
     // Judged before Qt takes its own options (-platform, ...) out of the command line: the
     // launcher passes exactly one argument, and anything more is not its start.
     tandrel::startMark("main");
-    const bool launched = tandrel::isStartedByLauncher(argc, argv);
+    const bool launchArguments = tandrel::hasLauncherArguments(argc, argv);
     QApplication app(argc, argv);
     tandrel::startMark("qt");
     QApplication::setApplicationName("tandrel-core");
     QApplication::setDesktopFileName("tandrel");
 
     // Nothing is read or written for a start that did not come from the launcher.
-    if (!launched)
+    if (!launchArguments)
         halt("Initialization error!");
+    // Nor is a missing settings file created anew.
+    bool installed = false;
+    const std::string settingsFile = platform::Registry::defaultPath();
+    std::string problem = withSettingsPatience([&] {
+        installed = platform::Registry(settingsFile, platform::Registry::Open::ExistingOnly)
+                        .keyExists(tandrel::kRootKey);
+    });
+    if (problem.empty() && !installed)
+        problem = "The settings file " + settingsFile + " holds no settings of Tandrel.";
+    if (!problem.empty())
+        halt(kInitError + problem);
 
     // Before the first settings write: see RegistryAnchor.h.
     const platform::RegistryAnchor anchor(platform::Registry::defaultPath());
@@ -82,12 +120,13 @@ int main(int argc, char** argv) {
     tandrel::TTandrelForm form;
     tandrel::startMark("form");
     tandrel::HandOver handOver;
-    try {
+    const std::string unreadable = withSettingsPatience([&] {
         platform::Registry reg;
         handOver = tandrel::readHandOver(reg);
-    } catch (const std::exception& e) {
-        tandrel::debugTrace(std::string("Hand-over unreadable: ") + e.what());
-        halt("Initialization error!");
+    });
+    if (!unreadable.empty()) {
+        tandrel::debugTrace("Hand-over unreadable: " + unreadable);
+        halt(kInitError + unreadable);
     }
     if (handOver.halt)
         halt(handOver.errorBox);

@@ -84,9 +84,12 @@ void LautoUpdater::run() {
         notifyWindow_.post(WindowMessage(kAutoUpdateRefused, 0, 0, std::string(e.what())));
         result = Outcome::Failed;
     } catch (const std::exception& e) {
-        // The check is a background courtesy: a failure is no reason to disturb the user.
         trace(std::string("ended: ") + e.what());
         result = stopRequested_ ? Outcome::Stopped : Outcome::Failed;
+        // Before the question the check is a background courtesy and a failure is no reason to
+        // disturb the user; after Yes they wait for the update and must learn it is not coming.
+        if (result == Outcome::Failed && userWaits_)
+            notifyWindow_.post(WindowMessage(kAutoUpdateFailed, 0, 0, std::string(e.what())));
     }
     outcome_ = result;
     finished_ = true;
@@ -142,10 +145,17 @@ LautoUpdater::Outcome LautoUpdater::execute() {
         return Outcome::SystemWide;
     if (!accepted)
         return Outcome::Declined;
+    userWaits_ = true;
 
-    const auto size = parseSize(http.getText(serviceQuery(server, *version, "size")));
+    const std::string sizeAnswer = http.getText(serviceQuery(server, *version, "size"));
+    const auto size = parseSize(sizeAnswer);
     if (!size)
-        throw std::runtime_error("the announced size is not a number");
+        throw std::runtime_error("The update service announced no valid size for the archive (\"" +
+                                 sizeAnswer.substr(0, 40) + "\").");
+    if (*size > kMaxArchiveBytes)
+        throw std::runtime_error("The update service announced an archive of " +
+                                 std::to_string(*size) + " bytes; at most " +
+                                 std::to_string(kMaxArchiveBytes) + " are accepted.");
     notifyWindow_.post(WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{0, *size}));
 
     // Fetched before the archive: an unsigned one is not even downloaded.
@@ -184,7 +194,14 @@ LautoUpdater::Outcome LautoUpdater::execute() {
     }
     trace("signature of " + *name + " verified");
 
-    const auto written = ::platform::zip::extractAll(target, installDir_);
+    std::vector<std::string> written;
+    try {
+        written = ::platform::zip::extractAll(target, installDir_);
+    } catch (const ::platform::zip::ZipError& e) {
+        // The unpack has put the folder back; the refused archive goes as well.
+        ::unlink(target.c_str());
+        throw std::runtime_error(std::string("The archive could not be unpacked: ") + e.what());
+    }
     trace("unpacked " + std::to_string(written.size()) + " entries into " + installDir_);
     const std::string program = installDir_ + updateProgramName(*name);
     if (!isStartableProgram(installDir_, program))
@@ -215,7 +232,12 @@ void LautoUpdater::download(const ::platform::http::HttpClient& http, const std:
             WindowMessage(kAutoUpdateProgress, 0, 0, UpdateProgress{received, size}));
     };
     try {
-        http.getToFile(address, fd, progress);
+        http.getToFile(address, fd, progress, size + kArchiveSizeMargin);
+    } catch (const ::platform::http::TooLargeError&) {
+        ::close(fd);
+        ::unlink(file.c_str());
+        throw std::runtime_error("The download was stopped: the archive is larger than the " +
+                                 std::to_string(size) + " bytes the update service announced.");
     } catch (...) {
         // Half an archive (or an empty one after a refused certificate) is no download.
         ::close(fd);

@@ -2,9 +2,10 @@
 // The update check's worker thread. It asks the update service whether a newer release
 // exists, asks the user through the launcher's window (never touching a widget itself),
 // downloads the archive with progress, checks its signature, unpacks it into the installation
-// folder and starts the program it brings. Every failure ends the run quietly (with a trace
-// line), except a refused certificate or an archive without a valid signature: someone may be
-// posing as the update service or have changed the archive, and the user is told why; stop()
+// folder and starts the program it brings. A failure before the user said Yes ends the run
+// quietly (with a trace line): the check is a background courtesy. Once the user waits for the
+// update every failure is told, as is a refused certificate or an archive without a valid
+// signature (someone may be posing as the update service or have changed the archive); stop()
 // ends a request in progress within about a second and releases an open question.
 
 #include "shared/WindowPort.h"
@@ -25,6 +26,12 @@ inline constexpr int kAutoUpdateRequest = 3;  // asked: UpdateOffer, answered wi
 inline constexpr int kAutoUpdateProgress = 4; // posted: UpdateProgress
 inline constexpr int kAutoUpdateRefused = 5;  // posted: std::string, why the certificate failed
 inline constexpr int kAutoUpdateUnsigned = 6; // posted: std::string, why the signature failed
+inline constexpr int kAutoUpdateFailed = 7;   // posted: std::string, why the accepted update failed
+
+// The service announces the archive's size; a download is ended a little past it (it is what
+// the signature was made over, so anything longer is not the announced archive).
+inline constexpr std::int64_t kArchiveSizeMargin = 64 * 1024;
+inline constexpr std::int64_t kMaxArchiveBytes = std::int64_t{1} << 30;
 
 struct UpdateOffer {
     std::string newVersionText;
@@ -85,6 +92,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> finished_{false};
     std::atomic<Outcome> outcome_{Outcome::Running};
+    bool userWaits_ = false; // the user said Yes and watches the download (worker thread only)
 };
 
 } // namespace tandrel::launcher

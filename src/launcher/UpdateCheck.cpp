@@ -29,6 +29,8 @@ UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
             certificateRefused(m);
         else if (m.n == kAutoUpdateUnsigned)
             signatureRefused(m);
+        else if (m.n == kAutoUpdateFailed)
+            updateFailed(m);
     });
     connect(newVersionForm_.get(), &TnewVersionForm::answered, this, [this](const QString& text) {
         if (openQuestion_)
@@ -131,6 +133,15 @@ void UpdateCheck::signatureRefused(const WindowMessage& message) {
                              "Tandrel trusts.\n\n%1\n\nSomeone may have changed the archive or "
                              "be posing as the update server.")
                   .arg(QString::fromStdString(why ? *why : std::string())));
+}
+
+void UpdateCheck::updateFailed(const WindowMessage& message) {
+    if (checkTimer_)
+        checkTimer_->stop();
+    downloadProgress_->hide();
+    const auto* why = std::any_cast<std::string>(&message.payload);
+    showError(nullptr, QStringLiteral("The update could not be installed.\n\n%1")
+                           .arg(QString::fromStdString(why ? *why : std::string())));
 }
 
 void UpdateCheck::OnWMAUTOUPDATEPROGRESS(const WindowMessage& message) {

@@ -37,6 +37,8 @@ public:
     // The key whose signature archives must carry; the one built into the launcher unless a
     // test gives its own.
     void setSigningKey(std::string publicKeyPem) { signingKey_ = std::move(publicKeyPem); }
+    // The update the user accepted failed (download, unpack or start): the user is told why.
+    void updateFailed(const WindowMessage& message);
     // Stops the worker, answering an open question "no"; waits for it (about a second at most).
     void shutdown();
 

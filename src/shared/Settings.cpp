@@ -156,8 +156,12 @@ std::string getTransferLogFile() {
     return logFile("saveTransferredFiles", "saveTransferredFilesPath");
 }
 
+bool hasLauncherArguments(int argc, const char* const* argv) {
+    return argc == 2 && std::strcmp(argv[1], "START") == 0;
+}
+
 bool isStartedByLauncher(int argc, const char* const* argv) {
-    if (argc != 2 || std::strcmp(argv[1], "START") != 0)
+    if (!hasLauncherArguments(argc, argv))
         return false;
     try {
         return platform::Registry().keyExists(kRootKey);

@@ -54,6 +54,8 @@ std::string getTransferLogFile();
 // A session program started by the launcher gets exactly one argument, "START", and finds the
 // settings tree in place.
 bool isStartedByLauncher(int argc, const char* const* argv);
+// The first half of that: the launcher's single argument, without a look at the settings.
+bool hasLauncherArguments(int argc, const char* const* argv);
 
 struct KeepAliveCommand {
     std::string command;

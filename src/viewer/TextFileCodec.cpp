@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace tandrel::viewer {
 
@@ -149,7 +150,26 @@ ReadResult readTextFile(const QString& path) {
         return result;
     }
     result.decoded = decodeText(bytes);
+    if (const qint64 longest = longestLine(result.decoded.text); longest > kMaxLineChars) {
+        result.decoded = {};
+        result.error = QStringLiteral("The file has a line of %1 characters, too long for "
+                                      "Tandpeek (at most %2 characters a line).")
+                           .arg(longest)
+                           .arg(kMaxLineChars);
+    }
     return result;
+}
+
+qint64 longestLine(const QString& text) {
+    qint64 longest = 0;
+    qint64 start = 0;
+    for (;;) {
+        const qint64 end = text.indexOf(QLatin1Char('\n'), start);
+        longest = std::max(longest, (end < 0 ? text.size() : end) - start);
+        if (end < 0)
+            return longest;
+        start = end + 1;
+    }
 }
 
 QString writeTextFile(const QString& path, const QString& text, const TextFormat& format) {

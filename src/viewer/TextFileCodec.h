@@ -17,6 +17,13 @@ namespace tandrel::viewer {
 
 // Larger files would make the text box crawl and take several times their size in memory.
 inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// The text box lays out a line as a whole, at some 40 bytes and a microsecond per character:
+// a file of one 50 MB line would cost 2 GB before anything shows. This keeps a line below
+// about 45 MB and a second.
+inline constexpr qint64 kMaxLineChars = 1024 * 1024;
+
+// The length in characters of the longest line of `text` (lines split at '\n').
+qint64 longestLine(const QString& text);
 
 enum class TextEncoding { Utf8, Latin1 };
 enum class LineEnd { Lf, CrLf, Cr };

@@ -26,6 +26,8 @@ struct Case {
     std::map<std::string, std::string> plain;
     // Lines of a link file (plain text, scrambled when written); File then names it.
     std::optional<std::vector<std::string>> linkFile;
+    // Or the link file's bytes as they are.
+    std::optional<std::string> linkBytes;
     std::string lineEnd = "\n";
     // connect\<host> values of an existing record, written scrambled.
     std::map<std::string, std::string> record;
@@ -93,6 +95,15 @@ std::vector<Case> cases() {
         c.lineEnd = std::move(lineEnd);
         return c;
     };
+    auto brokenLinkCase = [](const char* name, std::string bytes) {
+        Case c;
+        c.name = name;
+        c.linkBytes = std::move(bytes);
+        return c;
+    };
+    const std::string programHead("\x7f"
+                                  "ELF\2\1\1\0\0\xff\xfe\n\x90",
+                                  13);
     Case uploadKnown = rawCase("shell upload", upload);
     uploadKnown.record = account;
     return {
@@ -119,10 +130,21 @@ std::vector<Case> cases() {
             .accepts(S::LinkFile, "h.example.org", 21, "bob", "", "/"),
         linkCase("link file, IPv6 address in brackets", {"[::1]", "21", "bob", "pw", "/"})
             .accepts(S::LinkFile, "::1", 21, "bob", "pw", "/"),
+        // A link file that can't be used is named in the box, with what is wrong with it.
         linkCase("link file, port 65535", {"h.example.org", "65535", "bob", "pw", "/"})
-            .refuses(S::LinkFile),
-        linkCase("link file, no user", {"h.example.org", "21", "", "pw", "/"}).refuses(S::LinkFile),
-        linkCase("link file, two lines only", {"h.example.org", "21"}).refuses(S::LinkFile),
+            .refuses(S::LinkFile, "the port \"65535\" is not a whole number from 1 to 65534"),
+        linkCase("link file, no host", {"", "21", "bob", "pw", "/"})
+            .refuses(S::LinkFile, "it names no host"),
+        linkCase("link file, no user", {"h.example.org", "21", "", "pw", "/"})
+            .refuses(S::LinkFile, "it names no user name"),
+        linkCase("link file, two lines only", {"h.example.org", "21"})
+            .refuses(S::LinkFile, "it names no user name"),
+        brokenLinkCase("link file, empty", "").refuses(S::LinkFile, "it is empty"),
+        brokenLinkCase("link file, binary", programHead)
+            .refuses(S::LinkFile, "line 1 is not scrambled text (the file is damaged or is not a "
+                                  "site link file)"),
+        brokenLinkCase("link file, 200 kB on one line", std::string(200 * 1024, 'A'))
+            .refuses(S::LinkFile, "it is larger than 65536 bytes"),
         rawCase("link file missing", {{"File", "/nonexistent/site.tlk"}})
             .refuses(S::LinkFile, "File doesn't exist"),
         uploadKnown.accepts(S::ShellUpload, "files.example.org", 2100, "ann", "pass", "/incoming",
@@ -154,12 +176,15 @@ TEST_P(HandOverTest, ReadsTheSourceAndConsumesIt) {
         reg.writeString(kConnectKey, name, scrambleText(value));
     for (const auto& [name, value] : c.plain)
         reg.writeString(kConnectKey, name, value);
-    if (c.linkFile) {
-        const std::string file = dir.str() + "/site.tlk";
-        std::ofstream out(file, std::ios::binary);
-        for (const auto& line : *c.linkFile)
-            out << scrambleText(line) << c.lineEnd;
-        reg.writeString(kConnectKey, "File", file);
+    const std::string linkPath = dir.str() + "/site.tlk";
+    if (c.linkFile || c.linkBytes) {
+        std::ofstream out(linkPath, std::ios::binary);
+        if (c.linkBytes)
+            out << *c.linkBytes;
+        else
+            for (const auto& line : *c.linkFile)
+                out << scrambleText(line) << c.lineEnd;
+        reg.writeString(kConnectKey, "File", linkPath);
     }
     for (const auto& [name, value] : c.record)
         reg.writeString(hostKey(c.plain.at("shextServer")), name, scrambleText(value));
@@ -168,7 +193,11 @@ TEST_P(HandOverTest, ReadsTheSourceAndConsumesIt) {
 
     EXPECT_EQ(h.source, c.source);
     EXPECT_EQ(h.halt, c.halt) << h.haltReason;
-    EXPECT_EQ(h.errorBox, c.errorBox);
+    if (c.halt && (c.linkFile || c.linkBytes))
+        EXPECT_EQ(h.errorBox,
+                  "The site link file " + linkPath + " can't be used: " + c.errorBox + ".");
+    else
+        EXPECT_EQ(h.errorBox, c.errorBox);
     if (!c.halt) {
         EXPECT_EQ(h.info.host, c.host);
         EXPECT_EQ(h.info.port, c.port);

@@ -4,6 +4,7 @@
 #include "viewer/TForm1.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
@@ -156,6 +157,25 @@ TEST(TextEditorWindow, FileWithNulBytesIsShownReadOnlyAndNeverWritten) {
     EXPECT_FALSE(e.action("Save1")->isEnabled());
     EXPECT_FALSE(e.form->Save1Click());
     e.type("x");
+    e.form->close();
+    EXPECT_EQ(e.questions, 0);
+    EXPECT_EQ(e.exitCode, 0);
+    EXPECT_EQ(e.onDisk(), original);
+}
+
+// A file of one long line (a minified script, a log without breaks) is refused with a message
+// at once, instead of costing some 40 bytes of memory a character before anything shows.
+TEST(TextEditorWindow, FileOfOneHugeLineIsRefusedWithAMessage) {
+    const std::string original(3 * 1024 * 1024, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    Editor e(original);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_EQ(e.errors.size(), 1);
+    EXPECT_TRUE(e.errors[0].contains(QStringLiteral("line of 3145728 characters")))
+        << e.errors[0].toStdString();
+    EXPECT_TRUE(e.memo()->toPlainText().isEmpty());
+    EXPECT_FALSE(e.action("Save1")->isEnabled());
     e.form->close();
     EXPECT_EQ(e.questions, 0);
     EXPECT_EQ(e.exitCode, 0);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -387,20 +388,90 @@ TEST_F(UpdateRun, ArchiveOnAServerWithARefusedCertificateLeavesNoFile) {
         << errors[0].toStdString();
 }
 
-TEST_F(UpdateRun, HostileArchivesWriteNothingOutsideAndStartNothing) {
+// Refused before the first byte is written or half-way through: either way the user hears why,
+// and the installation folder is as it was, the archive gone too.
+TEST_F(UpdateRun, HostileArchivesAreToldAndLeaveTheFolderAsItWas) {
     startServer(authority);
     const fs::path outside = top.path() / "evil";
-    const std::vector<std::vector<ZipEntry>> archives = {
-        {{"patch7", kStandIn, 0100755}, {"../evil", "escaped"}},
-        {{"patch7", kStandIn, 0100755}, {outside.string(), "escaped"}},
+    const struct {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        const char* why;
+    } cases[] = {
+        {"parent folder", {{"patch7", kStandIn, 0100755}, {"../evil", "escaped"}}, "../evil"},
+        {"absolute name", {{"patch7", kStandIn, 0100755}, {outside.string(), "escaped"}}, "evil"},
+        {"through a link of its own",
+         {{"patch7", kStandIn, 0100755},
+          {"tandrel-core", "replaced"},
+          zipLink("x", "d"),
+          zipLink("d/l", "patch7"),
+          {"x/evil", "escaped"}},
+         "x/evil"},
     };
-    for (const auto& entries : archives) {
-        offer(entries);
+    const auto before = folderContents(install);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList errors;
+        ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
+        offer(c.entries);
         EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
         EXPECT_TRUE(questionShown);
+        ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("could not be unpacked")))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.why))) << errors[0].toStdString();
+        EXPECT_FALSE(updates.downloadProgress()->isVisible());
         EXPECT_FALSE(fs::exists(outside));
-        EXPECT_FALSE(fs::exists(install / "patch7"));
         EXPECT_FALSE(fs::exists(install / "started.txt"));
+        EXPECT_EQ(folderContents(install), before);
+    }
+}
+
+// The archive is what the service announced: a longer one is cut off a little past the
+// announced size instead of at the client's overall limit, and the user is told.
+TEST_F(UpdateRun, ADownloadLongerThanAnnouncedIsStoppedAndTold) {
+    startServer(authority);
+    std::string noise(300'000, '\0'); // does not compress: the archive stays this long
+    std::uint32_t x = 12345;
+    for (char& ch : noise) {
+        x = x * 1103515245u + 12345u;
+        ch = static_cast<char>(x >> 24);
+    }
+    offer({{"patch7", kStandIn, 0100755}, {"data.bin", noise}});
+    const std::uint64_t archiveSize = fs::file_size(top.path() / "patch7.zip");
+    ASSERT_GT(archiveSize, 1000u + kArchiveSizeMargin);
+    const auto before = folderContents(install);
+    const struct {
+        const char* announced;
+        const char* told;
+        bool fetched; // the archive was asked for at all
+    } cases[] = {
+        {"1000", "larger than the 1000 bytes the update service announced", true},
+        {"2000000000", "at most 1073741824 are accepted", false},
+        {"about a megabyte", "no valid size", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced);
+        QStringList errors;
+        ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
+        const std::size_t requestsBefore = server->requests().size();
+        server->setAnswer("size", c.announced);
+        EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+        ASSERT_TRUE(pumpUntil([&] { return errors.size() == 1; }, 5s));
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.told))) << errors[0].toStdString();
+        EXPECT_FALSE(updates.downloadProgress()->isVisible());
+        EXPECT_EQ(folderContents(install), before);
+        const auto requests = server->requests();
+        const bool fetched = std::any_of(requests.begin() + requestsBefore, requests.end(),
+                                         [](const std::string& r) { return r == "/patch7.zip"; });
+        EXPECT_EQ(fetched, c.fetched);
+        if (c.fetched) {
+            // The last progress shown stopped near the announced size.
+            const QString label = updates.downloadProgress()->labelText();
+            const QStringList words = label.split(QLatin1Char(' '));
+            ASSERT_EQ(words.size(), 4) << label.toStdString();
+            EXPECT_LE(words[1].toLongLong(), 1000 + kArchiveSizeMargin) << label.toStdString();
+        }
     }
 }
 

@@ -11,9 +11,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tandrel;
 using namespace std::chrono_literals;
@@ -32,6 +35,35 @@ std::string envPrefix() {
 class CoreProgram : public ::testing::Test {
 protected:
     void prepareTree() { temp.seed({{"connection_timeout", 5}}); }
+    // Hands the session `server` as the connect dialog does.
+    void handOver(const testsupport::PyFtpServer& server) {
+        platform::Registry reg(temp.file());
+        reg.writeString(kConnectKey, "Host", scrambleText(server.host()));
+        reg.writeString(kConnectKey, "Port", scrambleText(std::to_string(server.port())));
+        reg.writeString(kConnectKey, "Username", scrambleText(server.user()));
+        reg.writeString(kConnectKey, "Password", scrambleText(server.password()));
+        reg.writeString(kConnectKey, "InitialDir", scrambleText("/"));
+    }
+    // Another process locks the whole settings file and holds it for `seconds`; returns its
+    // process id once the lock is taken.
+    pid_t lockSettings(int seconds) {
+        const std::string taken = work.str() + "/lock-taken";
+        const std::string pidFile = work.str() + "/lock-pid";
+        std::filesystem::remove(taken);
+        testsupport::runCommand("/usr/bin/python3 -c 'import fcntl, sys, time\n"
+                                "f = open(sys.argv[1], \"r+b\")\n"
+                                "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                "open(sys.argv[2], \"w\").close()\n"
+                                "time.sleep(float(sys.argv[3]))\n' " +
+                                temp.file() + " " + taken + " " + std::to_string(seconds) +
+                                " >/dev/null 2>&1 & echo $! >" + pidFile);
+        for (int i = 0; i < 200 && !std::filesystem::exists(taken); ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(std::filesystem::exists(taken));
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        return pid;
+    }
     testsupport::TempRegistry temp;
     testsupport::TempDir work;
 };
@@ -61,14 +93,7 @@ TEST_F(CoreProgram, AnyStartButTheLaunchersIsRefusedAtOnce) {
 TEST_F(CoreProgram, APlainHandOverIsConsumedAndLogsIn) {
     prepareTree();
     testsupport::PyFtpServer server;
-    {
-        platform::Registry reg(temp.file());
-        reg.writeString(kConnectKey, "Host", scrambleText(server.host()));
-        reg.writeString(kConnectKey, "Port", scrambleText(std::to_string(server.port())));
-        reg.writeString(kConnectKey, "Username", scrambleText(server.user()));
-        reg.writeString(kConnectKey, "Password", scrambleText(server.password()));
-        reg.writeString(kConnectKey, "InitialDir", scrambleText("/"));
-    }
+    handOver(server);
     const std::string pidFile = work.str() + "/pid";
     testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
                             work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
@@ -138,6 +163,103 @@ TEST_F(CoreProgram, AShellUploadLeavesItsExchangeInTheLogFiles) {
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d 226 )"))) << log;
     EXPECT_EQ(log.find(server.password()), std::string::npos);
     EXPECT_TRUE(logged(transfers, "Completed.")) << testsupport::readFile(transfers);
+}
+
+// A start that can't go on because of a local file says which file and what is wrong with it
+// (a link file that can't be used, a damaged settings file), at once and without reading a
+// huge file into memory.
+TEST_F(CoreProgram, ABadLinkOrSettingsFileIsNamedWithTheCause) {
+    const std::string link = work.str() + "/site.tlk";
+    const std::string settings = temp.file();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string told;
+    };
+    std::vector<Case> cases = {
+        {"empty link file", [&] { testsupport::writeFile(link, ""); },
+         "The site link file " + link + " can't be used: it is empty."},
+        {"200 MB link file",
+         [&] {
+             testsupport::writeFile(link, "");
+             std::filesystem::resize_file(link, 200u << 20); // sparse: no disk space taken
+         },
+         "The site link file " + link + " can't be used: it is larger than 65536 bytes."},
+        {"binary link file",
+         [&] {
+             testsupport::writeFile(link, std::string("\x7f"
+                                                      "ELF\2\1\0\xff",
+                                                      8));
+         },
+         "The site link file " + link + " can't be used: line 1 is not scrambled text"},
+        {"damaged settings file",
+         [&] {
+             std::string noise(8192, '\0');
+             for (std::size_t i = 0; i < noise.size(); ++i)
+                 noise[i] = static_cast<char>(i * 7919 % 251);
+             testsupport::writeFile(settings, noise);
+         },
+         "Initialization error!\nThe settings file " + settings +
+             " is damaged or is not a settings file"},
+    };
+    // The superuser writes whatever the permissions say.
+    if (::geteuid() != 0)
+        cases.push_back(
+            {"read-only settings file",
+             [&] { std::filesystem::permissions(settings, std::filesystem::perms::owner_read); },
+             "Initialization error!\nThe settings file " + settings + " is read-only"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepareTree();
+        platform::Registry(temp.file()).writeString(kConnectKey, "File", link);
+        c.prepare();
+        std::string out;
+        const auto begin = std::chrono::steady_clock::now();
+        const int rc = testsupport::runCommand(envPrefix() + core() + " START 2>&1", &out);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+        EXPECT_EQ(rc, 0);
+        EXPECT_NE(out.find("tandrel-core: " + c.told), std::string::npos) << out;
+        std::filesystem::remove(settings);
+    }
+}
+
+// A settings file held by another program is waited for a few seconds beyond a call's own
+// wait of 5 s; one held for longer ends the start with the file and the cause named.
+TEST_F(CoreProgram, ALockedSettingsFileIsWaitedForAndThenNamed) {
+    prepareTree();
+    testsupport::PyFtpServer server;
+    handOver(server);
+    const pid_t briefly = lockSettings(6);
+    const std::string pidFile = work.str() + "/pid";
+    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
+                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    bool loggedIn = false;
+    for (int i = 0; i < 300 && !loggedIn; ++i) {
+        std::this_thread::sleep_for(50ms);
+        loggedIn = server.log().find("logged in") != std::string::npos;
+    }
+    ::kill(pid, SIGKILL);
+    ::kill(briefly, SIGKILL);
+    EXPECT_TRUE(loggedIn) << testsupport::readFile(work.path() / "out.txt");
+
+    handOver(server);
+    const pid_t forGood = lockSettings(60);
+    std::string out;
+    const auto begin = std::chrono::steady_clock::now();
+    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 timeout -s KILL 30 " +
+                                core() + " START 2>&1",
+                            &out);
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    ::kill(forGood, SIGKILL);
+    EXPECT_GT(waited, 8s);
+    EXPECT_LT(waited, 20s);
+    EXPECT_NE(out.find("tandrel-core: Initialization error!\nThe settings file " + temp.file() +
+                       " is locked by another program"),
+              std::string::npos)
+        << out;
 }
 
 } // namespace

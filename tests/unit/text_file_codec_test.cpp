@@ -157,3 +157,37 @@ TEST(TextFileCodec, SaveKeepsPermissionsAndSymbolicLinks) {
 }
 
 } // namespace
+
+// The text box needs some 40 bytes a character of its longest line: a file of one huge line is
+// refused, whatever its breaks, while the same characters spread over lines are fine.
+TEST(TextFileCodec, AFileWithAnOverlongLineIsRefused) {
+    const std::string line(kMaxLineChars, 'x');
+    std::string accents; // two bytes, one character each
+    for (qint64 i = 0; i < kMaxLineChars / 2; ++i)
+        accents += "\xc3\xa9";
+    const struct {
+        const char* what;
+        std::string bytes;
+        qint64 refusedLine; // 0: read
+    } cases[] = {
+        {"longest line allowed", line + "\n" + line, 0},
+        {"one character more", line + "y", kMaxLineChars + 1},
+        {"after short CR LF lines", "a\r\nb\r\n" + line + "yz\r\n", kMaxLineChars + 2},
+        {"many lines", line + "\r\n" + line + "\r\n" + line, 0},
+        {"UTF-8, counted in characters", std::string(kMaxLineChars / 2, 'x') + accents, 0},
+    };
+    testsupport::TempDir tmp;
+    for (const auto& c : cases) {
+        const auto file = tmp.path() / "one-line.txt";
+        writeFile(file, c.bytes);
+        const ReadResult read = readTextFile(qpath(file));
+        EXPECT_EQ(!read.error.isEmpty(), c.refusedLine != 0)
+            << c.what << ": " << read.error.toStdString();
+        if (c.refusedLine) {
+            EXPECT_TRUE(
+                read.error.contains(QStringLiteral("line of %1 characters").arg(c.refusedLine)))
+                << read.error.toStdString();
+            EXPECT_TRUE(read.decoded.text.isEmpty());
+        }
+    }
+}

@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> treeOf(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it)
-        out.push_back(fs::relative(it->path(), root).string());
+        out.push_back(it->path().lexically_relative(root).string()); // links not resolved
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -61,8 +61,10 @@ TEST(ZipExtractor, UnpacksFoldersFilesModesAndInnerLinksReplacingWhatExists) {
     ASSERT_EQ(::stat((p.target / "docs/readme.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     // No half-written leftovers beside the real names.
-    for (const auto& name : treeOf(p.target))
+    for (const auto& name : treeOf(p.target)) {
         EXPECT_EQ(name.find(".tandrel-unpack"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tandrel-old"), std::string::npos) << name;
+    }
 }
 
 TEST(ZipExtractor, RefusesArchivesThatReachOutsideAndWritesNothing) {
@@ -122,4 +124,34 @@ TEST(ZipExtractor, RefusesBrokenArchivesAndOversizedOnes) {
     limits.maxEntries = 1;
     EXPECT_THROW(extractAll(p.archive.string(), p.target.string(), limits), ZipError);
     EXPECT_TRUE(treeOf(p.target).empty());
+}
+
+// Entries that pass every check but fail while being written: the folder is put back as it
+// was, old files restored and nothing of the archive left (no link, no folder, no backup).
+TEST(ZipExtractor, AFailureWhileWritingLeavesTheFolderAsItWas) {
+    const struct {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"entry through a link of the same archive",
+         {{"tandrel", "new program", 0100755},
+          zipLink("x", "d"),
+          zipLink("d/l", "target"),
+          {"x/evil", "bad"}}},
+        {"file where a folder stands",
+         {{"tandrel", "new program", 0100755}, {"new/a.txt", "a"}, {"plugins", "a file"}}},
+    };
+    for (const auto& c : cases) {
+        Playground p;
+        writeFile(p.target / "tandrel", "old program");
+        fs::create_symlink("tandrel", p.target / "program-link");
+        writeFile(p.target / "plugins/kept.so", "plugin");
+        const auto before = treeOf(p.target);
+        makeZip(p.archive, c.entries);
+        EXPECT_THROW(extractAll(p.archive.string(), p.target.string()), ZipError) << c.what;
+        EXPECT_EQ(treeOf(p.target), before) << c.what;
+        EXPECT_EQ(readFile(p.target / "tandrel"), "old program") << c.what;
+        EXPECT_EQ(fs::read_symlink(p.target / "program-link"), "tandrel") << c.what;
+        EXPECT_TRUE(treeOf(p.outside).empty()) << c.what;
+    }
 }

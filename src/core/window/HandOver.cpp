@@ -10,6 +10,8 @@
 #include "shared/Trace.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +39,10 @@ bool readSavePasswords(platform::Registry& reg) {
     }
 }
 
+// Five scrambled lines take a few kilobytes at most; anything much larger is not a link file
+// and is not read into memory.
+constexpr std::uintmax_t kMaxLinkFileBytes = 64 * 1024;
+
 HandOver halted(HandOver h, std::string reason, std::string_view box = {}) {
     h.halt = true;
     h.haltReason = std::move(reason);
@@ -57,7 +63,23 @@ HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
         debugTrace("File doesn't exist. HALT!");
         return halted(std::move(h), "link file missing: " + file, "File doesn't exist");
     }
+    // The user opened the file and expects a session: a file that can't be used says why.
+    auto refused = [&](const std::string& cause) {
+        return halted(std::move(h), "link file " + file + ": " + cause,
+                      "The site link file " + file + " can't be used: " + cause + ".");
+    };
+    if (!std::filesystem::is_regular_file(file, ec))
+        return refused("it is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return refused("it can't be read (" + ec.message() + ")");
+    if (size == 0)
+        return refused("it is empty");
+    if (size > kMaxLinkFileBytes)
+        return refused("it is larger than " + std::to_string(kMaxLinkFileBytes) + " bytes");
     std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return refused(std::string("it can't be read (") + std::strerror(errno) + ")");
     std::array<std::string, 5> lines;
     for (auto& line : lines) {
         if (!std::getline(in, line))
@@ -69,15 +91,19 @@ HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto text = tryUnscrambleText(lines[i]);
         if (!text)
-            return halted(std::move(h),
-                          "link file line " + std::to_string(i + 1) + " is not scrambled text");
+            return refused("line " + std::to_string(i + 1) +
+                           " is not scrambled text (the file is damaged or is not a site link "
+                           "file)");
         plain[i] = std::move(*text);
     }
     const auto port = parseWholeNumber(plain[1]);
     if (!port || *port < 1 || *port > kLinkFileMaxPort)
-        return halted(std::move(h), "link file port out of range: " + plain[1]);
-    if (plain[0].empty() || plain[2].empty())
-        return halted(std::move(h), "link file without host or user name");
+        return refused("the port \"" + plain[1].substr(0, 40) +
+                       "\" is not a whole number from 1 to " + std::to_string(kLinkFileMaxPort));
+    if (plain[0].empty())
+        return refused("it names no host");
+    if (plain[2].empty())
+        return refused("it names no user name");
 
     h.info.host = plain[0];
     h.info.port = static_cast<std::int32_t>(*port);

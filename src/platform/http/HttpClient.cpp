@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,10 @@ struct HttpClient::Request {
     std::string text;
     int fd = -1;
     std::int64_t received = 0;
+    std::int64_t maxBytes = 0; // of a file
     const std::function<void(std::int64_t)>* progress = nullptr;
     std::string failure; // why a callback ended the transfer
+    bool tooLarge = false;
 
     static size_t write(char* data, size_t size, size_t count, void* self) {
         auto* r = static_cast<Request*>(self);
@@ -50,8 +53,9 @@ struct HttpClient::Request {
             r->text.append(data, n);
             return n;
         }
-        if (r->received + static_cast<std::int64_t>(n) > r->client->limits_.maxFileBytes) {
-            r->failure = "the file is larger than allowed";
+        if (r->received + static_cast<std::int64_t>(n) > r->maxBytes) {
+            r->failure = "the file is larger than " + std::to_string(r->maxBytes) + " bytes";
+            r->tooLarge = true;
             return 0;
         }
         size_t done = 0;
@@ -96,10 +100,12 @@ std::string HttpClient::getText(const std::string& url) const {
 }
 
 void HttpClient::getToFile(const std::string& url, int fd,
-                           const std::function<void(std::int64_t)>& progress) const {
+                           const std::function<void(std::int64_t)>& progress,
+                           std::int64_t maxBytes) const {
     Request r;
     r.client = this;
     r.fd = fd;
+    r.maxBytes = maxBytes >= 0 ? std::min(maxBytes, limits_.maxFileBytes) : limits_.maxFileBytes;
     r.progress = &progress;
     perform(r, url, true);
 }
@@ -144,6 +150,8 @@ void HttpClient::perform(Request& r, const std::string& url, bool toFile) const 
     std::string why = !r.failure.empty() ? r.failure
                       : errorText[0]     ? std::string(errorText)
                                          : std::string(curl_easy_strerror(rc));
+    if (r.tooLarge)
+        throw TooLargeError(url + ": " + why);
     if (rc == CURLE_PEER_FAILED_VERIFICATION)
         throw CertificateError(url + ": the server's certificate was refused (" + why + ")");
     throw HttpError(url + ": " + why);

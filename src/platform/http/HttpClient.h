@@ -25,6 +25,12 @@ public:
     using HttpError::HttpError;
 };
 
+// A file's body was longer than the caller allowed: the request was ended there.
+class TooLargeError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 struct HttpLimits {
     long connectSeconds = 20; // until the TLS connection stands
     long stallSeconds = 30;   // no byte for this long ends the request
@@ -46,9 +52,12 @@ public:
     // The whole body of a successful answer, byte for byte.
     std::string getText(const std::string& url) const;
 
-    // Streams the body into `fd`; `progress` gets the byte count received so far.
+    // Streams the body into `fd`; `progress` gets the byte count received so far. A body
+    // longer than `maxBytes` (or the limits' maxFileBytes, whichever is smaller) ends the
+    // request with HttpError as soon as the excess arrives.
     void getToFile(const std::string& url, int fd,
-                   const std::function<void(std::int64_t)>& progress) const;
+                   const std::function<void(std::int64_t)>& progress,
+                   std::int64_t maxBytes = -1) const;
 
 private:
     struct Request;

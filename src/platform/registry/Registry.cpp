@@ -169,6 +169,45 @@ void Registry::openOnlyIfExists(const std::string& file) {
     existingOnlyFiles.insert(file);
 }
 
+namespace {
+
+// The message of a failed store call: the file and, in words, what is wrong with it, then
+// the database's own text.
+[[noreturn]] void throwFailure(const std::string& file, int code, const std::string& detail) {
+    const char* cause = "can't be used";
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        cause = "is locked by another program";
+        break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        cause = "is damaged or is not a settings file";
+        break;
+    case SQLITE_READONLY:
+        cause = "is read-only";
+        break;
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        cause = "can't be opened";
+        break;
+    case SQLITE_FULL:
+        cause = "can't be written: the disk is full";
+        break;
+    case SQLITE_IOERR:
+        cause = "can't be read or written";
+        break;
+    default:
+        break;
+    }
+    const std::string text = "The settings file " + file + " " + cause + " (" + detail + ").";
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        throw RegistryLocked(text);
+    throw RegistryError(text);
+}
+
+} // namespace
+
 Registry::Registry(std::string file, Open open) : file_(std::move(file)) {
     if (open == Open::ExistingOnly || mustExist(file_)) {
         // SQLite is not asked to create the file either, so a store removed after this look
@@ -181,10 +220,11 @@ Registry::Registry(std::string file, Open open) : file_(std::move(file)) {
     }
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
         sqlite3_close(db_);
         db_ = nullptr;
-        throw RegistryError("Cannot open the settings file " + file_ + ": " + msg);
+        throwFailure(file_, code, msg);
     }
     try {
         sqlite3_busy_timeout(db_, 5000);
@@ -227,7 +267,7 @@ void Registry::dropOldPageImages() {
 }
 
 void Registry::fail(const std::string& what) {
-    throw RegistryError("Settings file " + file_ + ": " + what);
+    throwFailure(file_, db_ ? sqlite3_errcode(db_) : SQLITE_ERROR, what);
 }
 
 void Registry::exec(const char* sql) {

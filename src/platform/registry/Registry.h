@@ -30,6 +30,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Another process held the store locked for longer than a call waits for it (5 s).
+class RegistryLocked : public RegistryError {
+public:
+    using RegistryError::RegistryError;
+};
+
 // An integer was read that does not exist (the installer creates every integer that the
 // programs read without testing for it first).
 class MissingValue : public RegistryError {

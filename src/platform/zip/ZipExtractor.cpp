@@ -126,13 +126,76 @@ std::vector<Entry> survey(zip_t* za, const ExtractLimits& limits) {
     return entries;
 }
 
+// What an unpack has changed so far, so that a failure half-way can put the folder back as it
+// was: an archive refused while being written must leave nothing of it behind. Paths are
+// relative to the target folder; each of their folders was entered without following a link,
+// and the undo runs newest first, so they still name the same places.
+class Journal {
+public:
+    explicit Journal(int root) : root_(root) {}
+    ~Journal() {
+        if (!committed_)
+            undo();
+    }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    void created(std::string path, bool folder) {
+        steps_.push_back({folder ? Step::Folder : Step::Item, std::move(path), {}});
+    }
+    // `backup` holds what `path` was before it was replaced.
+    void replaced(std::string path, std::string backup) {
+        steps_.push_back({Step::Replaced, std::move(path), std::move(backup)});
+    }
+    // Everything is in place: the backups are dropped.
+    void commit() {
+        committed_ = true;
+        for (const Step& s : steps_)
+            if (s.kind == Step::Replaced)
+                ::unlinkat(root_, s.backup.c_str(), 0);
+    }
+
+private:
+    struct Step {
+        enum Kind { Folder, Item, Replaced } kind;
+        std::string path;
+        std::string backup;
+    };
+    void undo() {
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            if (it->kind == Step::Folder)
+                ::unlinkat(root_, it->path.c_str(), AT_REMOVEDIR);
+            else if (it->kind == Step::Item)
+                ::unlinkat(root_, it->path.c_str(), 0);
+            else
+                ::renameat(root_, it->backup.c_str(), root_, it->path.c_str());
+        }
+    }
+
+    int root_;
+    std::vector<Step> steps_;
+    bool committed_ = false;
+};
+
+std::string joined(const std::vector<std::string_view>& parts, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
 // Opens (creating when missing) each folder of `parts` below `root`, never through a link.
 Fd openFolderChain(int root, const std::vector<std::string_view>& parts, size_t count,
-                   const std::string& entryName) {
+                   const std::string& entryName, Journal& journal) {
     Fd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     for (size_t i = 0; i < count; ++i) {
         const std::string part(parts[i]);
-        if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+        if (::mkdirat(current.get(), part.c_str(), 0755) == 0)
+            journal.created(joined(parts, i + 1), true);
+        else if (errno != EEXIST)
             fail("cannot create the folder of " + entryName, errno);
         Fd next(
             ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -147,7 +210,36 @@ std::string partName(const std::string& leaf) {
     return "." + leaf + ".tandrel-unpack";
 }
 
-void writeFile(zip_t* za, int folder, const std::string& leaf, const Entry& e) {
+// Puts `part` in place as `leaf` (in `folder`, whose path below the target is `path`), keeping
+// what `leaf` was under a second name (a hard link) until the whole unpack has succeeded.
+void putInPlace(int folder, const std::string& part, const std::string& leaf,
+                const std::string& path, const Entry& e, Journal& journal) {
+    struct stat st {};
+    const bool exists = ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::string backup = "." + leaf + ".tandrel-old";
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            fail("cannot put " + e.name + " in place: a folder of that name exists");
+        ::unlinkat(folder, backup.c_str(), 0);
+        if (::linkat(folder, leaf.c_str(), folder, backup.c_str(), 0) != 0)
+            fail("cannot keep the old " + e.name, errno);
+    }
+    if (::renameat(folder, part.c_str(), folder, leaf.c_str()) != 0) {
+        const int err = errno;
+        if (exists)
+            ::unlinkat(folder, backup.c_str(), 0);
+        fail("cannot put " + e.name + " in place", err);
+    }
+    const size_t slash = path.rfind('/');
+    if (exists)
+        journal.replaced(path,
+                         slash == std::string::npos ? backup : path.substr(0, slash + 1) + backup);
+    else
+        journal.created(path, false);
+}
+
+void writeFile(zip_t* za, int folder, const std::string& leaf, const std::string& path,
+               const Entry& e, Journal& journal) {
     const std::string part = partName(leaf);
     ::unlinkat(folder, part.c_str(), 0);
     Fd out(
@@ -181,23 +273,24 @@ void writeFile(zip_t* za, int folder, const std::string& leaf, const Entry& e) {
         }
         if (::fchmod(out.get(), e.mode) != 0 || ::fsync(out.get()) != 0)
             fail("cannot write " + e.name, errno);
-        if (::renameat(folder, part.c_str(), folder, leaf.c_str()) != 0)
-            fail("cannot put " + e.name + " in place", errno);
+        putInPlace(folder, part, leaf, path, e, journal);
     } catch (...) {
         ::unlinkat(folder, part.c_str(), 0);
         throw;
     }
 }
 
-void writeLink(int folder, const std::string& leaf, const Entry& e) {
+void writeLink(int folder, const std::string& leaf, const std::string& path, const Entry& e,
+               Journal& journal) {
     const std::string part = partName(leaf);
     ::unlinkat(folder, part.c_str(), 0);
     if (::symlinkat(e.linkTarget.c_str(), folder, part.c_str()) != 0)
         fail("cannot create the link " + e.name, errno);
-    if (::renameat(folder, part.c_str(), folder, leaf.c_str()) != 0) {
-        const int err = errno;
+    try {
+        putInPlace(folder, part, leaf, path, e, journal);
+    } catch (...) {
         ::unlinkat(folder, part.c_str(), 0);
-        fail("cannot put the link " + e.name + " in place", err);
+        throw;
     }
 }
 
@@ -244,6 +337,7 @@ std::vector<std::string> extractAll(const std::string& archive, const std::strin
     Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0)
         fail("cannot open " + folder, errno);
+    Journal journal(root.get());
     std::vector<std::string> written;
     for (const Entry& e : entries) {
         std::string_view path = e.name;
@@ -251,17 +345,18 @@ std::vector<std::string> extractAll(const std::string& archive, const std::strin
             path.remove_suffix(1);
         const std::vector<std::string_view> parts = components(path);
         if (e.kind == Kind::Folder) {
-            openFolderChain(root.get(), parts, parts.size(), e.name);
+            openFolderChain(root.get(), parts, parts.size(), e.name, journal);
         } else {
-            const Fd parent = openFolderChain(root.get(), parts, parts.size() - 1, e.name);
+            const Fd parent = openFolderChain(root.get(), parts, parts.size() - 1, e.name, journal);
             const std::string leaf(parts.back());
             if (e.kind == Kind::Link)
-                writeLink(parent.get(), leaf, e);
+                writeLink(parent.get(), leaf, std::string(path), e, journal);
             else
-                writeFile(za.get(), parent.get(), leaf, e);
+                writeFile(za.get(), parent.get(), leaf, std::string(path), e, journal);
         }
         written.push_back(e.name);
     }
+    journal.commit();
     return written;
 }
 

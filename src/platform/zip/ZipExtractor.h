@@ -7,7 +7,9 @@
 // refuses the archive and nothing is written. While writing, no symbolic link is ever followed
 // below the folder (one placed there earlier can't redirect a file elsewhere). Each file is
 // written beside its final name and renamed into place, so a program being replaced keeps
-// running and a failed unpack never leaves half a file under the real name.
+// running and a failed unpack never leaves half a file under the real name. A failure half-way
+// (an entry that would pass through a link of the same archive, a full disk) undoes the unpack:
+// what it created is removed and what it replaced is put back.
 
 #include <cstdint>
 #include <stdexcept>
