@@ -5,6 +5,7 @@ Run a file alone with:  TANDREL_STAGE=build/acceptance-stage /usr/bin/python3 te
 TANDREL_ACCEPTANCE_KEEP=1 keeps the desktop's folder (logs, screenshots) for a look afterwards.
 """
 
+import atexit
 import os
 import sys
 import unittest
@@ -19,6 +20,9 @@ from desktop import Desktop, SKIP, missing_tools, wait_until
 a11y = None  # imported once the desktop's bus is up
 
 
+_shared_desk = None
+
+
 class AcceptanceTest(unittest.TestCase):
     """One desktop for the whole file; each test gets fresh settings through setUp()."""
 
@@ -30,6 +34,13 @@ class AcceptanceTest(unittest.TestCase):
         stage = os.environ.get("TANDREL_STAGE")
         if not stage or not os.path.isdir(os.path.join(stage, "bin")):
             raise RuntimeError("TANDREL_STAGE must name the installed suite (has bin/)")
+        global _shared_desk
+        if _shared_desk is not None:
+            # The accessibility library keeps its first bus for the life of the process, so
+            # every class of a file works on the file's one desktop.
+            cls.desk = _shared_desk
+            cls.a11y = a11y
+            return
         cls.desk = Desktop(stage, cls.__name__).start()
         try:
             import a11y as module
@@ -39,11 +50,8 @@ class AcceptanceTest(unittest.TestCase):
         except BaseException:
             cls.desk.close()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.desk:
-            cls.desk.close()
+        _shared_desk = cls.desk
+        atexit.register(cls.desk.close)
 
     def setUp(self):
         self.started = []
