@@ -68,10 +68,14 @@ class Browse(AcceptanceTest):
         s = self.open_session(self.server, "/many/")
         s.wait_rows(["file%03d.txt" % i for i in range(1, 40)])
         s.activate()
-        s.click_row("file001.txt")
-        self.desk.type("file027")
-        harness.wait_until("file027.txt to be selected",
-                           lambda: s.selected_rows() == ["file027.txt"], timeout=8)
+        # The list keeps the server's order: click the top row (one in view) and type the
+        # whole name of the bottom one, which shares its first six letters with every row.
+        shown = s.rows()
+        s.click_row(shown[0])
+        target = shown[-1]
+        self.desk.type(target[:len("file000")])
+        harness.wait_until(target + " to be selected",
+                           lambda: s.selected_rows() == [target], timeout=8)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,13 @@ class Search(AcceptanceTest):
         s.wait_rows(["notes.txt", "old report.doc", "reports"])
         a11y.press(s.win, "Search")
         window = a11y.window(s.app, "Search for files...")
+        # Without a window manager nothing raises a window on a click: move the session
+        # window off the search window, then click into the name box as a user would.
+        self.desk.xdotool("windowmove", s.x_window(), "640", "520")
         s.focus_window("Search for files...")
+        name = a11y.find(window, "text", "All or part of the file name")
+        self.desk.click(name)
+        wait_until("the name box to have the keyboard", lambda: a11y.focused(name), 10)
         self.desk.type("report")
         self.desk.keys("Return")
         done = a11y.window(s.app, "Information", timeout=10)
