@@ -295,6 +295,10 @@ void FxpSession::completed(bool failed, const QString& why) {
             finisher_->start();
         return;
     }
+    endCopy(failed);
+}
+
+void FxpSession::endCopy(bool failed) {
     role_ = Role::None;
     enableWindow(true);
     if (failed)
@@ -310,12 +314,7 @@ void FxpSession::finishWhenIdle() {
     finisher_->stop();
     // The master hears only the source server; a file the target refused fails the copy here.
     const bool failed = std::exchange(finishFailed_, false) || (e && e->fxp.storeFailed);
-    role_ = Role::None;
-    enableWindow(true);
-    if (failed)
-        line("Server to server mode completed unsuccessfully.", true);
-    else
-        line("Server to server mode completed successfully.");
+    endCopy(failed);
 }
 
 void FxpSession::partnerLost() {

@@ -65,6 +65,7 @@ private:
     bool takeOffer(const QByteArray& token, const std::string& dragList);
     void completed(bool failed, const QString& why = {});
     // The slave's window ends the copy once its engine has ended the file it stores.
+    void endCopy(bool failed);
     void finishWhenIdle();
     void line(const QString& text, bool red = false);
     // The window's own controls only: the progress window, the overwrite question and the
