@@ -477,13 +477,20 @@ TEST_F(UpdateRun, ADownloadLongerThanAnnouncedIsStoppedAndTold) {
 
 TEST_F(UpdateRun, BadArchiveNameOrNoProgramStartsNothing) {
     startServer(authority);
+    QStringList errors;
+    ScopedHooks hooks({[&](QWidget*, const QString& text) { errors << text; }, {}, {}});
     offer({{"patch7", kStandIn, 0100755}});
     server->setAnswer("file", server->address() + "/tandrel"); // would overwrite the launcher
     EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    EXPECT_FALSE(questionShown); // no offer at all, so nothing to tell either
     EXPECT_FALSE(fs::exists(install / "tandrel"));
 
     offer({{"patch7", kStandIn, 0100644}}); // not executable
     EXPECT_EQ(runCheck(clickYes), Outcome::Failed);
+    ASSERT_TRUE(pumpUntil([&] { return !errors.empty(); }, 5s));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("no program to start")))
+        << errors[0].toStdString();
     EXPECT_FALSE(fs::exists(install / "started.txt"));
 }
 
