@@ -58,6 +58,9 @@ class Search(AcceptanceTest):
         self.desk.keys("Return")
         done = a11y.window(s.app, "Information", timeout=10)
         a11y.press(done, "OK", contains=True)
+        # A press is an animated click that lands a moment later; keys sent while the box is
+        # still up go nowhere, since it blocks the window beneath.
+        a11y.window_gone(s.app, "Information")
         wait_until("the results", lambda: self.results(window) == self.want)
         s.focus_window("Search for files...")
         self.desk.keys("Escape")
