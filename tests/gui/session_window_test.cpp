@@ -15,9 +15,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTextBlock>
 #include <QThread>
 #include <chrono>
@@ -252,6 +255,46 @@ TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
     EXPECT_EQ(form->size(), QSize(760, 430));
     EXPECT_TRUE(form->folderTree()->isVisible());
     EXPECT_EQ(form->hostRecord().get().folderView, 210);
+}
+
+// A place stored on a screen that is gone (or larger than today's) opens wholly on this one.
+TEST_F(SessionWindow, AStoredPlaceOffTheScreenOpensWhollyOnIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        int left, top, width, height;
+    } cases[] = {
+        {"right of the screen", area.right() + 900, area.top() + 10, 400, 300},
+        {"above and left", area.left() - 2000, area.top() - 900, 400, 300},
+        {"bigger than the screen", area.left(), area.top(), area.width() * 2, area.height() * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset(); // a window that closes stores its own place
+        const std::string key = hostKey("moved.example.org");
+        for (const auto& [name, value] : {std::pair<const char*, int>{"posLeft", c.left},
+                                          {"posTop", c.top},
+                                          {"posWidth", c.width},
+                                          {"posHeight", c.height}})
+            platform::Registry(temp.file()).writeInt(key, name, value);
+        makeForm();
+        ThostInfo h;
+        h.host = "moved.example.org";
+        h.username = "joe";
+        form->beginSession(h, {}); // the engine starts on the start timer, which never runs here
+        form->show();
+        // Shrunk to the screen, though never below what its controls need.
+        EXPECT_EQ(form->size(),
+                  QSize(std::min(c.width, area.width()), std::min(c.height, area.height()))
+                      .expandedTo(form->minimumSize()));
+        // The frame's thickness is known only once the window is shown: the title bar is
+        // always on the screen, the far edges may be off by no more than the frame.
+        const QRect frame = form->frameGeometry();
+        const QMargins m = form->windowHandle()->frameMargins();
+        EXPECT_TRUE(area.contains(frame.topLeft()));
+        EXPECT_TRUE(area.adjusted(0, 0, m.left() + m.right(), m.top() + m.bottom()).contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
 }
 
 TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {

@@ -23,6 +23,7 @@
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
 #include "qtplatform/shell/EventSound.h"
+#include "qtplatform/windows/WindowPlacement.h"
 #include "shared/LogFile.h"
 #include "shared/NewFileTemplates.h"
 #include "shared/Settings.h"
@@ -230,7 +231,9 @@ void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartC
         setWindowState(windowState() | Qt::WindowMaximized);
     } else if (!firstVisit) {
         resize(h.posWidth, h.posHeight);
-        move(h.posLeft, h.posTop);
+        // The place was stored on the screens of that day: a monitor since unplugged or a
+        // smaller resolution must not leave the window out of reach.
+        placeAt(this, QPoint(h.posLeft, h.posTop));
     }
     if (h.folderView != -1) {
         showFolders(true);
