@@ -35,8 +35,6 @@ public:
     }
 
     QPlainTextEdit* memo() const { return memo_; }
-    QPushButton* saveButton() const { return save_; }
-    TcreatingErrorReportWaitForm* waitForm() const { return wait_; }
 
     void Button1Click();
 
