@@ -2,7 +2,7 @@
 // "Live Tip": one hint about the program at a time, shown when a session starts while the user
 // has tips switched on. Next and Previous browse the list without moving the stored place.
 
-#include "core/window/MessageBoxes.h"
+#include "qtplatform/windows/MessageBoxes.h"
 
 #include <QDialog>
 

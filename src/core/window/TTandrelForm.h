@@ -5,9 +5,9 @@
 // messages it reports through the window port.
 
 #include "core/window/MenuRules.h"
-#include "core/window/MessageBoxes.h"
 #include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionRules.h"
+#include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 

@@ -4,8 +4,8 @@
 // until it closes. Every action on a result is an ordinary engine command.
 
 #include "core/engine/ops/Search.h"
-#include "core/window/MessageBoxes.h"
 #include "core/window/SearchRules.h"
+#include "qtplatform/windows/MessageBoxes.h"
 #include "shared/WindowPort.h"
 
 #include <QPoint>
