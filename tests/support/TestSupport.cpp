@@ -75,6 +75,15 @@ void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+void textFilesOpenWith(const fs::path& program) {
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    writeFile(data / "applications" / "standin.desktop",
+              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.string() +
+                  " %f\nMimeType=text/plain;\n");
+    writeFile(config / "mimeapps.list", "[Default Applications]\ntext/plain=standin.desktop\n");
+}
+
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(size, '\0');

@@ -76,6 +76,10 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content); // makes folders
 std::string randomBytes(std::size_t size, unsigned seed);
 
+// The desktop of the XDG folders in the environment (a TempRegistry's) opens text files with
+// `program`, through a desktop entry of its own and the user's default for text/plain.
+void textFilesOpenWith(const std::filesystem::path& program);
+
 // Where the build put a program ("tandrel-setup", ...).
 std::string programPath(const std::string& name);
 
