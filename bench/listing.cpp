@@ -15,6 +15,7 @@
 #include "core/engine/Listing.h"
 
 #include "BenchWindow.h"
+#include "core/engine/ListingParser.h"
 #include "core/engine/MlsdListing.h"
 #include "core/engine/TFTPThread.h"
 #include "core/window/FileListModel.h"

@@ -4,9 +4,9 @@
 // on the receiving thread and beside it.
 // Usage: bench_listing_parser [lines]   (prints figures, asserts nothing)
 
-#include "core/engine/Listing.h"
 #include "core/engine/ListingBlocks.h"
 #include "core/engine/ListingLines.h"
+#include "core/engine/ListingParser.h"
 
 #include <algorithm>
 #include <chrono>

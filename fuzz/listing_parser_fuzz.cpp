@@ -2,8 +2,8 @@
 // MLSD lines, and built into listings. No crash, no line past the cap, no row named "." or
 // "..".
 
-#include "core/engine/Listing.h"
 #include "core/engine/ListingLines.h"
+#include "core/engine/ListingParser.h"
 #include "core/engine/MlsdListing.h"
 
 #include <cstdint>

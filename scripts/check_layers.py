@@ -37,6 +37,8 @@ RULES = (
     Rule("core/engine/", allowed=("platform/", "shared/", "core/engine/"), qt=False),
     # The session program's windows and its entry point (core/main.cpp).
     Rule("core/", barred=ANY_WINDOW),
+    # The tip and error-report windows are opened by the session window, never the reverse.
+    Rule("core/tips/", barred=ANY_WINDOW + ("core/window/",)),
     Rule("launcher/", barred=("core/", "viewer/")),
     Rule("viewer/", barred=("core/", "launcher/")),
     Rule("tools/", allowed=("platform/", "shared/", "tools/"), qt=False),

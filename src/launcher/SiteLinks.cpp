@@ -114,11 +114,6 @@ std::vector<SiteRow> loadSiteRows() {
     return rows;
 }
 
-SiteRow siteRowFor(const QString& host) {
-    platform::Registry reg;
-    return rowFrom(reg, host);
-}
-
 std::int32_t siteEncryption(const QString& host) {
     try {
         platform::Registry reg;

@@ -20,7 +20,6 @@ QString topSpeedText(std::int64_t bytesPerSecond);
 
 // One row per host record below connect\, in the settings tree's order.
 std::vector<SiteRow> loadSiteRows();
-SiteRow siteRowFor(const QString& host);
 
 // The host's encryption choice (Encryption::WhenOffered, Required, Off): what its record
 // holds, or WhenOffered when the record has none (a host from before TLS) or a value that

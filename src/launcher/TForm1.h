@@ -47,7 +47,6 @@ public:
     void lkjh1Click();
 
     Ui::TForm1& ui() { return *ui_; }
-    const QString& lastLoadedHost() const { return lastLoadedHost_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

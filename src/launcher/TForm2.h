@@ -31,14 +31,11 @@ public:
     TForm1* connectDialog() const { return form1_; }
     TAboutBox* aboutBox() const { return about_; }
     TForm3* settingsDialog() const { return form3_; }
-    TTandLink* siteManager() const { return tandLink_; }
     // The stand-in window, when there is no notification area; null otherwise.
     TrayPanel* trayPanel() const { return panel_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* coolMenu() const { return coolMenu_; }
     QMenu* historyMenu() const { return historyMenu_; }
-    const QStringList& hostList() const { return hostList_; }
-    bool startupDone() const { return startupDone_; }
     bool isFirstInstance() const { return instance_.isFirst(); }
     QTimer* checkForUpdateTimer() const { return CheckForUpdateTimer_; }
 

@@ -1,7 +1,5 @@
 #include "shared/LocalFiles.h"
 
-#include "platform/version/Version.h"
-
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -62,10 +60,6 @@ bool createFolderPath(const std::string& path) {
         pos = end + 1;
     }
     return true;
-}
-
-std::string getFileVersionString(const std::string& programFile) {
-    return platform::readStamp(programFile);
 }
 
 } // namespace tandrel

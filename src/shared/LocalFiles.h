@@ -13,7 +13,4 @@ bool deleteFileOrFolder(const std::string& path);
 // that could not be made shows up when the caller writes into it.
 bool createFolderPath(const std::string& path);
 
-// The "a.b.c.d" version stamped into a program file, or "" when it carries none.
-std::string getFileVersionString(const std::string& programFile);
-
 } // namespace tandrel

@@ -173,9 +173,6 @@ std::string desktopEntryProgram(const std::string& desktopFile) {
     return keyFileValue(desktopFile, "Desktop Entry", "Name");
 }
 
-std::string getDesktopPath() {
-    return writable(QStandardPaths::DesktopLocation);
-}
 std::string getDocumentsPath() {
     return writable(QStandardPaths::DocumentsLocation);
 }

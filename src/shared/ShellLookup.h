@@ -30,7 +30,6 @@ std::string findDefaultApplication(const std::vector<std::string>& mimeTypes,
 std::string desktopEntryProgram(const std::string& desktopFile);
 
 // User folders, without a trailing "/". The templates folder is "" when the user has none.
-std::string getDesktopPath();
 std::string getDocumentsPath();
 std::string getTemplatesPath();
 // The suite's own folder of Send To targets (desktop files and links). Not created here.

@@ -2,6 +2,7 @@
 // Byte-wise text helpers. Listing and settings texts are 8-bit; only ASCII letters change case,
 // so multi-byte UTF-8 sequences pass through untouched.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ constexpr char asciiUpper(char c) {
 // or stored value is trimmed as well.
 constexpr bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// Equal once ASCII letters are folded to one case.
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
 }
 
 constexpr std::string_view trimBlanks(std::string_view s) {

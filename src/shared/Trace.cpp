@@ -55,8 +55,7 @@ std::string Trace::timestamp() {
     return std::string(currentStamp());
 }
 
-void Trace::add(std::string_view text, std::string_view transferLine,
-                std::string_view messageLine) {
+void Trace::add(std::string_view text, std::string_view transferLine) {
     if (tCapture && !text.empty()) {
         tCapture->put(text);
         text = {};
@@ -74,11 +73,6 @@ void Trace::add(std::string_view text, std::string_view transferLine,
             if (transfer_.size() > kMaxTransferLines)
                 transfer_.pop_front();
             sink = transferSink_;
-        }
-        if (!messageLine.empty()) {
-            message_.emplace_back(messageLine);
-            if (message_.size() > kMaxMessageLines)
-                message_.pop_front();
         }
     }
     if (sink)
@@ -153,17 +147,11 @@ std::vector<std::string> Trace::transferLines() const {
     return {transfer_.begin(), transfer_.end()};
 }
 
-std::vector<std::string> Trace::messageLines() const {
-    std::lock_guard guard(lock_);
-    return {message_.begin(), message_.end()};
-}
-
 void Trace::clear() {
     std::lock_guard guard(lock_);
     debug_.clear();
     debugNext_ = 0;
     transfer_.clear();
-    message_.clear();
 }
 
 } // namespace tandrel

@@ -1,6 +1,6 @@
 #pragma once
-// The session's in-memory trace: a bounded debug trace that the error report saves, the log
-// of transferred files and the log of communication lines. Every thread writes to it.
+// The session's in-memory trace: a bounded debug trace that the error report saves and the log
+// of transferred files. Every thread writes to it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +17,14 @@ namespace tandrel {
 class Trace {
 public:
     static constexpr std::size_t kMaxDebugLines = 10000;
-    // The transfer and message lists are bounded too: a server that talks without end must
-    // not fill the memory. The log files, when on, keep everything.
+    // The transfer list is bounded too: a server that talks without end must not fill the
+    // memory. The log files, when on, keep everything.
     static constexpr std::size_t kMaxTransferLines = 100000;
-    static constexpr std::size_t kMaxMessageLines = 20000;
 
     static Trace& instance();
 
     // Adds each non-empty argument to its list; the debug line gets the time stamp in front.
-    void add(std::string_view text, std::string_view transferLine = {},
-             std::string_view messageLine = {});
+    void add(std::string_view text, std::string_view transferLine = {});
     // A debug line made of two parts, without joining them first: for lines traced by the
     // hundred thousand (a big listing traces every line it parses).
     void addDebug(std::string_view head, std::string_view tail);
@@ -43,7 +41,7 @@ public:
 
     // While one lives, the debug lines its thread adds go to `into`, each with the number last
     // given to at(), instead of to the trace: work done beside the thread that owns it can hand
-    // its lines over later, in their order. Transfer and message lines go to the trace as ever.
+    // its lines over later, in their order. Transfer lines go to the trace as ever.
     class Capture {
     public:
         struct Line {
@@ -72,7 +70,6 @@ public:
 
     std::vector<std::string> debugLines() const;
     std::vector<std::string> transferLines() const;
-    std::vector<std::string> messageLines() const;
     void clear();
 
     // Local time as "2004-05-06 13:07:09".
@@ -87,14 +84,12 @@ private:
     std::vector<std::string> debug_; // a ring of at most kMaxDebugLines lines
     std::size_t debugNext_ = 0;      // where the next line goes once the ring is full
     std::deque<std::string> transfer_;
-    std::deque<std::string> message_;
     std::shared_ptr<const LineSink> transferSink_;
 };
 
 // The window's and the engine's trace routine: both write the same store.
-inline void debugTrace(std::string_view text, std::string_view transferLine = {},
-                       std::string_view messageLine = {}) {
-    Trace::instance().add(text, transferLine, messageLine);
+inline void debugTrace(std::string_view text, std::string_view transferLine = {}) {
+    Trace::instance().add(text, transferLine);
 }
 
 } // namespace tandrel

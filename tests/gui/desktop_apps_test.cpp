@@ -4,50 +4,30 @@
 #include "qtplatform/shell/DesktopApps.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
 using namespace tandrel;
 namespace fs = std::filesystem;
+using testsupport::ScopedEnv;
+using testsupport::writeFile;
 
 namespace {
-
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-// Sets (or, with nothing, removes) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(DesktopApps, DefaultApplicationsFromAPrivateDesktop) {
     testsupport::TempDir tmp;
     const fs::path t = tmp.path();
-    write(t / "config/mimeapps.list", "[Default Applications]\n"
+    writeFile(t / "config/mimeapps.list", "[Default Applications]\n"
                                       "text/plain=missing.desktop;editor.desktop;\n"
                                       "[Added Associations]\n"
                                       "image/png=viewer.desktop\n");
-    write(t / "etc-xdg/mimeapps.list", "[Default Applications]\napplication/pdf=pdf.desktop\n");
-    write(t / "data/applications/editor.desktop",
+    writeFile(t / "etc-xdg/mimeapps.list", "[Default Applications]\napplication/pdf=pdf.desktop\n");
+    writeFile(t / "data/applications/editor.desktop",
           "[Desktop Entry]\nType=Application\nName[de]=Bearbeiter\nName=My Editor\n"
           "Exec=\"/opt/My Editor/bin/editor\" --new-window %F\n");
-    write(t / "data/applications/viewer.desktop", "[Desktop Entry]\nName=Viewer\n");
-    write(t / "sys/applications/pdf.desktop",
+    writeFile(t / "data/applications/viewer.desktop", "[Desktop Entry]\nName=Viewer\n");
+    writeFile(t / "sys/applications/pdf.desktop",
           "[Desktop Entry]\nName=Pages\n"
           "Exec=pdfview --title \"A \\\\\"quoted\\\\\" title\" --zoom\\s2 %f\n");
     ScopedEnv config("XDG_CONFIG_HOME", (t / "config").string());

@@ -14,6 +14,7 @@
 #include "shared/Settings.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QTreeView>
@@ -74,29 +75,13 @@ protected:
         reg.writeString(kRootKey, "InstallDir", (temp.dir() / "bin").string());
         fs::create_directories(temp.dir() / "bin");
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 20s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode, 20s); }
     // A program at `path`: a shell script with `body`.
     static void script(const fs::path& path, const std::string& body) {
         writeFile(path, "#!/bin/sh\n" + body + "\n");
         ::chmod(path.c_str(), 0755);
     }
-    // The desktop opens text files with `program`.
-    void textFilesOpenWith(const fs::path& program) {
-        const fs::path data = std::getenv("XDG_DATA_HOME");
-        const fs::path config = std::getenv("XDG_CONFIG_HOME");
-        writeFile(data / "applications" / "standin.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.string() +
-                      " %f\nMimeType=text/plain;\n");
-        writeFile(config / "mimeapps.list", "[Default Applications]\ntext/plain=standin.desktop\n");
-    }
     void startSession() {
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
             questions.push_back(text);
@@ -104,13 +89,8 @@ protected:
         };
         boxes.inform = [](QWidget*, const QString&) {};
         boxes.error = [](QWidget*, const QString&) {};
-        form->setMessageBoxes(boxes);
-        ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
-        ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 1; })) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode, boxes);
+        ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
     }
     int paneCount(const QString& line) const {
         return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
@@ -143,7 +123,7 @@ TEST_F(EditSession, EverySaveGoesBackInOrderAndTheCopyGoesWhenTheProgramEnds) {
     writeFile(server.root().path() / "notes.txt", "zero");
     const fs::path editor = temp.dir() / "bin" / "standin";
     script(editor, "sleep 1; printf one > \"$1\"; sleep 1.5; printf two >> \"$1\"; sleep 1.5");
-    textFilesOpenWith(editor);
+    testsupport::textFilesOpenWith(editor);
     startSession();
 
     openFile("notes.txt");
@@ -178,7 +158,7 @@ TEST_F(EditSession, AProgramThatEndsAtOnceLeavesTheCopyWatchedUntilTheSessionEnd
     writeFile(server.root().path() / "notes.txt", "zero");
     const fs::path editor = temp.dir() / "bin" / "handover";
     script(editor, "exit 0");
-    textFilesOpenWith(editor);
+    testsupport::textFilesOpenWith(editor);
     startSession();
 
     openFile("notes.txt");

@@ -17,6 +17,7 @@
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "support/QtPump.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/SessionWindow.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -60,10 +61,7 @@ protected:
         for (QTimer* t : timers)
             delete t;
         for (Session* s : {&source, &target}) {
-            if (s->form && s->form->engine() && !s->form->engine()->ended) {
-                s->form->engine()->quitRequested = true;
-                pumpUntil([&] { return s->exitCode.has_value(); }, 15s);
-            }
+            testsupport::endSessionWindow(s->form.get(), s->exitCode);
             s->form.reset();
         }
     }

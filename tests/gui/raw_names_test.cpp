@@ -11,6 +11,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
@@ -38,24 +39,15 @@ protected:
         testsupport::writeFile(root() / kFile, "latin");
         testsupport::writeFile(root() / kFolder / "inner.txt", "inner");
 
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         MessageBoxes boxes;
         boxes.askYesNo = [](QWidget*, const QString&) { return true; };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
-        form->setMessageBoxes(boxes);
-        ThostInfo h = testsupport::loginFor(server, home());
-        form->beginSession(h, {});
-        form->show();
+        form =
+            testsupport::openSessionWindow(testsupport::loginFor(server, home()), exitCode, boxes);
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();
         ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     fs::path root() const { return server.root().path(); }
     std::string home() const { return server.homePath() + "/"; }
     FileListView* list() const { return form->fileList(); }

@@ -8,12 +8,13 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,8 +56,6 @@ protected:
         for (int i = 0; i < 40; ++i)
             writeFile(root / "other" / ("filler" + std::to_string(i) + ".bin"), "f");
 
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
             questions.push_back(text);
@@ -64,16 +63,8 @@ protected:
         };
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
-        form->setMessageBoxes(boxes);
-        ThostInfo h;
-        h.host = server->host();
-        h.port = server->port();
-        h.username = server->user();
-        h.password = server->password();
-        h.initialDir = "/";
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
+        form =
+            testsupport::openSessionWindow(testsupport::savingLoginFor(*server), exitCode, boxes);
         ASSERT_TRUE(pumpUntil([&] {
             return form->messagePane()->toPlainText().contains("Login completed.");
         })) << server->log();
@@ -85,12 +76,7 @@ protected:
         }));
         win = form->searchWindow();
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     // Opens the window from the toolbar and searches for `text`.
     void searchFor(const QString& text) {
         form->searchAction()->trigger();
@@ -191,12 +177,7 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
     const fs::path program = temp.dir() / "bin" / "standin";
     writeFile(program, "#!/bin/sh\ncp \"$1\" " + seen.string() + "\n");
     ::chmod(program.c_str(), 0755);
-    const fs::path data = std::getenv("XDG_DATA_HOME");
-    const fs::path config = std::getenv("XDG_CONFIG_HOME");
-    writeFile(data / "applications" / "standin.desktop",
-              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.string() +
-                  " %f\nMimeType=text/plain;\n");
-    writeFile(config / "mimeapps.list", "[Default Applications]\ntext/plain=standin.desktop\n");
+    testsupport::textFilesOpenWith(program);
     select("c.txt");
     win->openSelected();
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(seen) && fs::file_size(seen) > 0; }, 20s));

@@ -15,6 +15,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -187,8 +188,6 @@ protected:
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             testsupport::writeFile(root / name, name);
 
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
             questions.push_back(text);
@@ -196,21 +195,11 @@ protected:
         };
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
-        form->setMessageBoxes(boxes);
-        ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
-        ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 1; })) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode, boxes);
+        ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     int paneCount(const QString& line) const {
         return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
     }

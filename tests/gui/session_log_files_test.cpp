@@ -9,6 +9,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QTextBlock>
@@ -38,21 +39,11 @@ protected:
         reg.writeString(kRootKey, "saveFTPmessagesPath", file.string());
     }
     void logIn() {
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
-        ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
+        form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode);
         ASSERT_TRUE(pumpUntil([&] { return paneLines().contains("Login completed."); }))
             << server.log();
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     QStringList paneLines() const { return form->messagePane()->toPlainText().split('\n'); }
 
     testsupport::TempRegistry temp;

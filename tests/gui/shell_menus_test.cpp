@@ -17,6 +17,7 @@
 #include "shared/Trace.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -38,23 +39,10 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testsupport::pumpUntil;
 using testsupport::readFile;
+using testsupport::ScopedEnv;
 using testsupport::writeFile;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 QStringList captions(QMenu* menu) {
     QStringList out;
@@ -137,27 +125,15 @@ protected:
         writeFile(root / "a.txt", "alpha");
         writeFile(root / "b.txt", "bravo");
 
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         MessageBoxes boxes;
         boxes.askYesNo = [](QWidget*, const QString&) { return true; };
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
-        form->setMessageBoxes(boxes);
-        ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
-        ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode, boxes);
+        ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
     }
-    void TearDown() override {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     std::string home(const std::string& sub) const {
         return (temp.dir() / "home" / sub).string();
     }

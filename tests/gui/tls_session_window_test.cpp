@@ -10,6 +10,7 @@
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>
@@ -33,10 +34,7 @@ protected:
     void TearDown() override { close(); }
 
     void close() {
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
+        testsupport::endSessionWindow(form.get(), exitCode);
         form.reset();
         exitCode.reset();
     }

@@ -15,6 +15,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -62,24 +63,15 @@ protected:
         platform::Registry reg(temp.file());
         reg.deleteValue(kRootKey, "autoresume");
 
-        form = std::make_unique<TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
-        ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
-        ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode);
+        ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
         caption = form->windowTitle();
     }
     void TearDown() override {
         // Their watchers look at the test body's variables, which are gone now.
         for (QTimer* t : timers)
             delete t;
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
+        testsupport::endSessionWindow(form.get(), exitCode);
     }
     bool paneHas(const QString& line) const {
         return form->messagePane()->toPlainText().split('\n').contains(line);

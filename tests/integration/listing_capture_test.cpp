@@ -1,7 +1,7 @@
 // The parser against what real servers print: a folder, files, a link, a sparse file past
 // 4 GiB, a name with blanks and a file old enough to be shown with its year only.
 
-#include "core/engine/Listing.h"
+#include "core/engine/ListingParser.h"
 #include "platform/net/TcpClient.h"
 #include "support/FtpServers.h"
 

@@ -12,6 +12,7 @@
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
+#include "support/SessionWindow.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -27,8 +28,6 @@ public:
     DndSession(PyFtpServer& server, const TempRegistry& temp) : server_(server) {
         using namespace std::chrono_literals;
         temp.seed({{"connection_timeout", 5}});
-        form = std::make_unique<tandrel::TTandrelForm>();
-        form->setProcessExit([this](int code) { exitCode = code; });
         tandrel::MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
             questions.push_back(text);
@@ -40,24 +39,12 @@ public:
         };
         boxes.inform = [this](QWidget*, const QString& text) { infos.push_back(text); };
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
-        form->setMessageBoxes(boxes);
-        tandrel::ThostInfo h = testsupport::loginFor(server);
-        h.savePasswords = true;
-        form->beginSession(h, {});
-        form->show();
+        form = openSessionWindow(savingLoginFor(server), exitCode, boxes);
     }
-    ~DndSession() {
-        using namespace std::chrono_literals;
-        if (form && form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, 15s);
-        }
-    }
+    ~DndSession() { endSessionWindow(form.get(), exitCode); }
     // Logged in, idle, and the list shows `name`.
     bool ready(const char* name = "a.txt") {
-        return pumpUntil([&] { return paneHas("Login completed."); }) &&
-               pumpUntil([&] { return form->engine()->command.isIdle(); }) &&
-               pumpUntil([&] { return list()->rowOfName(name) >= 0; });
+        return loggedInAndIdle(*form) && pumpUntil([&] { return list()->rowOfName(name) >= 0; });
     }
     bool idle() {
         return pumpUntil([&] { return form->engine()->command.isIdle(); });

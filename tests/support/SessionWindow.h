@@ -1,10 +1,13 @@
 #pragma once
-// For window tests that need a session only logged in: a session window begun on a server,
-// its process exit recorded instead of made. A session still running when the object goes is
-// quit and waited for, so that no engine outlives its test.
+// Session windows for window tests, their process exit recorded instead of made: the steps a
+// fixture takes to open one and to end it, and SessionWindow for a test that needs a session
+// only logged in. A session still running at the end is quit and waited for, so that no
+// engine outlives its test.
 
 #include "core/engine/TFTPThread.h"
+#include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
+#include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
 
@@ -15,19 +18,50 @@
 
 namespace testsupport {
 
+// A new window that begins a session with `login` and shows: its process exit goes to
+// `exitCode`, and `boxes`, when given, answer its message boxes. What the session does next
+// is the caller's to wait for.
+inline std::unique_ptr<tandrel::TTandrelForm>
+openSessionWindow(const tandrel::ThostInfo& login, std::optional<int>& exitCode,
+                  std::optional<tandrel::MessageBoxes> boxes = std::nullopt) {
+    auto form = std::make_unique<tandrel::TTandrelForm>();
+    form->setProcessExit([&exitCode](int code) { exitCode = code; });
+    if (boxes)
+        form->setMessageBoxes(std::move(*boxes));
+    form->beginSession(login, {});
+    form->show();
+    return form;
+}
+
+// loginFor(server) as a user who keeps passwords sends it.
+inline tandrel::ThostInfo savingLoginFor(const FtpServer& server) {
+    tandrel::ThostInfo h = loginFor(server);
+    h.savePasswords = true;
+    return h;
+}
+
+// The pane has reported the login and the engine is idle again (after the first listing).
+inline bool loggedInAndIdle(tandrel::TTandrelForm& form) {
+    const auto loggedIn = [&] {
+        return form.messagePane()->toPlainText().split('\n').contains("Login completed.");
+    };
+    return pumpUntil(loggedIn) && pumpUntil([&] { return form.engine()->command.isIdle(); });
+}
+
+// Quits the window's session if it still runs and waits up to `limit` for its exit.
+inline void endSessionWindow(tandrel::TTandrelForm* form, const std::optional<int>& exitCode,
+                             std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    if (form && form->engine() && !form->engine()->ended) {
+        form->engine()->quitRequested = true;
+        pumpUntil([&] { return exitCode.has_value(); }, limit);
+    }
+}
+
 class SessionWindow {
 public:
-    explicit SessionWindow(const FtpServer& server, std::string folder = "/") {
-        form->setProcessExit([this](int code) { exitCode = code; });
-        form->beginSession(loginFor(server, std::move(folder)), {});
-        form->show();
-    }
-    ~SessionWindow() {
-        if (form->engine() && !form->engine()->ended) {
-            form->engine()->quitRequested = true;
-            pumpUntil([&] { return exitCode.has_value(); }, std::chrono::seconds(15));
-        }
-    }
+    explicit SessionWindow(const FtpServer& server, std::string folder = "/")
+        : form(openSessionWindow(loginFor(server, std::move(folder)), exitCode)) {}
+    ~SessionWindow() { endSessionWindow(form.get(), exitCode); }
     SessionWindow(const SessionWindow&) = delete;
     SessionWindow& operator=(const SessionWindow&) = delete;
 
@@ -37,8 +71,8 @@ public:
                pumpUntil([&] { return form->engine()->command.isIdle(); });
     }
 
-    std::unique_ptr<tandrel::TTandrelForm> form = std::make_unique<tandrel::TTandrelForm>();
-    std::optional<int> exitCode;
+    std::optional<int> exitCode; // before the form: the form's exit writes it
+    std::unique_ptr<tandrel::TTandrelForm> form;
 };
 
 } // namespace testsupport

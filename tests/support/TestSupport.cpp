@@ -30,32 +30,31 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-TempRegistry::TempRegistry() {
-    const std::pair<const char*, std::string> vars[] = {
-        {"TANDREL_REGISTRY", file()},
-        {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-        {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
-        {"XDG_CACHE_HOME", (dir_.path() / "cache").string()},
-    };
-    for (const auto& [name, value] : vars) {
-        Saved s{name, {}, false};
-        if (const char* old = std::getenv(name)) {
-            s.had = true;
-            s.value = old;
-        }
-        saved_.push_back(s);
-        setenv(name, value.c_str(), 1);
-    }
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str()))
+        old_ = old;
+    if (value)
+        setenv(name_.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
-TempRegistry::~TempRegistry() {
-    for (const auto& s : saved_) {
-        if (s.had)
-            setenv(s.name, s.value.c_str(), 1);
-        else
-            unsetenv(s.name);
-    }
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
+
+TempRegistry::TempRegistry() {
+    env_.emplace_back("TANDREL_REGISTRY", file());
+    env_.emplace_back("XDG_DATA_HOME", (dir_.path() / "data").string());
+    env_.emplace_back("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    env_.emplace_back("XDG_CACHE_HOME", (dir_.path() / "cache").string());
+}
+
+TempRegistry::~TempRegistry() = default;
 
 void TempRegistry::seed(std::initializer_list<IntSetting> own) const {
     platform::Registry reg(file());
@@ -74,6 +73,15 @@ void writeFile(const fs::path& path, const std::string& content) {
     if (path.has_parent_path())
         fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+void textFilesOpenWith(const fs::path& program) {
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    writeFile(data / "applications" / "standin.desktop",
+              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.string() +
+                  " %f\nMimeType=text/plain;\n");
+    writeFile(config / "mimeapps.list", "[Default Applications]\ntext/plain=standin.desktop\n");
 }
 
 std::string randomBytes(std::size_t size, unsigned seed) {

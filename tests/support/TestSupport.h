@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -25,6 +27,20 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable, or with std::nullopt removes it, for the lifetime of the
+// object; then puts back what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
 };
 
 // An integer setting a test wants at a value of its own.
@@ -52,18 +68,17 @@ public:
 
 private:
     TempDir dir_;
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool had = false;
-    };
-    std::vector<Saved> saved_;
+    std::list<ScopedEnv> env_;
 };
 
 // Whole files, and reproducible random content.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content); // makes folders
 std::string randomBytes(std::size_t size, unsigned seed);
+
+// The desktop of the XDG folders in the environment (a TempRegistry's) opens text files with
+// `program`, through a desktop entry of its own and the user's default for text/plain.
+void textFilesOpenWith(const std::filesystem::path& program);
 
 // Where the build put a program ("tandrel-setup", ...).
 std::string programPath(const std::string& name);

@@ -1,6 +1,6 @@
 // Lines of LIST replies, as real servers print them and as hostile ones might, into rows.
 
-#include "core/engine/Listing.h"
+#include "core/engine/ListingParser.h"
 #include "shared/Trace.h"
 
 #include <algorithm>

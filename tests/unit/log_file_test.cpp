@@ -115,7 +115,6 @@ TEST(TransferSink, GetsEveryTransferLineAndNothingElse) {
     Trace::instance().setTransferSink([&](const std::string& line) { got.push_back(line); });
     debugTrace("a debug line");
     debugTrace({}, "[0]: upload a.txt");
-    debugTrace({}, {}, "a message line");
     debugTrace("both", "[0]: download b.txt");
     Trace::instance().setTransferSink({});
     debugTrace({}, "[0]: after the sink went");

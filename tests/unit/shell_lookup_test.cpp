@@ -1,37 +1,13 @@
 #include "shared/ShellLookup.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace tandrel;
 namespace fs = std::filesystem;
-
-namespace {
-
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-} // namespace
+using testsupport::ScopedEnv;
+using testsupport::writeFile;
 
 TEST(FileTypeDescription, UnknownExtensionFallsBackToItsName) {
     EXPECT_EQ(getFileTypeDescription(".zqx7"), "ZQX7 File");
@@ -46,14 +22,14 @@ TEST(DefaultApplication, UserChoiceThenAssociationsThenCache) {
     testsupport::TempDir tmp;
     const fs::path apps = tmp.path() / "apps";
     const fs::path sys = tmp.path() / "sys";
-    write(apps / "editor.desktop",
+    writeFile(apps / "editor.desktop",
           "[Desktop Entry]\nName=Editor\nExec=\"/opt/My Editor/bin/editor\" --new %F\n");
-    write(apps / "viewer.desktop", "[Desktop Entry]\nName[de]=Betrachter\nName=Viewer\n");
-    write(sys / "pager.desktop", "[Desktop Entry]\nName=Pager\nExec=/usr/bin/less %f\n");
-    write(tmp.path() / "user.list",
+    writeFile(apps / "viewer.desktop", "[Desktop Entry]\nName[de]=Betrachter\nName=Viewer\n");
+    writeFile(sys / "pager.desktop", "[Desktop Entry]\nName=Pager\nExec=/usr/bin/less %f\n");
+    writeFile(tmp.path() / "user.list",
           "[Default Applications]\ntext/plain=gone.desktop;editor.desktop;\n"
           "[Added Associations]\nimage/png=viewer.desktop\n");
-    write(sys / "mimeinfo.cache", "[MIME Cache]\ntext/x-log=pager.desktop;\n"
+    writeFile(sys / "mimeinfo.cache", "[MIME Cache]\ntext/x-log=pager.desktop;\n"
                                   "image/png=pager.desktop;\n");
     const MimeAppsSearch search{{(tmp.path() / "user.list").string()},
                                 {apps.string(), sys.string()}};
@@ -72,16 +48,16 @@ TEST(DefaultApplication, UserChoiceThenAssociationsThenCache) {
 TEST(AssociatedProgram, ExecutablesAndTheEnvironmentLookup) {
     testsupport::TempDir tmp;
     const fs::path tool = tmp.path() / "tool.sh";
-    write(tool, "#!/bin/sh\n");
+    writeFile(tool, "#!/bin/sh\n");
     fs::permissions(tool, fs::perms::owner_all);
     EXPECT_EQ(getAssociatedProgram(tool.string()), tool.string());
 
     ScopedEnv config("XDG_CONFIG_HOME", (tmp.path() / "config").string());
     ScopedEnv data("XDG_DATA_HOME", (tmp.path() / "data").string());
     ScopedEnv desktop("XDG_CURRENT_DESKTOP", "Test");
-    write(tmp.path() / "data" / "applications" / "tview.desktop",
+    writeFile(tmp.path() / "data" / "applications" / "tview.desktop",
           "[Desktop Entry]\nName=T\nExec=tview %u\n");
-    write(tmp.path() / "config" / "test-mimeapps.list",
+    writeFile(tmp.path() / "config" / "test-mimeapps.list",
           "[Default Applications]\ntext/plain=tview.desktop\n");
     EXPECT_EQ(getAssociatedProgram("notes.txt"), "tview");
     EXPECT_EQ(getAssociatedProgram("x.unknown-ext-zqx"), "Unknown application");
@@ -92,11 +68,11 @@ TEST(UserFolders, TemplatesFromUserDirsOrEmpty) {
     ScopedEnv home("HOME", tmp.str());
     ScopedEnv config("XDG_CONFIG_HOME", (tmp.path() / "cfg").string());
     EXPECT_EQ(getTemplatesPath(), "");
-    write(tmp.path() / "cfg" / "user-dirs.dirs",
+    writeFile(tmp.path() / "cfg" / "user-dirs.dirs",
           "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_TEMPLATES_DIR=\"$HOME/My Templates/\"\n");
     EXPECT_EQ(getTemplatesPath(), tmp.str() + "/My Templates");
     // The user switched the folder off.
-    write(tmp.path() / "cfg" / "user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/\"\n");
+    writeFile(tmp.path() / "cfg" / "user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/\"\n");
     EXPECT_EQ(getTemplatesPath(), "");
 
     ScopedEnv dataHome("XDG_DATA_HOME", tmp.str() + "/share");

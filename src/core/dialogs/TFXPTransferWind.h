@@ -25,7 +25,6 @@ public:
     QLabel* fromLabel() const { return from_; }
     QLabel* toLabel() const { return to_; }
     QLabel* fileLabel() const { return file_; }
-    QLabel* statusLabel() const { return status_; }
     QProgressBar* progressBar() const { return bar_; }
     QPushButton* cancelButton() const { return cancel_; }
 

@@ -45,9 +45,7 @@ public:
     QTreeWidget* nameList() const { return names_; }
     QTreeWidget* typeList() const { return types_; }
     QPushButton* addNameButton() const { return addName_; }
-    QPushButton* removeNameButton() const { return removeName_; }
     QPushButton* addTypeButton() const { return addType_; }
-    QPushButton* removeTypeButton() const { return removeType_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
     QMenu* popupMenu() const { return popup_; }

@@ -14,7 +14,6 @@ class Tsyncro2 : public SyncStepForm {
 public:
     explicit Tsyncro2(QWidget* parent = nullptr);
 
-    QLineEdit* comparingEdit() const { return comparing_; }
     void setComparing(const QString& text);
     TransferAnimation* animation() const { return animation_; }
 

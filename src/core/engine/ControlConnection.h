@@ -106,8 +106,6 @@ public:
     void epsvWasRefused();
     // EPRT only where PORT cannot name the address: an IPv4 session keeps PORT.
     bool useEprt() const { return peerIsIpv6_; }
-    // True after "OPTS UTF8 ON": names on the wire are UTF-8 (shown decoded, sent as bytes).
-    bool utf8Names() const { return utf8Names_; }
 
     // Re-reads the time-out setting (`connection_timeout`, 60 s when absent or 0).
     void refreshReplyTimeout();
@@ -164,6 +162,7 @@ private:
     ServerCapabilities caps_;
     bool mlsdRefused_ = false;
     bool epsvRefused_ = false;
+    // True after "OPTS UTF8 ON": names on the wire are UTF-8 (shown decoded, sent as bytes).
     bool utf8Names_ = false;
     // The text of capabilitiesText(), rebuilt by the engine thread whenever a choice changes.
     mutable std::mutex shownMutex_;

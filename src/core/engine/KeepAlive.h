@@ -28,7 +28,6 @@ public:
 
     std::int64_t intervalSeconds() const { return interval_; }
     int style() const { return style_; }
-    void setIntervalSeconds(std::int64_t seconds) { interval_ = seconds; }
 
 private:
     std::vector<KeepAliveCommand> list_;

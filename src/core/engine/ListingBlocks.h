@@ -11,7 +11,7 @@
 // lines to push theirs out, and the lines that can stay are traced at the end, in their order.
 // A reply that fits in one block starts no thread.
 
-#include "core/engine/Listing.h"
+#include "core/engine/ListingParser.h"
 #include "shared/Trace.h"
 
 #include <condition_variable>

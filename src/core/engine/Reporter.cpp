@@ -9,7 +9,7 @@ namespace tandrel {
 namespace {
 
 void traceLine(const std::string& text) {
-    debugTrace("sendMess: " + text, {}, Trace::timestamp() + " " + text);
+    debugTrace("sendMess: " + text);
 }
 
 } // namespace

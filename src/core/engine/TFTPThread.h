@@ -68,7 +68,6 @@ public:
     std::string capabilitiesText() const { return control_.capabilitiesText(); }
     // "TLSv1.3, TLS_AES_256_GCM_SHA384" while the control connection is encrypted, else empty.
     std::string tlsDescription() const { return control_.tlsDescription(); }
-    StatusPanels statusPanelText() const { return report_.panels(); }
     std::vector<std::string> knownRemotePaths() const { return folder_.known(); }
     // The listing last published to the window.
     std::shared_ptr<const Listing> listing() const { return folder_.published(); }

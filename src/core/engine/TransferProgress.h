@@ -20,7 +20,6 @@ public:
     void startFile(const std::string& from, const std::string& to, std::int64_t size,
                    std::int64_t offset);
     void setStatus(const std::string& text) { p_.statusText = text; }
-    void setRemaining(const std::string& text) { p_.remainingText = text; }
 
     // One block of the current file: `count` bytes of it so far in this data transfer,
     // `doneBefore` bytes of files already completed, `filesLeft` files not yet done.

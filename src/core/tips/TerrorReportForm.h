@@ -3,7 +3,7 @@
 // and the session's trace into a zip archive of the user's choosing. The window is hidden, not
 // rebuilt, so what the user wrote stays for the next opening within the session.
 
-#include "core/window/MessageBoxes.h"
+#include "qtplatform/windows/MessageBoxes.h"
 
 #include <QDialog>
 #include <functional>
@@ -35,8 +35,6 @@ public:
     }
 
     QPlainTextEdit* memo() const { return memo_; }
-    QPushButton* saveButton() const { return save_; }
-    TcreatingErrorReportWaitForm* waitForm() const { return wait_; }
 
     void Button1Click();
 

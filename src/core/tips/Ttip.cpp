@@ -113,7 +113,7 @@ Ttip::Ttip(QWidget* parent) : QDialog(parent) {
 }
 
 const TipList& Ttip::tips() const {
-    return tips_ ? *tips_ : builtInTips();
+    return builtInTips();
 }
 
 int Ttip::shownTip() const {

@@ -2,7 +2,7 @@
 // "Live Tip": one hint about the program at a time, shown when a session starts while the user
 // has tips switched on. Next and Previous browse the list without moving the stored place.
 
-#include "core/window/MessageBoxes.h"
+#include "qtplatform/windows/MessageBoxes.h"
 
 #include <QDialog>
 
@@ -25,9 +25,8 @@ public:
     void ShowTip(int number);
     // The tip on show (Edit1).
     int shownTip() const;
-    // Tests answer the boxes and give their own list.
+    // Tests answer the boxes.
     void setMessageBoxes(MessageBoxes boxes) { boxes_ = std::move(boxes); }
-    void setTipList(const TipList* tips) { tips_ = tips; }
 
     QPlainTextEdit* memo() const { return memo_; }
     QPushButton* closeButton() const { return close_; }
@@ -45,7 +44,6 @@ private:
     const TipList& tips() const;
 
     MessageBoxes boxes_ = MessageBoxes::standard();
-    const TipList* tips_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QLineEdit* number_ = nullptr;
     QPushButton* close_ = nullptr;

@@ -24,7 +24,6 @@ public:
 
     // Where the known folders come from (the engine's list).
     void setKnownPaths(std::function<std::vector<std::string>()> source);
-    bool autocompleteOff() const { return autocompleteOff_; }
 
     void showPopup() override;
 

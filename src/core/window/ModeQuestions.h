@@ -3,7 +3,7 @@
 // switch from active to passive (PORT refused) or from passive to active (PASV refused). On Yes
 // the host's mode changes for the next operation; the one running fails either way.
 
-#include "core/window/MessageBoxes.h"
+#include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
 
 #include <QString>

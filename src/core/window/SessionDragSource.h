@@ -4,8 +4,8 @@
 // it ended (a folder named by the target, the desktop, a panel, an unknown window) and
 // downloads there itself. The drag also carries the items for other session windows.
 
-#include "core/window/MessageBoxes.h"
 #include "qtplatform/dnd/DropTargetResolver.h"
+#include "qtplatform/windows/MessageBoxes.h"
 
 #include <QObject>
 #include <QPoint>

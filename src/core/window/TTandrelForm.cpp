@@ -83,9 +83,9 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     resize(kRestoredWidth, kRestoredHeight);
 
     const std::string install = installDir();
-    homeDir_ = install.empty() ? "/" : install;
+    const std::string homeDir = install.empty() ? "/" : install;
     debugTrace("Tandrel initialization started!!! " + getVersionNumber());
-    debugTrace("Loading home dir: " + homeDir_);
+    debugTrace("Loading home dir: " + homeDir);
     utsname os{};
     if (uname(&os) == 0)
         debugTrace(std::string("OS:") + os.sysname + " " + os.release + " build: " + os.version +
@@ -96,8 +96,6 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildPopups();
     watchKeys();
-    downloadThreadedAct_ = item("DownloadThreaded1");
-    uploadThreadedAct_ = item("UploadThreaded1");
     passwordWind_ = new TgetPasswordWind(this);
     certificateWind_ = new TCertificateWind(this);
     TransferWindows::Hooks transferHooks;

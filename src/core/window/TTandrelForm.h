@@ -5,9 +5,9 @@
 // messages it reports through the window port.
 
 #include "core/window/MenuRules.h"
-#include "core/window/MessageBoxes.h"
 #include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionRules.h"
+#include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
@@ -73,7 +73,6 @@ public:
     void execDelayedCommand(const std::string& command, int intervalMs, int times);
     void enableToolbar(bool on);
 
-    std::string getHomeDir() const { return homeDir_; }
     static std::string getVersionNumber();
 
     // How the process ends (the engine's last message, the forced exit, closing a session
@@ -92,7 +91,6 @@ public:
     // Where the engines of this window report to.
     WindowPort& windowPort() const;
     TransferWindows* transferWindows() const { return transfers_; }
-    SmallPrompts* smallPrompts() const { return prompts_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
     TsearchFiles* searchWindow() const { return search_; }
@@ -104,28 +102,16 @@ public:
     QComboBox* addressBox() const;
     FileListView* fileList() const { return list_; }
     FolderTree* folderTree() const { return tree_; }
-    Navigator* navigator() const { return nav_; }
     QAction* backAction() const { return backAct_; }
     QAction* forwardAction() const { return forwardAct_; }
     QAction* upAction() const { return upAct_; }
     QAction* goAction() const { return goAct_; }
     QAction* foldersAction() const { return foldersAct_; }
-    QLabel* statusPanel(int i) const { return panels_[i]; }
-    // Shown while the control connection is encrypted.
-    QLabel* lockPanel() const { return lockPanel_; }
     QAction* reconnectAction() const { return reconnectAct_; }
-    QAction* downloadAction() const { return downloadAct_; }
     QAction* uploadAction() const { return uploadAct_; }
-    QAction* downloadThreadedAction() const { return downloadThreadedAct_; }
-    QAction* uploadThreadedAction() const { return uploadThreadedAct_; }
     QMenu* fileMenu() const { return fileMenu_; }
-    QMenu* editMenu() const { return editMenu_; }
-    QMenu* viewMenu() const { return viewMenu_; }
     QMenu* toolsMenu() const { return toolsMenu_; }
-    QMenu* helpMenu() const { return helpMenu_; }
     QMenu* listPopup() const { return listPopup_; }
-    QMenu* treePopup() const { return treePopup_; }
-    QAction* deleteAction() const { return deleteAct_; }
     QAction* searchAction() const { return searchAct_; }
     QAction* syncAction() const { return syncAct_; }
     // A menu item by its object name ("Delete2", "Properties1", ...).
@@ -256,7 +242,6 @@ private:
 
     // Host record and start-up state.
     HostRecord host_;
-    std::string homeDir_;
     std::string pendingStartCommand_;
     std::string settingsFile_; // the settings tree the session started on
     bool shuttingDown_ = false;
@@ -281,11 +266,8 @@ private:
     QToolBar* addressBar_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
-    QMenu* editMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
-    QMenu* helpMenu_ = nullptr;
     QMenu* listPopup_ = nullptr;
-    QMenu* treePopup_ = nullptr;
     AddressBox* addressBox_ = nullptr;
     QToolButton* goButton_ = nullptr;
     MessagePane* pane_ = nullptr;
@@ -295,7 +277,7 @@ private:
     FileListView* list_ = nullptr;
     Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
-    QLabel* lockPanel_ = nullptr;
+    QLabel* lockPanel_ = nullptr; // shown while the control connection is encrypted
     TgetPasswordWind* passwordWind_ = nullptr;
     TCertificateWind* certificateWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
@@ -317,9 +299,6 @@ private:
             *refreshAct_ = nullptr, *downloadAct_ = nullptr, *uploadAct_ = nullptr,
             *deleteAct_ = nullptr, *foldersAct_ = nullptr, *searchAct_ = nullptr,
             *syncAct_ = nullptr, *goAct_ = nullptr, *reconnectAct_ = nullptr, *closeAct_ = nullptr;
-    // Many files at once on several connections: a way in that needs no Alt-drag, which many
-    // window managers keep for themselves.
-    QAction *downloadThreadedAct_ = nullptr, *uploadThreadedAct_ = nullptr;
     QAction *viewButtonsAct_ = nullptr, *viewAddressAct_ = nullptr, *viewStatusAct_ = nullptr,
             *viewMessagesAct_ = nullptr;
 

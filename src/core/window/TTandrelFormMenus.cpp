@@ -113,6 +113,8 @@ void TTandrelForm::buildMenus() {
         else
             downloadSelection(false);
     });
+    // Many files at once on several connections: a way in that needs no Alt-drag, which many
+    // window managers keep for themselves.
     addItem(file, "DownloadThreaded1", "Download with parallel connections...",
             [this] { downloadSelection(true); });
     addItem(file, "Syncronize1", "Syncronize...", [this] { synchronise(); });
@@ -152,7 +154,7 @@ void TTandrelForm::buildMenus() {
             [this, file] { applyState(file, fileMenuState(menuFacts()), true); });
 
     // Edit
-    QMenu* edit = editMenu_ = menuBar()->addMenu(tr("&Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName("Edit1");
     addItem(edit, "Cut2", "Cut", [this] {
         clipboardCommand(ClipboardAction::Cut);
@@ -221,7 +223,7 @@ void TTandrelForm::buildMenus() {
     addItem(tools, "Generaloptions1", "General Options...", [this] { generalOptions(); });
 
     // Help
-    QMenu* help = helpMenu_ = menuBar()->addMenu(tr("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName("Help1");
     addItem(help, "TandrelHelp1", "Tandrel Help", [this] {
         showHelp();
@@ -296,7 +298,7 @@ void TTandrelForm::buildPopups() {
             [this](const QPoint& at) { listPopup_->popup(list_->mapToGlobal(at)); });
 
     // The tree's pop-up starts with its own Collapse and Expand.
-    QMenu* tp = treePopup_ = tree_->popupMenu();
+    QMenu* tp = tree_->popupMenu();
     addItem(tp, "Download3", "Download...", [this] { downloadTreeNode(); });
     addItem(tp, "Search3", "Search...", [this] { searchFrom(SearchOrigin::Tree); });
     addItem(tp, "Refresh3", "Refresh", [this] { doCommand("RELO"); });

@@ -4,8 +4,8 @@
 // until it closes. Every action on a result is an ordinary engine command.
 
 #include "core/engine/ops/Search.h"
-#include "core/window/MessageBoxes.h"
 #include "core/window/SearchRules.h"
+#include "qtplatform/windows/MessageBoxes.h"
 #include "shared/WindowPort.h"
 
 #include <QPoint>
@@ -100,7 +100,6 @@ public:
     QPushButton* closeButton() const { return closeButton_; }
     QTreeWidget* list() const { return list_; }
     QLabel* resultsLabel() const { return resultsLabel_; }
-    QLabel* bottomLabel() const { return bottomLabel_; }
     QMenu* popup() const { return popup_; }
     // The pop-up's Send To sub-menu, and the results it acts on (copies: commands pump events).
     QMenu* sendToMenu() const { return sendTo_; }

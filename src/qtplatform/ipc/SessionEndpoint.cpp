@@ -235,13 +235,4 @@ bool SessionEndpoint::reachable(qint64 peer) {
     return connectionTo(peer) != nullptr;
 }
 
-void SessionEndpoint::dropPeer(qint64 peer) {
-    if (QLocalSocket* s = outgoing_.take(peer)) {
-        s->disconnect(this);
-        buffers_.remove(s);
-        s->abort();
-        s->deleteLater();
-    }
-}
-
 } // namespace tandrel

@@ -64,8 +64,6 @@ public:
 
     // Whether a connection to the peer can be made now (a quick check; true when one is open).
     bool reachable(qint64 peer);
-    // Forgets the connection to a peer (the copy with it has ended).
-    void dropPeer(qint64 peer);
 
 Q_SIGNALS:
     void received(const tandrel::PeerMessage& message);

@@ -1,6 +1,7 @@
 #pragma once
-// The session window's message boxes behind one replaceable set of functions, so that window
-// tests can answer them without a modal loop.
+// The message boxes of the session's windows behind one replaceable set of functions, so that
+// window tests can answer them without a modal loop. Here rather than beside the session window
+// because its tip and error-report windows ask through them too, and sit below it.
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/window/MessageBoxes.h"
+#include "qtplatform/windows/MessageBoxes.h"
 
 #include <QMessageBox>
 
