@@ -5,7 +5,7 @@ GENERATOR   ?= Ninja
 CMAKE_FLAGS ?=
 STAGE       := $(CURDIR)/stage
 
-.PHONY: all deps configure build test install run asan tsan bench clean fuzz
+.PHONY: all deps configure build test install run asan tsan bench clean fuzz package
 
 all: build
 
@@ -28,6 +28,23 @@ install: build
 run: install
 	scripts/run-suite $(STAGE)
 
+# The Debian package, tandrel_<version>_<arch>.deb in build-package/. Its launcher trusts the
+# update signing key named by TANDREL_UPDATE_SIGNING_KEY (a PEM file of the publisher's public
+# key); without one it installs no update at all, never a key made by the build.
+PACKAGE_BUILD ?= build-package
+TANDREL_UPDATE_SIGNING_KEY ?=
+ifneq ($(TANDREL_UPDATE_SIGNING_KEY),)
+PACKAGE_KEY_FLAGS := -DTANDREL_UPDATE_SIGNING_KEY=$(abspath $(TANDREL_UPDATE_SIGNING_KEY))
+else
+PACKAGE_KEY_FLAGS := -DTANDREL_UPDATE_SIGNING_KEY= -DTANDREL_UPDATE_DEV_KEY=OFF
+endif
+
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+		$(PACKAGE_KEY_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 # The test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer.
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DTANDREL_SANITIZE=address,undefined"
@@ -39,7 +56,7 @@ bench: build
 	scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz stage
+	rm -rf build build-asan build-tsan build-fuzz build-package stage
 
 # Coverage-guided fuzzing of what a hostile server controls: the reply reader, the PASV/EPSV
 # parsers and the LIST and MLSD listing parsers (fuzz/, clang with libFuzzer). `make test` only

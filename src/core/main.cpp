@@ -12,6 +12,7 @@
 #include "qtplatform/keyring/DesktopKeyring.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Settings.h"
+#include "shared/SettingsSetup.h"
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
@@ -102,8 +103,12 @@ int main(int argc, char** argv) {
     bool installed = false;
     const std::string settingsFile = platform::Registry::defaultPath();
     std::string problem = withSettingsPatience([&] {
-        installed = platform::Registry(settingsFile, platform::Registry::Open::ExistingOnly)
-                        .keyExists(tandrel::kRootKey);
+        platform::Registry reg(settingsFile, platform::Registry::Open::ExistingOnly);
+        installed = reg.keyExists(tandrel::kRootKey);
+        // The first session of a user of a system-wide install: the tree holds the hand-over
+        // but nothing was set up yet.
+        if (installed)
+            tandrel::completeSettingsTree(reg);
     });
     if (problem.empty() && !installed)
         problem = "The settings file " + settingsFile + " holds no settings of Tandrel.";

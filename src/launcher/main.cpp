@@ -3,6 +3,7 @@
 #include "launcher/TForm2.h"
 #include "launcher/UpdateCheck.h"
 #include "qtplatform/keyring/DesktopKeyring.h"
+#include "shared/SettingsSetup.h"
 
 #include <QApplication>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tandrel"));
     // The launcher's windows come and go; it ends only when the user (or a setting) says so.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A user's first start of a system-wide install finds no settings tree yet.
+    tandrel::completeSettingsOnStart();
 
     // Before any window: the connect dialog and the site manager read saved passwords.
     const tandrel::KeyringSession keyring;

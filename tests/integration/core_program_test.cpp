@@ -116,6 +116,37 @@ TEST_F(CoreProgram, APlainHandOverIsConsumedAndLogsIn) {
     EXPECT_TRUE(reg.keyExists(hostKey(server.host())));
 }
 
+// A user's first session of a system-wide install: the launcher's hand-over is all the tree
+// holds. The program completes it as tandrel-setup would, keeps what the user set, and logs in.
+TEST_F(CoreProgram, AFirstSessionCompletesTheSettingsAndKeepsTheUsersOwn) {
+    testsupport::PyFtpServer server;
+    handOver(server);
+    platform::Registry(temp.file()).writeInt(kRootKey, "ThreadCount", 9);
+    const std::string pidFile = work.str() + "/pid";
+    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
+                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    bool loggedIn = false;
+    for (int i = 0; i < 200 && !loggedIn; ++i) {
+        std::this_thread::sleep_for(50ms);
+        loggedIn = server.log().find("logged in") != std::string::npos;
+    }
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(loggedIn) << testsupport::readFile(work.path() / "out.txt");
+
+    platform::Registry reg(temp.file());
+    EXPECT_EQ(reg.readString(kRootKey, "InstallDir"),
+              std::filesystem::canonical(core()).parent_path().string());
+    // Only present: the session itself moves some on (the tip of the day).
+    for (const auto& v : kInitialIntegers)
+        EXPECT_TRUE(reg.valueExists(kRootKey, v.name)) << v.name;
+    EXPECT_EQ(reg.readInt(kRootKey, "ThreadCount"), 9);
+    EXPECT_EQ(reg.readString(kStayAliveKey, "c1"), "NOOP");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.dir() / "data/Vorsen/Tandrel/1.2/SendTo"));
+}
+
 // A file sent from the file manager's "send to" entry: the program logs in, uploads it, and
 // the conversation and the transfer land in the log files the user asked for.
 TEST_F(CoreProgram, AShellUploadLeavesItsExchangeInTheLogFiles) {

@@ -38,7 +38,8 @@ TandrelPlaySound* soundPlayer() {
     static TandrelPlaySound* const play = []() -> TandrelPlaySound* {
         const QString dir = QCoreApplication::applicationDirPath() + "/";
         const QString name = QString::fromLatin1(kSoundModuleName);
-        for (const QString& path : QStringList{dir + name, dir + "../lib/tandrel/" + name}) {
+        const QString installed = dir + "../" TANDREL_MODULE_DIR "/" + name;
+        for (const QString& path : QStringList{dir + name, installed}) {
             if (!QFileInfo::exists(path))
                 continue;
             // Never unloaded: the player it made lives until the application object goes.

@@ -10,5 +10,6 @@
 extern "C" using TandrelPlaySound = void(const QString& file);
 
 constexpr const char* kPlaySoundSymbol = "tandrelPlaySound";
-// The module's file name; beside the program in the build tree, in ../lib/tandrel installed.
+// The module's file name; beside the program in the build tree, installed in
+// ../lib/<architecture>/tandrel (TANDREL_MODULE_DIR).
 constexpr const char* kSoundModuleName = "libtandrel-sound.so";

@@ -7,9 +7,10 @@
 // application-menu entry, the site link files' type and the icons.
 
 #include "DesktopIntegration.h"
-#include "SendToSeed.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/SendToSeed.h"
+#include "shared/SettingsSetup.h"
 #include "shared/XdgDirs.h"
 
 #include <cstdlib>
@@ -49,14 +50,6 @@ Settings you have changed are kept. Running it again is safe.
 The tree is the file named by TANDREL_REGISTRY, or
 $XDG_CONFIG_HOME/Vorsen/Tandrel/1.2/registry.sqlite.
 )";
-
-std::string ownFolder() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return fs::current_path().string();
-    return self.parent_path().string();
-}
 
 // $XDG_DATA_HOME, or its default; a relative value doesn't count, as the base-directory rules
 // say.
@@ -99,7 +92,7 @@ int main(int argc, char** argv) {
         }
     }
     if (installDir.empty())
-        installDir = ownFolder();
+        installDir = tandrel::runningProgramFolder();
     std::error_code ec;
     fs::path abs = fs::absolute(installDir, ec);
     if (!ec)
@@ -109,29 +102,7 @@ int main(int argc, char** argv) {
 
     try {
         platform::Registry reg;
-        int added = 0;
-        reg.transaction([&] {
-            reg.createKey(tandrel::kRootKey);
-            reg.writeString(tandrel::kRootKey, "InstallDir", installDir);
-            for (const auto& v : tandrel::kInitialIntegers) {
-                if (!reg.valueExists(tandrel::kRootKey, v.name)) {
-                    reg.writeInt(tandrel::kRootKey, v.name, v.value);
-                    ++added;
-                }
-            }
-            // The update check asks this address; a packager or a test points it elsewhere.
-            if (updateServer)
-                reg.writeString(tandrel::kRootKey, "updateServer", *updateServer);
-            else if (!reg.valueExists(tandrel::kRootKey, "updateServer"))
-                reg.writeString(tandrel::kRootKey, "updateServer", TANDREL_UPDATE_SERVER);
-            // Without a list an idle session would send nothing and be dropped by the server.
-            // A list that exists is the user's, even an empty one.
-            if (!reg.keyExists(tandrel::kStayAliveKey)) {
-                reg.createKey(tandrel::kStayAliveKey);
-                reg.writeString(tandrel::kStayAliveKey, "c1", "NOOP");
-                reg.writeInt(tandrel::kStayAliveKey, "w1", 2);
-            }
-        });
+        const int added = tandrel::prepareSettingsTree(reg, {installDir, true, updateServer});
         if (!quiet) {
             std::cout << "Settings tree: " << reg.file() << "\n"
                       << "InstallDir: " << installDir << "\n"
@@ -147,7 +118,7 @@ int main(int argc, char** argv) {
         std::string desk = tandrel::xdg::userDir("DESKTOP");
         if (desk.empty())
             desk = tandrel::xdg::homeDir() + "/Desktop";
-        const setup::SeedResult seeded = setup::seedSendToFolder(dataHome(), desk);
+        const tandrel::SeedResult seeded = tandrel::seedSendToFolder(dataHome(), desk);
         if (!quiet)
             std::cout << (seeded.created ? "Send To folder created: " : "Send To folder kept: ")
                       << seeded.folder << "\n";

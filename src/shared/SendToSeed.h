@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace setup {
+namespace tandrel {
 
 struct SeedResult {
     std::string folder;
@@ -16,4 +16,4 @@ struct SeedResult {
 // std::runtime_error when the folder can't be made.
 SeedResult seedSendToFolder(const std::string& dataHome, const std::string& desktop);
 
-} // namespace setup
+} // namespace tandrel

@@ -1,4 +1,4 @@
-#include "SendToSeed.h"
+#include "shared/SendToSeed.h"
 
 #include <cctype>
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace setup {
+namespace tandrel {
 
 namespace {
 
@@ -62,4 +62,4 @@ SeedResult seedSendToFolder(const std::string& dataHome, const std::string& desk
     return r;
 }
 
-} // namespace setup
+} // namespace tandrel
