@@ -628,8 +628,15 @@ TEST_F(HostileServer, ATrickledTlsHandshakeEndsAtTheConnectionTimeout) {
         } else {
             // Quit, long before the handshake's own deadline.
             setting("connection_timeout", 30);
+            const auto auths = [&] {
+                const auto lines = server.received();
+                return std::count(lines.begin(), lines.end(), std::string("AUTH TLS"));
+            };
+            const auto authsBefore = auths();
             engine = std::make_unique<TFTPThread>(window, record);
             engine->start();
+            // Well inside the handshake, after the server's first trickled bytes.
+            ASSERT_TRUE(window.waitFor([&] { return auths() > authsBefore; }, 20s));
             std::this_thread::sleep_for(1500ms);
             engine->quitRequested = true;
             const auto pressed = std::chrono::steady_clock::now();

@@ -192,8 +192,13 @@ bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
     // From here a close() from another thread reaches the TLS client, which wakes the
     // handshake.
     stream_ = std::move(tls);
+    // Quit (or Stop) ends a handshake the server drags out; as with a reply, only one that
+    // comes during the wait counts.
+    std::function<bool()> stop;
+    if (interrupt_ && !interrupt_())
+        stop = interrupt_;
     try {
-        client.handshake(info.host, replyTimeoutMs_);
+        client.handshake(info.host, replyTimeoutMs_, std::move(stop));
     } catch (const SocketError& e) {
         report.message(std::string("The TLS negotiation failed: ") + e.what(), PaneColor::Red);
         return false;

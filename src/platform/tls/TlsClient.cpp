@@ -54,6 +54,8 @@ struct Transport {
     // While set, no read waits past it: a handshake that the server trickles one byte at a
     // time, each within the read time-out, still ends in the time it was given.
     std::optional<std::chrono::steady_clock::time_point> until;
+    // While set, a read waits in short slices and gives up as soon as this says so.
+    std::function<bool()> stop;
     // A SocketError thrown below OpenSSL, kept for the call above it: exceptions must not
     // cross OpenSSL's C frames.
     std::exception_ptr error;
@@ -76,6 +78,30 @@ Transport& transportOf(BIO* bio) {
     return *static_cast<Transport*>(BIO_get_data(bio));
 }
 
+// A read of up to `timeoutMs` (negative: no limit) that asks t.stop between short waits.
+std::size_t readSomeUnlessStopped(Transport& t, int timeoutMs) {
+    constexpr int kSliceMs = 200;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (t.stop())
+            throw SocketError(SocketErrorKind::Aborted, "stopped during the TLS handshake");
+        int slice = kSliceMs;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  end - std::chrono::steady_clock::now())
+                                  .count();
+            slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kSliceMs));
+        }
+        try {
+            return t.tcp.readSome(t.in.data(), t.in.size(), slice);
+        } catch (const SocketError& e) {
+            if (e.kind() != SocketErrorKind::TimedOut ||
+                (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end))
+                throw;
+        }
+    }
+}
+
 int bioRead(BIO* bio, char* buffer, int size) {
     BIO_clear_retry_flags(bio);
     Transport& t = transportOf(bio);
@@ -91,7 +117,8 @@ int bioRead(BIO* bio, char* buffer, int size) {
                 if (timeoutMs < 0 || left < timeoutMs)
                     timeoutMs = static_cast<int>(left);
             }
-            t.inEnd = t.tcp.readSome(t.in.data(), t.in.size(), timeoutMs);
+            t.inEnd = t.stop ? readSomeUnlessStopped(t, timeoutMs)
+                             : t.tcp.readSome(t.in.data(), t.in.size(), timeoutMs);
             t.inPos = 0;
         } catch (const SocketError& e) {
             // A time-out leaves the TLS state whole: the read is simply tried again later
@@ -422,7 +449,8 @@ TlsClient::~TlsClient() {
     SSL_free(d.ssl); // with the BIO; the TcpClient closes itself
 }
 
-void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs) {
+void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs,
+                          std::function<bool()> stop) {
     auto& d = *impl_;
     Busy busy(d.inCall);
     auto& cx = d.context->impl();
@@ -447,9 +475,11 @@ void TlsClient::handshake(const std::string& hostAsGiven, int timeoutMs) {
     d.t.readTimeoutMs = timeoutMs;
     if (timeoutMs >= 0)
         d.t.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    d.t.stop = std::move(stop);
     ERR_clear_error();
     const int r = SSL_connect(d.ssl);
     d.t.until.reset();
+    d.t.stop = {};
     if (r != 1) {
         try {
             d.fail(r, "handshake");

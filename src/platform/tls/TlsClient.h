@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,10 @@ public:
 
     // The client handshake, within `timeoutMs`. `host` is the name (or address) the user gave:
     // the certificate must be made out to it. A data connection offers the control
-    // connection's session for resumption. Throws SocketError when the handshake fails.
-    void handshake(const std::string& host, int timeoutMs);
+    // connection's session for resumption. Throws SocketError when the handshake fails;
+    // Aborted when `stop`, asked a few times a second while the server keeps us waiting,
+    // says so (the user quits a session whose server trickles its handshake).
+    void handshake(const std::string& host, int timeoutMs, std::function<bool()> stop = {});
     PeerCertificate peerCertificate() const;
     // "TLSv1.3, TLS_AES_256_GCM_SHA384"
     std::string description() const;
