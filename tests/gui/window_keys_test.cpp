@@ -25,11 +25,11 @@
 #include "core/threaded/TForm3.h"
 #include "core/tips/Ttip.h"
 #include "core/window/TsearchFiles.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm3.h"
-#include "launcher/TForm4.h"
-#include "launcher/TTandLink.h"
-#include "launcher/TnewVersionForm.h"
+#include "launcher/ConnectDialog.h"
+#include "launcher/KeepAliveCommandDialog.h"
+#include "launcher/NewVersionQuestion.h"
+#include "launcher/SettingsDialog.h"
+#include "launcher/SiteManager.h"
 #include "support/QtPump.h"
 #include "support/TestSupport.h"
 
@@ -156,22 +156,22 @@ const KeyCase kCases[] = {
     {"synchronise, step 3", plain<Tsyncro3>, nullptr, "Start", "Cancel"},
     {"synchronise, step 4", plain<Tsyncro4>, nullptr, "Cancel", "Cancel"},
     {"synchronise, step 5", plain<Tsyncro5>, nullptr, "Close", "Close"},
-    {"connect dialog", plain<launcher::TForm1>, "EdInitDir", "&Connect", "Cancel"},
-    {"settings dialog", plain<launcher::TForm3>, nullptr, "OK", "Cancel"},
+    {"connect dialog", plain<launcher::ConnectDialog>, "EdInitDir", "&Connect", "Cancel"},
+    {"settings dialog", plain<launcher::SettingsDialog>, nullptr, "OK", "Cancel"},
     {"keep-alive command",
      [](QWidget* owner) -> QWidget* {
-         auto* w = new launcher::TForm4(owner);
+         auto* w = new launcher::KeepAliveCommandDialog(owner);
          filled<QLineEdit>(w, "Edit1", "NOOP");
          return w;
      },
      "Edit1", "OK", "Cancel"},
     {"site manager",
      [](QWidget* owner) -> QWidget* {
-         auto* connect = new launcher::TForm1(owner);
-         return new launcher::TTandLink(connect, owner);
+         auto* connect = new launcher::ConnectDialog(owner);
+         return new launcher::SiteManager(connect, owner);
      },
      nullptr, "&Connect", "&Close"},
-    {"update offer", plain<launcher::TnewVersionForm>, nullptr, "Yes", "No"},
+    {"update offer", plain<launcher::NewVersionQuestion>, nullptr, "Yes", "No"},
 };
 
 // Message boxes and file dialogs a pressed button opens are closed as a user would close them,

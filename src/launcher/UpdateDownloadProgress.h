@@ -6,23 +6,23 @@
 #include <memory>
 
 namespace Ui {
-class TDownloadProgress;
+class UpdateDownloadProgress;
 }
 
 namespace tandrel::launcher {
 
-class TDownloadProgress : public QDialog {
+class UpdateDownloadProgress : public QDialog {
     Q_OBJECT
 public:
-    explicit TDownloadProgress(QWidget* parent = nullptr);
-    ~TDownloadProgress() override;
+    explicit UpdateDownloadProgress(QWidget* parent = nullptr);
+    ~UpdateDownloadProgress() override;
 
     void showProgress(std::int64_t bytesReceived, std::int64_t downloadSize);
     QString labelText() const;
     int percent() const;
 
 private:
-    std::unique_ptr<Ui::TDownloadProgress> ui_;
+    std::unique_ptr<Ui::UpdateDownloadProgress> ui_;
 };
 
 } // namespace tandrel::launcher

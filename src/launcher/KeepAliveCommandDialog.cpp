@@ -1,4 +1,4 @@
-#include "launcher/TForm4.h"
+#include "launcher/KeepAliveCommandDialog.h"
 
 #include "launcher/Hooks.h"
 #include "launcher/ProgramIcon.h"
@@ -17,7 +17,7 @@
 
 namespace tandrel::launcher {
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+KeepAliveCommandDialog::KeepAliveCommandDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Add Keep-Alive command..."));
     setWindowIcon(programIcon());
@@ -28,8 +28,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     Edit1->setMinimumWidth(220);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("1 - Low"), QStringLiteral("2 - Normal"),
-                         QStringLiteral("3 - High")});
+    ComboBox1->addItems(
+        {QStringLiteral("1 - Low"), QStringLiteral("2 - Normal"), QStringLiteral("3 - High")});
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -50,27 +50,27 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &KeepAliveCommandDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &KeepAliveCommandDialog::Button2Click);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TForm4::hilfe1Click);
+    connect(help, &QShortcut::activated, this, &KeepAliveCommandDialog::hilfe1Click);
 }
 
-void TForm4::prepare(const QString& command, int weight) {
+void KeepAliveCommandDialog::prepare(const QString& command, int weight) {
     Edit1->setText(command);
     ComboBox1->setCurrentIndex(std::clamp(weight, 1, 3) - 1);
     Edit1->setFocus();
 }
 
-QString TForm4::command() const {
+QString KeepAliveCommandDialog::command() const {
     return Edit1->text();
 }
 
-int TForm4::weight() const {
+int KeepAliveCommandDialog::weight() const {
     return ComboBox1->currentText().left(1).toInt();
 }
 
-void TForm4::Button1Click() {
+void KeepAliveCommandDialog::Button1Click() {
     if (Edit1->text().trimmed().isEmpty()) {
         showError(this, QStringLiteral("A command must contain at least 1 character. To be sure "
                                        "that the command works, a real FTP command should be "
@@ -82,11 +82,11 @@ void TForm4::Button1Click() {
     accept();
 }
 
-void TForm4::Button2Click() {
+void KeepAliveCommandDialog::Button2Click() {
     reject();
 }
 
-void TForm4::hilfe1Click() {
+void KeepAliveCommandDialog::hilfe1Click() {
     showHelpTopic(QLatin1String(help::kSettings), this);
 }
 

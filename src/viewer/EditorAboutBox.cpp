@@ -1,21 +1,22 @@
-#include "viewer/TAboutBox.h"
+#include "viewer/EditorAboutBox.h"
 
-#include "ui_TAboutBox.h"
+#include "ui_EditorAboutBox.h"
 #include "viewer/ProgramIcon.h"
 
 #include <QDialogButtonBox>
 
 namespace tandrel::viewer {
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutBox>()) {
+EditorAboutBox::EditorAboutBox(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::EditorAboutBox>()) {
     ui_->setupUi(this);
     ui_->picture->setPixmap(programIcon().pixmap(64, 64));
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-TAboutBox::~TAboutBox() = default;
+EditorAboutBox::~EditorAboutBox() = default;
 
-void TAboutBox::setVersion(const QString& version) {
+void EditorAboutBox::setVersion(const QString& version) {
     ui_->Version->setText(version.isEmpty() ? QStringLiteral("unknown") : version);
     adjustSize();
 }

@@ -1,11 +1,11 @@
-#include "viewer/TForm1.h"
+#include "viewer/TextEditorWindow.h"
 
 #include "platform/version/Version.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
-#include "ui_TForm1.h"
+#include "ui_TextEditorWindow.h"
+#include "viewer/EditorAboutBox.h"
 #include "viewer/ProgramIcon.h"
-#include "viewer/TAboutBox.h"
 #include "viewer/TextFileCodec.h"
 
 #include <QCloseEvent>
@@ -29,9 +29,9 @@ QString quoted(const QString& path) {
 
 } // namespace
 
-TForm1::TForm1(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), arguments_(std::move(arguments)),
-      boxes_(EditorBoxes::standard()), exitProcess_([](int code) {
+TextEditorWindow::TextEditorWindow(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TextEditorWindow>()),
+      arguments_(std::move(arguments)), boxes_(EditorBoxes::standard()), exitProcess_([](int code) {
           // At once, as the session program expects: nothing is left to tidy up, and Qt's
           // teardown would only delay the end it is waiting for.
           std::fflush(nullptr);
@@ -42,37 +42,37 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     // Files edited here are mostly configuration and scripts: their columns line up only in a
     // fixed-pitch font.
     ui_->Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    aboutBox_ = new TAboutBox(this);
+    aboutBox_ = new EditorAboutBox(this);
 
-    connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, &TForm1::Memo1Change);
+    connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, &TextEditorWindow::Memo1Change);
     connect(ui_->Save1, &QAction::triggered, this, [this] { Save1Click(); });
-    connect(ui_->Close1, &QAction::triggered, this, &TForm1::Close1Click);
-    connect(ui_->Help2, &QAction::triggered, this, &TForm1::Help2Click);
-    connect(ui_->About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(ui_->Close1, &QAction::triggered, this, &TextEditorWindow::Close1Click);
+    connect(ui_->Help2, &QAction::triggered, this, &TextEditorWindow::Help2Click);
+    connect(ui_->About1, &QAction::triggered, this, &TextEditorWindow::About1Click);
 
     // The file is loaded once the window is up, so that a slow disk or an error box never
     // leaves the user looking at nothing.
     openTimer_.setSingleShot(true);
     openTimer_.setInterval(70);
-    connect(&openTimer_, &QTimer::timeout, this, &TForm1::openTimerTimer);
+    connect(&openTimer_, &QTimer::timeout, this, &TextEditorWindow::openTimerTimer);
     openTimer_.start();
 }
 
-TForm1::~TForm1() = default;
+TextEditorWindow::~TextEditorWindow() = default;
 
-void TForm1::setBoxes(EditorBoxes boxes) {
+void TextEditorWindow::setBoxes(EditorBoxes boxes) {
     boxes_ = std::move(boxes);
 }
 
-void TForm1::setProcessExit(std::function<void(int)> exitProcess) {
+void TextEditorWindow::setProcessExit(std::function<void(int)> exitProcess) {
     exitProcess_ = std::move(exitProcess);
 }
 
-bool TForm1::isReadOnlyDocument() const {
+bool TextEditorWindow::isReadOnlyDocument() const {
     return ui_->Memo1->isReadOnly();
 }
 
-void TForm1::showCaption() {
+void TextEditorWindow::showCaption() {
     QString caption = QStringLiteral("Tandpeek - ") + QFileInfo(documentPath_).fileName();
     if (modified_)
         caption += QStringLiteral(" *");
@@ -81,7 +81,7 @@ void TForm1::showCaption() {
 
 // A file that could not be read is not edited either: a save would create it anew, or
 // overwrite a file whose content was never seen.
-void TForm1::refuseEditing(const QString& why) {
+void TextEditorWindow::refuseEditing(const QString& why) {
     ui_->Memo1->setReadOnly(true);
     ui_->Save1->setEnabled(false);
     // A lasting label: a status message would go as soon as a menu item shows its tip.
@@ -90,7 +90,7 @@ void TForm1::refuseEditing(const QString& why) {
     ui_->StatusBar1->addWidget(label);
 }
 
-void TForm1::openTimerTimer() {
+void TextEditorWindow::openTimerTimer() {
     openTimer_.stop();
     if (loaded_)
         return;
@@ -124,13 +124,13 @@ void TForm1::openTimerTimer() {
     }
 }
 
-void TForm1::Memo1Change() {
+void TextEditorWindow::Memo1Change() {
     modified_ = true;
     if (!documentPath_.isEmpty())
         showCaption();
 }
 
-bool TForm1::Save1Click() {
+bool TextEditorWindow::Save1Click() {
     if (isReadOnlyDocument() || documentPath_.isEmpty())
         return false;
     // toPlainText() would turn non-breaking spaces into blanks; the raw text keeps every
@@ -162,7 +162,7 @@ bool TForm1::Save1Click() {
     return true;
 }
 
-void TForm1::Close1Click() {
+void TextEditorWindow::Close1Click() {
     // Nothing typed into a document that can't be saved is worth a question.
     if (modified_ && !isReadOnlyDocument()) {
         switch (boxes_.askSave(this, QLatin1String(kCloseQuestion))) {
@@ -179,17 +179,17 @@ void TForm1::Close1Click() {
     exitProcess_(0);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TextEditorWindow::closeEvent(QCloseEvent* event) {
     // The window never closes by itself: either the process ends, or the user chose to stay.
     event->ignore();
     Close1Click();
 }
 
-void TForm1::Help2Click() {
+void TextEditorWindow::Help2Click() {
     showHelpTopic(QLatin1String(help::kTextEditor), this);
 }
 
-void TForm1::About1Click() {
+void TextEditorWindow::About1Click() {
     const std::string version =
         platform::readStamp(QCoreApplication::applicationFilePath().toStdString());
     aboutBox_->setVersion(QString::fromStdString(version));

@@ -1,11 +1,11 @@
 // The settings dialog's controls and layout; loading, saving and the handlers are in
-// TForm3Settings.cpp.
-#include "launcher/TForm3.h"
+// SettingsDialogValues.cpp.
+#include "launcher/SettingsDialog.h"
 
+#include "launcher/KeepAliveCommandDialog.h"
 #include "launcher/ProgramIcon.h"
 #include "launcher/SettingsActions.h"
 #include "launcher/SettingsWidgets.h"
-#include "launcher/TForm4.h"
 #include "qtplatform/windows/DialogKeys.h"
 #include "shared/PasswordStore.h"
 
@@ -65,7 +65,7 @@ QTreeWidget* reportList(QWidget* parent, const char* name, const QStringList& co
 
 } // namespace
 
-const std::array<TForm3::SoundRow, 7> TForm3::kSoundRows{{
+const std::array<SettingsDialog::SoundRow, 7> SettingsDialog::kSoundRows{{
     {"Download complete", 2},
     {"Upload complete", 3},
     {"FXP transfer complete", 4},
@@ -75,7 +75,8 @@ const std::array<TForm3::SoundRow, 7> TForm3::kSoundRows{{
     {"General error", 6},
 }};
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent), services_(standardDialogServices()) {
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent), services_(standardDialogServices()) {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowIcon(programIcon());
@@ -103,32 +104,32 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent), services_(standardDialogServi
     column->addWidget(PageControl1);
     column->addLayout(buttons);
 
-    form4_ = new TForm4(this);
+    form4_ = new KeepAliveCommandDialog(this);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
+    connect(Button1, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &SettingsDialog::Button3Click);
     // "clicked", not "toggled": the boxes that act at once must not act when loading sets them.
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
-    connect(CheckBox4, &QCheckBox::clicked, this, &TForm3::CheckBox4Click);
-    connect(CheckBox5, &QCheckBox::clicked, this, &TForm3::CheckBox5Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TForm3::CheckBox2Click);
-    connect(CheckBox3, &QCheckBox::toggled, this, &TForm3::CheckBox3Click);
-    connect(CheckBox6, &QCheckBox::toggled, this, &TForm3::CheckBox6Click);
-    connect(CheckBox11, &QCheckBox::toggled, this, &TForm3::CheckBox11Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
-    connect(Button11, &QPushButton::clicked, this, &TForm3::Button11Click);
-    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &TForm3::ListView2DblClick);
-    connect(Button6, &QPushButton::clicked, this, &TForm3::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm3::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm3::Button8Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &SettingsDialog::CheckBox1Click);
+    connect(CheckBox4, &QCheckBox::clicked, this, &SettingsDialog::CheckBox4Click);
+    connect(CheckBox5, &QCheckBox::clicked, this, &SettingsDialog::CheckBox5Click);
+    connect(Button9, &QPushButton::clicked, this, &SettingsDialog::Button9Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &SettingsDialog::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsDialog::CheckBox3Click);
+    connect(CheckBox6, &QCheckBox::toggled, this, &SettingsDialog::CheckBox6Click);
+    connect(CheckBox11, &QCheckBox::toggled, this, &SettingsDialog::CheckBox11Click);
+    connect(Button4, &QPushButton::clicked, this, &SettingsDialog::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &SettingsDialog::Button5Click);
+    connect(Button11, &QPushButton::clicked, this, &SettingsDialog::Button11Click);
+    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &SettingsDialog::ListView2DblClick);
+    connect(Button6, &QPushButton::clicked, this, &SettingsDialog::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &SettingsDialog::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &SettingsDialog::Button8Click);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TForm3::hjalp1Click);
+    connect(help, &QShortcut::activated, this, &SettingsDialog::hjalp1Click);
     resize(470, 360);
 }
 
-void TForm3::buildGeneral() {
+void SettingsDialog::buildGeneral() {
     QWidget* tab = page(PageControl1, "TabSheet6", QStringLiteral("General"));
     CheckBox5 = checkBox(tab, "CheckBox5", QStringLiteral("Save passwords"),
                          passwordPlaceText(passwordKeeper() != nullptr));
@@ -146,8 +147,8 @@ void TForm3::buildGeneral() {
                                         "clipboard monitoring."));
     CheckBox13 = checkBox(tab, "CheckBox13", QStringLiteral("Check for updates periodically"),
                           QStringLiteral("Check for updates on each startup and every 10 hours"));
-    CheckBox14 = checkBox(tab, "CheckBox14",
-                          QStringLiteral("Stay resident after connect (System Tray)"));
+    CheckBox14 =
+        checkBox(tab, "CheckBox14", QStringLiteral("Stay resident after connect (System Tray)"));
     CheckBox14->setChecked(true);
 
     auto* tip = new QHBoxLayout;
@@ -187,7 +188,7 @@ void numberRow(QGridLayout* grid, int row, const QString& label, TNumberBox* box
 
 } // namespace
 
-void TForm3::buildConnections() {
+void SettingsDialog::buildConnections() {
     QWidget* tab = page(PageControl1, "TabSheet1", QStringLiteral("Connections"));
     Edit1 = named(new TNumberBox(1, 65535, tab), "Edit1");
     Edit2 = named(new TNumberBox(1, 65535, tab), "Edit2");
@@ -219,7 +220,7 @@ void TForm3::buildConnections() {
     column->addStretch(1);
 }
 
-void TForm3::buildLogins() {
+void SettingsDialog::buildLogins() {
     QWidget* tab = page(PageControl1, "TabSheet3", QStringLiteral("Logins"));
     Edit6 = named(new TNumberBox(1, 65535, tab), "Edit6");
     edit7 = named(new TNumberBox(1, 65535, tab), "edit7");
@@ -237,7 +238,7 @@ void TForm3::buildLogins() {
     column->addStretch(1);
 }
 
-void TForm3::buildSounds() {
+void SettingsDialog::buildSounds() {
     QWidget* tab = page(PageControl1, "TabSheet8", QStringLiteral("Sounds"));
     CheckBox11 = checkBox(tab, "CheckBox11", QStringLiteral("Enable sounds"));
     ListView2 = reportList(tab, "ListView2", {QStringLiteral("Event"), QStringLiteral("Filename")},
@@ -259,20 +260,20 @@ void TForm3::buildSounds() {
     column->addLayout(browse);
 }
 
-void TForm3::buildTransfer() {
+void SettingsDialog::buildTransfer() {
     QWidget* tab = page(PageControl1, "TabSheet7", QStringLiteral("Transfer"));
-    CheckBox10 = checkBox(tab, "CheckBox10",
-                          QStringLiteral("Automatically resume on files if possible"),
-                          QStringLiteral("Automatically performs resume operation if possible"));
+    CheckBox10 =
+        checkBox(tab, "CheckBox10", QStringLiteral("Automatically resume on files if possible"),
+                 QStringLiteral("Automatically performs resume operation if possible"));
     auto* column = new QVBoxLayout(tab);
     column->addWidget(CheckBox10);
     column->addStretch(1);
 }
 
-void TForm3::buildMonitor() {
+void SettingsDialog::buildMonitor() {
     QWidget* tab = page(PageControl1, "TabSheet2", QStringLiteral("Monitor"));
-    auto* heading =
-        new QLabel(QStringLiteral("These options are \"live\" and will be saved when changed."), tab);
+    auto* heading = new QLabel(
+        QStringLiteral("These options are \"live\" and will be saved when changed."), tab);
     CheckBox1 = checkBox(tab, "CheckBox1", QStringLiteral("Clipboard monitor"),
                          QStringLiteral("Monitors clipboard for IRC \"ads\" and for ftp URL's and "
                                         "opens conection window with the information."));
@@ -290,15 +291,15 @@ void TForm3::buildMonitor() {
     column->addStretch(1);
 }
 
-void TForm3::buildKeepAlive() {
+void SettingsDialog::buildKeepAlive() {
     QWidget* tab = page(PageControl1, "TabSheet5", QStringLiteral("Keep-Alive"));
     SpinEdit1 = named(new TNumberBox(1, 65535, tab), "SpinEdit1");
     SpinEdit1->setMinimumWidth(80);
     SpinEdit1->setAccessibleName(QStringLiteral("Seconds between No-Operations"));
     RadioButton1 = named(new QRadioButton(QStringLiteral("Random selection"), tab), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Circular list"), tab), "RadioButton2");
-    ListView1 = reportList(tab, "ListView1", {QStringLiteral("Command"), QStringLiteral("Weight")},
-                           {135});
+    ListView1 =
+        reportList(tab, "ListView1", {QStringLiteral("Command"), QStringLiteral("Weight")}, {135});
     ListView1->setAccessibleName(QStringLiteral("Keep-alive commands"));
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Button6 = named(new QPushButton(QStringLiteral("Add..."), tab), "Button6");
@@ -329,7 +330,7 @@ void TForm3::buildKeepAlive() {
     column->addLayout(list, 1);
 }
 
-void TForm3::buildAdvanced() {
+void SettingsDialog::buildAdvanced() {
     QWidget* tab = page(PageControl1, "TabSheet4", QStringLiteral("Advanced"));
     auto logRow = [tab](QCheckBox*& box, QLabel*& label, QLineEdit*& edit, QPushButton*& browse,
                         const char* boxName, const QString& caption, const char* labelName,
@@ -347,23 +348,21 @@ void TForm3::buildAdvanced() {
         return row;
     };
     auto* column = new QVBoxLayout(tab);
-    QHBoxLayout* messages =
-        logRow(CheckBox2, Label8, Edit8, Button4, "CheckBox2",
-               QStringLiteral("Save all communication messages to file"), "Label8", "Edit8",
-               "Button4");
+    QHBoxLayout* messages = logRow(CheckBox2, Label8, Edit8, Button4, "CheckBox2",
+                                   QStringLiteral("Save all communication messages to file"),
+                                   "Label8", "Edit8", "Button4");
     column->addWidget(CheckBox2);
     column->addLayout(messages);
     column->addSpacing(10);
-    QHBoxLayout* transfers =
-        logRow(CheckBox3, Label9, Edit9, Button5, "CheckBox3",
-               QStringLiteral("Write list of all transferred files to file"), "Label9", "Edit9",
-               "Button5");
+    QHBoxLayout* transfers = logRow(CheckBox3, Label9, Edit9, Button5, "CheckBox3",
+                                    QStringLiteral("Write list of all transferred files to file"),
+                                    "Label9", "Edit9", "Button5");
     column->addWidget(CheckBox3);
     column->addLayout(transfers);
     column->addStretch(1);
 }
 
-void TForm3::closeEvent(QCloseEvent* event) {
+void SettingsDialog::closeEvent(QCloseEvent* event) {
     // The close box is Cancel: the dialog stays for the next opening.
     event->accept();
     Button3Click();

@@ -15,22 +15,23 @@ class QTimer;
 
 namespace tandrel::launcher {
 
-class TAboutBox;
-class TForm1;
-class TForm3;
-class TTandLink;
+class AboutBox;
+class ConnectDialog;
+class SettingsDialog;
+class SiteManager;
 class TrayPanel;
 
-class TForm2 : public QWidget {
+class LauncherWindow : public QWidget {
     Q_OBJECT
 public:
     // `arguments` without the program name; `runtimeFolder` holds the one-instance lock.
-    explicit TForm2(QStringList arguments, QString runtimeFolder = SingleInstance::defaultFolder());
-    ~TForm2() override;
+    explicit LauncherWindow(QStringList arguments,
+                            QString runtimeFolder = SingleInstance::defaultFolder());
+    ~LauncherWindow() override;
 
-    TForm1* connectDialog() const { return form1_; }
-    TAboutBox* aboutBox() const { return about_; }
-    TForm3* settingsDialog() const { return form3_; }
+    ConnectDialog* connectDialog() const { return form1_; }
+    AboutBox* aboutBox() const { return about_; }
+    SettingsDialog* settingsDialog() const { return form3_; }
     // The stand-in window, when there is no notification area; null otherwise.
     TrayPanel* trayPanel() const { return panel_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -74,10 +75,10 @@ private:
 
     QStringList arguments_;
     SingleInstance instance_;
-    TForm1* form1_ = nullptr;
-    TAboutBox* about_ = nullptr;
-    TForm3* form3_ = nullptr;
-    TTandLink* tandLink_ = nullptr;
+    ConnectDialog* form1_ = nullptr;
+    AboutBox* about_ = nullptr;
+    SettingsDialog* form3_ = nullptr;
+    SiteManager* tandLink_ = nullptr;
     TrayPanel* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* coolMenu_ = nullptr;

@@ -1,4 +1,4 @@
-#include "launcher/TForm1.h"
+#include "launcher/ConnectDialog.h"
 
 #include "launcher/ConnectWidgets.h"
 #include "launcher/Hooks.h"
@@ -12,7 +12,7 @@
 #include "qtplatform/windows/DialogKeys.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +29,8 @@ constexpr int kCompletionSelection = 100;
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm1>()) {
+ConnectDialog::ConnectDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::ConnectDialog>()) {
     ui_->setupUi(this);
     ui_->picture->setPixmap(programIcon().pixmap(48, 48));
     ui_->EdPort->setText(QStringLiteral("21"));
@@ -39,12 +40,13 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ui_->ComboUsername->setCompleter(nullptr);
 
     // Completion reacts to typing only: a host put into the box by the program is taken as is.
-    connect(ui_->hostBox->lineEdit(), &QLineEdit::textEdited, this, &TForm1::hostBoxChange);
-    connect(ui_->hostBox, &THostBox::dropDown, this, &TForm1::hostBoxDropDown);
-    connect(ui_->hostBox, &QComboBox::activated, this, &TForm1::hostBoxSelect);
+    connect(ui_->hostBox->lineEdit(), &QLineEdit::textEdited, this, &ConnectDialog::hostBoxChange);
+    connect(ui_->hostBox, &THostBox::dropDown, this, &ConnectDialog::hostBoxDropDown);
+    connect(ui_->hostBox, &QComboBox::activated, this, &ConnectDialog::hostBoxSelect);
     ui_->hostBox->installEventFilter(this);
     ui_->hostBox->lineEdit()->installEventFilter(this);
-    connect(ui_->ComboUsername, &QComboBox::editTextChanged, this, &TForm1::ComboUsernameChange);
+    connect(ui_->ComboUsername, &QComboBox::editTextChanged, this,
+            &ConnectDialog::ComboUsernameChange);
     connect(ui_->RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             RadioButton1Click();
@@ -53,27 +55,27 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
         if (on)
             RadioButton2Click();
     });
-    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, &ConnectDialog::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &ConnectDialog::Button2Click);
     bindDialogKeys(this, ui_->Button1, ui_->Button2);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TForm1::lkjh1Click);
+    connect(help, &QShortcut::activated, this, &ConnectDialog::lkjh1Click);
 
     setWindowIcon(programIcon());
     adjustSize();
 }
 
-TForm1::~TForm1() = default;
+ConnectDialog::~ConnectDialog() = default;
 
-QString TForm1::hostText() const {
+QString ConnectDialog::hostText() const {
     return ui_->hostBox->currentText();
 }
 
-QString TForm1::serverName() const {
+QString ConnectDialog::serverName() const {
     return QString::fromStdString(platform::net::bareHostName(hostText().toStdString()));
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool ConnectDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         autoCompleteOff_ = key == Qt::Key_Delete || key == Qt::Key_Backspace;
@@ -88,7 +90,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm1::hostBoxChange() {
+void ConnectDialog::hostBoxChange() {
     if (autoCompleteOff_)
         return;
     const QString typed = hostText();
@@ -106,7 +108,7 @@ void TForm1::hostBoxChange() {
     }
 }
 
-void TForm1::hostBoxDropDown() {
+void ConnectDialog::hostBoxDropDown() {
     // Refilling an editable list would replace what is typed with the first entry.
     const QString typed = hostText();
     ui_->hostBox->clear();
@@ -115,11 +117,11 @@ void TForm1::hostBoxDropDown() {
     ui_->hostBox->setEditText(typed);
 }
 
-void TForm1::hostBoxSelect() {
+void ConnectDialog::hostBoxSelect() {
     hostBoxExit();
 }
 
-void TForm1::hostBoxExit() {
+void ConnectDialog::hostBoxExit() {
     const QString host = serverName();
     if (host.trimmed().isEmpty() || host == lastLoadedHost_)
         return;
@@ -151,7 +153,7 @@ void TForm1::hostBoxExit() {
     ui_->RadioButton1->setChecked(true);
 }
 
-void TForm1::ComboUsernameChange() {
+void ConnectDialog::ComboUsernameChange() {
     ui_->EdPassword->clear();
     const QString user = ui_->ComboUsername->currentText();
     for (const Account& account : readAccounts(serverName()))
@@ -159,16 +161,16 @@ void TForm1::ComboUsernameChange() {
             ui_->EdPassword->setText(account.password);
 }
 
-void TForm1::RadioButton1Click() {
+void ConnectDialog::RadioButton1Click() {
     ui_->ComboUsername->setFocus();
 }
 
-void TForm1::RadioButton2Click() {
+void ConnectDialog::RadioButton2Click() {
     ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
     ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
 }
 
-void TForm1::Button1Click() {
+void ConnectDialog::Button1Click() {
     const auto port = parseWholeNumber(ui_->EdPort->text());
     if (!port || *port < 0 || *port > TPortBox::kMaxPort) {
         showError(this, QStringLiteral("Invalid port number."));
@@ -198,16 +200,16 @@ void TForm1::Button1Click() {
         exitIfNotResident();
 }
 
-void TForm1::Button2Click() {
+void ConnectDialog::Button2Click() {
     hide();
     exitIfNotResident();
 }
 
-void TForm1::lkjh1Click() {
+void ConnectDialog::lkjh1Click() {
     showHelpTopic(QLatin1String(help::kConnectDialog), this);
 }
 
-void TForm1::setGrey(bool enabled) {
+void ConnectDialog::setGrey(bool enabled) {
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
           static_cast<QWidget*>(ui_->ComboUsername), static_cast<QWidget*>(ui_->EdPassword),
@@ -217,7 +219,7 @@ void TForm1::setGrey(bool enabled) {
         w->setEnabled(enabled);
 }
 
-void TForm1::exitIfNotResident() {
+void ConnectDialog::exitIfNotResident() {
     try {
         platform::Registry reg;
         if (reg.valueExists(kRootKey, "stayResident") && reg.readInt(kRootKey, "stayResident") == 0)
@@ -227,7 +229,7 @@ void TForm1::exitIfNotResident() {
     }
 }
 
-void TForm1::fillFrom(const ConnectFields& fields) {
+void ConnectDialog::fillFrom(const ConnectFields& fields) {
     // An address that names its user is a personal login, so the radio must not say anonymous.
     // Set first: choosing anonymous fills in its own user name and password, which the
     // address's own (if any) then replace.
@@ -248,12 +250,12 @@ void TForm1::fillFrom(const ConnectFields& fields) {
     lastLoadedHost_ = fields.host;
 }
 
-void TForm1::loadHost(const QString& host) {
+void ConnectDialog::loadHost(const QString& host) {
     ui_->hostBox->setEditText(host);
     hostBoxExit();
 }
 
-void TForm1::popUp() {
+void ConnectDialog::popUp() {
     if (isMinimized())
         showNormal();
     show();
@@ -262,13 +264,13 @@ void TForm1::popUp() {
     ui_->hostBox->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ConnectDialog::closeEvent(QCloseEvent* event) {
     // The window's close button only hides the dialog; the launcher stays.
     event->accept();
     hide();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
+void ConnectDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         Button2Click();
         return;

@@ -1,10 +1,10 @@
-#include "launcher/TnewVersionForm.h"
+#include "launcher/NewVersionQuestion.h"
 
 #include "launcher/ProgramIcon.h"
 #include "launcher/UpdateRules.h"
 #include "qtplatform/shell/Browser.h"
 #include "qtplatform/windows/DialogKeys.h"
-#include "ui_TnewVersionForm.h"
+#include "ui_NewVersionQuestion.h"
 
 #include <QCloseEvent>
 #include <QUrl>
@@ -29,22 +29,22 @@ QString changelogAddress(const QString& serverAddress, const QString& version) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-TnewVersionForm::TnewVersionForm(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TnewVersionForm>()) {
+NewVersionQuestion::NewVersionQuestion(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::NewVersionQuestion>()) {
     ui_->setupUi(this);
     setWindowIcon(programIcon());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->Edit1->setText(kNoneSelected);
-    connect(ui_->Button1, &QPushButton::clicked, this, &TnewVersionForm::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &TnewVersionForm::Button2Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, &NewVersionQuestion::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &NewVersionQuestion::Button2Click);
     bindDialogKeys(this, ui_->Button1, ui_->Button2);
-    connect(ui_->Label1, &QLabel::linkActivated, this, &TnewVersionForm::Label1Click);
+    connect(ui_->Label1, &QLabel::linkActivated, this, &NewVersionQuestion::Label1Click);
 }
 
-TnewVersionForm::~TnewVersionForm() = default;
+NewVersionQuestion::~NewVersionQuestion() = default;
 
-void TnewVersionForm::ask(const QString& installed, const QString& offered,
-                          const QString& serverAddress) {
+void NewVersionQuestion::ask(const QString& installed, const QString& offered,
+                             const QString& serverAddress) {
     serverAddress_ = serverAddress;
     ui_->currentVersion->setText(installed);
     ui_->newVersion->setText(offered);
@@ -59,36 +59,36 @@ void TnewVersionForm::ask(const QString& installed, const QString& offered,
     activateWindow();
 }
 
-QString TnewVersionForm::answer() const {
+QString NewVersionQuestion::answer() const {
     return ui_->Edit1->text();
 }
 
-void TnewVersionForm::Button1Click() {
+void NewVersionQuestion::Button1Click() {
     setAnswer(QStringLiteral("YES"));
 }
 
-void TnewVersionForm::Button2Click() {
+void NewVersionQuestion::Button2Click() {
     setAnswer(QStringLiteral("NO"));
 }
 
-void TnewVersionForm::Label1Click() {
+void NewVersionQuestion::Label1Click() {
     openInDefaultBrowser(changelogAddress(serverAddress_, ui_->newVersion->text()), this);
 }
 
-void TnewVersionForm::closeEvent(QCloseEvent* event) {
+void NewVersionQuestion::closeEvent(QCloseEvent* event) {
     // Without an answer the update thread would wait for ever: closing means "no".
     if (ui_->Edit1->text() == kNoneSelected)
         Button2Click();
     QDialog::closeEvent(event);
 }
 
-void TnewVersionForm::reject() {
+void NewVersionQuestion::reject() {
     if (ui_->Edit1->text() == kNoneSelected)
         Button2Click();
     QDialog::reject();
 }
 
-void TnewVersionForm::setAnswer(const QString& text) {
+void NewVersionQuestion::setAnswer(const QString& text) {
     if (ui_->Edit1->text() != kNoneSelected)
         return;
     ui_->Edit1->setText(text);

@@ -1,10 +1,9 @@
 // The settings dialog's loading, checks, saving and handlers.
-#include "launcher/TForm3.h"
-
 #include "launcher/Hooks.h"
+#include "launcher/KeepAliveCommandDialog.h"
 #include "launcher/SettingsActions.h"
+#include "launcher/SettingsDialog.h"
 #include "launcher/SettingsWidgets.h"
-#include "launcher/TForm4.h"
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
@@ -44,22 +43,23 @@ std::optional<std::int32_t> optionalInt(platform::Registry& reg, const char* nam
 }
 
 struct RangeCheck {
-    TNumberBox* TForm3::*box;
+    TNumberBox* SettingsDialog::*box;
     const char* message;
 };
 
 const RangeCheck kRangeChecks[] = {
-    {&TForm3::Edit1,
+    {&SettingsDialog::Edit1,
      "Number of connection attempts are limited to a value between 1 and 65535."},
-    {&TForm3::Edit2,
+    {&SettingsDialog::Edit2,
      "Delay time between logins is limited to a value between 1 and 65535 seconds."},
-    {&TForm3::Edit3, "Connection timeout is limited to a value between 1 and 65535 seconds."},
-    {&TForm3::Edit4,
+    {&SettingsDialog::Edit3,
+     "Connection timeout is limited to a value between 1 and 65535 seconds."},
+    {&SettingsDialog::Edit4,
      "Idle timeout for threads is limited to a value between 1 and 65535 seconds."},
-    {&TForm3::Edit10, "Thread count is limited to a value between 1 and 20."},
-    {&TForm3::Edit6,
+    {&SettingsDialog::Edit10, "Thread count is limited to a value between 1 and 20."},
+    {&SettingsDialog::Edit6,
      "Number of login attempts is limited to a value between 1 and 65535 seconds."},
-    {&TForm3::edit7,
+    {&SettingsDialog::edit7,
      "Delay time between login retries is limited to a value between 1 and 65535 seconds."},
 };
 
@@ -77,7 +77,7 @@ QTabWidget* tabsOf(QWidget* control) {
 
 } // namespace
 
-bool TForm3::loadSettings() {
+bool SettingsDialog::loadSettings() {
     try {
         platform::Registry reg;
         setBox(CheckBox5, reg.readInt(kRoot, "savePasswords"));
@@ -134,12 +134,12 @@ bool TForm3::loadSettings() {
             const std::string num = std::to_string(n);
             const auto w = reg.readValue(stayAlive, "w" + num);
             // A weight someone edited out of range counts as normal, as the session reads it.
-            const int weight = w && w->type == platform::ValueType::Int && w->number >= 1 &&
-                                       w->number <= 3
-                                   ? w->number
-                                   : 2;
-            new QTreeWidgetItem(ListView1, {qs(reg.readString(stayAlive, "c" + num)),
-                                            QString::number(weight)});
+            const int weight =
+                w && w->type == platform::ValueType::Int && w->number >= 1 && w->number <= 3
+                    ? w->number
+                    : 2;
+            new QTreeWidgetItem(
+                ListView1, {qs(reg.readString(stayAlive, "c" + num)), QString::number(weight)});
         }
     } catch (const platform::RegistryError& e) {
         debugTrace(std::string("settings dialog: ") + e.what());
@@ -151,7 +151,7 @@ bool TForm3::loadSettings() {
     return true;
 }
 
-void TForm3::popUp() {
+void SettingsDialog::popUp() {
     if (!loadSettings())
         return;
     PageControl1->setCurrentIndex(0);
@@ -162,7 +162,7 @@ void TForm3::popUp() {
     activateWindow();
 }
 
-bool TForm3::failCheck(QWidget* control, const QString& text) {
+bool SettingsDialog::failCheck(QWidget* control, const QString& text) {
     showError(this, text);
     if (QTabWidget* tabs = tabsOf(control)) {
         for (int i = 0; i < tabs->count(); ++i)
@@ -173,7 +173,7 @@ bool TForm3::failCheck(QWidget* control, const QString& text) {
     return false;
 }
 
-bool TForm3::saveAllchanges() {
+bool SettingsDialog::saveAllchanges() {
     for (const RangeCheck& check : kRangeChecks)
         if (!(this->*check.box)->number())
             return failCheck(this->*check.box, QString::fromLatin1(check.message));
@@ -211,8 +211,9 @@ bool TForm3::saveAllchanges() {
             reg.writeInt(kRoot, "login_retry_delay", *edit7->number());
             reg.writeInt(kRoot, "AA-", flag(CheckBox11));
             for (std::size_t i = 0; i < kSoundRows.size(); ++i)
-                reg.writeString(kRoot, "AA" + std::to_string(kSoundRows[i].event),
-                                ListView2->topLevelItem(static_cast<int>(i))->text(1).toStdString());
+                reg.writeString(
+                    kRoot, "AA" + std::to_string(kSoundRows[i].event),
+                    ListView2->topLevelItem(static_cast<int>(i))->text(1).toStdString());
             reg.writeInt(kRoot, "autoresume", flag(CheckBox10));
             reg.writeInt(kRoot, "saveFTPmessages", flag(CheckBox2));
             if (CheckBox2->isChecked())
@@ -244,16 +245,16 @@ bool TForm3::saveAllchanges() {
     return true;
 }
 
-void TForm3::Button1Click() {
+void SettingsDialog::Button1Click() {
     if (saveAllchanges())
         hide();
 }
 
-void TForm3::Button3Click() {
+void SettingsDialog::Button3Click() {
     hide();
 }
 
-void TForm3::Button9Click() {
+void SettingsDialog::Button9Click() {
     try {
         platform::Registry().writeInt(kRoot, "currentTip", 0);
     } catch (const platform::RegistryError& e) {
@@ -263,7 +264,7 @@ void TForm3::Button9Click() {
     showInfo(this, QStringLiteral("Tip of the day message list has been reset."));
 }
 
-void TForm3::CheckBox1Click() {
+void SettingsDialog::CheckBox1Click() {
     const bool on = CheckBox1->isChecked();
     try {
         platform::Registry().writeInt(kRoot, "clipboardmonitor", on ? 1 : 0);
@@ -274,7 +275,7 @@ void TForm3::CheckBox1Click() {
         clipboardListener_(on);
 }
 
-void TForm3::CheckBox4Click() {
+void SettingsDialog::CheckBox4Click() {
     try {
         if (CheckBox4->isChecked())
             desktop::claimFtpHandler(programPath(Program::Launcher));
@@ -289,7 +290,7 @@ void TForm3::CheckBox4Click() {
     CheckBox4->setChecked(desktop::ftpHandlerIsOurs());
 }
 
-void TForm3::CheckBox5Click() {
+void SettingsDialog::CheckBox5Click() {
     if (CheckBox5->isChecked())
         return;
     if (!services_.askYesNo(this, QStringLiteral("Would you like to remove all passwords kept so "
@@ -303,49 +304,49 @@ void TForm3::CheckBox5Click() {
     }
 }
 
-void TForm3::CheckBox2Click() {
+void SettingsDialog::CheckBox2Click() {
     for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Edit8),
                        static_cast<QWidget*>(Button4)})
         w->setEnabled(CheckBox2->isChecked());
 }
 
-void TForm3::CheckBox3Click() {
+void SettingsDialog::CheckBox3Click() {
     for (QWidget* w : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(Edit9),
                        static_cast<QWidget*>(Button5)})
         w->setEnabled(CheckBox3->isChecked());
 }
 
-void TForm3::CheckBox6Click() {
+void SettingsDialog::CheckBox6Click() {
     Button9->setEnabled(CheckBox6->isChecked());
 }
 
-void TForm3::CheckBox11Click() {
+void SettingsDialog::CheckBox11Click() {
     ListView2->setEnabled(CheckBox11->isChecked());
     Button11->setEnabled(CheckBox11->isChecked());
 }
 
-void TForm3::chooseLogFile(QLineEdit* edit, const QString& proposed) {
+void SettingsDialog::chooseLogFile(QLineEdit* edit, const QString& proposed) {
     const QString name = services_.chooseSaveFile(this, proposed, QString());
     if (!name.isEmpty())
         edit->setText(name);
 }
 
-void TForm3::Button4Click() {
+void SettingsDialog::Button4Click() {
     chooseLogFile(Edit8, QStringLiteral("Tandrel Message Log.txt"));
 }
 
-void TForm3::Button5Click() {
+void SettingsDialog::Button5Click() {
     chooseLogFile(Edit9, QStringLiteral("Tandrel Transfer Log.txt"));
 }
 
-void TForm3::chooseWave() {
+void SettingsDialog::chooseWave() {
     QTreeWidgetItem* row = ListView2->currentItem();
     const QString name = services_.chooseOpenFile(this, QStringLiteral("Wave files (*.wav)"));
     if (!name.isEmpty() && row)
         row->setText(1, name);
 }
 
-void TForm3::Button11Click() {
+void SettingsDialog::Button11Click() {
     if (!ListView2->currentItem() || !ListView2->currentItem()->isSelected()) {
         showError(this, QStringLiteral("Please select an event first."));
         return;
@@ -353,12 +354,12 @@ void TForm3::Button11Click() {
     chooseWave();
 }
 
-void TForm3::ListView2DblClick() {
+void SettingsDialog::ListView2DblClick() {
     if (ListView2->currentItem() && ListView2->currentItem()->isSelected())
         chooseWave();
 }
 
-void TForm3::runCommandBox(bool editing) {
+void SettingsDialog::runCommandBox(bool editing) {
     editingCommand_ = editing;
     if (form4_->exec() != QDialog::Accepted)
         return;
@@ -373,12 +374,12 @@ void TForm3::runCommandBox(bool editing) {
     }
 }
 
-void TForm3::Button6Click() {
+void SettingsDialog::Button6Click() {
     form4_->prepare(QString(), 1);
     runCommandBox(false);
 }
 
-void TForm3::Button8Click() {
+void SettingsDialog::Button8Click() {
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (selected.size() != 1)
         return;
@@ -387,7 +388,7 @@ void TForm3::Button8Click() {
     runCommandBox(true);
 }
 
-void TForm3::Button7Click() {
+void SettingsDialog::Button7Click() {
     if (ListView1->topLevelItemCount() == 1) {
         showInfo(this, QStringLiteral("At least one No-operation command must be kept in the list "
                                       "for Tandrel to function correctly."));
@@ -406,7 +407,7 @@ void TForm3::Button7Click() {
     }
 }
 
-void TForm3::hjalp1Click() {
+void SettingsDialog::hjalp1Click() {
     showHelpTopic(QLatin1String(help::kSettings), this);
 }
 

@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace tandrel::launcher {
 
-class TForm4 : public QDialog {
+class KeepAliveCommandDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit KeepAliveCommandDialog(QWidget* parent = nullptr);
 
     // Prepares the box: the command text and the weight 1..3.
     void prepare(const QString& command, int weight);

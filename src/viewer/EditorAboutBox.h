@@ -5,22 +5,22 @@
 
 namespace tandrel::viewer {
 
-// The generated form lives in this namespace too: the launcher has forms of the same names.
+// The generated form lives in this namespace too, apart from the launcher's forms.
 namespace Ui {
-class TAboutBox;
+class EditorAboutBox;
 }
 
 // The editor's own version, as its file carries it.
-class TAboutBox : public QDialog {
+class EditorAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
-    ~TAboutBox() override;
+    explicit EditorAboutBox(QWidget* parent = nullptr);
+    ~EditorAboutBox() override;
     // "" shows as unknown: a copy built without the version stamp.
     void setVersion(const QString& version);
 
 private:
-    std::unique_ptr<Ui::TAboutBox> ui_;
+    std::unique_ptr<Ui::EditorAboutBox> ui_;
 };
 
 } // namespace tandrel::viewer

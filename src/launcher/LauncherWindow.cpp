@@ -1,15 +1,15 @@
-#include "launcher/TForm2.h"
+#include "launcher/LauncherWindow.h"
 
+#include "launcher/AboutBox.h"
 #include "launcher/ClipboardParse.h"
 #include "launcher/CommandLine.h"
+#include "launcher/ConnectDialog.h"
 #include "launcher/Hooks.h"
 #include "launcher/HostList.h"
 #include "launcher/ProgramIcon.h"
 #include "launcher/SessionStart.h"
-#include "launcher/TAboutBox.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm3.h"
-#include "launcher/TTandLink.h"
+#include "launcher/SettingsDialog.h"
+#include "launcher/SiteManager.h"
 #include "launcher/TrayPanel.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
@@ -54,7 +54,7 @@ bool readClipboardMonitorSetting() {
     }
 }
 
-QTimer* makeTimer(TForm2* parent, int interval, void (TForm2::*handler)()) {
+QTimer* makeTimer(LauncherWindow* parent, int interval, void (LauncherWindow::*handler)()) {
     auto* t = new QTimer(parent);
     t->setInterval(interval);
     QObject::connect(t, &QTimer::timeout, parent, handler);
@@ -64,28 +64,31 @@ QTimer* makeTimer(TForm2* parent, int interval, void (TForm2::*handler)()) {
 
 } // namespace
 
-TForm2::TForm2(QStringList arguments, QString runtimeFolder)
+LauncherWindow::LauncherWindow(QStringList arguments, QString runtimeFolder)
     : arguments_(std::move(arguments)), instance_(std::move(runtimeFolder)) {
     setObjectName(QStringLiteral("TForm2"));
     setWindowIcon(programIcon());
     // Top-level windows of their own: this window is never mapped, so it can't be their owner.
-    form1_ = new TForm1;
-    about_ = new TAboutBox;
-    form3_ = new TForm3;
+    form1_ = new ConnectDialog;
+    about_ = new AboutBox;
+    form3_ = new SettingsDialog;
     form3_->setClipboardMonitorListener([this](bool on) { setClipboardMonitor(on); });
-    tandLink_ = new TTandLink(form1_);
+    tandLink_ = new SiteManager(form1_);
     buildMenu();
 
-    connect(&instance_, &SingleInstance::requestReceived, this, &TForm2::onRequest);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TForm2::WMDrawClipboard);
+    connect(&instance_, &SingleInstance::requestReceived, this, &LauncherWindow::onRequest);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &LauncherWindow::WMDrawClipboard);
 
-    startTimer_ = makeTimer(this, kStartDelayMs, &TForm2::startTimerTimer);
+    startTimer_ = makeTimer(this, kStartDelayMs, &LauncherWindow::startTimerTimer);
     startTimer_->setSingleShot(true);
-    sessionsrunningTimer_ = makeTimer(this, kHintIntervalMs, &TForm2::sessionsrunningTimerTimer);
-    CheckForUpdateTimer_ = makeTimer(this, kFirstUpdateCheckMs, &TForm2::CheckForUpdateTimerTimer);
+    sessionsrunningTimer_ =
+        makeTimer(this, kHintIntervalMs, &LauncherWindow::sessionsrunningTimerTimer);
+    CheckForUpdateTimer_ =
+        makeTimer(this, kFirstUpdateCheckMs, &LauncherWindow::CheckForUpdateTimerTimer);
 }
 
-TForm2::~TForm2() {
+LauncherWindow::~LauncherWindow() {
     delete panel_;
     delete tandLink_;
     delete form3_;
@@ -93,26 +96,28 @@ TForm2::~TForm2() {
     delete form1_;
 }
 
-void TForm2::buildMenu() {
+void LauncherWindow::buildMenu() {
     coolMenu_ = new QMenu(this);
-    connect(coolMenu_, &QMenu::aboutToShow, this, &TForm2::coolMenuPopup);
+    connect(coolMenu_, &QMenu::aboutToShow, this, &LauncherWindow::coolMenuPopup);
 
-    Connect1 = coolMenu_->addAction(QStringLiteral("&Connect"), this, &TForm2::Connect1Click);
+    Connect1 =
+        coolMenu_->addAction(QStringLiteral("&Connect"), this, &LauncherWindow::Connect1Click);
     coolMenu_->setDefaultAction(Connect1);
     historyMenu_ = coolMenu_->addMenu(QStringLiteral("&History"));
     History1 = historyMenu_->menuAction();
     History1->setVisible(false);
-    Settings1 = coolMenu_->addAction(QStringLiteral("&Settings"), this, &TForm2::Settings1Click);
+    Settings1 =
+        coolMenu_->addAction(QStringLiteral("&Settings"), this, &LauncherWindow::Settings1Click);
     TandLinkmanager1 = coolMenu_->addAction(QStringLiteral("Site &manager"), this,
-                                            &TForm2::TandLinkmanager1Click);
+                                            &LauncherWindow::TandLinkmanager1Click);
     coolMenu_->addSeparator();
-    Help1 = coolMenu_->addAction(QStringLiteral("H&elp"), this, &TForm2::Help1Click);
-    About1 = coolMenu_->addAction(QStringLiteral("&About"), this, &TForm2::About1Click);
+    Help1 = coolMenu_->addAction(QStringLiteral("H&elp"), this, &LauncherWindow::Help1Click);
+    About1 = coolMenu_->addAction(QStringLiteral("&About"), this, &LauncherWindow::About1Click);
     coolMenu_->addSeparator();
-    Exit1 = coolMenu_->addAction(QStringLiteral("E&xit"), this, &TForm2::Exit1Click);
+    Exit1 = coolMenu_->addAction(QStringLiteral("E&xit"), this, &LauncherWindow::Exit1Click);
 }
 
-void TForm2::startTimerTimer() {
+void LauncherWindow::startTimerTimer() {
     startTimer_->stop();
     startupDone_ = true;
     showConnectOnStart_ = true;
@@ -157,7 +162,7 @@ void TForm2::startTimerTimer() {
     }
 }
 
-void TForm2::applyCommandLine() {
+void LauncherWindow::applyCommandLine() {
     const StartRequest request = parseCommandLine(arguments_);
     try {
         switch (request.kind) {
@@ -191,7 +196,7 @@ void TForm2::applyCommandLine() {
     }
 }
 
-void TForm2::handOverToFirstInstance() {
+void LauncherWindow::handOverToFirstInstance() {
     ConsoleRequest request;
     if (showConnectOnStart_) {
         request = {kPopupConnect, startAddress_};
@@ -206,14 +211,14 @@ void TForm2::handOverToFirstInstance() {
     showError(nullptr, QStringLiteral("Tandrel is already running but does not answer."));
 }
 
-void TForm2::onRequest(const ConsoleRequest& request) {
+void LauncherWindow::onRequest(const ConsoleRequest& request) {
     if (request.message == kPopupConnect)
         OnWMPOPUPCONNECT(request.address);
     else if (request.message == kPopupOptions)
         OnWMPOPUPOPTIONS();
 }
 
-void TForm2::showMenuHolder() {
+void LauncherWindow::showMenuHolder() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         useTray();
         return;
@@ -228,7 +233,7 @@ void TForm2::showMenuHolder() {
     panel_->show();
 }
 
-void TForm2::useTray() {
+void LauncherWindow::useTray() {
     if (!tray_) {
         tray_ = new QSystemTrayIcon(programIcon(), this);
         tray_->setToolTip(QStringLiteral("Tandrel"));
@@ -245,7 +250,7 @@ void TForm2::useTray() {
         panel_->hide();
 }
 
-void TForm2::sessionsrunningTimerTimer() {
+void LauncherWindow::sessionsrunningTimerTimer() {
     if (tray_)
         tray_->setToolTip(QStringLiteral("Tandrel"));
     // A notification area that starts after the launcher (common when both start with the
@@ -254,7 +259,7 @@ void TForm2::sessionsrunningTimerTimer() {
         useTray();
 }
 
-void TForm2::CheckForUpdateTimerTimer() {
+void LauncherWindow::CheckForUpdateTimerTimer() {
     CheckForUpdateTimer_->setInterval(kUpdateCheckIntervalMs);
     QString coreVersion;
     try {
@@ -265,12 +270,12 @@ void TForm2::CheckForUpdateTimerTimer() {
     Q_EMIT updateCheckDue(coreVersion);
 }
 
-void TForm2::loadHostList() {
+void LauncherWindow::loadHostList() {
     hostList_ = launcher::loadHostList();
     form1_->setHostList(hostList_);
 }
 
-void TForm2::coolMenuPopup() {
+void LauncherWindow::coolMenuPopup() {
     // The visibility changes only when it must: the stand-in window refreshes on activation,
     // and a button that vanished for a moment would lose the click that activated it.
     const QStringList hosts = historyHosts();
@@ -284,7 +289,7 @@ void TForm2::coolMenuPopup() {
     History1->setVisible(!hosts.isEmpty());
 }
 
-void TForm2::Connect1Click() {
+void LauncherWindow::Connect1Click() {
     loadHostList();
     form3_->hide();
     tandLink_->hide();
@@ -292,7 +297,7 @@ void TForm2::Connect1Click() {
     form1_->popUp();
 }
 
-void TForm2::historyclick(const QString& host) {
+void LauncherWindow::historyclick(const QString& host) {
     form3_->hide();
     tandLink_->hide();
     about_->hide();
@@ -300,7 +305,7 @@ void TForm2::historyclick(const QString& host) {
     form1_->loadHost(host);
 }
 
-void TForm2::Settings1Click() {
+void LauncherWindow::Settings1Click() {
     form1_->hide();
     tandLink_->hide();
     about_->hide();
@@ -308,18 +313,18 @@ void TForm2::Settings1Click() {
     Q_EMIT settingsRequested();
 }
 
-void TForm2::TandLinkmanager1Click() {
+void LauncherWindow::TandLinkmanager1Click() {
     form1_->hide();
     form3_->hide();
     about_->hide();
     tandLink_->popUp();
 }
 
-void TForm2::Help1Click() {
+void LauncherWindow::Help1Click() {
     showHelpTopic(QLatin1String(help::kIntroduction));
 }
 
-void TForm2::About1Click() {
+void LauncherWindow::About1Click() {
     form1_->hide();
     form3_->hide();
     tandLink_->hide();
@@ -329,23 +334,23 @@ void TForm2::About1Click() {
     about_->activateWindow();
 }
 
-void TForm2::Exit1Click() {
+void LauncherWindow::Exit1Click() {
     endProgram();
 }
 
-void TForm2::OnWMPOPUPCONNECT(const QString& address) {
+void LauncherWindow::OnWMPOPUPCONNECT(const QString& address) {
     loadHostList();
     if (!address.isEmpty())
         form1_->fillFrom(parseFtpUrl(address));
     form1_->popUp();
 }
 
-void TForm2::OnWMPOPUPOPTIONS() {
+void LauncherWindow::OnWMPOPUPOPTIONS() {
     raise();
     Settings1Click();
 }
 
-void TForm2::WMDrawClipboard() {
+void LauncherWindow::WMDrawClipboard() {
     if (!startupDone_ || !clipboardMonitorOn_)
         return;
     const QString text = clipboardLine(QGuiApplication::clipboard()->text());

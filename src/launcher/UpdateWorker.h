@@ -46,16 +46,16 @@ struct UpdateProgress {
     std::int64_t downloadSize = 0;
 };
 
-class LautoUpdater {
+class UpdateWorker {
 public:
     // `installDir` ends with "/". The window must outlive the thread or be shut down first.
     // `signingKey`: the PEM public key whose signature an archive must carry ("": none is
     // trusted, and nothing is asked or downloaded).
-    LautoUpdater(std::string installedVersion, WindowPort& notifyWindow, std::string installDir,
+    UpdateWorker(std::string installedVersion, WindowPort& notifyWindow, std::string installDir,
                  std::string signingKey);
-    ~LautoUpdater(); // stops and joins
-    LautoUpdater(const LautoUpdater&) = delete;
-    LautoUpdater& operator=(const LautoUpdater&) = delete;
+    ~UpdateWorker(); // stops and joins
+    UpdateWorker(const UpdateWorker&) = delete;
+    UpdateWorker& operator=(const UpdateWorker&) = delete;
 
     void start();
     void stop();

@@ -9,16 +9,16 @@
 #include <memory>
 
 namespace Ui {
-class TForm1;
+class ConnectDialog;
 }
 
 namespace tandrel::launcher {
 
-class TForm1 : public QDialog {
+class ConnectDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit ConnectDialog(QWidget* parent = nullptr);
+    ~ConnectDialog() override;
 
     // The known hosts for completion and the drop-down list, in the settings tree's order.
     void setHostList(const QStringList& hosts) { hostList_ = hosts; }
@@ -46,7 +46,7 @@ public:
     void Button2Click();
     void lkjh1Click();
 
-    Ui::TForm1& ui() { return *ui_; }
+    Ui::ConnectDialog& ui() { return *ui_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +58,7 @@ private:
     // The host as its record is filed: an IPv6 address without the brackets it may be typed in.
     QString serverName() const;
 
-    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::ConnectDialog> ui_;
     QStringList hostList_;
     QString lastLoadedHost_;
     bool autoCompleteOff_ = false;

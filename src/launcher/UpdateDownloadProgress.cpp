@@ -1,21 +1,21 @@
-#include "launcher/TDownloadProgress.h"
+#include "launcher/UpdateDownloadProgress.h"
 
 #include "launcher/ProgramIcon.h"
 #include "launcher/UpdateRules.h"
-#include "ui_TDownloadProgress.h"
+#include "ui_UpdateDownloadProgress.h"
 
 namespace tandrel::launcher {
 
-TDownloadProgress::TDownloadProgress(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TDownloadProgress>()) {
+UpdateDownloadProgress::UpdateDownloadProgress(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::UpdateDownloadProgress>()) {
     ui_->setupUi(this);
     setWindowIcon(programIcon());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
-TDownloadProgress::~TDownloadProgress() = default;
+UpdateDownloadProgress::~UpdateDownloadProgress() = default;
 
-void TDownloadProgress::showProgress(std::int64_t bytesReceived, std::int64_t downloadSize) {
+void UpdateDownloadProgress::showProgress(std::int64_t bytesReceived, std::int64_t downloadSize) {
     if (!isVisible()) {
         show();
         raise();
@@ -25,11 +25,11 @@ void TDownloadProgress::showProgress(std::int64_t bytesReceived, std::int64_t do
         QStringLiteral("Downloading: %1 of %2").arg(bytesReceived).arg(downloadSize));
 }
 
-QString TDownloadProgress::labelText() const {
+QString UpdateDownloadProgress::labelText() const {
     return ui_->Label2->text();
 }
 
-int TDownloadProgress::percent() const {
+int UpdateDownloadProgress::percent() const {
     return ui_->ProgressBar1->value();
 }
 

@@ -7,16 +7,16 @@
 #include <memory>
 
 namespace Ui {
-class TnewVersionForm;
+class NewVersionQuestion;
 }
 
 namespace tandrel::launcher {
 
-class TnewVersionForm : public QDialog {
+class NewVersionQuestion : public QDialog {
     Q_OBJECT
 public:
-    explicit TnewVersionForm(QWidget* parent = nullptr);
-    ~TnewVersionForm() override;
+    explicit NewVersionQuestion(QWidget* parent = nullptr);
+    ~NewVersionQuestion() override;
 
     // Fills the labels, puts "NONE_SELECTED" into Edit1 and shows the window (not modal).
     // `serverAddress` names where the offer comes from and where the changelog is.
@@ -38,7 +38,7 @@ protected:
 private:
     void setAnswer(const QString& text);
 
-    std::unique_ptr<Ui::TnewVersionForm> ui_;
+    std::unique_ptr<Ui::NewVersionQuestion> ui_;
     QString serverAddress_;
 };
 

@@ -17,13 +17,13 @@ class QTreeWidgetItem;
 
 namespace tandrel::launcher {
 
-class TForm1;
+class ConnectDialog;
 
-class TTandLink : public QDialog {
+class SiteManager : public QDialog {
     Q_OBJECT
 public:
     // `connectDialog` runs the Connect step for the chosen host.
-    explicit TTandLink(TForm1* connectDialog, QWidget* parent = nullptr);
+    explicit SiteManager(ConnectDialog* connectDialog, QWidget* parent = nullptr);
 
     DialogServices& services() { return services_; }
     bool sortAscending() const { return sortAscending_; }
@@ -62,7 +62,7 @@ private:
     std::vector<SiteRow> rowsShown() const;
     QTreeWidgetItem* selectedRow() const;
 
-    TForm1* connectDialog_;
+    ConnectDialog* connectDialog_;
     DialogServices services_;
     // Shared by every column: each click reverses the direction, whichever column it is.
     bool sortAscending_ = false;

@@ -1,10 +1,10 @@
-#include "launcher/TAboutBox.h"
+#include "launcher/AboutBox.h"
 
 #include "launcher/ProgramIcon.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "shared/Settings.h"
-#include "ui_TAboutBox.h"
+#include "ui_AboutBox.h"
 
 #include <QDialogButtonBox>
 
@@ -23,7 +23,7 @@ QString versionOf(Program program) {
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutBox>()) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutBox>()) {
     ui_->setupUi(this);
     ui_->picture->setPixmap(programIcon().pixmap(64, 64));
     setWindowIcon(programIcon());
@@ -31,9 +31,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     refresh();
 }
 
-TAboutBox::~TAboutBox() = default;
+AboutBox::~AboutBox() = default;
 
-void TAboutBox::refresh() {
+void AboutBox::refresh() {
     ui_->consoleVersion->setText(versionOf(Program::Launcher));
     ui_->engineVersion->setText(versionOf(Program::Core));
     ui_->viewerVersion->setText(versionOf(Program::Viewer));

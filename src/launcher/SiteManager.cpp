@@ -1,9 +1,9 @@
-#include "launcher/TTandLink.h"
+#include "launcher/SiteManager.h"
 
+#include "launcher/ConnectDialog.h"
 #include "launcher/Hooks.h"
 #include "launcher/HostList.h"
 #include "launcher/ProgramIcon.h"
-#include "launcher/TForm1.h"
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
@@ -46,7 +46,7 @@ constexpr int kImageRole = Qt::UserRole;
 
 } // namespace
 
-TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
+SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     : QDialog(parent), connectDialog_(connectDialog), services_(standardDialogServices()) {
     setObjectName(QStringLiteral("TTandLink"));
     setWindowTitle(QStringLiteral("Site manager"));
@@ -85,11 +85,11 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
     bindDialogKeys(this, Button2, Button3);
 
     PopupMenu1 = new QMenu(this);
-    QAction* connect1 = PopupMenu1->addAction(QStringLiteral("Connect"), this,
-                                              &TTandLink::Button2Click);
+    QAction* connect1 =
+        PopupMenu1->addAction(QStringLiteral("Connect"), this, &SiteManager::Button2Click);
     PopupMenu1->setDefaultAction(connect1);
-    PopupMenu1->addAction(QStringLiteral("Create TandLink..."), this, &TTandLink::Button1Click);
-    PopupMenu1->addAction(QStringLiteral("Remove"), this, &TTandLink::Remove1Click);
+    PopupMenu1->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::Button1Click);
+    PopupMenu1->addAction(QStringLiteral("Remove"), this, &SiteManager::Remove1Click);
     PopupMenu1->addSeparator();
     EncryptionMenu = PopupMenu1->addMenu(QStringLiteral("&Encryption"));
     auto* encryptionGroup = new QActionGroup(EncryptionMenu);
@@ -123,28 +123,28 @@ TTandLink::TTandLink(TForm1* connectDialog, QWidget* parent)
     layout->addWidget(ListView1, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TTandLink::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TTandLink::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TTandLink::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TTandLink::Remove1Click);
+    connect(Button1, &QPushButton::clicked, this, &SiteManager::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &SiteManager::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &SiteManager::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &SiteManager::Remove1Click);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
-            &TTandLink::ListView1ColumnClick);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TTandLink::ListView1DblClick);
+            &SiteManager::ListView1ColumnClick);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &SiteManager::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos));
     });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TTandLink::hjalp1Click);
+    connect(help, &QShortcut::activated, this, &SiteManager::hjalp1Click);
     resize(540, 320);
 }
 
-void TTandLink::showRows(const std::vector<SiteRow>& rows) {
+void SiteManager::showRows(const std::vector<SiteRow>& rows) {
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const SiteRow& row : rows) {
-        auto* item = new QTreeWidgetItem(
-            {row.host, row.port, row.username, row.availability, row.topSpeed});
+        auto* item =
+            new QTreeWidgetItem({row.host, row.port, row.username, row.availability, row.topSpeed});
         item->setIcon(0, availabilityImage(row.image));
         item->setData(0, kImageRole, row.image);
         items << item;
@@ -158,7 +158,7 @@ void TTandLink::showRows(const std::vector<SiteRow>& rows) {
     }
 }
 
-std::vector<SiteRow> TTandLink::rowsShown() const {
+std::vector<SiteRow> SiteManager::rowsShown() const {
     std::vector<SiteRow> rows;
     rows.reserve(static_cast<std::size_t>(ListView1->topLevelItemCount()));
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
@@ -169,16 +169,16 @@ std::vector<SiteRow> TTandLink::rowsShown() const {
     return rows;
 }
 
-QTreeWidgetItem* TTandLink::selectedRow() const {
+QTreeWidgetItem* SiteManager::selectedRow() const {
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
-void TTandLink::fillList() {
+void SiteManager::fillList() {
     showRows(loadSiteRows());
 }
 
-void TTandLink::popUp() {
+void SiteManager::popUp() {
     fillList();
     if (isMinimized())
         showNormal();
@@ -187,20 +187,20 @@ void TTandLink::popUp() {
     activateWindow();
 }
 
-void TTandLink::ListView1ColumnClick(int column) {
+void SiteManager::ListView1ColumnClick(int column) {
     std::vector<SiteRow> rows = rowsShown();
     sortSiteRows(rows, static_cast<SiteColumn>(std::clamp(column, 0, 4)), sortAscending_);
     showRows(rows);
 }
 
-QString TTandLink::ListView1InfoTip(const QTreeWidgetItem* item) const {
+QString SiteManager::ListView1InfoTip(const QTreeWidgetItem* item) const {
     if (!item)
         return {};
     return siteTip({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4),
                     item->data(0, kImageRole).toInt()});
 }
 
-bool TTandLink::eventFilter(QObject* watched, QEvent* event) {
+bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListView1->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = ListView1InfoTip(ListView1->itemAt(help->pos()));
@@ -218,7 +218,7 @@ bool TTandLink::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TTandLink::keyPressEvent(QKeyEvent* event) {
+void SiteManager::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         Button3Click();
         return;
@@ -226,12 +226,12 @@ void TTandLink::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TTandLink::ListView1DblClick() {
+void SiteManager::ListView1DblClick() {
     if (ListView1->selectedItems().size() == 1)
         Button2Click();
 }
 
-void TTandLink::Button2Click() {
+void SiteManager::Button2Click() {
     const QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("No server to connect to selected."));
@@ -253,14 +253,15 @@ void TTandLink::Button2Click() {
     hide();
 }
 
-void TTandLink::setEncryptionOfSelected(std::int32_t encryption) {
+void SiteManager::setEncryptionOfSelected(std::int32_t encryption) {
     const QTreeWidgetItem* row = selectedRow();
     if (row && !setSiteEncryption(row->text(0), encryption))
-        showError(this, QStringLiteral("The encryption choice could not be saved for %1.")
-                            .arg(row->text(0)));
+        showError(
+            this,
+            QStringLiteral("The encryption choice could not be saved for %1.").arg(row->text(0)));
 }
 
-void TTandLink::Remove1Click() {
+void SiteManager::Remove1Click() {
     QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("No server to remove selected."));
@@ -282,7 +283,7 @@ void TTandLink::Remove1Click() {
     delete row;
 }
 
-void TTandLink::Button1Click() {
+void SiteManager::Button1Click() {
     const QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("Cannot create TandLink without any server selected."));
@@ -296,15 +297,16 @@ void TTandLink::Button1Click() {
     const QString name = linkFileName(chosen);
     const QString error = writeSiteLinkFile(name, host);
     if (!error.isEmpty())
-        showError(this, QStringLiteral("The site link file '%1' could not be written: %2")
-                            .arg(name, error));
+        showError(
+            this,
+            QStringLiteral("The site link file '%1' could not be written: %2").arg(name, error));
 }
 
-void TTandLink::Button3Click() {
+void SiteManager::Button3Click() {
     hide();
 }
 
-void TTandLink::hjalp1Click() {
+void SiteManager::hjalp1Click() {
     showHelpTopic(QLatin1String(help::kSiteManager), this);
 }
 

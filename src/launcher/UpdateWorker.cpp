@@ -1,4 +1,4 @@
-#include "launcher/LautoUpdater.h"
+#include "launcher/UpdateWorker.h"
 
 #include "launcher/UpdateRules.h"
 #include "platform/http/HttpClient.h"
@@ -46,30 +46,30 @@ struct Unsigned {
 
 } // namespace
 
-LautoUpdater::LautoUpdater(std::string installedVersion, WindowPort& notifyWindow,
+UpdateWorker::UpdateWorker(std::string installedVersion, WindowPort& notifyWindow,
                            std::string installDir, std::string signingKey)
     : installedVersion_(std::move(installedVersion)), notifyWindow_(notifyWindow),
       installDir_(std::move(installDir)), signingKey_(std::move(signingKey)) {}
 
-LautoUpdater::~LautoUpdater() {
+UpdateWorker::~UpdateWorker() {
     stop();
     join();
 }
 
-void LautoUpdater::start() {
+void UpdateWorker::start() {
     thread_ = std::thread([this] { run(); });
 }
 
-void LautoUpdater::stop() {
+void UpdateWorker::stop() {
     stopRequested_ = true;
 }
 
-void LautoUpdater::join() {
+void UpdateWorker::join() {
     if (thread_.joinable())
         thread_.join();
 }
 
-void LautoUpdater::run() {
+void UpdateWorker::run() {
     Outcome result = Outcome::Failed;
     try {
         result = execute();
@@ -95,7 +95,7 @@ void LautoUpdater::run() {
     finished_ = true;
 }
 
-bool LautoUpdater::askUser(const UpdateOffer& offer) {
+bool UpdateWorker::askUser(const UpdateOffer& offer) {
     auto slot = std::make_shared<AnswerSlot>();
     notifyWindow_.post(WindowMessage(kAutoUpdateRequest, 0, 0, offer, slot));
     // The user may take their time; quitting still gets through.
@@ -110,7 +110,7 @@ bool LautoUpdater::askUser(const UpdateOffer& offer) {
     return yes && *yes;
 }
 
-LautoUpdater::Outcome LautoUpdater::execute() {
+UpdateWorker::Outcome UpdateWorker::execute() {
     trace("start, installed version " + installedVersion_);
     if (!checkSwitchedOn())
         return Outcome::Disabled;
@@ -213,7 +213,7 @@ LautoUpdater::Outcome LautoUpdater::execute() {
     return Outcome::Started;
 }
 
-void LautoUpdater::download(const ::platform::http::HttpClient& http, const std::string& address,
+void UpdateWorker::download(const ::platform::http::HttpClient& http, const std::string& address,
                             const std::string& file, std::int64_t size) {
     // O_NOFOLLOW: a link of that name must not send the download somewhere else.
     ::unlink(file.c_str());

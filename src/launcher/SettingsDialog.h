@@ -20,20 +20,20 @@ class QTreeWidget;
 
 namespace tandrel::launcher {
 
-class TForm4;
+class KeepAliveCommandDialog;
 class TNumberBox;
 
-class TForm3 : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit SettingsDialog(QWidget* parent = nullptr);
 
     DialogServices& services() { return services_; }
     // Told at once when the user switches the clipboard monitor.
     void setClipboardMonitorListener(std::function<void(bool)> listener) {
         clipboardListener_ = std::move(listener);
     }
-    TForm4* commandBox() const { return form4_; }
+    KeepAliveCommandDialog* commandBox() const { return form4_; }
 
     // Fills every control from the settings tree. False, after telling the user, when a
     // setting the dialog needs is missing; the dialog is then not to be shown.
@@ -90,7 +90,7 @@ private:
 
     DialogServices services_;
     std::function<void(bool)> clipboardListener_;
-    TForm4* form4_ = nullptr;
+    KeepAliveCommandDialog* form4_ = nullptr;
     // `editingCommand`: the command box edits the selected row (true) or adds one (false).
     bool editingCommand_ = false;
 

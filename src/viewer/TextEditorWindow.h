@@ -11,21 +11,21 @@
 
 namespace tandrel::viewer {
 
-// The generated form lives in this namespace too: the launcher has forms of the same names.
+// The generated form lives in this namespace too, apart from the launcher's forms.
 namespace Ui {
-class TForm1;
+class TextEditorWindow;
 }
 
-class TAboutBox;
+class EditorAboutBox;
 
 // The editor window: one file for the life of the process, saved in place, and a close that
 // ends the process, which is what the session program that started it waits for.
-class TForm1 : public QMainWindow {
+class TextEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments`: the command line after the program's name; the first one is the file.
-    explicit TForm1(QStringList arguments, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TextEditorWindow(QStringList arguments, QWidget* parent = nullptr);
+    ~TextEditorWindow() override;
 
     // For tests: answer the boxes, and see the end of the process instead of having it.
     void setBoxes(EditorBoxes boxes);
@@ -53,7 +53,7 @@ private:
     void showCaption();
     void refuseEditing(const QString& why);
 
-    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::TextEditorWindow> ui_;
     QStringList arguments_;
     QString documentPath_;
     // The loaded file's encoding and line breaks, which a save keeps.
@@ -63,7 +63,7 @@ private:
     QTimer openTimer_;
     EditorBoxes boxes_;
     std::function<void(int)> exitProcess_;
-    TAboutBox* aboutBox_ = nullptr;
+    EditorAboutBox* aboutBox_ = nullptr;
 };
 
 } // namespace tandrel::viewer
