@@ -17,7 +17,7 @@
 #include "BenchWindow.h"
 #include "core/engine/ListingParser.h"
 #include "core/engine/MlsdListing.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/TTandrelForm.h"

@@ -2,7 +2,7 @@
 // server after every save while the program runs, and is gone when it has ended. The programs
 // are small scripts named by desktop entries in the test's private desktop folders.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/EditPrograms.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

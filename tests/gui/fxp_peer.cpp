@@ -3,7 +3,7 @@
 // on its command line and prints the drag's token, as a drag hands it to the window it ends on.
 //
 //   fxp_peer HOST PORT USER PASSWORD DRAGLIST
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"

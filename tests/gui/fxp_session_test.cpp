@@ -3,7 +3,7 @@
 // address as foreign, as it would across the network).
 #include "core/dialogs/TFXPTransferWind.h"
 #include "core/dialogs/ToverWriteWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"

@@ -1,6 +1,6 @@
 // The questions asked when a server refuses the host's data connection mode: their texts, and
 // what Yes and No do to the host's mode in a real session.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/ModeQuestions.h"

@@ -1,7 +1,7 @@
 // Moving between folders of a real server on 127.0.0.1 through the session window: double
 // clicks, Back, Forward, Up, the address box, links, the mouse's back button and the folder
 // tree; and the pieces behind them (history, completion).
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

@@ -1,7 +1,7 @@
 // Names that are not UTF-8 on a server that announces UTF-8: the window shows them with
 // replacement characters, and every command it builds from them carries the name's own bytes,
 // so such an entry is opened, renamed and deleted, never renamed by accident or lost.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"

@@ -1,6 +1,6 @@
 // The search window on a real session: opened from the session, its controls coupled, results
 // shown as the engine finds them, and the actions on results carried out on the server->
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "core/window/TsearchFiles.h"

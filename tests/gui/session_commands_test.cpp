@@ -2,7 +2,7 @@
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
 #include "core/dialogs/TsingleFilePropWind.h"
 #include "core/engine/HiddenItems.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

@@ -2,7 +2,7 @@
 // login and the files transferred, each line behind its time, and a log file that can't be
 // written is said once.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"

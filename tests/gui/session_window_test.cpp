@@ -2,7 +2,7 @@
 // close; a first login that fails for good; the password prompt; restoring a window that was
 // opened maximized.
 #include "core/dialogs/TgetPasswordWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
@@ -20,9 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 #include <QTextBlock>
 #include <QThread>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>

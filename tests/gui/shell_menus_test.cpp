@@ -2,7 +2,7 @@
 // suite's Send To folder) and the error report, driving a real server on 127.0.0.1. The
 // desktop is a private one: templates, desktop and documents folders, the Send To folder
 // seeded by the real tandrel-setup, and a stand-in xdg-email first on PATH.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/tips/TerrorReportForm.h"
 #include "core/tips/Ttip.h"
 #include "core/window/FileListModel.h"

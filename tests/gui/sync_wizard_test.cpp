@@ -6,7 +6,7 @@
 #include "core/dialogs/Tsyncro3.h"
 #include "core/dialogs/Tsyncro4.h"
 #include "core/dialogs/Tsyncro5.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/SyncWizard.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"

@@ -2,7 +2,7 @@
 // the user sees, each answer's effect on this login and the next, and a certificate that is
 // not the one the user trusted. The server's own log says whether a user name was ever sent.
 #include "core/dialogs/TCertificateWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"

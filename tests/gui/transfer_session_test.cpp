@@ -5,7 +5,7 @@
 #include "core/dialogs/TcopyMoveWind.h"
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"

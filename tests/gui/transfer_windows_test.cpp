@@ -8,7 +8,7 @@
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/dialogs/TransferAnimation.h"
 #include "core/engine/Listing.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/TransferWindows.h"
@@ -213,7 +213,7 @@ protected:
     testsupport::TempRegistry registry;
     testsupport::RecordingWindowPort enginePort;
     HostRecord host;
-    TFTPThread engine{enginePort, host};
+    SessionEngine engine{enginePort, host};
     QWidget window;
     TransferWindows* transfers = nullptr;
 

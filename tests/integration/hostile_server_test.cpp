@@ -628,7 +628,7 @@ TEST_F(HostileServer, ATrickledTlsHandshakeEndsAtTheConnectionTimeout) {
         } else {
             // Quit, long before the handshake's own deadline.
             setting("connection_timeout", 30);
-            engine = std::make_unique<TFTPThread>(window, record);
+            engine = std::make_unique<SessionEngine>(window, record);
             engine->start();
             std::this_thread::sleep_for(1500ms);
             engine->quitRequested = true;

@@ -3,7 +3,7 @@
 // 127.0.0.1 whose root holds a.txt, b.txt and docs/inner.txt, with its boxes answered and
 // recorded instead of shown.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"

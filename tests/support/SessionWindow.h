@@ -4,7 +4,7 @@
 // only logged in. A session still running at the end is quit and waited for, so that no
 // engine outlives its test.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/TTandrelForm.h"
 #include "shared/HostInfo.h"

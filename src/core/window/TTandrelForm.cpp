@@ -2,9 +2,9 @@
 
 #include "core/dialogs/TCertificateWind.h"
 #include "core/dialogs/TgetPasswordWind.h"
+#include "core/engine/SessionEngine.h"
 #include "core/tips/TerrorReportForm.h"
 #include "core/tips/Ttip.h"
-#include "core/engine/TFTPThread.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -13,8 +13,8 @@
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/SmallPrompts.h"
 #include "core/window/SendToTargets.h"
+#include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
 #include "core/window/TMenuLoader.h"
 #include "core/window/TransferWindows.h"
@@ -286,7 +286,7 @@ void TTandrelForm::startup() {
 
 void TTandrelForm::startEngine() {
     debugTrace("Starting FTP Thread...");
-    engines_.push_back(std::make_unique<TFTPThread>(*port_, host_));
+    engines_.push_back(std::make_unique<SessionEngine>(*port_, host_));
     engine_ = engines_.back().get();
     engine_->command.setOnIdle([dispatcher = QAbstractEventDispatcher::instance()] {
         if (dispatcher)
@@ -329,7 +329,7 @@ void TTandrelForm::reconnect() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-bool TTandrelForm::waitWhileEngineBusy(TFTPThread* engine) {
+bool TTandrelForm::waitWhileEngineBusy(SessionEngine* engine) {
     if (engine->command.isIdle())
         return !engine->ended;
     while (!engine->command.isIdle()) {
@@ -344,7 +344,7 @@ bool TTandrelForm::waitWhileEngineBusy(TFTPThread* engine) {
 }
 
 bool TTandrelForm::doCommand(const std::string& command) {
-    TFTPThread* engine = engine_;
+    SessionEngine* engine = engine_;
     if (!engine)
         return false;
     debugTrace("doCommand: " + command.substr(0, 4));

@@ -41,7 +41,7 @@ class Navigator;
 class SessionDragSource;
 class SessionDropTarget;
 class SmallPrompts;
-class TFTPThread;
+class SessionEngine;
 class TgetPasswordWind;
 class TCertificateWind;
 class PropertiesWindows;
@@ -127,7 +127,7 @@ public:
     void execCustomCommand(const QString& text);
     // The argument of a command for the list's selection: its rows' absolute paths.
     std::vector<std::string> selectedPaths() const;
-    TFTPThread* engine() const { return engine_; }
+    SessionEngine* engine() const { return engine_; }
     HostRecord& hostRecord() { return host_; }
 
 protected:
@@ -236,7 +236,7 @@ private:
     void likeToCloseTick();
     void crashTick();
     void showFolders(bool show);
-    bool waitWhileEngineBusy(TFTPThread* engine);
+    bool waitWhileEngineBusy(SessionEngine* engine);
     bool closeMustWait() const;
     void exitProcess(int code);
 
@@ -252,8 +252,8 @@ private:
     // The engine of the session; an engine that ended stays (never freed) when Reconnect
     // starts a new one.
     std::unique_ptr<QtWindowPort> port_;
-    std::vector<std::unique_ptr<TFTPThread>> engines_;
-    TFTPThread* engine_ = nullptr;
+    std::vector<std::unique_ptr<SessionEngine>> engines_;
+    SessionEngine* engine_ = nullptr;
     std::unique_ptr<TMenuLoader> menuLoader_; // after port_: ends before it
 
     std::function<void(int)> exitProcess_;

@@ -2,7 +2,7 @@
 // engine commands, or opens the window that asks what the command needs.
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/CommandRules.h"
 #include "core/window/EditPrograms.h"

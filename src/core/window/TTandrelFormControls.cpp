@@ -1,7 +1,7 @@
 // The session window's controls: actions, menus, toolbar, the panes and the status bar, and
 // the layout settings that show or hide them.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"

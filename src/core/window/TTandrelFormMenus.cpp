@@ -1,7 +1,7 @@
 // The session window's menus: the menu bar, the pop-ups of the file list and the folder tree,
 // and the rules that show and enable their items each time one opens.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

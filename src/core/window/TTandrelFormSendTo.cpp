@@ -4,7 +4,7 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/tips/TerrorReportForm.h"
 #include "core/tips/Ttip.h"
 #include "core/window/CommandRules.h"

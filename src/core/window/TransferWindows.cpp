@@ -5,7 +5,7 @@
 #include "core/dialogs/TdeleteWind.h"
 #include "core/dialogs/ToverWriteWind.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/threaded/TForm3.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -102,12 +102,12 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     overWrite_ = new ToverWriteWind(window);
     autoresume_ = new TaskautoresumeForm(window);
     TForm3::Hooks threadHooks;
-    threadHooks.pool = [this]() -> std::shared_ptr<TMotherThread> {
-        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+    threadHooks.pool = [this]() -> std::shared_ptr<TransferPool> {
+        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
         return e ? e->transferPool() : nullptr;
     };
     threadHooks.host = [this] {
-        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
         const auto pool = e ? e->transferPool() : nullptr;
         return pool ? pool->host() : std::string();
     };
@@ -115,11 +115,11 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
 
     // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
     connect(copyMove_, &TcopyMoveWind::cancelRequested, this, [this] {
-        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
             e->cancelRequested = true;
     });
     connect(delete_, &TdeleteWind::cancelRequested, this, [this] {
-        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
             e->command.interrupt("CANCELDELETE");
     });
 

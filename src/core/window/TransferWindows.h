@@ -25,7 +25,7 @@ class QWidget;
 namespace tandrel {
 
 class FileListView;
-class TFTPThread;
+class SessionEngine;
 class TForm3;
 class TaskautoresumeForm;
 class TcopyMoveWind;
@@ -48,7 +48,7 @@ class TransferWindows : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<TFTPThread*()> engine;
+        std::function<SessionEngine*()> engine;
         // What the session window's caption returns to when a transfer ends.
         std::function<QString()> sessionCaption;
         std::function<bool(const std::string&)> doCommand;

@@ -1,7 +1,7 @@
 #include "core/window/TsearchFiles.h"
 
 #include "core/dialogs/TransferAnimation.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/ListingTexts.h"
 #include "qtplatform/shell/IconCache.h"
 #include "qtplatform/windows/DialogKeys.h"
@@ -284,7 +284,7 @@ SearchCriteria TsearchFiles::criteria() const {
 }
 
 void TsearchFiles::searchButtonClick() {
-    TFTPThread* engine = hooks_.engine ? hooks_.engine() : nullptr;
+    SessionEngine* engine = hooks_.engine ? hooks_.engine() : nullptr;
     if (searching_) {
         searchButton_->setText("Search");
         if (engine)

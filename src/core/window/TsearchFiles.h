@@ -30,14 +30,14 @@ class QTreeWidgetItem;
 namespace tandrel {
 
 class IconCache;
-class TFTPThread;
+class SessionEngine;
 class TransferAnimation;
 
 class TsearchFiles : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<TFTPThread*()> engine;
+        std::function<SessionEngine*()> engine;
         std::function<bool(const std::string&)> doCommand;
         // A command for the session window to issue a little later.
         std::function<void(const std::string&, int ms)> delayedCommand;

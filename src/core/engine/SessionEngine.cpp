@@ -1,4 +1,4 @@
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 
 #include "core/engine/EngineUtil.h"
 #include "core/engine/threaded/ThreadedExpansion.h"
@@ -21,25 +21,25 @@ constexpr int kPoolQuitMs = 5000;
 } // namespace
 
 // The whole command vocabulary the engine knows today; any other code is reported.
-const TFTPThread::Command TFTPThread::kCommands[] = {
-    {"NOOP", &TFTPThread::keepAliveNow},     {"RELO", &TFTPThread::reload},
-    {"CWD ", &TFTPThread::changeDir},        {"CDUP", &TFTPThread::cdup},
-    {"VDOW", &TFTPThread::download},         {"VUPL", &TFTPThread::uploadVisible},
-    {"HUPL", &TFTPThread::uploadHidden},     {"CUTP", &TFTPThread::cutPaste},
-    {"RECO", &TFTPThread::reconnectSession}, {"DISC", &TFTPThread::disconnectSession},
-    {"ABOR", &TFTPThread::nothing},          {"MKD ", &TFTPThread::makeFolder},
-    {"REN ", &TFTPThread::renameItem},       {"DELE", &TFTPThread::deleteItems},
-    {"-COP", &TFTPThread::copyOnServer},     {"-CUP", &TFTPThread::moveOnServer},
-    {"CUST", &TFTPThread::customCommand},    {"HELP", &TFTPThread::serverHelp},
-    {"DWTH", &TFTPThread::downloadThreaded}, {"UPTH", &TFTPThread::uploadThreaded},
-    {"-EDT", &TFTPThread::editFile},         {"-SED", &TFTPThread::editFileInFolder},
-    {"-POL", &TFTPThread::pollEditedFiles},  {"PROP", &TFTPThread::properties},
-    {"-SYI", &TFTPThread::syncronizeInit},   {"SYNC", &TFTPThread::syncronizeFiles},
-    {"SEAR", &TFTPThread::searchServer},
-    {"FXPM", &TFTPThread::fxpMaster},        {"FXPS", &TFTPThread::fxpSlave},
+const SessionEngine::Command SessionEngine::kCommands[] = {
+    {"NOOP", &SessionEngine::keepAliveNow},     {"RELO", &SessionEngine::reload},
+    {"CWD ", &SessionEngine::changeDir},        {"CDUP", &SessionEngine::cdup},
+    {"VDOW", &SessionEngine::download},         {"VUPL", &SessionEngine::uploadVisible},
+    {"HUPL", &SessionEngine::uploadHidden},     {"CUTP", &SessionEngine::cutPaste},
+    {"RECO", &SessionEngine::reconnectSession}, {"DISC", &SessionEngine::disconnectSession},
+    {"ABOR", &SessionEngine::nothing},          {"MKD ", &SessionEngine::makeFolder},
+    {"REN ", &SessionEngine::renameItem},       {"DELE", &SessionEngine::deleteItems},
+    {"-COP", &SessionEngine::copyOnServer},     {"-CUP", &SessionEngine::moveOnServer},
+    {"CUST", &SessionEngine::customCommand},    {"HELP", &SessionEngine::serverHelp},
+    {"DWTH", &SessionEngine::downloadThreaded}, {"UPTH", &SessionEngine::uploadThreaded},
+    {"-EDT", &SessionEngine::editFile},         {"-SED", &SessionEngine::editFileInFolder},
+    {"-POL", &SessionEngine::pollEditedFiles},  {"PROP", &SessionEngine::properties},
+    {"-SYI", &SessionEngine::syncronizeInit},   {"SYNC", &SessionEngine::syncronizeFiles},
+    {"SEAR", &SessionEngine::searchServer},     {"FXPM", &SessionEngine::fxpMaster},
+    {"FXPS", &SessionEngine::fxpSlave},
 };
 
-TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
+SessionEngine::SessionEngine(WindowPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
       // Quitting stops a running command the way the Stop button does.
       cancel_(cancelRequested,
@@ -52,47 +52,47 @@ TFTPThread::TFTPThread(WindowPort& window, HostRecord& host)
     control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });
 }
 
-TFTPThread::~TFTPThread() {
+SessionEngine::~SessionEngine() {
     if (thread_.joinable()) {
         quitRequested = true;
         thread_.join();
     }
 }
 
-void TFTPThread::start() {
+void SessionEngine::start() {
     // Busy from the start: the window must not hand over a command before the login is done.
     command.setBusy(true);
     thread_ = std::thread([this] { run(); });
 }
 
-void TFTPThread::join() {
+void SessionEngine::join() {
     if (thread_.joinable())
         thread_.join();
 }
 
-std::string TFTPThread::systemType() const {
+std::string SessionEngine::systemType() const {
     std::lock_guard guard(stateLock_);
     return systemType_;
 }
 
-ServerCapabilities TFTPThread::capabilities() const {
+ServerCapabilities SessionEngine::capabilities() const {
     std::lock_guard guard(stateLock_);
     return caps_;
 }
 
-std::shared_ptr<TMotherThread> TFTPThread::transferPool() const {
+std::shared_ptr<TransferPool> SessionEngine::transferPool() const {
     std::lock_guard guard(stateLock_);
     return pool_;
 }
 
-void TFTPThread::setPoolRetries(const LoginRetries& retries) {
+void SessionEngine::setPoolRetries(const LoginRetries& retries) {
     std::lock_guard guard(stateLock_);
     poolRetries_ = retries;
 }
 
 // Made at the first threaded transfer, not at login: a session that never uses the pool
 // starts no threads for it. It is kept across reconnects.
-std::shared_ptr<TMotherThread> TFTPThread::startPool() {
+std::shared_ptr<TransferPool> SessionEngine::startPool() {
     std::lock_guard guard(stateLock_);
     if (!pool_) {
         int count = 4;
@@ -101,27 +101,27 @@ std::shared_ptr<TMotherThread> TFTPThread::startPool() {
         } catch (const std::exception& e) {
             debugTrace(std::string("ThreadCount unreadable: ") + e.what());
         }
-        pool_ = std::make_shared<TMotherThread>(host_.get(), window_, count, poolRetries_);
+        pool_ = std::make_shared<TransferPool>(host_.get(), window_, count, poolRetries_);
         pool_->start();
     }
     return pool_;
 }
 
-void TFTPThread::setHiddenItems(HiddenItems items) {
+void SessionEngine::setHiddenItems(HiddenItems items) {
     std::lock_guard guard(hiddenLock_);
     hidden_ = std::move(items);
 }
 
-HiddenItems TFTPThread::hiddenItems() const {
+HiddenItems SessionEngine::hiddenItems() const {
     std::lock_guard guard(hiddenLock_);
     return hidden_;
 }
 
-Navigation TFTPThread::navigation(bool announce) {
+Navigation SessionEngine::navigation(bool announce) {
     return Navigation{ctx_, folder_, announce};
 }
 
-void TFTPThread::csockOnStatus(Status status, const std::string& text) {
+void SessionEngine::csockOnStatus(Status status, const std::string& text) {
     switch (status) {
     case Status::hsResolving:
         report_.message("Resolving " + host_.get().host + "...", PaneColor::Black);
@@ -150,7 +150,7 @@ void TFTPThread::csockOnStatus(Status status, const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Life of the thread
 
-void TFTPThread::run() {
+void SessionEngine::run() {
     // One step below normal, so a busy session never makes the window sluggish.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
                 getpriority(PRIO_PROCESS, 0) + 1);
@@ -178,7 +178,7 @@ void TFTPThread::run() {
     ended = true;
 }
 
-bool TFTPThread::login() {
+bool SessionEngine::login() {
     connected = false;
     const bool ok = control_.login(host_, report_, quitRequested);
     connected = ok;
@@ -194,13 +194,13 @@ bool TFTPThread::login() {
     return true;
 }
 
-void TFTPThread::afterLogin() {
+void SessionEngine::afterLogin() {
     report_.status("Login completed.", "", "|");
     report_.message("Login completed.", PaneColor::Black);
     report_.post({MsgLoginCompleted, 0, 0, {}, nullptr});
 }
 
-bool TFTPThread::startUp() {
+bool SessionEngine::startUp() {
     stopRequested_ = false;
     report_.status("Loading modules...", "", "");
     connected = false;
@@ -234,7 +234,7 @@ bool TFTPThread::startUp() {
     return true;
 }
 
-void TFTPThread::mainLoop() {
+void SessionEngine::mainLoop() {
     while (!stopRequested_) {
         if (quitRequested) {
             stopEngine();
@@ -272,7 +272,7 @@ void TFTPThread::mainLoop() {
     }
 }
 
-void TFTPThread::dispatch(const std::string& code, const std::string& arg) {
+void SessionEngine::dispatch(const std::string& code, const std::string& arg) {
     for (const auto& c : kCommands)
         if (code == c.code)
             return (this->*c.run)(arg);
@@ -282,7 +282,7 @@ void TFTPThread::dispatch(const std::string& code, const std::string& arg) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TFTPThread::keepAliveNow(const std::string&) {
+void SessionEngine::keepAliveNow(const std::string&) {
     debugTrace("noop");
     const std::string line = keepAlive_.next();
     if (line.empty()) {
@@ -295,43 +295,43 @@ void TFTPThread::keepAliveNow(const std::string&) {
     report_.reply(control_.send(line));
 }
 
-void TFTPThread::reload(const std::string&) {
+void SessionEngine::reload(const std::string&) {
     navigation().reloadDir();
 }
 
-void TFTPThread::changeDir(const std::string& path) {
+void SessionEngine::changeDir(const std::string& path) {
     navigation().changeDir(path);
 }
 
-void TFTPThread::cdup(const std::string&) {
+void SessionEngine::cdup(const std::string&) {
     navigation().cdup();
 }
 
-void TFTPThread::download(const std::string& arg) {
+void SessionEngine::download(const std::string& arg) {
     batch_.setHidden(hiddenItems());
     batch_.download(arg, true);
 }
 
-void TFTPThread::uploadVisible(const std::string& arg) {
+void SessionEngine::uploadVisible(const std::string& arg) {
     batch_.upload(arg, true, false);
 }
 
-void TFTPThread::uploadHidden(const std::string& arg) {
+void SessionEngine::uploadHidden(const std::string& arg) {
     batch_.upload(arg, false, false);
 }
 
-void TFTPThread::cutPaste(const std::string& arg) {
+void SessionEngine::cutPaste(const std::string& arg) {
     batch_.cutPaste(arg);
 }
 
 // The command returns once every file is queued: the pool moves them while the session goes on.
-void TFTPThread::downloadThreaded(const std::string& arg) {
+void SessionEngine::downloadThreaded(const std::string& arg) {
     std::vector<ThreadJob> jobs = expandThreadedDownload(ctx_, folder_, arg);
     if (!jobs.empty())
         startPool()->queueFiles(std::move(jobs));
 }
 
-void TFTPThread::uploadThreaded(const std::string& arg) {
+void SessionEngine::uploadThreaded(const std::string& arg) {
     std::vector<ThreadJob> jobs = expandThreadedUpload(ctx_, folder_, arg);
     if (!jobs.empty())
         startPool()->queueFiles(std::move(jobs));
@@ -340,20 +340,20 @@ void TFTPThread::uploadThreaded(const std::string& arg) {
 // ---------------------------------------------------------------------------------------------
 // Reconnecting and stopping
 
-void TFTPThread::clearWindowState() {
+void SessionEngine::clearWindowState() {
     folder_.publish(std::make_shared<const Listing>(), report_);
     for (int n : {MsgDeleteWindowVisibility, MsgCopyMoveWindowVisibility, MsgServerHelpVisibility,
                   MsgSinglePropertiesVisibility, MsgMultiPropertiesVisibility})
         report_.post({n, 0, 0, {}, nullptr});
 }
 
-void TFTPThread::reconnectSession(const std::string&) {
+void SessionEngine::reconnectSession(const std::string&) {
     debugTrace("reconnectSession");
     clearWindowState();
     loginAgain();
 }
 
-void TFTPThread::loginAgain() {
+void SessionEngine::loginAgain() {
     try {
         if (!login()) {
             // Nothing is logged in: say so instead of going on as if it were, and stay idle so
@@ -377,8 +377,8 @@ void TFTPThread::loginAgain() {
     cancel_.reset();
 }
 
-void TFTPThread::onSocketError(const std::exception& e, const std::string& code,
-                               const std::string& arg) {
+void SessionEngine::onSocketError(const std::exception& e, const std::string& code,
+                                  const std::string& arg) {
     report_.message("Connection reset by peer.", PaneColor::Red);
     debugTrace("Connection reset by peer.");
     debugTrace(std::string("Connection reset by peer error message: ") + e.what());
@@ -396,7 +396,7 @@ void TFTPThread::onSocketError(const std::exception& e, const std::string& code,
 
 // Says goodbye when logged in and closes the control connection. A server that is gone by then
 // changes nothing: the connection ends either way.
-void TFTPThread::quitAndClose() {
+void SessionEngine::quitAndClose() {
     if (connected && control_.isOpen()) {
         try {
             ctx_.exchange("QUIT");
@@ -408,13 +408,13 @@ void TFTPThread::quitAndClose() {
     control_.close();
 }
 
-void TFTPThread::disconnectSession(const std::string&) {
+void SessionEngine::disconnectSession(const std::string&) {
     debugTrace("disconnectSession");
     quitAndClose();
     report_.status("Disconnected.", "", "");
 }
 
-void TFTPThread::stopEngine() {
+void SessionEngine::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
     finishEditing();

@@ -2,7 +2,7 @@
 // Each is an operation of ops/; the session only adds where it goes afterwards.
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/CopyOnServer.h"
 #include "core/engine/ops/CustomCommand.h"
 #include "core/engine/ops/Delete.h"
@@ -13,11 +13,11 @@
 
 namespace tandrel {
 
-void TFTPThread::makeFolder(const std::string& name) {
+void SessionEngine::makeFolder(const std::string& name) {
     makeRemoteFolder(ctx_, name);
 }
 
-void TFTPThread::renameItem(const std::string& arg) {
+void SessionEngine::renameItem(const std::string& arg) {
     const CommandItems names = splitCommandItems(arg);
     if (names.items.size() == 2) {
         // A renamed folder is gone under its old name: the window's tree must not offer it.
@@ -29,7 +29,7 @@ void TFTPThread::renameItem(const std::string& arg) {
         report_.message("Internal error: cannot read the names to rename: " + arg, PaneColor::Red);
 }
 
-void TFTPThread::deleteItems(const std::string& arg) {
+void SessionEngine::deleteItems(const std::string& arg) {
     debugTrace("deleteFiles: " + arg);
     const std::string start = folder_.path();
     const std::vector<DeleteItem> items = parseDeleteItems(arg);
@@ -44,19 +44,19 @@ void TFTPThread::deleteItems(const std::string& arg) {
     reportDeleteResult(report_, result);
 }
 
-void TFTPThread::copyOnServer(const std::string& arg) {
+void SessionEngine::copyOnServer(const std::string& arg) {
     ServerCopy(ctx_, batch_, navigation()).copy(arg);
 }
 
-void TFTPThread::moveOnServer(const std::string& arg) {
+void SessionEngine::moveOnServer(const std::string& arg) {
     ServerCopy(ctx_, batch_, navigation()).move(arg);
 }
 
-void TFTPThread::customCommand(const std::string& line) {
+void SessionEngine::customCommand(const std::string& line) {
     sendCustomCommand(ctx_, line);
 }
 
-void TFTPThread::serverHelp(const std::string&) {
+void SessionEngine::serverHelp(const std::string&) {
     showServerHelp(ctx_);
 }
 

@@ -18,7 +18,7 @@
 #include "core/engine/TransferBatch.h"
 #include "core/engine/ops/Search.h"
 #include "core/engine/ops/SyncPlan.h"
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
@@ -36,12 +36,12 @@ enum class Status;
 
 namespace tandrel {
 
-class TFTPThread {
+class SessionEngine {
 public:
-    TFTPThread(WindowPort& window, HostRecord& host);
-    ~TFTPThread(); // joins the thread when it still runs (tests); the program never frees it
-    TFTPThread(const TFTPThread&) = delete;
-    TFTPThread& operator=(const TFTPThread&) = delete;
+    SessionEngine(WindowPort& window, HostRecord& host);
+    ~SessionEngine(); // joins the thread when it still runs (tests); the program never frees it
+    SessionEngine(const SessionEngine&) = delete;
+    SessionEngine& operator=(const SessionEngine&) = delete;
 
     // Starts the thread (at a lower priority); everything the body reads is set by then.
     void start();
@@ -75,7 +75,7 @@ public:
     ServerCapabilities capabilities() const;
 
     // The pool of threaded transfers; null until the session's first threaded transfer.
-    std::shared_ptr<TMotherThread> transferPool() const;
+    std::shared_ptr<TransferPool> transferPool() const;
     // For tests: the pool, when it starts, uses these instead of its workers' fixed pauses.
     void setPoolRetries(const LoginRetries& retries);
 
@@ -88,7 +88,7 @@ public:
     void setSearchCriteria(SearchCriteria criteria);
 
 private:
-    using Handler = void (TFTPThread::*)(const std::string& arg);
+    using Handler = void (SessionEngine::*)(const std::string& arg);
     struct Command {
         const char* code;
         Handler run;
@@ -110,7 +110,7 @@ private:
     void uploadVisible(const std::string& arg);
     void uploadHidden(const std::string& arg);
     void cutPaste(const std::string& arg);
-    // Changes to the server's files (TFTPRemoteOps.cpp).
+    // Changes to the server's files (SessionEngineRemoteOps.cpp).
     void makeFolder(const std::string& name);
     void renameItem(const std::string& arg);
     void deleteItems(const std::string& arg);
@@ -120,20 +120,20 @@ private:
     void serverHelp(const std::string&);
     void downloadThreaded(const std::string& arg);
     void uploadThreaded(const std::string& arg);
-    // The properties windows (TFTPProperties.cpp).
+    // The properties windows (SessionEngineProperties.cpp).
     void properties(const std::string& arg);
-    // Folder synchronisation (TFTPSync.cpp).
+    // Folder synchronisation (SessionEngineSync.cpp).
     void syncronizeInit(const std::string& arg);
     void syncronizeFiles(const std::string& arg);
     bool syncStopped() const;
-    // The search window's walk (TFTPSearch.cpp).
+    // The search window's walk (SessionEngineSearch.cpp).
     void searchServer(const std::string&);
-    // Server-to-server copy (TFTPFxp.cpp): the source's side and the target's side.
+    // Server-to-server copy (SessionEngineFxp.cpp): the source's side and the target's side.
     void fxpMaster(const std::string& arg);
     void fxpSlave(const std::string&);
     bool fxpWait(const std::atomic<int>& value, int limitMs);
     void fxpRelay(int n, std::intptr_t wParam, std::string text = {});
-    // Remote files open in local programs (TFTPEditing.cpp).
+    // Remote files open in local programs (SessionEngineEditing.cpp).
     void editFile(const std::string& arg);
     void editFileInFolder(const std::string& arg);
     void pollEditedFiles(const std::string&);
@@ -158,7 +158,7 @@ private:
     void quitAndClose();
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
-    std::shared_ptr<TMotherThread> startPool();
+    std::shared_ptr<TransferPool> startPool();
 
     WindowPort& window_;
     HostRecord& host_;
@@ -174,7 +174,7 @@ private:
     mutable std::mutex stateLock_;
     std::string systemType_;
     ServerCapabilities caps_;
-    std::shared_ptr<TMotherThread> pool_;            // guarded by stateLock_
+    std::shared_ptr<TransferPool> pool_;             // guarded by stateLock_
     LoginRetries poolRetries_ = kWorkerLoginRetries; // guarded by stateLock_
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;

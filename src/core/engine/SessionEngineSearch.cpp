@@ -3,7 +3,7 @@
 // The window's Stop writes "ABORT" into the slot; the folder being listed stops at once and
 // no further folder is entered.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/Search.h"
 #include "shared/Trace.h"
@@ -14,12 +14,12 @@ namespace {
 constexpr const char* kStopWord = "ABORT";
 } // namespace
 
-void TFTPThread::setSearchCriteria(SearchCriteria criteria) {
+void SessionEngine::setSearchCriteria(SearchCriteria criteria) {
     std::lock_guard guard(searchLock_);
     search_ = std::move(criteria);
 }
 
-void TFTPThread::searchServer(const std::string&) {
+void SessionEngine::searchServer(const std::string&) {
     SearchCriteria criteria;
     {
         std::lock_guard guard(searchLock_);

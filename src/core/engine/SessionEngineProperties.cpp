@@ -6,7 +6,7 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/NameRules.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ChangeMode.h"
 #include "core/engine/ops/ListFolder.h"
@@ -236,7 +236,7 @@ private:
 
 } // namespace
 
-void TFTPThread::properties(const std::string& arg) {
+void SessionEngine::properties(const std::string& arg) {
     debugTrace("properties: " + arg);
     std::vector<RemoteItemPath> items;
     for (const auto& path : splitCommandItems(arg).items)

@@ -5,7 +5,7 @@
 // stops the file being transferred.
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "core/engine/ops/SyncTransfer.h"
@@ -15,11 +15,11 @@
 
 namespace tandrel {
 
-bool TFTPThread::syncStopped() const {
+bool SessionEngine::syncStopped() const {
     return cancel_.requested() || cancel_.interrupted("ABOR") || quitRequested;
 }
 
-void TFTPThread::syncronizeInit(const std::string& arg) {
+void SessionEngine::syncronizeInit(const std::string& arg) {
     report_.post({MsgSyncOnCompare, 0, 0, std::string()});
     syncEntries_.clear();
     const CommandItems args = splitCommandItems(arg);
@@ -54,7 +54,7 @@ void TFTPThread::syncronizeInit(const std::string& arg) {
     report_.post({MsgSyncOnCompareComplete, 0, 0, std::move(items)});
 }
 
-void TFTPThread::syncronizeFiles(const std::string& arg) {
+void SessionEngine::syncronizeFiles(const std::string& arg) {
     if (arg.size() != syncEntries_.size()) {
         report_.message("Internal error: the synchronisation list does not match.", PaneColor::Red);
         report_.post({MsgSyncOnTransferCompleted, 0, 0, {}});

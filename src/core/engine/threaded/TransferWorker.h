@@ -22,28 +22,28 @@
 
 namespace tandrel {
 
-class TMotherThread;
+class TransferPool;
 
-class TTransThread {
+class TransferWorker {
 public:
     enum Control : int { None = 0, Stop = 1, CancelFile = 2 };
 
-    TTransThread(TMotherThread& mother, int index, const ThostInfo& host,
-                 const LoginRetries& retries);
-    ~TTransThread();
-    TTransThread(const TTransThread&) = delete;
-    TTransThread& operator=(const TTransThread&) = delete;
+    TransferWorker(TransferPool& mother, int index, const ThostInfo& host,
+                   const LoginRetries& retries);
+    ~TransferWorker();
+    TransferWorker(const TransferWorker&) = delete;
+    TransferWorker& operator=(const TransferWorker&) = delete;
 
     void start();
     void join();
 
 private:
-    friend class TMotherThread;
+    friend class TransferPool;
 
     // Turns the login's pane lines into the worker's status.
     class StatusReporter : public SilentReporter {
     public:
-        explicit StatusReporter(TTransThread& worker) : worker_(worker) {}
+        explicit StatusReporter(TransferWorker& worker) : worker_(worker) {}
         void message(const std::string& text, PaneColor color) override;
         // Kept as the reason of the file's failure; a worker lives for thousands of files, so
         // only the count and the last one.
@@ -52,7 +52,7 @@ private:
         const std::string& lastError() const { return lastError_; }
 
     private:
-        TTransThread& worker_;
+        TransferWorker& worker_;
         int errorCount_ = 0;
         std::string lastError_;
     };
@@ -66,7 +66,7 @@ private:
     void setStatus(const std::string& status);
     bool onProgress(std::uint64_t bytes);
 
-    TMotherThread& mother_;
+    TransferPool& mother_;
     const int index_;
     std::thread thread_;
 

@@ -11,7 +11,7 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/FxpJobs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
@@ -54,13 +54,13 @@ std::string dottedHost(const std::string& address) {
 
 } // namespace
 
-void TFTPThread::fxpRelay(int n, std::intptr_t wParam, std::string text) {
+void SessionEngine::fxpRelay(int n, std::intptr_t wParam, std::string text) {
     report_.post({MsgFxpToPartner, 0, 0, FxpRelay{n, wParam, std::move(text)}});
 }
 
 // Waits in 10 ms steps while `value` is -1. False when the partner went away, the session is
 // ending or the limit passed.
-bool TFTPThread::fxpWait(const std::atomic<int>& value, int limitMs) {
+bool SessionEngine::fxpWait(const std::atomic<int>& value, int limitMs) {
     const std::int64_t until = nowMs() + limitMs;
     while (value == -1) {
         if (fxp.partnerGone || quitRequested || nowMs() > until)
@@ -70,7 +70,7 @@ bool TFTPThread::fxpWait(const std::atomic<int>& value, int limitMs) {
     return true;
 }
 
-void TFTPThread::fxpMaster(const std::string& arg) {
+void SessionEngine::fxpMaster(const std::string& arg) {
     const std::int64_t self = fxp.self;
     const std::int64_t partner = fxp.partner;
     const std::string base = folder_.path();

@@ -3,7 +3,7 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "platform/net/SocketError.h"
 #include "platform/process/ChildProcess.h"
 #include "shared/Settings.h"
@@ -32,13 +32,13 @@ std::string sessionTempFolder() {
 
 } // namespace
 
-EditedFiles& TFTPThread::edits() {
+EditedFiles& SessionEngine::edits() {
     if (!edits_)
         edits_ = std::make_unique<EditedFiles>(sessionTempFolder());
     return *edits_;
 }
 
-void TFTPThread::readEditPollInterval() {
+void SessionEngine::readEditPollInterval() {
     std::int64_t ms = kDefaultPollMs;
     try {
         ms = getEditModePollInterval();
@@ -47,11 +47,11 @@ void TFTPThread::readEditPollInterval() {
     editPollIntervalMs_ = ms < kShortestPollMs ? kShortestPollMs : ms;
 }
 
-void TFTPThread::editFile(const std::string& arg) {
+void SessionEngine::editFile(const std::string& arg) {
     openForEditing(arg);
 }
 
-void TFTPThread::editFileInFolder(const std::string& arg) {
+void SessionEngine::editFileInFolder(const std::string& arg) {
     const CommandItems parts = splitCommandItems(arg);
     if (parts.items.empty())
         return;
@@ -66,7 +66,7 @@ void TFTPThread::editFileInFolder(const std::string& arg) {
 
 // The argument: the remote path and the listing's date, escaped and joined, then optionally
 // ">" and a program with its parameters ("program|parameters", "%1" standing for the file).
-void TFTPThread::openForEditing(const std::string& arg) {
+void SessionEngine::openForEditing(const std::string& arg) {
     debugTrace("editFileOnServer: " + arg);
     const CommandItems parts = splitCommandItems(arg);
     if (parts.items.empty() || parts.items.front().empty())
@@ -143,7 +143,7 @@ void TFTPThread::openForEditing(const std::string& arg) {
 // Programs are looked at on every turn of the engine's loop, not only when it polls, so the
 // time of an exit is known closely: one that is gone within moments of its start handed the
 // file on.
-void TFTPThread::noticeHandOvers() {
+void SessionEngine::noticeHandOvers() {
     if (!edits_)
         return;
     const std::int64_t now = nowMs();
@@ -158,7 +158,7 @@ void TFTPThread::noticeHandOvers() {
     }
 }
 
-EditUpload TFTPThread::uploadChanges(EditedFile& file) {
+EditUpload SessionEngine::uploadChanges(EditedFile& file) {
     debugTrace("updateChangesInEditedFile");
     const std::string local = file.localPath();
     const std::string date = localFileDate(local);
@@ -218,7 +218,7 @@ EditUpload TFTPThread::uploadChanges(EditedFile& file) {
     return EditUpload::Uploaded;
 }
 
-void TFTPThread::closeEditedFile(std::size_t row) {
+void SessionEngine::closeEditedFile(std::size_t row) {
     auto& rows = edits().rows();
     const EditedFile f = rows[row];
     EditedFiles::removeCopy(f);
@@ -226,7 +226,7 @@ void TFTPThread::closeEditedFile(std::size_t row) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
-void TFTPThread::pollEditedFiles(const std::string&) {
+void SessionEngine::pollEditedFiles(const std::string&) {
     debugTrace("pollEditedFiles");
     noticeHandOvers();
     auto& rows = edits().rows();
@@ -272,7 +272,7 @@ void TFTPThread::pollEditedFiles(const std::string&) {
 }
 
 // After a login: changes that wait for the server are tried at the next look.
-void TFTPThread::retryEditedFilesNow() {
+void SessionEngine::retryEditedFilesNow() {
     if (!edits_)
         return;
     for (EditedFile& f : edits_->rows())
@@ -281,7 +281,7 @@ void TFTPThread::retryEditedFilesNow() {
 
 // The session ends: every copy's last changes are uploaded, then the copies go, except those
 // whose changes could not be uploaded: they stay on disk where the pane said they are.
-void TFTPThread::finishEditing() {
+void SessionEngine::finishEditing() {
     if (!edits_)
         return;
     retryEditedFilesNow();

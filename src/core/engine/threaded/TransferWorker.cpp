@@ -1,9 +1,9 @@
-#include "core/engine/threaded/TTransThread.h"
+#include "core/engine/threaded/TransferWorker.h"
 
 #include "core/engine/EngineUtil.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/FileTransfer.h"
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "platform/net/SocketError.h"
 #include "shared/LocalFiles.h"
 #include "shared/Settings.h"
@@ -37,7 +37,7 @@ int readIdleTimeout() {
 } // namespace
 
 // The login speaks to a pane; a worker has only its status line, in the words the pool uses.
-void TTransThread::StatusReporter::message(const std::string& text, PaneColor color) {
+void TransferWorker::StatusReporter::message(const std::string& text, PaneColor color) {
     SilentReporter::message(text, color);
     const std::string host = worker_.host_.get().host;
     if (startsWith(text, "Connection attempt ")) {
@@ -62,51 +62,51 @@ void TTransThread::StatusReporter::message(const std::string& text, PaneColor co
     }
 }
 
-void TTransThread::StatusReporter::errorBox(const std::string& text) {
+void TransferWorker::StatusReporter::errorBox(const std::string& text) {
     debugTrace("Worker " + std::to_string(worker_.index_) + ": " + text);
     ++errorCount_;
     lastError_ = text;
 }
 
-TTransThread::TTransThread(TMotherThread& mother, int index, const ThostInfo& host,
-                           const LoginRetries& retries)
+TransferWorker::TransferWorker(TransferPool& mother, int index, const ThostInfo& host,
+                               const LoginRetries& retries)
     : mother_(mother), index_(index), host_(host) {
     connection_.setReporter(&report_);
     // A worker keeps to its own rules, not the session's settings.
     connection_.setFixedRetries(retries);
 }
 
-TTransThread::~TTransThread() {
+TransferWorker::~TransferWorker() {
     join();
 }
 
-void TTransThread::start() {
+void TransferWorker::start() {
     thread_ = std::thread([this] { run(); });
 }
 
-void TTransThread::join() {
+void TransferWorker::join() {
     if (thread_.joinable())
         thread_.join();
 }
 
-void TTransThread::setStatus(const std::string& status) {
+void TransferWorker::setStatus(const std::string& status) {
     std::lock_guard guard(mother_.lock_);
     status_ = status;
 }
 
-bool TTransThread::onProgress(std::uint64_t bytes) {
+bool TransferWorker::onProgress(std::uint64_t bytes) {
     bytesDone_ = static_cast<std::int64_t>(bytes);
     return control_ == None;
 }
 
-void TTransThread::dropConnection() {
+void TransferWorker::dropConnection() {
     connection_.close();
     remoteFolder_.clear();
     std::lock_guard guard(mother_.lock_);
     online_ = false;
 }
 
-void TTransThread::run() {
+void TransferWorker::run() {
     // One step below the window, like the engine: a busy pool never makes the window sluggish.
     // Relative to the main thread (the process id names it): a new thread starts with the
     // priority of the thread that made it, and the engine has already stepped down.
@@ -181,7 +181,7 @@ void TTransThread::run() {
     connection_.close();
 }
 
-bool TTransThread::connectAndLogin() {
+bool TransferWorker::connectAndLogin() {
     remoteFolder_.clear();
     bool ok = false;
     try {
@@ -198,7 +198,7 @@ bool TTransThread::connectAndLogin() {
 
 // The server's folder is changed only when the next file goes somewhere else, so a folder of
 // many files costs one CWD.
-bool TTransThread::enterFolder(OpContext& ctx, const std::string& folder) {
+bool TransferWorker::enterFolder(OpContext& ctx, const std::string& folder) {
     if (folder == remoteFolder_)
         return true;
     remoteFolder_.clear();
@@ -208,7 +208,7 @@ bool TTransThread::enterFolder(OpContext& ctx, const std::string& folder) {
     return true;
 }
 
-FinishedJob TTransThread::transfer(const ThreadJob& job) {
+FinishedJob TransferWorker::transfer(const ThreadJob& job) {
     try {
         return transferOnce(job);
     } catch (const SocketError& e) {
@@ -224,7 +224,7 @@ FinishedJob TTransThread::transfer(const ThreadJob& job) {
     }
 }
 
-FinishedJob TTransThread::transferOnce(const ThreadJob& job) {
+FinishedJob TransferWorker::transferOnce(const ThreadJob& job) {
     setStatus("Transferring...");
     cancel_.reset();
     OpContext ctx{connection_, report_, cancel_, host_};

@@ -23,7 +23,7 @@
 
 namespace tandrel {
 
-class TTransThread;
+class TransferWorker;
 class WindowPort;
 
 // How a worker connects and logs in, whatever the session's own settings say: 3 connection
@@ -31,7 +31,7 @@ class WindowPort;
 inline constexpr LoginRetries kWorkerLoginRetries{3, std::chrono::seconds(10), 3,
                                                   std::chrono::seconds(30)};
 
-class TMotherThread {
+class TransferPool {
 public:
     static constexpr int kSnapshotIntervalMs = 1000;
     // A job whose workers could not log in this many times is dropped.
@@ -40,11 +40,11 @@ public:
     // `host` is copied: a worker logs in with the session's host, port, account and modes as
     // they were when the pool started. `workerCount` is clamped to 1..20. `retries` other than
     // the workers' fixed ones are for tests that must not sit out the pauses.
-    TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount,
-                  const LoginRetries& retries = kWorkerLoginRetries);
-    ~TMotherThread(); // stops and joins every thread (the process may also just end)
-    TMotherThread(const TMotherThread&) = delete;
-    TMotherThread& operator=(const TMotherThread&) = delete;
+    TransferPool(const ThostInfo& host, WindowPort& window, int workerCount,
+                 const LoginRetries& retries = kWorkerLoginRetries);
+    ~TransferPool(); // stops and joins every thread (the process may also just end)
+    TransferPool(const TransferPool&) = delete;
+    TransferPool& operator=(const TransferPool&) = delete;
 
     // Starts the supervisor and its workers (none connects before it has a job).
     void start();
@@ -73,7 +73,7 @@ public:
     bool terminateAndWait(int timeoutMs);
 
 private:
-    friend class TTransThread;
+    friend class TransferWorker;
 
     void run();
     void assignJobs();
@@ -84,12 +84,12 @@ private:
     void resetBatch(std::int64_t now);
 
     // Called by workers, under lock_.
-    void jobEnded(TTransThread& worker, FinishedJob result);
+    void jobEnded(TransferWorker& worker, FinishedJob result);
     void giveBack(ThreadJob job);
 
     const ThostInfo host_;
     WindowPort& window_;
-    std::vector<std::unique_ptr<TTransThread>> workers_;
+    std::vector<std::unique_ptr<TransferWorker>> workers_;
     std::thread thread_;
 
     mutable std::mutex lock_;

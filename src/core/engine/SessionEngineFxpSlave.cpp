@@ -1,5 +1,5 @@
 // "FXPS": the target's side of a copy between two servers, one file per command (see
-// TFTPFxp.cpp). This side asks its server for a data port, hands the address to the master
+// SessionEngineFxp.cpp). This side asks its server for a data port, hands the address to the master
 // through the master's block, and stores what the source server sends there.
 //
 // The address goes to the source server's PORT, so it is passed on only when it is the target
@@ -8,7 +8,7 @@
 
 #include "core/engine/EngineUtil.h"
 #include "core/engine/PassiveReply.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/MakeFolders.h"
@@ -61,7 +61,7 @@ std::string portArgument(const PasvAddress& a) {
 
 } // namespace
 
-void TFTPThread::fxpSlave(const std::string&) {
+void SessionEngine::fxpSlave(const std::string&) {
     const std::int64_t self = fxp.self;
     const std::int64_t partner = fxp.partner;
     const std::string base = folder_.path();

@@ -1,7 +1,7 @@
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 
 #include "core/engine/EngineUtil.h"
-#include "core/engine/threaded/TTransThread.h"
+#include "core/engine/threaded/TransferWorker.h"
 #include "shared/Trace.h"
 #include "shared/WindowPort.h"
 
@@ -14,21 +14,21 @@
 
 namespace tandrel {
 
-TMotherThread::TMotherThread(const ThostInfo& host, WindowPort& window, int workerCount,
-                             const LoginRetries& retries)
+TransferPool::TransferPool(const ThostInfo& host, WindowPort& window, int workerCount,
+                           const LoginRetries& retries)
     : host_(host), window_(window) {
     const int count = std::clamp(workerCount, 1, 20);
     for (int i = 0; i < count; ++i)
-        workers_.push_back(std::make_unique<TTransThread>(*this, i, host_, retries));
+        workers_.push_back(std::make_unique<TransferWorker>(*this, i, host_, retries));
 }
 
-TMotherThread::~TMotherThread() {
+TransferPool::~TransferPool() {
     {
         std::lock_guard guard(lock_);
         shutdown_ = true;
         terminating_ = true;
         for (auto& w : workers_) {
-            w->control_ = TTransThread::Stop;
+            w->control_ = TransferWorker::Stop;
             w->quit_ = true;
             w->wake_.notify_all();
         }
@@ -42,7 +42,7 @@ TMotherThread::~TMotherThread() {
         w->join();
 }
 
-void TMotherThread::start() {
+void TransferPool::start() {
     {
         std::lock_guard guard(lock_);
         resetBatch(nowMs());
@@ -52,7 +52,7 @@ void TMotherThread::start() {
     thread_ = std::thread([this] { run(); });
 }
 
-bool TMotherThread::queueFiles(std::vector<ThreadJob> jobs) {
+bool TransferPool::queueFiles(std::vector<ThreadJob> jobs) {
     std::lock_guard guard(lock_);
     if (ended_ || terminating_)
         return false;
@@ -65,33 +65,33 @@ bool TMotherThread::queueFiles(std::vector<ThreadJob> jobs) {
     return true;
 }
 
-ThreadSnapshot TMotherThread::snapshot() const {
+ThreadSnapshot TransferPool::snapshot() const {
     std::lock_guard guard(lock_);
     return shown_;
 }
 
-bool TMotherThread::batchRunning() const {
+bool TransferPool::batchRunning() const {
     std::lock_guard guard(lock_);
     return !pending_.empty() || anyWorkerBusy();
 }
 
-bool TMotherThread::allDone() const {
+bool TransferPool::allDone() const {
     std::lock_guard guard(lock_);
     return batchDone();
 }
 
-std::vector<FinishedJob> TMotherThread::finished() const {
+std::vector<FinishedJob> TransferPool::finished() const {
     std::lock_guard guard(lock_);
     return finished_;
 }
 
-void TMotherThread::cancelAll() {
+void TransferPool::cancelAll() {
     std::lock_guard guard(lock_);
     order_ = Order::CancelAll;
     wake_.notify_all();
 }
 
-void TMotherThread::cancelSelected(CancelSelection selection) {
+void TransferPool::cancelSelected(CancelSelection selection) {
     std::lock_guard guard(lock_);
     // A cancel of everything already asked for covers the selection too.
     if (order_ == Order::CancelAll)
@@ -101,7 +101,7 @@ void TMotherThread::cancelSelected(CancelSelection selection) {
     wake_.notify_all();
 }
 
-bool TMotherThread::terminateAndWait(int timeoutMs) {
+bool TransferPool::terminateAndWait(int timeoutMs) {
     std::unique_lock lock(lock_);
     terminating_ = true;
     wake_.notify_all();
@@ -112,19 +112,19 @@ bool TMotherThread::terminateAndWait(int timeoutMs) {
 
 // A worker counts as connected from its first connection attempt until it has dropped the
 // connection; one with a job in hand is busy even before that.
-bool TMotherThread::anyWorkerBusy() const {
+bool TransferPool::anyWorkerBusy() const {
     return std::any_of(workers_.begin(), workers_.end(),
                        [](const auto& w) { return w->online_ || !w->ready_ || w->jobAssigned_; });
 }
 
 // Every file of the batch has ended; workers may still be connected, waiting for more.
-bool TMotherThread::batchDone() const {
+bool TransferPool::batchDone() const {
     return pending_.empty() && std::none_of(workers_.begin(), workers_.end(), [](const auto& w) {
                return !w->ready_ || w->jobAssigned_;
            });
 }
 
-void TMotherThread::resetBatch(std::int64_t now) {
+void TransferPool::resetBatch(std::int64_t now) {
     batchStartTick_ = now;
     lastShownTick_ = now;
     completedBytes_ = 0;
@@ -134,7 +134,7 @@ void TMotherThread::resetBatch(std::int64_t now) {
     shown_.batchStartTick = now;
 }
 
-void TMotherThread::run() {
+void TransferPool::run() {
     // One step below the window, like the engine: a busy pool never makes the window sluggish.
     // Relative to the main thread (the process id names it): a new thread starts with the
     // priority of the thread that made it, and the engine has already stepped down.
@@ -173,7 +173,7 @@ void TMotherThread::run() {
     endedCv_.notify_all();
 }
 
-void TMotherThread::assignJobs() {
+void TransferPool::assignJobs() {
     for (auto& w : workers_) {
         if (pending_.empty())
             return;
@@ -186,7 +186,7 @@ void TMotherThread::assignJobs() {
     }
 }
 
-void TMotherThread::jobEnded(TTransThread& worker, FinishedJob result) {
+void TransferPool::jobEnded(TransferWorker& worker, FinishedJob result) {
     // A file that failed or was cancelled counts with its full size: the bar reaches its end
     // when every file has had its turn.
     completedBytes_ += worker.fileSize_;
@@ -201,7 +201,7 @@ void TMotherThread::jobEnded(TTransThread& worker, FinishedJob result) {
 
 // A job whose worker could not log in goes back to the front of the queue for the next free
 // worker; after a few such returns nobody can log in, and it is dropped with its reason.
-void TMotherThread::giveBack(ThreadJob job) {
+void TransferPool::giveBack(ThreadJob job) {
     if (++job.loginFailures >= kMaxLoginFailures) {
         ++failedFiles_;
         debugTrace("Threaded transfer of " + job.source + " dropped: no worker could log in");
@@ -211,11 +211,11 @@ void TMotherThread::giveBack(ThreadJob job) {
     pending_.push_front(std::move(job));
 }
 
-void TMotherThread::carryOutCancelOrder() {
+void TransferPool::carryOutCancelOrder() {
     const Order order = std::exchange(order_, Order::Nothing);
     if (order == Order::CancelAll) {
         for (auto& w : workers_) {
-            w->control_ = TTransThread::Stop;
+            w->control_ = TransferWorker::Stop;
             w->quit_ = true;
             w->wake_.notify_all();
         }
@@ -227,8 +227,8 @@ void TMotherThread::carryOutCancelOrder() {
     } else if (order == Order::CancelSelected) {
         for (std::uint64_t id : selection_.running)
             for (auto& w : workers_)
-                if (!w->ready_ && w->job_.id == id && w->control_ == TTransThread::None)
-                    w->control_ = TTransThread::CancelFile;
+                if (!w->ready_ && w->job_.id == id && w->control_ == TransferWorker::None)
+                    w->control_ = TransferWorker::CancelFile;
         for (std::uint64_t id : selection_.queued) {
             auto it = std::find_if(pending_.begin(), pending_.end(),
                                    [&](const ThreadJob& j) { return j.id == id; });
@@ -241,7 +241,7 @@ void TMotherThread::carryOutCancelOrder() {
     }
 }
 
-void TMotherThread::rebuildSnapshot(std::int64_t now) {
+void TransferPool::rebuildSnapshot(std::int64_t now) {
     ThreadSnapshot s;
     for (const auto& w : workers_) {
         // A worker handed a file it has not yet picked up already has it: the file is neither
