@@ -4,7 +4,7 @@
 #include "core/dialogs/TdeleteWind.h"
 #include "core/dialogs/TgetPasswordWind.h"
 #include "core/dialogs/ToverWriteWind.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,7 @@ private:
 
 TEST(Activation, RaisesTheShownDialogsInTheSessionsOrder) {
     testsupport::TempRegistry temp;
-    TTandrelForm form;
+    SessionWindow form;
     form.show();
     TransferWindows* tw = form.transferWindows();
     QWidget* password = form.passwordWind();

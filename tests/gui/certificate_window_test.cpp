@@ -5,7 +5,7 @@
 #include "core/engine/Reporter.h"
 #include "core/engine/ServerCertificate.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
@@ -70,7 +70,7 @@ protected:
         cert = makeSelfSigned(certDir, "/CN=127.0.0.1/O=Tandrel Test");
         ASSERT_EQ(cert.sha256.size(), 95u) << cert.sha256;
 
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([](int) {});
         MessageBoxes boxes = MessageBoxes::standard();
         boxes.error = [this](QWidget*, const QString& text) { errors << text; };
@@ -118,7 +118,7 @@ protected:
     testsupport::TempRegistry temp;
     testsupport::TempDir certDir;
     ServerCertificate cert;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     QStringList errors;
     bool asked = false;
 };

@@ -8,7 +8,7 @@
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionItemsDrag.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "fxp_fixtures.h"
 #include "platform/ipc/SharedBlock.h"
@@ -17,7 +17,7 @@
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "support/QtPump.h"
 #include "support/ScriptedFtpServer.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -39,7 +39,7 @@ using testsupport::writeFile;
 namespace {
 
 struct Session {
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList boxes;
 
@@ -83,7 +83,7 @@ protected:
     }
     void openAs(Session& s, qint64 id, ThostInfo h) {
         s.exitCode.reset();
-        s.form = std::make_unique<TTandrelForm>();
+        s.form = std::make_unique<SessionWindow>();
         s.form->setProcessExit([&s](int code) { s.exitCode = code; });
         ASSERT_TRUE(s.form->fxpSession()->listen(id));
         // A box would stop the test: what it would have said goes to the failure message.

@@ -5,12 +5,12 @@
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -44,9 +44,9 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     fs::permissions(root / "top", fs::perms(0750));
     temp.seed();
 
-    testsupport::SessionWindow session(server);
+    testsupport::LoggedInSession session(server);
     ASSERT_TRUE(session.settled()) << server.log();
-    TTandrelForm* form = session.form.get();
+    SessionWindow* form = session.form.get();
 
     // The user waits for the totals, adds write for the group and presses OK.
     TmultiFilePropWind* f = form->propertiesWindows()->multiForm();

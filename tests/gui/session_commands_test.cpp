@@ -10,12 +10,12 @@
 #include "core/window/MenuRules.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -233,7 +233,7 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     bool answerYes = true;
     QStringList questions, infos, errors;

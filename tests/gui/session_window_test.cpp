@@ -5,7 +5,7 @@
 #include "core/engine/SessionEngine.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -35,7 +35,7 @@ namespace {
 
 using testsupport::pumpUntil;
 
-class SessionWindow : public ::testing::Test {
+class SessionWindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         temp.seed({{"retry_timeout", 1}, {"login_retry_delay", 1}, {"connection_timeout", 5}});
@@ -51,7 +51,7 @@ protected:
         return h;
     }
     void makeForm() {
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([this](int code) { exitCode = code; });
     }
     bool paneHas(const QString& line) const {
@@ -59,11 +59,11 @@ protected:
     }
 
     testsupport::TempRegistry temp;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
 };
 
-TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
+TEST_F(SessionWindowRun, LogsInShowsTheConversationAndEndsWhenClosed) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
@@ -91,7 +91,7 @@ TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
 
 // The user removed the settings while the session ran: closing it ends the process and writes
 // nothing, so no new, empty tree appears.
-TEST_F(SessionWindow, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
+TEST_F(SessionWindowRun, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
@@ -110,7 +110,7 @@ TEST_F(SessionWindow, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
     EXPECT_TRUE(std::filesystem::is_empty(temp.dir())) << "nothing else was left behind either";
 }
 
-TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
+TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
@@ -135,7 +135,7 @@ TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 
 // The server refused the password: Reconnect asks for it with the password window instead of
 // sending the same one again.
-TEST_F(SessionWindow, ReconnectAfterARefusedPasswordAsksForIt) {
+TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
@@ -160,7 +160,7 @@ TEST_F(SessionWindow, ReconnectAfterARefusedPasswordAsksForIt) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
 }
 
-TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
+TEST_F(SessionWindowRun, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
@@ -173,7 +173,7 @@ TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST_F(SessionWindow, AMissingPasswordIsAskedForAndUsed) {
+TEST_F(SessionWindowRun, AMissingPasswordIsAskedForAndUsed) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, ""), {});
@@ -187,7 +187,7 @@ TEST_F(SessionWindow, AMissingPasswordIsAskedForAndUsed) {
     EXPECT_FALSE(prompt->isVisible());
 }
 
-TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
+TEST_F(SessionWindowRun, ADelayedCommandRunsTheGivenNumberOfTimes) {
     {
         platform::Registry reg(temp.file());
         reg.writeString(kStayAliveKey, "c1", "NOOP");
@@ -204,7 +204,7 @@ TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
     EXPECT_EQ(noops(), 3);
 }
 
-TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
+TEST_F(SessionWindowRun, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
     testsupport::PyFtpOptions silent;
     silent.noGreeting = true;
     testsupport::PyFtpServer server(silent);
@@ -220,7 +220,7 @@ TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
     EXPECT_TRUE(form->engine()->ended);
 }
 
-TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
+TEST_F(SessionWindowRun, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
     platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), "posTop", -1);
     for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed", "posHeight",
                              "posWidth", "posLeft", "folderView", "alwaysTYPEI"})
@@ -237,7 +237,7 @@ TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
 }
 
 // What a closed session stored comes back in the next one on that host.
-TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
+TEST_F(SessionWindowRun, TheStoredPlaceSizeAndTreeWidthComeBack) {
     const std::pair<const char*, int> stored[] = {
         {"passive", 1},      {"failedLogins", 0}, {"SucessfulLogins", 3}, {"topSpeed", 0},
         {"posHeight", 430},  {"posWidth", 760},   {"posTop", 40},         {"posLeft", 50},
@@ -258,7 +258,7 @@ TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
 }
 
 // A place stored on a screen that is gone (or larger than today's) opens wholly on this one.
-TEST_F(SessionWindow, AStoredPlaceOffTheScreenOpensWhollyOnIt) {
+TEST_F(SessionWindowRun, AStoredPlaceOffTheScreenOpensWhollyOnIt) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* what;

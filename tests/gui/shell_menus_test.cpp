@@ -9,15 +9,15 @@
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -52,7 +52,7 @@ QStringList captions(QMenu* menu) {
     return out;
 }
 
-QMenu* subMenu(TTandrelForm& form, const char* name) {
+QMenu* subMenu(SessionWindow& form, const char* name) {
     QAction* a = form.item(name);
     return a ? a->menu() : nullptr;
 }
@@ -166,7 +166,7 @@ protected:
     ScopedEnv dataDirs{"XDG_DATA_DIRS", (temp.dir() / "no-data-dirs").string()};
     ScopedEnv path{"PATH", (temp.dir() / "bin").string() + ":" + std::getenv("PATH")};
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList infos, errors;
 };

@@ -7,14 +7,14 @@
 #include "core/dialogs/Tsyncro4.h"
 #include "core/dialogs/Tsyncro5.h"
 #include "core/engine/SessionEngine.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/SyncWizard.h"
-#include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -109,9 +109,9 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
                         fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
     temp.seed();
 
-    testsupport::SessionWindow session(server);
+    testsupport::LoggedInSession session(server);
     ASSERT_TRUE(session.settled()) << server.log();
-    TTandrelForm* form = session.form.get();
+    SessionWindow* form = session.form.get();
 
     SyncWizard* wizard = form->syncWizard();
     form->syncAction()->trigger();

@@ -15,7 +15,7 @@ using namespace tandrel;
 
 namespace {
 
-class TipWindow : public ::testing::Test {
+class TipWindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         temp.seed();
@@ -55,7 +55,7 @@ TEST(TipList, TheCarriedListHoldsTwelveNumberedTips) {
     EXPECT_EQ(tipAfter(40, 12), 1) << "a place past the end wraps as well";
 }
 
-TEST_F(TipWindow, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
+TEST_F(TipWindowRun, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
     reg.writeInt(kRootKey, "currentTip", 0);
     tip.ShowTip(-1);
     ASSERT_TRUE(tip.isVisible());
@@ -88,7 +88,7 @@ TEST_F(TipWindow, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
     EXPECT_EQ(stored("currentTip"), 1);
 }
 
-TEST_F(TipWindow, SwitchingTipsOffAsksAndIsStored) {
+TEST_F(TipWindowRun, SwitchingTipsOffAsksAndIsStored) {
     tip.ShowTip(-1);
     tip.dontShowBox()->setChecked(true);
     answerYes = false;

@@ -4,13 +4,13 @@
 #include "core/dialogs/TCertificateWind.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>
@@ -45,7 +45,7 @@ protected:
         close();
         boxes.clear();
         asked = false;
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([this](int code) { exitCode = code; });
         form->setMessageBoxes({[this](QWidget*, const QString& t) {
                                    boxes << t;
@@ -99,7 +99,7 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::VsftpdServer server{{.tls = true}};
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList boxes;
     bool asked = false;

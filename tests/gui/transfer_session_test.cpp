@@ -9,13 +9,13 @@
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ protected:
     testsupport::TempRegistry temp;
     testsupport::PyFtpServer server;
     testsupport::TempDir local;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QString caption;
     std::vector<QTimer*> timers;

@@ -24,7 +24,7 @@
 #include "core/dialogs/Tsyncro5.h"
 #include "core/threaded/TForm3.h"
 #include "core/tips/Ttip.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
 #include "launcher/ConnectDialog.h"
 #include "launcher/KeepAliveCommandDialog.h"
 #include "launcher/NewVersionQuestion.h"
@@ -63,8 +63,8 @@ struct KeyCase {
     const char* escape; // the button Escape presses
 };
 
-TsearchFiles::Hooks searchHooks() {
-    TsearchFiles::Hooks h;
+SearchWindow::Hooks searchHooks() {
+    SearchWindow::Hooks h;
     h.engine = [] { return nullptr; };
     h.doCommand = [](const std::string&) { return false; };
     h.delayedCommand = [](const std::string&, int) {};
@@ -101,10 +101,10 @@ template <class T> T* filled(QWidget* window, const char* name, const char* text
 
 const KeyCase kCases[] = {
     {"search window",
-     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit1",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit1",
      "Search", "Close"},
     {"search window, start folder",
-     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit2",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit2",
      "Search", "Close"},
     {"overwrite question", plain<ToverWriteWind>, nullptr, "Yes", "No"},
     {"auto-resume question", plain<TaskautoresumeForm>, nullptr, "&Yes", "&No"},
@@ -246,7 +246,7 @@ TEST(WindowKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
 TEST(WindowKeys, TheSearchWindowsResultListTakesTheDefaultRole) {
     QWidget owner;
     owner.show();
-    TsearchFiles window(&owner, searchHooks());
+    SearchWindow window(&owner, searchHooks());
     window.search("/");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Presses presses(&window);

@@ -2,7 +2,7 @@
 // place of the window they open over.
 #include "core/dialogs/Tsyncro1.h"
 #include "core/tips/Ttip.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
 #include "qtplatform/windows/WindowPlacement.h"
 #include "support/TestSupport.h"
 
@@ -46,8 +46,8 @@ TEST(WindowPlacement, CentredFramesAreKeptInsideTheArea) {
     }
 }
 
-TsearchFiles::Hooks quietHooks() {
-    TsearchFiles::Hooks h;
+SearchWindow::Hooks quietHooks() {
+    SearchWindow::Hooks h;
     h.engine = [] { return nullptr; };
     h.enableSession = [](bool) {};
     return h;
@@ -70,7 +70,7 @@ TEST(WindowPlacement, TheSearchWindowOpensWhollyOnTheScreen) {
         session.move(corner + QPoint(area.width() > 700 ? 10 : 0, 0));
         session.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&session));
-        TsearchFiles search(&session, quietHooks());
+        SearchWindow search(&session, quietHooks());
         search.search("/");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
         EXPECT_TRUE(area.contains(search.frameGeometry()))

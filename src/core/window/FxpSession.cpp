@@ -4,7 +4,7 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/ipc/SharedBlock.h"
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "shared/Trace.h"
@@ -38,7 +38,7 @@ QString reasonLine(const QByteArray& data) {
 
 } // namespace
 
-FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
+FxpSession::FxpSession(SessionWindow& form) : QObject(&form), form_(form) {
     wind_ = new TFXPTransferWind(&form);
     connect(wind_, &TFXPTransferWind::cancelRequested, this, [this] {
         if (SessionEngine* e = form_.engine())

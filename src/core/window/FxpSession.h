@@ -26,7 +26,7 @@ namespace tandrel {
 
 class SessionEndpoint;
 class TFXPTransferWind;
-class TTandrelForm;
+class SessionWindow;
 struct PeerMessage;
 
 class FxpSession : public QObject {
@@ -34,7 +34,7 @@ class FxpSession : public QObject {
 public:
     enum class Role { None, Master, Slave };
 
-    explicit FxpSession(TTandrelForm& form);
+    explicit FxpSession(SessionWindow& form);
     ~FxpSession() override;
 
     // Opens the endpoint under `id` (the process id when 0). Once only; later calls do nothing.
@@ -79,7 +79,7 @@ private:
     void placeWhenIdle(std::string command);
     void placePending();
 
-    TTandrelForm& form_;
+    SessionWindow& form_;
     SessionEndpoint* endpoint_ = nullptr;
     TFXPTransferWind* wind_ = nullptr;
     qint64 id_ = 0;

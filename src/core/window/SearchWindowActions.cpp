@@ -5,8 +5,8 @@
 #include "core/engine/CommandArgs.h"
 #include "core/window/CommandRules.h"
 #include "core/window/PropertiesWindows.h"
+#include "core/window/SearchWindow.h"
 #include "core/window/TransferWindows.h"
-#include "core/window/TsearchFiles.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -21,7 +21,7 @@ namespace {
 constexpr int kBackToAddressMs = 100;
 } // namespace
 
-std::vector<int> TsearchFiles::selectedRows() const {
+std::vector<int> SearchWindow::selectedRows() const {
     std::vector<int> rows;
     for (QTreeWidgetItem* item : list_->selectedItems())
         rows.push_back(list_->indexOfTopLevelItem(item));
@@ -29,37 +29,37 @@ std::vector<int> TsearchFiles::selectedRows() const {
     return rows;
 }
 
-std::vector<SearchMatch> TsearchFiles::selectedMatches() const {
+std::vector<SearchMatch> SearchWindow::selectedMatches() const {
     std::vector<SearchMatch> matches;
     for (int row : selectedRows())
         matches.push_back(match(row));
     return matches;
 }
 
-std::vector<std::string> TsearchFiles::selectedItems() const {
+std::vector<std::string> SearchWindow::selectedItems() const {
     std::vector<std::string> items;
     for (int row : selectedRows())
         items.push_back((match(row).row.isFolder() ? "D" : "F") + pathOf(row));
     return items;
 }
 
-std::string TsearchFiles::pathOf(int row) const {
+std::string SearchWindow::pathOf(int row) const {
     const SearchMatch& m = match(row);
     return m.folder + m.row.name;
 }
 
-void TsearchFiles::notAvailableYet(const QString& feature) {
+void SearchWindow::notAvailableYet(const QString& feature) {
     hooks_.boxes().inform(this, feature + " is not available yet in this version.");
 }
 
-void TsearchFiles::leaveToFolder(const std::string& path) {
+void SearchWindow::leaveToFolder(const std::string& path) {
     hide();
     if (hooks_.enableSession)
         hooks_.enableSession(true);
     hooks_.doCommand("CWD " + path);
 }
 
-void TsearchFiles::openSelected() {
+void SearchWindow::openSelected() {
     const std::vector<int> rows = selectedRows();
     if (rows.empty())
         return;
@@ -97,7 +97,7 @@ void TsearchFiles::openSelected() {
             return;
 }
 
-void TsearchFiles::openContainingFolder() {
+void SearchWindow::openContainingFolder() {
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1)
         return;
@@ -109,7 +109,7 @@ void TsearchFiles::openContainingFolder() {
         leaveToFolder(match(rows.front()).folder);
 }
 
-void TsearchFiles::downloadSelected() {
+void SearchWindow::downloadSelected() {
     const std::vector<int> rows = selectedRows();
     if (rows.empty() || !hooks_.pickFolder)
         return;
@@ -126,7 +126,7 @@ void TsearchFiles::downloadSelected() {
     hooks_.doCommand(downloadCommand(paths, folder));
 }
 
-void TsearchFiles::runOnServer() {
+void SearchWindow::runOnServer() {
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1)
         return;
@@ -135,7 +135,7 @@ void TsearchFiles::runOnServer() {
         hooks_.doCommand("CUSTSITE EXEC " + r.name);
 }
 
-void TsearchFiles::deleteSelected() {
+void SearchWindow::deleteSelected() {
     const std::vector<int> rows = selectedRows();
     if (rows.empty())
         return;
@@ -157,7 +157,7 @@ void TsearchFiles::deleteSelected() {
     hooks_.doCommand("DELE" + joinCommandItems(items));
 }
 
-void TsearchFiles::propertiesOfSelected() {
+void SearchWindow::propertiesOfSelected() {
     std::vector<std::string> paths;
     for (int row : selectedRows())
         paths.push_back(pathOf(row));
@@ -165,13 +165,13 @@ void TsearchFiles::propertiesOfSelected() {
         hooks_.doCommand(propertiesCommand(paths));
 }
 
-void TsearchFiles::itemEdited(QTreeWidgetItem* item, int column) {
+void SearchWindow::itemEdited(QTreeWidgetItem* item, int column) {
     if (filling_ || column != 0)
         return;
     renameResult(list_->indexOfTopLevelItem(item), item->text(0));
 }
 
-void TsearchFiles::renameResult(int row, const QString& newName) {
+void SearchWindow::renameResult(int row, const QString& newName) {
     if (row < 0 || static_cast<std::size_t>(row) >= results_.size())
         return;
     const SearchMatch& m = match(row);
@@ -216,7 +216,7 @@ void TsearchFiles::renameResult(int row, const QString& newName) {
 // ---------------------------------------------------------------------------------------------
 // The pop-up menu
 
-void TsearchFiles::buildPopup() {
+void SearchWindow::buildPopup() {
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu1");
     popup_->setSeparatorsCollapsible(true);
@@ -266,7 +266,7 @@ void TsearchFiles::buildPopup() {
     add("Properties1", "Properties", [this] { propertiesOfSelected(); });
 }
 
-void TsearchFiles::preparePopup() {
+void SearchWindow::preparePopup() {
     const std::vector<int> rows = selectedRows();
     const bool one = rows.size() == 1;
     const bool any = !rows.empty();

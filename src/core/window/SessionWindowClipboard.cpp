@@ -8,8 +8,8 @@
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
+#include "core/window/SessionWindow.h"
 #include "qtplatform/dnd/ClipboardFormats.h"
 #include "shared/Settings.h"
 
@@ -49,7 +49,7 @@ std::string sessionUrl(const ThostInfo& h, bool withPassword, bool masked) {
 
 } // namespace
 
-void TTandrelForm::clipboardCommand(ClipboardAction action) {
+void SessionWindow::clipboardCommand(ClipboardAction action) {
     switch (action) {
     case ClipboardAction::Cut:
     case ClipboardAction::Copy:
@@ -64,13 +64,13 @@ void TTandrelForm::clipboardCommand(ClipboardAction action) {
     }
 }
 
-bool TTandrelForm::addressHasFocus() const {
+bool SessionWindow::addressHasFocus() const {
     // This window's control with the focus, also while a tip or another window is in front.
     QWidget* focus = focusWidget();
     return focus && (focus == addressBox_ || addressBox_->isAncestorOf(focus));
 }
 
-void TTandrelForm::copyItems(bool cut) {
+void SessionWindow::copyItems(bool cut) {
     if (addressHasFocus()) {
         QLineEdit* edit = addressBox_->lineEdit();
         if (!edit || !edit->hasSelectedText())
@@ -100,7 +100,7 @@ void TTandrelForm::copyItems(bool cut) {
         dnd::remoteItemsMimeData(QByteArray::fromStdString(joinCommandItems(items)), cut));
 }
 
-void TTandrelForm::pasteItems() {
+void SessionWindow::pasteItems() {
     const QMimeData* clip = clipboard()->mimeData();
     if (addressHasFocus()) {
         if (QLineEdit* edit = addressBox_->lineEdit())
@@ -129,7 +129,7 @@ void TTandrelForm::pasteItems() {
     }
 }
 
-void TTandrelForm::copyUrlToClipboard() {
+void SessionWindow::copyUrlToClipboard() {
     if (!getCopyURLWPasswordAsked()) {
         MessageBoxes::Answer answer = MessageBoxes::Answer::Cancel;
         if (boxes_.askYesNoCancel)

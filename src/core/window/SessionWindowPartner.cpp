@@ -1,11 +1,11 @@
 // Items of another session window dropped onto this one: the start of a server-to-server copy.
 
 #include "core/window/FxpSession.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 
 namespace tandrel {
 
-void TTandrelForm::sessionItemsDropped(const core::SessionItemsDrag& drag) {
+void SessionWindow::sessionItemsDropped(const core::SessionItemsDrag& drag) {
     fxp_->itemsDroppedHere(drag.sourcePid, drag.token, drag.dragList.toStdString());
 }
 

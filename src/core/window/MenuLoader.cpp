@@ -1,4 +1,4 @@
-#include "core/window/TMenuLoader.h"
+#include "core/window/MenuLoader.h"
 
 #include "shared/NewFileTemplates.h"
 #include "shared/Trace.h"
@@ -10,16 +10,16 @@
 
 namespace tandrel {
 
-TMenuLoader::~TMenuLoader() {
+MenuLoader::~MenuLoader() {
     if (thread_.joinable())
         thread_.join();
 }
 
-void TMenuLoader::start() {
+void MenuLoader::start() {
     thread_ = std::thread([this] { Execute(); });
 }
 
-void TMenuLoader::Execute() {
+void MenuLoader::Execute() {
     // Below the window and the engine: the menu can wait, a session's start cannot.
     setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
     std::vector<NewFileType> types;

@@ -1,4 +1,4 @@
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
 
 #include "core/dialogs/TransferAnimation.h"
 #include "core/engine/SessionEngine.h"
@@ -51,7 +51,7 @@ QString q(const std::string& s) {
 
 } // namespace
 
-TsearchFiles::TsearchFiles(QWidget* session, Hooks hooks)
+SearchWindow::SearchWindow(QWidget* session, Hooks hooks)
     : QWidget(session, Qt::Window), hooks_(std::move(hooks)), session_(session),
       icons_(std::make_unique<IconCache>()) {
     setObjectName("searchFiles");
@@ -63,9 +63,9 @@ TsearchFiles::TsearchFiles(QWidget* session, Hooks hooks)
     resize(820, 440);
 }
 
-TsearchFiles::~TsearchFiles() = default;
+SearchWindow::~SearchWindow() = default;
 
-void TsearchFiles::buildControls() {
+void SearchWindow::buildControls() {
     nameEdit_ = new QLineEdit(this);
     nameEdit_->setObjectName("Edit1");
     nameEdit_->setAccessibleName("All or part of the file name");
@@ -194,19 +194,19 @@ void TsearchFiles::buildControls() {
     all->addLayout(left, 0);
     all->addLayout(right, 1);
 
-    connect(searchButton_, &QPushButton::clicked, this, &TsearchFiles::searchButtonClick);
-    connect(closeButton_, &QPushButton::clicked, this, &TsearchFiles::closeWindow);
+    connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::searchButtonClick);
+    connect(closeButton_, &QPushButton::clicked, this, &SearchWindow::closeWindow);
     connect(list_->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { sortBy(static_cast<SearchColumn>(c)); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
-    connect(list_, &QTreeWidget::itemChanged, this, &TsearchFiles::itemEdited);
+    connect(list_, &QTreeWidget::itemChanged, this, &SearchWindow::itemEdited);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         preparePopup();
         popup_->popup(list_->viewport()->mapToGlobal(at));
     });
 }
 
-void TsearchFiles::coupleControls() {
+void SearchWindow::coupleControls() {
     connect(dateCheck_, &QCheckBox::toggled, this, [this](bool on) {
         for (QWidget* w : dateControls_)
             w->setEnabled(on);
@@ -237,7 +237,7 @@ void TsearchFiles::coupleControls() {
     });
 }
 
-void TsearchFiles::search(const std::string& folder) {
+void SearchWindow::search(const std::string& folder) {
     if (hooks_.enableSession)
         hooks_.enableSession(false);
     nameEdit_->clear();
@@ -268,7 +268,7 @@ void TsearchFiles::search(const std::string& folder) {
     nameEdit_->setFocus();
 }
 
-SearchCriteria TsearchFiles::criteria() const {
+SearchCriteria SearchWindow::criteria() const {
     SearchCriteria c;
     c.nameText = nameEdit_->text().toStdString();
     c.startFolder = folderEdit_->text().trimmed().toStdString();
@@ -283,7 +283,7 @@ SearchCriteria TsearchFiles::criteria() const {
     return c;
 }
 
-void TsearchFiles::searchButtonClick() {
+void SearchWindow::searchButtonClick() {
     SessionEngine* engine = hooks_.engine ? hooks_.engine() : nullptr;
     if (searching_) {
         searchButton_->setText("Search");
@@ -315,7 +315,7 @@ void TsearchFiles::searchButtonClick() {
     }
 }
 
-bool TsearchFiles::handle(const WindowMessage& m) {
+bool SearchWindow::handle(const WindowMessage& m) {
     switch (m.n) {
     case MsgSearchListUpdate:
         onListUpdate(m);
@@ -331,7 +331,7 @@ bool TsearchFiles::handle(const WindowMessage& m) {
     }
 }
 
-void TsearchFiles::onListUpdate(const WindowMessage& m) {
+void SearchWindow::onListUpdate(const WindowMessage& m) {
     const auto* progress = std::any_cast<SearchProgress>(&m.payload);
     if (!progress)
         return;
@@ -346,7 +346,7 @@ void TsearchFiles::onListUpdate(const WindowMessage& m) {
     resultsLabel_->setText(q(searchFoundText(results_.size())));
 }
 
-void TsearchFiles::searchEnded(const char* text) {
+void SearchWindow::searchEnded(const char* text) {
     searching_ = false;
     closeButton_->setEnabled(true);
     searchButton_->setText("Search");
@@ -354,7 +354,7 @@ void TsearchFiles::searchEnded(const char* text) {
     hooks_.boxes().inform(this, text);
 }
 
-void TsearchFiles::addRows(std::size_t from) {
+void SearchWindow::addRows(std::size_t from) {
     filling_ = true;
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = from; i < results_.size(); ++i) {
@@ -375,12 +375,12 @@ void TsearchFiles::addRows(std::size_t from) {
     filling_ = false;
 }
 
-void TsearchFiles::rebuildRows() {
+void SearchWindow::rebuildRows() {
     list_->clear();
     addRows(0);
 }
 
-void TsearchFiles::sortBy(SearchColumn column) {
+void SearchWindow::sortBy(SearchColumn column) {
     const auto c = static_cast<std::size_t>(column);
     if (c >= descending_.size())
         return;
@@ -393,7 +393,7 @@ void TsearchFiles::sortBy(SearchColumn column) {
     rebuildRows();
 }
 
-void TsearchFiles::closeWindow() {
+void SearchWindow::closeWindow() {
     if (searching_)
         return;
     hide();
@@ -403,12 +403,12 @@ void TsearchFiles::closeWindow() {
         session_->activateWindow();
 }
 
-void TsearchFiles::closeEvent(QCloseEvent* event) {
+void SearchWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     closeWindow();
 }
 
-bool TsearchFiles::eventFilter(QObject* watched, QEvent* event) {
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && (watched == nameEdit_ || watched == folderEdit_))
         searchButton_->setDefault(true);
     if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport()) {

@@ -1,4 +1,4 @@
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 
 #include "core/dialogs/TCertificateWind.h"
 #include "core/dialogs/TgetPasswordWind.h"
@@ -9,16 +9,16 @@
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/FxpSession.h"
+#include "core/window/MenuLoader.h"
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
+#include "core/window/SearchWindow.h"
 #include "core/window/SendToTargets.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
-#include "core/window/TMenuLoader.h"
 #include "core/window/TransferWindows.h"
-#include "core/window/TsearchFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
@@ -75,7 +75,7 @@ void pumpOnce(QTimer& step) {
 
 } // namespace
 
-TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
+SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("TandrelForm");
     setWindowTitle(kProgramTitle);
     setWindowIcon(
@@ -154,27 +154,27 @@ TTandrelForm::TTandrelForm(QWidget* parent) : QMainWindow(parent) {
         std::_Exit(code);
     };
 
-    auto timer = [this](int ms, void (TTandrelForm::*slot)()) {
+    auto timer = [this](int ms, void (SessionWindow::*slot)()) {
         auto* t = new QTimer(this);
         t->setInterval(ms);
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, slot);
         return t;
     };
-    startTimer_ = timer(kStartDelayMs, &TTandrelForm::startup);
-    delayedCommandTimer_ = timer(0, &TTandrelForm::delayedCommandTick);
-    likeToClose_ = timer(kCloseDelayMs, &TTandrelForm::likeToCloseTick);
-    crashTimer_ = timer(kCrashDelayMs, &TTandrelForm::crashTick);
-    engineWatch_ = timer(kEngineWatchMs, &TTandrelForm::checkEngineEnded);
+    startTimer_ = timer(kStartDelayMs, &SessionWindow::startup);
+    delayedCommandTimer_ = timer(0, &SessionWindow::delayedCommandTick);
+    likeToClose_ = timer(kCloseDelayMs, &SessionWindow::likeToCloseTick);
+    crashTimer_ = timer(kCrashDelayMs, &SessionWindow::crashTick);
+    engineWatch_ = timer(kEngineWatchMs, &SessionWindow::checkEngineEnded);
     engineWatch_->setSingleShot(false);
     pumpStep_ = new QTimer(this);
     pumpStep_->setSingleShot(true);
 
     activation_ =
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, &TTandrelForm::onActvt);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, &SessionWindow::onActvt);
 }
 
-TTandrelForm::~TTandrelForm() {
+SessionWindow::~SessionWindow() {
     Trace::instance().setTransferSink({});
     // Senders and askers are released first, so that no engine waits on a window that is gone.
     port_->shutdown();
@@ -186,19 +186,19 @@ TTandrelForm::~TTandrelForm() {
     port_.reset();
 }
 
-std::string TTandrelForm::getVersionNumber() {
+std::string SessionWindow::getVersionNumber() {
     return platform::readStamp(QCoreApplication::applicationFilePath().toStdString());
 }
 
-void TTandrelForm::setProcessExit(std::function<void(int)> exitProcess) {
+void SessionWindow::setProcessExit(std::function<void(int)> exitProcess) {
     exitProcess_ = std::move(exitProcess);
 }
 
-void TTandrelForm::addCloseBlocker(QWidget* window) {
+void SessionWindow::addCloseBlocker(QWidget* window) {
     closeBlockers_.emplace_back(window);
 }
 
-void TTandrelForm::exitProcess(int code) {
+void SessionWindow::exitProcess(int code) {
     removeSendToFolders();
     exitProcess_(code);
 }
@@ -206,7 +206,7 @@ void TTandrelForm::exitProcess(int code) {
 // ---------------------------------------------------------------------------------------------
 // Start
 
-void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
+void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
     pendingStartCommand_ = std::move(pendingStartCommand);
     // Removing the settings tree while the session runs (an uninstall, a reset) removes it for
     // good: nothing this process writes later, the close included, may create it again.
@@ -243,7 +243,7 @@ void TTandrelForm::beginSession(const ThostInfo& info, std::string pendingStartC
 
 // The log settings are read once: a session keeps the files it started with, as it keeps
 // the rest of its settings.
-void TTandrelForm::openLogFiles() {
+void SessionWindow::openLogFiles() {
     std::string messageLog, transferLog;
     try {
         messageLog = getMessageLogFile();
@@ -270,7 +270,7 @@ void TTandrelForm::openLogFiles() {
     });
 }
 
-void TTandrelForm::startup() {
+void SessionWindow::startup() {
     startMark("start-timer");
     shuttingDown_ = false;
     debugTrace("Clearing lists.");
@@ -284,7 +284,7 @@ void TTandrelForm::startup() {
     engineWatch_->start();
 }
 
-void TTandrelForm::startEngine() {
+void SessionWindow::startEngine() {
     debugTrace("Starting FTP Thread...");
     engines_.push_back(std::make_unique<SessionEngine>(*port_, host_));
     engine_ = engines_.back().get();
@@ -298,7 +298,7 @@ void TTandrelForm::startEngine() {
     debugTrace("FTP Thread Started!");
 }
 
-void TTandrelForm::checkEngineEnded() {
+void SessionWindow::checkEngineEnded() {
     if (!engine_ || !engine_->ended)
         return;
     // An engine that gives up during its start-up says no goodbye: closing ends here.
@@ -315,7 +315,7 @@ void TTandrelForm::checkEngineEnded() {
     pane_->appendLine("The session has ended. Use Tools > Reconnect to connect again.", Qt::red);
 }
 
-void TTandrelForm::reconnect() {
+void SessionWindow::reconnect() {
     if (closing_ || !engine_)
         return;
     if (engine_->ended) {
@@ -329,7 +329,7 @@ void TTandrelForm::reconnect() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-bool TTandrelForm::waitWhileEngineBusy(SessionEngine* engine) {
+bool SessionWindow::waitWhileEngineBusy(SessionEngine* engine) {
     if (engine->command.isIdle())
         return !engine->ended;
     while (!engine->command.isIdle()) {
@@ -343,7 +343,7 @@ bool TTandrelForm::waitWhileEngineBusy(SessionEngine* engine) {
     return !engine->ended;
 }
 
-bool TTandrelForm::doCommand(const std::string& command) {
+bool SessionWindow::doCommand(const std::string& command) {
     SessionEngine* engine = engine_;
     if (!engine)
         return false;
@@ -356,27 +356,27 @@ bool TTandrelForm::doCommand(const std::string& command) {
     return waitWhileEngineBusy(engine);
 }
 
-void TTandrelForm::execDelayedCommand(const std::string& command, int intervalMs, int times) {
+void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {
     delayedCommandTimer_->setInterval(intervalMs);
     delayed_.arm(command, times);
     delayedCommandTimer_->start();
 }
 
-void TTandrelForm::delayedCommandTick() {
+void SessionWindow::delayedCommandTick() {
     delayedCommandTimer_->stop();
     doCommand(delayed_.command());
     if (delayed_.afterRun())
         delayedCommandTimer_->start();
 }
 
-WindowPort& TTandrelForm::windowPort() const {
+WindowPort& SessionWindow::windowPort() const {
     return *port_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Messages from the engine
 
-void TTandrelForm::onMessage(const WindowMessage& m) {
+void SessionWindow::onMessage(const WindowMessage& m) {
     switch (m.n) {
     case MsgLoginCompleted:
         onLoginCompleted();
@@ -431,7 +431,7 @@ void TTandrelForm::onMessage(const WindowMessage& m) {
     }
 }
 
-void TTandrelForm::onLoginCompleted() {
+void SessionWindow::onLoginCompleted() {
     startMark("login");
     enableToolbar(true);
     // Kept: an upload from the file manager is repeated after every reconnect.
@@ -439,20 +439,20 @@ void TTandrelForm::onLoginCompleted() {
         doCommand(pendingStartCommand_);
 }
 
-void TTandrelForm::mainThreadQuit() {
+void SessionWindow::mainThreadQuit() {
     exitProcess(0);
 }
 
-QComboBox* TTandrelForm::addressBox() const {
+QComboBox* SessionWindow::addressBox() const {
     return addressBox_;
 }
 
-void TTandrelForm::threadChangedDir() {
+void SessionWindow::threadChangedDir() {
     if (engine_)
         nav_->threadChangedDir();
 }
 
-void TTandrelForm::onListChange(const WindowMessage& m) {
+void SessionWindow::onListChange(const WindowMessage& m) {
     const std::string path = engine_ ? engine_->currentPath() : std::string("/");
     if (m.lParam == kStatusOnly) {
         list_->refreshStatus(path);
@@ -466,14 +466,14 @@ void TTandrelForm::onListChange(const WindowMessage& m) {
     tree_->showBranch(path, list_->folderNames());
 }
 
-void TTandrelForm::modeChange(const WindowMessage& m) {
+void SessionWindow::modeChange(const WindowMessage& m) {
     const auto* q = std::any_cast<ModeQuestion>(&m.payload);
     const bool yes = askModeChange(m.n, q ? q->reply : std::string(), host_, boxes_, this);
     if (m.reply)
         m.reply->answer(yes);
 }
 
-void TTandrelForm::sendErrorMessage(const WindowMessage& m) {
+void SessionWindow::sendErrorMessage(const WindowMessage& m) {
     playEventSound(6);
     const auto* box = std::any_cast<ErrorBox>(&m.payload);
     boxes_.error(this, QString::fromStdString(box ? box->text : ""));
@@ -481,12 +481,12 @@ void TTandrelForm::sendErrorMessage(const WindowMessage& m) {
         m.reply->answer(true);
 }
 
-void TTandrelForm::updateFTPMessages(const WindowMessage& m) {
+void SessionWindow::updateFTPMessages(const WindowMessage& m) {
     if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
         pane_->appendLine(QString::fromStdString(line->text), toQColor(line->color));
 }
 
-void TTandrelForm::statusText(const WindowMessage& m) {
+void SessionWindow::statusText(const WindowMessage& m) {
     if (const auto* panels = std::any_cast<StatusPanels>(&m.payload))
         for (int i = 0; i < 3; ++i)
             panels_[i]->setText(QString::fromStdString((*panels)[static_cast<std::size_t>(i)]));
@@ -499,13 +499,13 @@ void TTandrelForm::statusText(const WindowMessage& m) {
                                              QString::fromStdString(tls));
 }
 
-void TTandrelForm::getPasswordBox(const WindowMessage& m) {
+void SessionWindow::getPasswordBox(const WindowMessage& m) {
     // The engine plays the prompt's sound itself, just before it asks.
     const auto* q = std::any_cast<PasswordQuestion>(&m.payload);
     passwordWind_->ask(q ? q->user : std::string(), m.reply);
 }
 
-void TTandrelForm::serverCertificate(const WindowMessage& m) {
+void SessionWindow::serverCertificate(const WindowMessage& m) {
     const auto* q = std::any_cast<CertificateQuestion>(&m.payload);
     if (!q) {
         if (m.reply)
@@ -518,7 +518,7 @@ void TTandrelForm::serverCertificate(const WindowMessage& m) {
 // ---------------------------------------------------------------------------------------------
 // Activation, restore, close
 
-void TTandrelForm::onActvt(Qt::ApplicationState state) {
+void SessionWindow::onActvt(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive || shuttingDown_)
         return;
     if (passwordWind_->isVisible()) {
@@ -531,7 +531,7 @@ void TTandrelForm::onActvt(Qt::ApplicationState state) {
     props_->raiseVisible();
 }
 
-void TTandrelForm::changeEvent(QEvent* event) {
+void SessionWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
@@ -542,20 +542,20 @@ void TTandrelForm::changeEvent(QEvent* event) {
         resize(kRestoredWidth, kRestoredHeight);
 }
 
-void TTandrelForm::closeEvent(QCloseEvent* event) {
+void SessionWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (!closing_ && !likeToClose_->isActive())
         likeToClose_->start();
 }
 
-bool TTandrelForm::closeMustWait() const {
+bool SessionWindow::closeMustWait() const {
     for (const auto& w : closeBlockers_)
         if (w && w->isVisible())
             return true;
     return engine_ && engine_->editPollActive && !engine_->ended;
 }
 
-void TTandrelForm::likeToCloseTick() {
+void SessionWindow::likeToCloseTick() {
     if (closing_)
         return;
     closing_ = true;
@@ -589,7 +589,7 @@ void TTandrelForm::likeToCloseTick() {
     crashTimer_->start();
 }
 
-void TTandrelForm::crashTick() {
+void SessionWindow::crashTick() {
     shuttingDown_ = true;
     debugTrace("Thread won't quit, forcing... Current command: " +
                (engine_ ? engine_->command.peek() : std::string()));

@@ -9,12 +9,12 @@ namespace tandrel {
 
 class WindowPort;
 
-class TMenuLoader {
+class MenuLoader {
 public:
-    explicit TMenuLoader(WindowPort& window) : window_(window) {}
-    ~TMenuLoader(); // waits for the thread
-    TMenuLoader(const TMenuLoader&) = delete;
-    TMenuLoader& operator=(const TMenuLoader&) = delete;
+    explicit MenuLoader(WindowPort& window) : window_(window) {}
+    ~MenuLoader(); // waits for the thread
+    MenuLoader(const MenuLoader&) = delete;
+    MenuLoader& operator=(const MenuLoader&) = delete;
 
     void start();
 

@@ -13,12 +13,12 @@
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
+#include "core/window/SearchWindow.h"
 #include "core/window/SessionDragSource.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
-#include "core/window/TTandrelForm.h"
 #include "core/window/TransferWindows.h"
-#include "core/window/TsearchFiles.h"
 #include "qtplatform/shell/HelpPages.h"
 #include "qtplatform/shell/HelpTopics.h"
 #include "shared/PlainHandOver.h"
@@ -53,22 +53,22 @@ std::string parentPathOf(const std::string& folder) {
 
 } // namespace
 
-std::vector<std::string> TTandrelForm::selectedPaths() const {
+std::vector<std::string> SessionWindow::selectedPaths() const {
     return selectedRemotePaths(*list_, engine_ ? engine_->currentPath() : std::string("/"));
 }
 
-bool TTandrelForm::treeHasFocus() const {
+bool SessionWindow::treeHasFocus() const {
     return tree_->isVisible() && tree_->hasFocus();
 }
 
-void TTandrelForm::notAvailableYet(const QString& feature) {
+void SessionWindow::notAvailableYet(const QString& feature) {
     boxes_.inform(this, feature + " is not available yet in this version.");
 }
 
 // The tree's commands act on the selected node as an entry of its parent folder: the session
 // goes to that folder and selects the node's entry in the list. The folder is named, not
 // reached with CDUP, so that a node other than the current folder cannot pick a namesake.
-bool TTandrelForm::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
+bool SessionWindow::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
     QTreeWidgetItem* node = tree_->currentItem();
     if (!node || node == tree_->root())
         return false;
@@ -89,12 +89,12 @@ bool TTandrelForm::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
 // ---------------------------------------------------------------------------------------------
 // Opening, searching, transfers
 
-void TTandrelForm::openSelection() {
+void SessionWindow::openSelection() {
     nav_->listDoubleClick();
 }
 
 // Each selected file opens in its program; a folder or link among them opens nothing.
-void TTandrelForm::openSelectedFiles() {
+void SessionWindow::openSelectedFiles() {
     const std::vector<int> rows = list_->selectedRows();
     const FileListModel& model = *list_->model();
     for (int row : rows)
@@ -108,7 +108,7 @@ void TTandrelForm::openSelectedFiles() {
     }
 }
 
-void TTandrelForm::editProgram(const WindowMessage& m) {
+void SessionWindow::editProgram(const WindowMessage& m) {
     const auto* q = std::any_cast<EditProgramQuestion>(&m.payload);
     std::vector<std::string> argv;
     if (q) {
@@ -124,8 +124,8 @@ void TTandrelForm::editProgram(const WindowMessage& m) {
         m.reply->answer(argv);
 }
 
-void TTandrelForm::buildSearchWindow() {
-    TsearchFiles::Hooks hooks;
+void SessionWindow::buildSearchWindow() {
+    SearchWindow::Hooks hooks;
     hooks.engine = [this] { return engine_; };
     hooks.doCommand = [this](const std::string& c) { return doCommand(c); };
     hooks.delayedCommand = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
@@ -147,12 +147,12 @@ void TTandrelForm::buildSearchWindow() {
     hooks.boxes = [this] { return boxes_; };
     hooks.copyItems = [this](bool cut) { copyItems(cut); };
     hooks.dragItems = [this](const std::vector<std::string>& paths) { drag_->startDrag(paths); };
-    search_ = new TsearchFiles(this, std::move(hooks));
+    search_ = new SearchWindow(this, std::move(hooks));
 }
 
 // The menus of the list and the File menu search the selected folder; the tree's menu and the
 // toolbar search the session's folder.
-void TTandrelForm::searchFrom(SearchOrigin origin) {
+void SessionWindow::searchFrom(SearchOrigin origin) {
     if (!search_ || !engine_ || !connectedNow())
         return;
     std::string folder = engine_->currentPath();
@@ -168,12 +168,12 @@ void TTandrelForm::searchFrom(SearchOrigin origin) {
     search_->search(folder);
 }
 
-void TTandrelForm::synchronise() {
+void SessionWindow::synchronise() {
     sync_->open(treeHasFocus());
 }
 
 // The tree's node stands for its entry in the parent folder, like the tree's other commands.
-std::vector<std::string> TTandrelForm::syncNames(bool fromTree) {
+std::vector<std::string> SessionWindow::syncNames(bool fromTree) {
     if (fromTree)
         selectTreeNodeInParent();
     const FileListModel& model = *list_->model();
@@ -187,13 +187,13 @@ std::vector<std::string> TTandrelForm::syncNames(bool fromTree) {
     return names;
 }
 
-void TTandrelForm::downloadSelection(bool threaded) {
+void SessionWindow::downloadSelection(bool threaded) {
     transfers_->download(threaded);
 }
 
 // The toolbar's Download: the tree's node when the tree has the focus; the direct download
 // window for an empty folder; nothing for a list with no selection.
-void TTandrelForm::downloadButton() {
+void SessionWindow::downloadButton() {
     if (treeHasFocus()) {
         downloadTreeNode();
         return;
@@ -206,16 +206,16 @@ void TTandrelForm::downloadButton() {
         downloadSelection(false);
 }
 
-void TTandrelForm::downloadTreeNode() {
+void SessionWindow::downloadTreeNode() {
     if (selectTreeNodeInParent())
         downloadSelection(false);
 }
 
-void TTandrelForm::uploadFiles(bool threaded) {
+void SessionWindow::uploadFiles(bool threaded) {
     transfers_->upload(threaded);
 }
 
-void TTandrelForm::runOnServer() {
+void SessionWindow::runOnServer() {
     const std::vector<int> rows = list_->selectedRows();
     if (rows.size() != 1)
         return;
@@ -223,14 +223,14 @@ void TTandrelForm::runOnServer() {
     doCommand("CUSTSITE EXEC " + list_->model()->rowAt(rows.front()).name);
 }
 
-void TTandrelForm::execCustomCommand(const QString& text) {
+void SessionWindow::execCustomCommand(const QString& text) {
     doCommand("CUST" + text.toStdString());
 }
 
 // ---------------------------------------------------------------------------------------------
 // New folder, delete, rename, properties
 
-void TTandrelForm::newFolder() {
+void SessionWindow::newFolder() {
     std::vector<std::string> taken;
     for (const ListingRow& r : list_->model()->listing()->rows())
         taken.push_back(r.name);
@@ -244,7 +244,7 @@ void TTandrelForm::newFolder() {
     list_->startRename();
 }
 
-void TTandrelForm::deleteSelectedItems() {
+void SessionWindow::deleteSelectedItems() {
     const std::vector<int> rows = list_->selectedRows();
     if (rows.empty())
         return;
@@ -263,16 +263,16 @@ void TTandrelForm::deleteSelectedItems() {
     doCommand("DELE" + joinCommandItems(items));
 }
 
-void TTandrelForm::deleteTreeNode() {
+void SessionWindow::deleteTreeNode() {
     if (selectTreeNodeInParent())
         deleteSelectedItems();
 }
 
-void TTandrelForm::renameSelectedItem() {
+void SessionWindow::renameSelectedItem() {
     list_->startRename();
 }
 
-void TTandrelForm::renameTreeNode() {
+void SessionWindow::renameTreeNode() {
     QTreeWidgetItem* node = tree_->currentItem();
     if (!node || node == tree_->root())
         return;
@@ -282,7 +282,7 @@ void TTandrelForm::renameTreeNode() {
 
 // The refusals shared by the list and the tree; true when the rename must not go ahead (the
 // user has been told why).
-bool TTandrelForm::renameRefused(const std::string& oldName, const QString& newName) {
+bool SessionWindow::renameRefused(const std::string& oldName, const QString& newName) {
     const std::string name = newName.toStdString();
     // A name that is not UTF-8 is edited as its shown text; confirming that text unchanged is
     // the own name, taken like any other, though its bytes differ from the name's.
@@ -299,7 +299,7 @@ bool TTandrelForm::renameRefused(const std::string& oldName, const QString& newN
 
 // The old name goes back to the server as the bytes it listed, never through the text the
 // list shows (see FileListModel).
-void TTandrelForm::listItemEdited(const std::string& oldName, const QString& newName) {
+void SessionWindow::listItemEdited(const std::string& oldName, const QString& newName) {
     if (containsForbiddenCharacter(newName.toStdString())) {
         boxes_.error(this, QString::fromStdString(kForbiddenCharactersText));
         return;
@@ -310,8 +310,8 @@ void TTandrelForm::listItemEdited(const std::string& oldName, const QString& new
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 
-void TTandrelForm::treeNodeEdited(const std::string& path, const std::string& oldName,
-                                  const QString& newName) {
+void SessionWindow::treeNodeEdited(const std::string& path, const std::string& oldName,
+                                   const QString& newName) {
     if (path == "/")
         return;
     if (containsForbiddenCharacter(newName.toStdString())) {
@@ -329,13 +329,13 @@ void TTandrelForm::treeNodeEdited(const std::string& path, const std::string& ol
     execDelayedCommand("RELO", kReloadAfterRenameMs, 1);
 }
 
-void TTandrelForm::propertiesOfSelection() {
+void SessionWindow::propertiesOfSelection() {
     const std::vector<std::string> paths = selectedPaths();
     if (!paths.empty())
         doCommand(propertiesCommand(paths));
 }
 
-void TTandrelForm::treeNodeProperties(bool) {
+void SessionWindow::treeNodeProperties(bool) {
     if (selectTreeNodeInParent())
         propertiesOfSelection();
 }
@@ -343,31 +343,31 @@ void TTandrelForm::treeNodeProperties(bool) {
 // ---------------------------------------------------------------------------------------------
 // Selection
 
-void TTandrelForm::selectAll() {
+void SessionWindow::selectAll() {
     list_->selectAllRows();
 }
 
-void TTandrelForm::invertSelection() {
+void SessionWindow::invertSelection() {
     list_->invertSelection();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Small prompts
 
-void TTandrelForm::executeCommand() {
+void SessionWindow::executeCommand() {
     prompts_->executeCommand();
 }
 
-void TTandrelForm::getFileByName() {
+void SessionWindow::getFileByName() {
     prompts_->getFile();
 }
 
-void TTandrelForm::putFileByName() {
+void SessionWindow::putFileByName() {
     prompts_->putFile();
 }
 
 // The tree's node is hidden as an entry of its parent folder, like every tree command.
-void TTandrelForm::hideItems() {
+void SessionWindow::hideItems() {
     if (treeHasFocus() && !selectTreeNodeInParent())
         return;
     HideRequest request;
@@ -379,18 +379,18 @@ void TTandrelForm::hideItems() {
         prompts_->hide(request);
 }
 
-void TTandrelForm::showHiddenItems() {
+void SessionWindow::showHiddenItems() {
     prompts_->showHiddenItems();
 }
 
-void TTandrelForm::connectionOptions() {
+void SessionWindow::connectionOptions() {
     prompts_->connectionOptions();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sessions
 
-void TTandrelForm::newSession() {
+void SessionWindow::newSession() {
     const ThostInfo h = host_.get();
     try {
         storePlainHandOver({h.host, std::to_string(h.port), h.username, h.password,
@@ -413,11 +413,11 @@ void TTandrelForm::newSession() {
     pane_->appendOwnLine("New session successfully opened.");
 }
 
-bool TTandrelForm::connectedNow() const {
+bool SessionWindow::connectedNow() const {
     return engine_ && engine_->connected && !engine_->ended;
 }
 
-void TTandrelForm::askReconnect() {
+void SessionWindow::askReconnect() {
     if (closing_ || !engine_)
         return;
     if (engine_->ended) {
@@ -436,7 +436,7 @@ void TTandrelForm::askReconnect() {
     doCommand("RECO");
 }
 
-void TTandrelForm::connectSession() {
+void SessionWindow::connectSession() {
     if (closing_ || !engine_)
         return;
     pane_->appendOwnLine("Connecting to server (user request)");
@@ -446,7 +446,7 @@ void TTandrelForm::connectSession() {
         doCommand("RECO");
 }
 
-void TTandrelForm::disconnectSession() {
+void SessionWindow::disconnectSession() {
     if (!engine_ || engine_->ended)
         return;
     if (!boxes_.askYesNo(this, kDisconnectQuestion))
@@ -457,17 +457,17 @@ void TTandrelForm::disconnectSession() {
     doCommand("DISC");
 }
 
-void TTandrelForm::generalOptions() {
+void SessionWindow::generalOptions() {
     const QString program = QString::fromStdString(programPath(Program::Launcher));
     if (!QProcess::startDetached(program, {QStringLiteral("/SHOW_OPTIONS")}))
         boxes_.error(this, "The options could not be shown: " + program + " did not start.");
 }
 
-void TTandrelForm::showHelp() {
+void SessionWindow::showHelp() {
     showHelpTopic(QLatin1String(help::kSessionWindow), this);
 }
 
-void TTandrelForm::about() {
+void SessionWindow::about() {
     QMessageBox::about(this, "About " + QString(kProgramTitle),
                        QString("%1\nVersion %2\n\nFTP sessions for the desktop.")
                            .arg(kProgramTitle, QString::fromStdString(getVersionNumber())));
@@ -476,16 +476,16 @@ void TTandrelForm::about() {
 // ---------------------------------------------------------------------------------------------
 // Keys of the list and the tree
 
-void TTandrelForm::watchKeys() {
+void SessionWindow::watchKeys() {
     for (QWidget* w : {static_cast<QWidget*>(list_->detailsView()),
                        static_cast<QWidget*>(list_->itemsView()), static_cast<QWidget*>(tree_)})
         w->installEventFilter(this);
-    connect(list_, &FileListView::renameRequested, this, &TTandrelForm::listItemEdited);
-    connect(tree_, &FolderTree::renameRequested, this, &TTandrelForm::treeNodeEdited);
-    connect(nav_, &Navigator::openFilesRequested, this, &TTandrelForm::openSelectedFiles);
+    connect(list_, &FileListView::renameRequested, this, &SessionWindow::listItemEdited);
+    connect(tree_, &FolderTree::renameRequested, this, &SessionWindow::treeNodeEdited);
+    connect(nav_, &Navigator::openFilesRequested, this, &SessionWindow::openSelectedFiles);
 }
 
-bool TTandrelForm::eventFilter(QObject* watched, QEvent* event) {
+bool SessionWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == tree_)
@@ -496,7 +496,7 @@ bool TTandrelForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TTandrelForm::listKey(QKeyEvent* e) {
+bool SessionWindow::listKey(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     switch (e->key()) {
     case Qt::Key_Delete:
@@ -525,7 +525,7 @@ bool TTandrelForm::listKey(QKeyEvent* e) {
     }
 }
 
-bool TTandrelForm::treeKey(QKeyEvent* e) {
+bool SessionWindow::treeKey(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     switch (e->key()) {
     case Qt::Key_Delete:

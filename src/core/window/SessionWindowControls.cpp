@@ -7,7 +7,7 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -98,7 +98,7 @@ QIcon bothWaysIcon(const QWidget* w) {
 
 } // namespace
 
-void TTandrelForm::buildActions() {
+void SessionWindow::buildActions() {
     auto make = [this](QIcon icon, const QString& text, const QString& hint) {
         auto* a = new QAction(icon, text, this);
         a->setToolTip(hint);
@@ -142,9 +142,9 @@ void TTandrelForm::buildActions() {
             engine_->command.interrupt("ABORT");
     });
     connect(refreshAct_, &QAction::triggered, this, [this] { doCommand("RELO"); });
-    connect(foldersAct_, &QAction::toggled, this, &TTandrelForm::showFolders);
-    connect(reconnectAct_, &QAction::triggered, this, &TTandrelForm::askReconnect);
-    connect(downloadAct_, &QAction::triggered, this, &TTandrelForm::downloadButton);
+    connect(foldersAct_, &QAction::toggled, this, &SessionWindow::showFolders);
+    connect(reconnectAct_, &QAction::triggered, this, &SessionWindow::askReconnect);
+    connect(downloadAct_, &QAction::triggered, this, &SessionWindow::downloadButton);
     connect(uploadAct_, &QAction::triggered, this, [this] { uploadFiles(false); });
     connect(deleteAct_, &QAction::triggered, this, [this] {
         if (treeHasFocus())
@@ -153,11 +153,11 @@ void TTandrelForm::buildActions() {
             deleteSelectedItems();
     });
     connect(searchAct_, &QAction::triggered, this, [this] { searchFrom(SearchOrigin::Toolbar); });
-    connect(syncAct_, &QAction::triggered, this, &TTandrelForm::synchronise);
+    connect(syncAct_, &QAction::triggered, this, &SessionWindow::synchronise);
     connect(closeAct_, &QAction::triggered, this, &QWidget::close);
 }
 
-void TTandrelForm::buildLayout() {
+void SessionWindow::buildLayout() {
     buttonsBar_ = addToolBar(tr("Standard buttons"));
     buttonsBar_->setObjectName("StandardButtons");
     buttonsBar_->setMovable(false);
@@ -272,7 +272,7 @@ void TTandrelForm::buildLayout() {
     }
 }
 
-void TTandrelForm::resizeEvent(QResizeEvent* event) {
+void SessionWindow::resizeEvent(QResizeEvent* event) {
     if (event)
         QMainWindow::resizeEvent(event);
     const auto widths = statusPanelWidths(width());
@@ -280,7 +280,7 @@ void TTandrelForm::resizeEvent(QResizeEvent* event) {
         panels_[i]->setFixedWidth(widths[static_cast<std::size_t>(i)]);
 }
 
-void TTandrelForm::applyLayoutSettings() {
+void SessionWindow::applyLayoutSettings() {
     const std::pair<QAction*, bool (*)()> items[] = {
         {viewButtonsAct_, &getStandardButtonsVisible},
         {viewAddressAct_, &getAddressbarVisible},
@@ -297,13 +297,13 @@ void TTandrelForm::applyLayoutSettings() {
     }
 }
 
-void TTandrelForm::showFolders(bool show) {
+void SessionWindow::showFolders(bool show) {
     tree_->setVisible(show);
     if (foldersAct_->isChecked() != show)
         foldersAct_->setChecked(show);
 }
 
-void TTandrelForm::enableToolbar(bool on) {
+void SessionWindow::enableToolbar(bool on) {
     // Upload too: before the login it could only wait for the engine.
     for (QAction* a : {stopAct_, upAct_, downloadAct_, uploadAct_, refreshAct_, searchAct_,
                        deleteAct_, foldersAct_, goAct_, syncAct_})

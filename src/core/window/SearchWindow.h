@@ -33,7 +33,7 @@ class IconCache;
 class SessionEngine;
 class TransferAnimation;
 
-class TsearchFiles : public QWidget {
+class SearchWindow : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
@@ -53,8 +53,8 @@ public:
         std::function<void(bool cut)> copyItems;
         std::function<void(const std::vector<std::string>& paths)> dragItems;
     };
-    TsearchFiles(QWidget* session, Hooks hooks);
-    ~TsearchFiles() override;
+    SearchWindow(QWidget* session, Hooks hooks);
+    ~SearchWindow() override;
 
     // Opens the window on `folder` (absolute, ends in "/") with the criteria reset.
     void search(const std::string& folder);

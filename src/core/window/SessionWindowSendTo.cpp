@@ -10,12 +10,12 @@
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
+#include "core/window/MenuLoader.h"
 #include "core/window/MessagePane.h"
+#include "core/window/SearchWindow.h"
 #include "core/window/SendToTargets.h"
-#include "core/window/TMenuLoader.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
-#include "core/window/TsearchFiles.h"
 #include "qtplatform/messages/QtWindowPort.h"
 #include "shared/NewFileTemplates.h"
 #include "shared/Paths.h"
@@ -101,10 +101,10 @@ struct SendItem {
 // ---------------------------------------------------------------------------------------------
 // Start
 
-void TTandrelForm::startShellMenus() {
+void SessionWindow::startShellMenus() {
     if (!menuLoader_) {
         debugTrace("Menuloader thread started!");
-        menuLoader_ = std::make_unique<TMenuLoader>(*port_);
+        menuLoader_ = std::make_unique<MenuLoader>(*port_);
         menuLoader_->start();
     }
     loadSendToMenu();
@@ -114,7 +114,7 @@ void TTandrelForm::startShellMenus() {
 // ---------------------------------------------------------------------------------------------
 // New
 
-void TTandrelForm::MenusLoadedDone(const WindowMessage& m) {
+void SessionWindow::MenusLoadedDone(const WindowMessage& m) {
     debugTrace("Menuloader thread completed, parsing return data...");
     if (const auto* types = std::any_cast<std::vector<NewFileType>>(&m.payload))
         newFileTypes_ = *types;
@@ -127,7 +127,7 @@ void TTandrelForm::MenusLoadedDone(const WindowMessage& m) {
 
 // "Folder", a separator, then one item per file type. The menu owns its items, so that
 // clearing it for the loaded types leaves nothing behind.
-void TTandrelForm::fillNewMenu(QMenu* menu) {
+void SessionWindow::fillNewMenu(QMenu* menu) {
     QAction* folder =
         menu->addAction(QIcon::fromTheme("folder-new", QIcon::fromTheme("folder")), "Folder");
     folder->setObjectName("NewFolder");
@@ -141,7 +141,7 @@ void TTandrelForm::fillNewMenu(QMenu* menu) {
     }
 }
 
-void TTandrelForm::onNewExtensionClick(std::size_t index) {
+void SessionWindow::onNewExtensionClick(std::size_t index) {
     if (index >= newFileTypes_.size() || !engine_)
         return;
     const NewFileType type = newFileTypes_[index];
@@ -152,8 +152,10 @@ void TTandrelForm::onNewExtensionClick(std::size_t index) {
 
     const std::string folder = makeWorkFolder("new");
     if (folder.empty()) {
-        pane_->appendLine(QString::fromStdString("Can't create " + name + ": no temporary folder "
-                                                 "could be made in " + workRoot() + "temp/"),
+        pane_->appendLine(QString::fromStdString("Can't create " + name +
+                                                 ": no temporary folder "
+                                                 "could be made in " +
+                                                 workRoot() + "temp/"),
                           Qt::red);
         return;
     }
@@ -174,8 +176,8 @@ void TTandrelForm::onNewExtensionClick(std::size_t index) {
     if (ec || !fs::is_regular_file(local)) {
         // Nothing is sent: an upload of a file that isn't there would only fail on the server.
         pane_->appendLine(QString::fromStdString("Can't create " + name + ": the template " +
-                                                 type.data + " could not be read (" +
-                                                 ec.message() + ")"),
+                                                 type.data + " could not be read (" + ec.message() +
+                                                 ")"),
                           Qt::red);
         return;
     }
@@ -193,7 +195,7 @@ void TTandrelForm::onNewExtensionClick(std::size_t index) {
 // ---------------------------------------------------------------------------------------------
 // Send To
 
-void TTandrelForm::loadSendToMenu() {
+void SessionWindow::loadSendToMenu() {
     debugTrace("Loading of 'SendTo Menu' started !!!");
     const std::string folder = getSendToPath();
     if (!QFileInfo(QString::fromStdString(folder)).isDir())
@@ -201,12 +203,12 @@ void TTandrelForm::loadSendToMenu() {
     sendToTargets_ = loadSendToTargets(folder);
     for (QMenu* menu : sendToMenus_)
         fillSendToMenu(menu, menu->menuAction()->objectName() == "SendTo3" ? SendToOrigin::Tree
-                                                                         : SendToOrigin::List);
+                                                                           : SendToOrigin::List);
     fillSendToMenu(search_->sendToMenu(), SendToOrigin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }
 
-void TTandrelForm::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
+void SessionWindow::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
     menu->clear();
     if (sendToTargets_.empty()) {
         // A folder without targets: say so rather than open onto nothing.
@@ -226,7 +228,7 @@ void TTandrelForm::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
     }
 }
 
-void TTandrelForm::onSendToClick(std::size_t index, SendToOrigin origin) {
+void SessionWindow::onSendToClick(std::size_t index, SendToOrigin origin) {
     if (index >= sendToTargets_.size() || !engine_)
         return;
     const SendToTarget target = sendToTargets_[index];
@@ -277,13 +279,14 @@ void TTandrelForm::onSendToClick(std::size_t index, SendToOrigin origin) {
         fs::create_directories(docs, ec);
         doCommand(downloadCommand(paths, QString::fromStdString(docs)));
     } else {
-        boxes_.error(owner, "\"" + target.caption + "\" is not something Tandrel can send files "
-                                                    "to.");
+        boxes_.error(owner, "\"" + target.caption +
+                                "\" is not something Tandrel can send files "
+                                "to.");
     }
 }
 
 // The tree's Send To acts on the node's whole folder.
-void TTandrelForm::onSendToClick2(std::size_t index) {
+void SessionWindow::onSendToClick2(std::size_t index) {
     if (index >= sendToTargets_.size() || !engine_)
         return;
     const SendToTarget target = sendToTargets_[index];
@@ -299,7 +302,7 @@ void TTandrelForm::onSendToClick2(std::size_t index) {
         std::error_code ec;
         fs::create_directories(folder, ec);
     } else {
-        boxes_.error(this, target.target == kMailTarget     ? QString(kFolderAsAttachment)
+        boxes_.error(this, target.target == kMailTarget       ? QString(kFolderAsAttachment)
                            : target.target == kDeskLinkTarget ? QString(kDeskLinkRefused)
                                                               : "\"" + target.caption +
                                                                     "\" is not something Tandrel "
@@ -313,7 +316,7 @@ void TTandrelForm::onSendToClick2(std::size_t index) {
 // The files go into a private folder of their own and are handed to the desktop's mail
 // program as attachments. The folder stays until the session ends: xdg-email returns before
 // the mail program has read the files.
-void TTandrelForm::sendToMail(const std::vector<std::string>& paths) {
+void SessionWindow::sendToMail(const std::vector<std::string>& paths) {
     const std::string folder = makeWorkFolder("sendto-");
     if (folder.empty()) {
         pane_->appendLine("Can't prepare the mail: no temporary folder could be made in " +
@@ -357,7 +360,7 @@ void TTandrelForm::sendToMail(const std::vector<std::string>& paths) {
     mailer->start("xdg-email", args);
 }
 
-void TTandrelForm::removeSendToFolders() {
+void SessionWindow::removeSendToFolders() {
     for (const std::string& folder : sendToFolders_) {
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -368,7 +371,7 @@ void TTandrelForm::removeSendToFolders() {
 // ---------------------------------------------------------------------------------------------
 // Tip of the day and error report
 
-void TTandrelForm::buildTipAndReport() {
+void SessionWindow::buildTipAndReport() {
     // The boxes are looked up when shown: tests replace the window's boxes after it is made.
     MessageBoxes boxes;
     boxes.askYesNo = [this](QWidget* p, const QString& t) { return boxes_.askYesNo(p, t); };
@@ -389,7 +392,7 @@ void TTandrelForm::buildTipAndReport() {
     errorReport_->setHooks(std::move(hooks));
 }
 
-void TTandrelForm::Createerrorreport1Click() {
+void SessionWindow::Createerrorreport1Click() {
     errorReport_->exec();
 }
 

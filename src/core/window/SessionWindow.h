@@ -47,18 +47,18 @@ class TCertificateWind;
 class PropertiesWindows;
 class SyncWizard;
 class TransferWindows;
-class TsearchFiles;
-class TMenuLoader;
+class SearchWindow;
+class MenuLoader;
 class Ttip;
 class TerrorReportForm;
 struct NewFileType;
 struct SendToTarget;
 
-class TTandrelForm : public QMainWindow {
+class SessionWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TTandrelForm(QWidget* parent = nullptr);
-    ~TTandrelForm() override;
+    explicit SessionWindow(QWidget* parent = nullptr);
+    ~SessionWindow() override;
 
     // Items dragged out of another session window and dropped here.
     void sessionItemsDropped(const core::SessionItemsDrag& drag);
@@ -93,7 +93,7 @@ public:
     TransferWindows* transferWindows() const { return transfers_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
-    TsearchFiles* searchWindow() const { return search_; }
+    SearchWindow* searchWindow() const { return search_; }
     Ttip* tipWindow() const { return tip_; }
     TerrorReportForm* errorReportForm() const { return errorReport_; }
     SessionDragSource* dragSource() const { return drag_; }
@@ -150,7 +150,7 @@ private:
     bool listKey(QKeyEvent* event);
     bool treeKey(QKeyEvent* event);
 
-    // Commands (TTandrelFormCommands.cpp).
+    // Commands (SessionWindowCommands.cpp).
     bool treeHasFocus() const;
     bool selectTreeNodeInParent(QTreeWidgetItem** node = nullptr);
     void openSelection();
@@ -178,9 +178,9 @@ private:
     void getFileByName();
     void putFileByName();
     void clipboardCommand(ClipboardAction action);
-    // Drag and drop (TTandrelFormDragDrop.cpp).
+    // Drag and drop (SessionWindowDragDrop.cpp).
     void buildDragAndDrop();
-    // Clipboard (TTandrelFormClipboard.cpp).
+    // Clipboard (SessionWindowClipboard.cpp).
     bool addressHasFocus() const;
     void copyItems(bool cut);
     void pasteItems();
@@ -196,7 +196,7 @@ private:
     void about();
     void notAvailableYet(const QString& feature);
 
-    // New and Send To menus, tips and the error report (TTandrelFormSendTo.cpp).
+    // New and Send To menus, tips and the error report (SessionWindowSendTo.cpp).
     enum class SendToOrigin { List, Tree, Search };
     void startShellMenus();
     void MenusLoadedDone(const WindowMessage& m);
@@ -254,7 +254,7 @@ private:
     std::unique_ptr<QtWindowPort> port_;
     std::vector<std::unique_ptr<SessionEngine>> engines_;
     SessionEngine* engine_ = nullptr;
-    std::unique_ptr<TMenuLoader> menuLoader_; // after port_: ends before it
+    std::unique_ptr<MenuLoader> menuLoader_; // after port_: ends before it
 
     std::function<void(int)> exitProcess_;
     MessageBoxes boxes_ = MessageBoxes::standard();
@@ -284,7 +284,7 @@ private:
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
-    TsearchFiles* search_ = nullptr;
+    SearchWindow* search_ = nullptr;
     Ttip* tip_ = nullptr;
     TerrorReportForm* errorReport_ = nullptr;
     std::vector<QMenu*> newMenus_, sendToMenus_;

@@ -8,7 +8,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/SessionDragSource.h"
 #include "core/window/SessionDropTarget.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "shared/Settings.h"
 
@@ -18,7 +18,7 @@
 
 namespace tandrel {
 
-void TTandrelForm::buildDragAndDrop() {
+void SessionWindow::buildDragAndDrop() {
     auto currentPath = [this] { return engine_ ? engine_->currentPath() : std::string("/"); };
     auto delayed = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
 

@@ -7,7 +7,7 @@
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MenuRules.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "qtplatform/dnd/ClipboardFormats.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -66,12 +66,12 @@ void applyState(QMenu* menu, const MenuState& state, bool hideOthers) {
 
 } // namespace
 
-QAction* TTandrelForm::item(const char* objectName) const {
+QAction* SessionWindow::item(const char* objectName) const {
     return findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
-QAction* TTandrelForm::addItem(QMenu* menu, const char* objectName, const QString& caption,
-                               std::function<void()> handler) {
+QAction* SessionWindow::addItem(QMenu* menu, const char* objectName, const QString& caption,
+                                std::function<void()> handler) {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(objectName));
     menu->addAction(a);
@@ -80,7 +80,7 @@ QAction* TTandrelForm::addItem(QMenu* menu, const char* objectName, const QStrin
     return a;
 }
 
-MenuFacts TTandrelForm::menuFacts() const {
+MenuFacts SessionWindow::menuFacts() const {
     MenuFacts f;
     f.connected = engine_ && engine_->connected && !engine_->ended;
     QWidget* focus = QApplication::focusWidget();
@@ -100,7 +100,7 @@ MenuFacts TTandrelForm::menuFacts() const {
     return f;
 }
 
-void TTandrelForm::buildMenus() {
+void SessionWindow::buildMenus() {
     // File
     QMenu* file = fileMenu_ = menuBar()->addMenu(tr("&File"));
     file->setObjectName("File1");
@@ -239,7 +239,7 @@ void TTandrelForm::buildMenus() {
 }
 
 // The New sub-menu: "Folder" at once, the file types once the menu loader has read them.
-QMenu* TTandrelForm::newMenu(QWidget* parent, const char* objectName) {
+QMenu* SessionWindow::newMenu(QWidget* parent, const char* objectName) {
     auto* menu = new QMenu(tr("New"), parent);
     menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
     newMenus_.push_back(menu);
@@ -249,14 +249,14 @@ QMenu* TTandrelForm::newMenu(QWidget* parent, const char* objectName) {
 }
 
 // A Send To sub-menu; its items come from the Send To folder when the session starts.
-QMenu* TTandrelForm::sendToMenu(QWidget* parent, const char* objectName, const QString& caption) {
+QMenu* SessionWindow::sendToMenu(QWidget* parent, const char* objectName, const QString& caption) {
     auto* menu = new QMenu(caption, parent);
     menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
     sendToMenus_.push_back(menu);
     return menu;
 }
 
-void TTandrelForm::buildPopups() {
+void SessionWindow::buildPopups() {
     QMenu* pop = listPopup_ = new QMenu(this);
     pop->setObjectName("fileListPop");
     QMenu* arrange = pop->addMenu(tr("Arrange Icons By"));
