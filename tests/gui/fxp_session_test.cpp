@@ -1,8 +1,8 @@
 // Server-to-server copies between two session windows, each with its own engine and endpoint,
 // on two real servers at two loopback addresses (so the source server sees the target's
 // address as foreign, as it would across the network).
-#include "core/dialogs/TFXPTransferWind.h"
-#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/FxpProgressWindow.h"
+#include "core/dialogs/ReplaceQuestion.h"
 #include "core/engine/SessionEngine.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "core/window/FxpSession.h"
@@ -216,7 +216,7 @@ TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
 
     std::vector<std::string> asked;
     whileRunning([&] {
-        ToverWriteWind* w = source.form->transferWindows()->overWriteWind();
+        ReplaceQuestion* w = source.form->transferWindows()->overWriteWind();
         if (!w->isVisible() || !w->questionOpen())
             return;
         asked.push_back("asked");
@@ -339,7 +339,7 @@ TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
     drop({"big.bin"}, "/");
     ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
         << source.pane().toStdString();
-    TFXPTransferWind* wind = source.form->fxpSession()->transferWind();
+    FxpProgressWindow* wind = source.form->fxpSession()->transferWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
     EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");

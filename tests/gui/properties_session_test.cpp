@@ -1,7 +1,7 @@
 // The properties of a folder in a real session window against a real server: the command the
 // menus send, the form filled from the engine's facts and its running totals, and the user's
 // new mode reaching the server.
-#include "core/dialogs/TmultiFilePropWind.h"
+#include "core/dialogs/MultiPropertiesWindow.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
@@ -49,7 +49,7 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     SessionWindow* form = session.form.get();
 
     // The user waits for the totals, adds write for the group and presses OK.
-    TmultiFilePropWind* f = form->propertiesWindows()->multiForm();
+    MultiPropertiesWindow* f = form->propertiesWindows()->multiForm();
     QString shownLocation;
     QTimer user;
     user.setInterval(5);

@@ -1,6 +1,6 @@
 // The session window's command surface: which menu items show and work in which state, the
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
-#include "core/dialogs/TsingleFilePropWind.h"
+#include "core/dialogs/FilePropertiesWindow.h"
 #include "core/engine/HiddenItems.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/CommandRules.h"
@@ -266,7 +266,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
     select({"b.txt"});
-    TsingleFilePropWind* props = form->propertiesWindows()->singleForm();
+    FilePropertiesWindow* props = form->propertiesWindows()->singleForm();
     QTimer::singleShot(0, form.get(), [&] {
         pumpUntil([&] { return props->isVisible(); }, 5s);
         props->cancelButton()->click();

@@ -1,7 +1,7 @@
 // The session window with a real engine against a real server on 127.0.0.1: start, login,
 // close; a first login that fails for good; the password prompt; restoring a window that was
 // opened maximized.
-#include "core/dialogs/TgetPasswordWind.h"
+#include "core/dialogs/PasswordPrompt.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
@@ -142,7 +142,7 @@ TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     form->beginSession(infoFor(server, "wrong"), {});
     form->show();
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
-    TgetPasswordWind* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->passwordWind();
     EXPECT_FALSE(prompt->isVisible());
 
     form->reconnectAction()->trigger();
@@ -178,7 +178,7 @@ TEST_F(SessionWindowRun, AMissingPasswordIsAskedForAndUsed) {
     makeForm();
     form->beginSession(infoFor(server, ""), {});
     form->show();
-    TgetPasswordWind* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->passwordWind();
     ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); })) << server.log();
     EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
     prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
@@ -302,7 +302,7 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
         const char* how;
         bool ok;
     };
-    TgetPasswordWind prompt;
+    PasswordPrompt prompt;
     for (const Row& row : {Row{"ok", true}, Row{"cancel", false}, Row{"close box", false}}) {
         auto slot = std::make_shared<AnswerSlot>();
         prompt.ask("joe", slot);
@@ -327,7 +327,7 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
 }
 
 TEST(PasswordPrompt, ANewQuestionCancelsOneStillOpen) {
-    TgetPasswordWind prompt;
+    PasswordPrompt prompt;
     auto first = std::make_shared<AnswerSlot>();
     auto second = std::make_shared<AnswerSlot>();
     prompt.ask("joe", first);

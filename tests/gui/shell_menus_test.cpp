@@ -3,8 +3,8 @@
 // desktop is a private one: templates, desktop and documents folders, the Send To folder
 // seeded by the real tandrel-setup, and a stand-in xdg-email first on PATH.
 #include "core/engine/SessionEngine.h"
-#include "core/tips/TerrorReportForm.h"
-#include "core/tips/Ttip.h"
+#include "core/tips/ErrorReportDialog.h"
+#include "core/tips/TipWindow.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -269,7 +269,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
     debugTrace("stored value " + scrambleText("secret"));
     debugTrace("typed command: PASS secret");
 
-    TerrorReportForm* report = form->errorReportForm();
+    ErrorReportDialog* report = form->errorReportForm();
     EXPECT_TRUE(report->memo()->toPlainText().startsWith("I have the following problem:\n\n\n"));
     const std::string archive = (temp.dir() / "report.zip").string();
     // Cancelling the save dialog writes nothing and leaves the window open.
@@ -314,7 +314,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
 
 TEST_F(ShellMenusSession, TheSessionStartShowsTheNextTip) {
     // tandrel-setup switched tips on; the session's start showed the first tip and stored it.
-    Ttip* tip = form->tipWindow();
+    TipWindow* tip = form->tipWindow();
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->shownTip(), 1);
     EXPECT_TRUE(tip->memo()->toPlainText().startsWith("Tip #1: "));

@@ -1,7 +1,7 @@
 // The tip of the day: the list the program carries, the stored place that advances once per
 // session and wraps, browsing without moving it, and switching tips off.
 #include "core/tips/TipList.h"
-#include "core/tips/Ttip.h"
+#include "core/tips/TipWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/TestSupport.h"
@@ -32,7 +32,7 @@ protected:
 
     testsupport::TempRegistry temp;
     platform::Registry reg{temp.file()};
-    Ttip tip;
+    TipWindow tip;
     bool answerYes = true;
     QStringList questions, infos;
 };

@@ -1,9 +1,9 @@
 // The session window and a real engine against a real server on 127.0.0.1: the questions of a
 // transfer reach the user and the answers reach the engine, and the progress window comes and
 // goes with the transfer.
-#include "core/dialogs/TaskautoresumeForm.h"
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/AutoResumeQuestion.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"

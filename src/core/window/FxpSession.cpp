@@ -1,6 +1,6 @@
 #include "core/window/FxpSession.h"
 
-#include "core/dialogs/TFXPTransferWind.h"
+#include "core/dialogs/FxpProgressWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
@@ -39,8 +39,8 @@ QString reasonLine(const QByteArray& data) {
 } // namespace
 
 FxpSession::FxpSession(SessionWindow& form) : QObject(&form), form_(form) {
-    wind_ = new TFXPTransferWind(&form);
-    connect(wind_, &TFXPTransferWind::cancelRequested, this, [this] {
+    wind_ = new FxpProgressWindow(&form);
+    connect(wind_, &FxpProgressWindow::cancelRequested, this, [this] {
         if (SessionEngine* e = form_.engine())
             e->command.interrupt("ABOR");
     });

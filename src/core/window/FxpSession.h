@@ -25,7 +25,7 @@ class QTimer;
 namespace tandrel {
 
 class SessionEndpoint;
-class TFXPTransferWind;
+class FxpProgressWindow;
 class SessionWindow;
 struct PeerMessage;
 
@@ -41,7 +41,7 @@ public:
     bool listen(qint64 id = 0);
     qint64 id() const { return id_; }
     SessionEndpoint* endpoint() const { return endpoint_; }
-    TFXPTransferWind* transferWind() const { return wind_; }
+    FxpProgressWindow* transferWind() const { return wind_; }
     Role role() const { return role_; }
     qint64 partner() const { return partner_; }
     // Whether the session window takes input; false from the hand-shake to the end of a copy.
@@ -81,7 +81,7 @@ private:
 
     SessionWindow& form_;
     SessionEndpoint* endpoint_ = nullptr;
-    TFXPTransferWind* wind_ = nullptr;
+    FxpProgressWindow* wind_ = nullptr;
     qint64 id_ = 0;
     qint64 partner_ = 0;
     Role role_ = Role::None;

@@ -1,10 +1,10 @@
 #include "core/window/SessionWindow.h"
 
-#include "core/dialogs/TCertificateWind.h"
-#include "core/dialogs/TgetPasswordWind.h"
+#include "core/dialogs/CertificateDialog.h"
+#include "core/dialogs/PasswordPrompt.h"
 #include "core/engine/SessionEngine.h"
-#include "core/tips/TerrorReportForm.h"
-#include "core/tips/Ttip.h"
+#include "core/tips/ErrorReportDialog.h"
+#include "core/tips/TipWindow.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -96,8 +96,8 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildPopups();
     watchKeys();
-    passwordWind_ = new TgetPasswordWind(this);
-    certificateWind_ = new TCertificateWind(this);
+    passwordWind_ = new PasswordPrompt(this);
+    certificateWind_ = new CertificateDialog(this);
     TransferWindows::Hooks transferHooks;
     transferHooks.engine = [this] { return engine_; };
     transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };

@@ -42,15 +42,15 @@ class SessionDragSource;
 class SessionDropTarget;
 class SmallPrompts;
 class SessionEngine;
-class TgetPasswordWind;
-class TCertificateWind;
+class PasswordPrompt;
+class CertificateDialog;
 class PropertiesWindows;
 class SyncWizard;
 class TransferWindows;
 class SearchWindow;
 class MenuLoader;
-class Ttip;
-class TerrorReportForm;
+class TipWindow;
+class ErrorReportDialog;
 struct NewFileType;
 struct SendToTarget;
 
@@ -86,16 +86,16 @@ public:
     void setMessageBoxes(MessageBoxes boxes) { boxes_ = std::move(boxes); }
 
     MessagePane* messagePane() const { return pane_; }
-    TgetPasswordWind* passwordWind() const { return passwordWind_; }
-    TCertificateWind* certificateWind() const { return certificateWind_; }
+    PasswordPrompt* passwordWind() const { return passwordWind_; }
+    CertificateDialog* certificateWind() const { return certificateWind_; }
     // Where the engines of this window report to.
     WindowPort& windowPort() const;
     TransferWindows* transferWindows() const { return transfers_; }
     PropertiesWindows* propertiesWindows() const { return props_; }
     SyncWizard* syncWizard() const { return sync_; }
     SearchWindow* searchWindow() const { return search_; }
-    Ttip* tipWindow() const { return tip_; }
-    TerrorReportForm* errorReportForm() const { return errorReport_; }
+    TipWindow* tipWindow() const { return tip_; }
+    ErrorReportDialog* errorReportForm() const { return errorReport_; }
     SessionDragSource* dragSource() const { return drag_; }
     SessionDropTarget* dropTarget() const { return drop_; }
     FxpSession* fxpSession() const { return fxp_; }
@@ -278,15 +278,15 @@ private:
     Navigator* nav_ = nullptr;
     QLabel* panels_[3] = {};
     QLabel* lockPanel_ = nullptr; // shown while the control connection is encrypted
-    TgetPasswordWind* passwordWind_ = nullptr;
-    TCertificateWind* certificateWind_ = nullptr;
+    PasswordPrompt* passwordWind_ = nullptr;
+    CertificateDialog* certificateWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;
     SyncWizard* sync_ = nullptr;
     SearchWindow* search_ = nullptr;
-    Ttip* tip_ = nullptr;
-    TerrorReportForm* errorReport_ = nullptr;
+    TipWindow* tip_ = nullptr;
+    ErrorReportDialog* errorReport_ = nullptr;
     std::vector<QMenu*> newMenus_, sendToMenus_;
     std::vector<NewFileType> newFileTypes_;
     std::vector<SendToTarget> sendToTargets_;

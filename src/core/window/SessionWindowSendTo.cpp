@@ -5,8 +5,8 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
 #include "core/engine/SessionEngine.h"
-#include "core/tips/TerrorReportForm.h"
-#include "core/tips/Ttip.h"
+#include "core/tips/ErrorReportDialog.h"
+#include "core/tips/TipWindow.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -377,10 +377,10 @@ void SessionWindow::buildTipAndReport() {
     boxes.askYesNo = [this](QWidget* p, const QString& t) { return boxes_.askYesNo(p, t); };
     boxes.inform = [this](QWidget* p, const QString& t) { boxes_.inform(p, t); };
     boxes.error = [this](QWidget* p, const QString& t) { boxes_.error(p, t); };
-    tip_ = new Ttip(this);
+    tip_ = new TipWindow(this);
     tip_->setMessageBoxes(boxes);
-    errorReport_ = new TerrorReportForm(this);
-    TerrorReportForm::Hooks hooks;
+    errorReport_ = new ErrorReportDialog(this);
+    ErrorReportDialog::Hooks hooks;
     hooks.chooseFile = &chooseReportFile;
     // The trace never holds the password; should a server or a typed command have put it
     // there, it goes from the report all the same, plain and as stored.
