@@ -2,7 +2,7 @@
 // A session engine on a recording window, logged in to a test server in passive mode (plain
 // FTP unless TLS is asked for): what the transfer benchmarks drive. Each benchmark adds its own way of timing a command.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -41,7 +41,7 @@ public:
         h.encryption = tls ? tandrel::Encryption::Required : tandrel::Encryption::Off;
         h.trustedCertificate = server.certificateSha256();
         record_.set(h);
-        engine_ = std::make_unique<tandrel::TFTPThread>(window_, record_);
+        engine_ = std::make_unique<tandrel::SessionEngine>(window_, record_);
         engine_->start();
         window_.waitFor([&] { return engine_->ended || !engine_->busy(); },
                         std::chrono::seconds(60));
@@ -56,5 +56,5 @@ public:
 protected:
     testsupport::RecordingWindowPort window_;
     tandrel::HostRecord record_;
-    std::unique_ptr<tandrel::TFTPThread> engine_;
+    std::unique_ptr<tandrel::SessionEngine> engine_;
 };

@@ -2,7 +2,7 @@
 // A session window in a benchmark: opened offscreen on a test server, and waited on as the
 // window itself waits for its engine.
 
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 
@@ -37,7 +37,7 @@ template <class F> bool pumpUntil(F done, double limitSeconds) {
 }
 
 // Starts the window's session on `server` in passive mode, opening `folder` first.
-inline void openSession(tandrel::TTandrelForm& form, const testsupport::FtpServer& server,
+inline void openSession(tandrel::SessionWindow& form, const testsupport::FtpServer& server,
                         const std::string& folder) {
     form.setProcessExit([](int) {});
     tandrel::ThostInfo h;

@@ -17,10 +17,10 @@
 #include "BenchWindow.h"
 #include "core/engine/ListingParser.h"
 #include "core/engine/MlsdListing.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         "ftp://127.0.0.1:" + std::to_string(server.port()) + "/%2F" + home.substr(1) + "big/";
 
     // (b) The session window.
-    tandrel::TTandrelForm form;
+    tandrel::SessionWindow form;
     benchpump::openSession(form, server, home + "big/");
     tandrel::FileListView* list = form.fileList();
     if (!pumpUntil(

@@ -10,7 +10,7 @@
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "platform/net/ZeroCopy.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"

@@ -8,7 +8,7 @@
 #include "BenchWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "support/FtpServers.h"
 #include "support/TestSupport.h"
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i)
         std::ofstream(root / "small" / ("f" + std::to_string(i))) << std::string(4096, 'x');
 
-    tandrel::TTandrelForm form;
+    tandrel::SessionWindow form;
     benchpump::openSession(form, server, home);
     if (!pumpUntil([&] { return form.engine() && form.engine()->command.isIdle(); }, 60)) {
         std::printf("the session window did not log in\n");

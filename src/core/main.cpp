@@ -6,7 +6,7 @@
 // also shown in a message box; scripts and tests set the variable so nothing waits for a click.
 #include "core/window/FileListView.h"
 #include "core/window/HandOver.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryAnchor.h"
 #include "qtplatform/keyring/DesktopKeyring.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     // first asks the user to unlock it: the hand-over carries the password, and the settings'
     // scrambled passwords move into the keyring only once the window is up.
     const tandrel::KeyringSession keyring(tandrel::KeyringSession::Move::WhenAsked);
-    tandrel::TTandrelForm form;
+    tandrel::SessionWindow form;
     tandrel::startMark("form");
     tandrel::HandOver handOver;
     const std::string unreadable = withSettingsPatience([&] {

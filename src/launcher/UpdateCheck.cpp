@@ -1,10 +1,10 @@
 #include "launcher/UpdateCheck.h"
 
 #include "launcher/Hooks.h"
-#include "launcher/LautoUpdater.h"
-#include "launcher/TDownloadProgress.h"
-#include "launcher/TnewVersionForm.h"
+#include "launcher/NewVersionQuestion.h"
+#include "launcher/UpdateDownloadProgress.h"
 #include "launcher/UpdateRules.h"
+#include "launcher/UpdateWorker.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "shared/Settings.h"
@@ -17,8 +17,8 @@ namespace tandrel::launcher {
 
 UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
     : QObject(parent), checkTimer_(checkTimer),
-      newVersionForm_(std::make_unique<TnewVersionForm>()),
-      downloadProgress_(std::make_unique<TDownloadProgress>()), port_(this),
+      newVersionForm_(std::make_unique<NewVersionQuestion>()),
+      downloadProgress_(std::make_unique<UpdateDownloadProgress>()), port_(this),
       signingKey_(builtInUpdateSigningKey()) {
     port_.setHandler([this](const WindowMessage& m) {
         if (m.n == kAutoUpdateRequest)
@@ -32,12 +32,13 @@ UpdateCheck::UpdateCheck(QTimer* checkTimer, QObject* parent)
         else if (m.n == kAutoUpdateFailed)
             updateFailed(m);
     });
-    connect(newVersionForm_.get(), &TnewVersionForm::answered, this, [this](const QString& text) {
-        if (openQuestion_)
-            openQuestion_->answer(text == QStringLiteral("YES"));
-        openQuestion_.reset();
-        newVersionForm_->hide();
-    });
+    connect(newVersionForm_.get(), &NewVersionQuestion::answered, this,
+            [this](const QString& text) {
+                if (openQuestion_)
+                    openQuestion_->answer(text == QStringLiteral("YES"));
+                openQuestion_.reset();
+                newVersionForm_->hide();
+            });
     // A quit through the event loop must not leave the worker behind.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateCheck::shutdown);
@@ -72,7 +73,7 @@ void UpdateCheck::check(const QString& coreVersion) {
     if (folder.empty())
         return;
     worker_.reset();
-    worker_ = std::make_unique<LautoUpdater>(coreVersion.toStdString(), port_, folder, signingKey_);
+    worker_ = std::make_unique<UpdateWorker>(coreVersion.toStdString(), port_, folder, signingKey_);
     worker_->start();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The window side of the update check: each tick of the launcher's update timer starts one
-// LautoUpdater; its question and progress messages arrive here on the window thread and are
-// shown with TnewVersionForm and TDownloadProgress. Going away (or quitting) stops the worker
-// and answers an open question "no".
+// UpdateWorker; its question and progress messages arrive here on the window thread and are
+// shown with NewVersionQuestion and UpdateDownloadProgress. Going away (or quitting) stops the
+// worker and answers an open question "no".
 
 #include "qtplatform/messages/QtWindowPort.h"
 
@@ -15,9 +15,9 @@ class QTimer;
 
 namespace tandrel::launcher {
 
-class LautoUpdater;
-class TDownloadProgress;
-class TnewVersionForm;
+class UpdateWorker;
+class UpdateDownloadProgress;
+class NewVersionQuestion;
 
 class UpdateCheck : public QObject {
     Q_OBJECT
@@ -42,17 +42,17 @@ public:
     // Stops the worker, answering an open question "no"; waits for it (about a second at most).
     void shutdown();
 
-    TnewVersionForm* newVersionForm() const { return newVersionForm_.get(); }
-    TDownloadProgress* downloadProgress() const { return downloadProgress_.get(); }
-    LautoUpdater* worker() const { return worker_.get(); }
+    NewVersionQuestion* newVersionForm() const { return newVersionForm_.get(); }
+    UpdateDownloadProgress* downloadProgress() const { return downloadProgress_.get(); }
+    UpdateWorker* worker() const { return worker_.get(); }
 
 private:
     QPointer<QTimer> checkTimer_;
-    std::unique_ptr<TnewVersionForm> newVersionForm_;
-    std::unique_ptr<TDownloadProgress> downloadProgress_;
+    std::unique_ptr<NewVersionQuestion> newVersionForm_;
+    std::unique_ptr<UpdateDownloadProgress> downloadProgress_;
     QtWindowPort port_;
     std::shared_ptr<AnswerSlot> openQuestion_;
-    std::unique_ptr<LautoUpdater> worker_;
+    std::unique_ptr<UpdateWorker> worker_;
     std::string signingKey_;
 };
 

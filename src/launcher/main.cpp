@@ -1,6 +1,6 @@
 // Tandrel: the launcher that lives in the notification area, keeps one instance per user,
 // and starts one session program per connection.
-#include "launcher/TForm2.h"
+#include "launcher/LauncherWindow.h"
 #include "launcher/UpdateCheck.h"
 #include "qtplatform/keyring/DesktopKeyring.h"
 #include "shared/SettingsSetup.h"
@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    tandrel::launcher::TForm2 form(arguments);
+    tandrel::launcher::LauncherWindow form(arguments);
     tandrel::launcher::UpdateCheck updates(form.checkForUpdateTimer());
-    QObject::connect(&form, &tandrel::launcher::TForm2::updateCheckDue, &updates,
+    QObject::connect(&form, &tandrel::launcher::LauncherWindow::updateCheckDue, &updates,
                      &tandrel::launcher::UpdateCheck::check);
     return QApplication::exec();
 }

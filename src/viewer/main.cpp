@@ -1,7 +1,7 @@
 // Tandpeek: the suite's small text editor. The session program starts it with the path of a
 // local copy of a remote file and uploads the copy when it is saved.
 #include "shared/SettingsSetup.h"
-#include "viewer/TForm1.h"
+#include "viewer/TextEditorWindow.h"
 
 #include <QApplication>
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    tandrel::viewer::TForm1 form(arguments);
+    tandrel::viewer::TextEditorWindow form(arguments);
     form.show();
     return QApplication::exec();
 }

@@ -1,10 +1,10 @@
 // Activating the application brings the session's open dialogs to the front, in a fixed order
 // and only those that are shown, so the question the user must answer ends up on top.
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/TdeleteWind.h"
-#include "core/dialogs/TgetPasswordWind.h"
-#include "core/dialogs/ToverWriteWind.h"
-#include "core/window/TTandrelForm.h"
+#include "core/dialogs/DeleteProgressWindow.h"
+#include "core/dialogs/PasswordPrompt.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/dialogs/TransferProgressWindow.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,7 @@ private:
 
 TEST(Activation, RaisesTheShownDialogsInTheSessionsOrder) {
     testsupport::TempRegistry temp;
-    TTandrelForm form;
+    SessionWindow form;
     form.show();
     TransferWindows* tw = form.transferWindows();
     QWidget* password = form.passwordWind();

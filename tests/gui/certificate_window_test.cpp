@@ -1,11 +1,11 @@
 // A server certificate that nobody vouches for, judged the way a session's login judges it: the
 // question reaches the session window through its reporter, and each answer leaves the host's
 // record and the settings tree as the next login needs them.
-#include "core/dialogs/TCertificateWind.h"
+#include "core/dialogs/CertificateDialog.h"
 #include "core/engine/Reporter.h"
 #include "core/engine/ServerCertificate.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
@@ -70,7 +70,7 @@ protected:
         cert = makeSelfSigned(certDir, "/CN=127.0.0.1/O=Tandrel Test");
         ASSERT_EQ(cert.sha256.size(), 95u) << cert.sha256;
 
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([](int) {});
         MessageBoxes boxes = MessageBoxes::standard();
         boxes.error = [this](QWidget*, const QString& text) { errors << text; };
@@ -83,7 +83,7 @@ protected:
 
     // Judges `c` on a thread of its own, as the engine does right after the TLS handshake;
     // `answer` acts on the window once it shows. Returns whether the login may go on.
-    bool judge(const ServerCertificate& c, const std::function<void(TCertificateWind*)>& answer) {
+    bool judge(const ServerCertificate& c, const std::function<void(CertificateDialog*)>& answer) {
         WindowReporter report(form->windowPort());
         std::atomic<bool> done{false};
         bool result = false;
@@ -91,7 +91,7 @@ protected:
             result = acceptServerCertificate(c, form->hostRecord(), report);
             done = true;
         });
-        TCertificateWind* w = form->certificateWind();
+        CertificateDialog* w = form->certificateWind();
         asked = false;
         const bool ended = pumpUntil(
             [&] {
@@ -118,12 +118,12 @@ protected:
     testsupport::TempRegistry temp;
     testsupport::TempDir certDir;
     ServerCertificate cert;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     QStringList errors;
     bool asked = false;
 };
 
-const auto kNoQuestion = [](TCertificateWind* w) {
+const auto kNoQuestion = [](CertificateDialog* w) {
     ADD_FAILURE() << "asked although the answer was known";
     w->reject();
 };
@@ -150,7 +150,7 @@ TEST_F(CertificateQuestion, EachAnswerLeavesTheRecordAsTheNextLoginNeedsIt) {
 
         EXPECT_EQ(
             judge(cert,
-                  [&](TCertificateWind* w) { w->findChild<QPushButton*>(r.button)->click(); }),
+                  [&](CertificateDialog* w) { w->findChild<QPushButton*>(r.button)->click(); }),
             r.goesOn);
         EXPECT_TRUE(asked);
         EXPECT_FALSE(form->certificateWind()->isVisible());
@@ -165,7 +165,7 @@ TEST_F(CertificateQuestion, EachAnswerLeavesTheRecordAsTheNextLoginNeedsIt) {
         } else {
             // Asked again; Enter takes the default button, which never trusts.
             EXPECT_FALSE(
-                judge(cert, [](TCertificateWind* w) { QTest::keyClick(w, Qt::Key_Return); }));
+                judge(cert, [](CertificateDialog* w) { QTest::keyClick(w, Qt::Key_Return); }));
             EXPECT_TRUE(asked);
             EXPECT_TRUE(pane().contains("Login cancelled"));
         }
@@ -182,7 +182,7 @@ TEST_F(CertificateQuestion, TheWindowShowsWhatTheServerSentAsText) {
     ServerCertificate hostile = cert;
     hostile.subject = "CN=<b>bank</b>";
     hostile.problem = "unable to get local issuer certificate";
-    EXPECT_FALSE(judge(hostile, [&](TCertificateWind* w) {
+    EXPECT_FALSE(judge(hostile, [&](CertificateDialog* w) {
         EXPECT_EQ(w->windowTitle(), "Unknown certificate");
         EXPECT_EQ(w->subjectLabel()->text(), "CN=<b>bank</b>");
         EXPECT_EQ(w->subjectLabel()->textFormat(), Qt::PlainText);

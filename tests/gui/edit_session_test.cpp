@@ -2,19 +2,19 @@
 // server after every save while the program runs, and is gone when it has ended. The programs
 // are small scripts named by desktop entries in the test's private desktop folders.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/EditPrograms.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SendToTargets.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Settings.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QTreeView>
@@ -112,7 +112,7 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList questions;
 };

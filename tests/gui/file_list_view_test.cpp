@@ -4,7 +4,7 @@
 #include "core/engine/Listing.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "qtplatform/shell/IconCache.h"
 #include "shared/Formatting.h"
@@ -320,7 +320,7 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
                            Row{"List1", "List", FileListView::ListStyle},
                            Row{"Details1", "Details", FileListView::DetailsStyle}}) {
         {
-            TTandrelForm form;
+            SessionWindow form;
             for (QAction* a : form.fileList()->styleActions())
                 if (a->objectName() == row.action)
                     a->trigger();
@@ -339,13 +339,13 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
                           row.style == FileListView::IconStyle ? 32 : 16);
             }
         }
-        TTandrelForm next; // the next session opens in the stored style
+        SessionWindow next; // the next session opens in the stored style
         EXPECT_EQ(next.fileList()->viewStyle(), row.style) << row.action;
         for (QAction* a : next.fileList()->styleActions())
             EXPECT_EQ(a->isChecked(), a->objectName() == row.action);
     }
     platform::Registry(temp.file()).writeString(kRootKey, "viewStyle", "Tiles");
-    TTandrelForm unknown;
+    SessionWindow unknown;
     EXPECT_EQ(unknown.fileList()->viewStyle(), FileListView::DetailsStyle);
 }
 

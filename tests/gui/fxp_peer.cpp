@@ -3,10 +3,10 @@
 // on its command line and prints the drag's token, as a drag hands it to the window it ends on.
 //
 //   fxp_peer HOST PORT USER PASSWORD DRAGLIST
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (argc != 6)
         return 2;
     QApplication app(argc, argv);
-    tandrel::TTandrelForm form;
+    tandrel::SessionWindow form;
     form.setProcessExit([](int code) { std::_Exit(code); });
     if (!form.fxpSession()->listen())
         return 3;

@@ -1,14 +1,14 @@
 // Server-to-server copies between two session windows, each with its own engine and endpoint,
 // on two real servers at two loopback addresses (so the source server sees the target's
 // address as foreign, as it would across the network).
-#include "core/dialogs/TFXPTransferWind.h"
-#include "core/dialogs/ToverWriteWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/dialogs/FxpProgressWindow.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionItemsDrag.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "fxp_fixtures.h"
 #include "platform/ipc/SharedBlock.h"
@@ -17,7 +17,7 @@
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "support/QtPump.h"
 #include "support/ScriptedFtpServer.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -39,7 +39,7 @@ using testsupport::writeFile;
 namespace {
 
 struct Session {
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList boxes;
 
@@ -83,7 +83,7 @@ protected:
     }
     void openAs(Session& s, qint64 id, ThostInfo h) {
         s.exitCode.reset();
-        s.form = std::make_unique<TTandrelForm>();
+        s.form = std::make_unique<SessionWindow>();
         s.form->setProcessExit([&s](int code) { s.exitCode = code; });
         ASSERT_TRUE(s.form->fxpSession()->listen(id));
         // A box would stop the test: what it would have said goes to the failure message.
@@ -216,7 +216,7 @@ TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
 
     std::vector<std::string> asked;
     whileRunning([&] {
-        ToverWriteWind* w = source.form->transferWindows()->overWriteWind();
+        ReplaceQuestion* w = source.form->transferWindows()->overWriteWind();
         if (!w->isVisible() || !w->questionOpen())
             return;
         asked.push_back("asked");
@@ -339,7 +339,7 @@ TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
     drop({"big.bin"}, "/");
     ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
         << source.pane().toStdString();
-    TFXPTransferWind* wind = source.form->fxpSession()->transferWind();
+    FxpProgressWindow* wind = source.form->fxpSession()->transferWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
     EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");

@@ -1,9 +1,9 @@
 // Connection details in copied text, and the monitor that fills the connect dialog with them.
 #include "launcher/ClipboardParse.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm2.h"
+#include "launcher/ConnectDialog.h"
+#include "launcher/LauncherWindow.h"
 #include "launcher_fixtures.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -99,12 +99,12 @@ TEST(ClipboardLine, TakesTheFirstLineThatIsNotBlank) {
 class ClipboardMonitor : public ::testing::Test {
 protected:
     void startLauncher() {
-        form =
-            std::make_unique<tandrel::launcher::TForm2>(QStringList{"/BOOT"}, env.consoleFolder());
+        form = std::make_unique<tandrel::launcher::LauncherWindow>(QStringList{"/BOOT"},
+                                                                   env.consoleFolder());
         form->startTimerTimer();
         ASSERT_FALSE(dialog().isVisible());
     }
-    tandrel::launcher::TForm1& dialog() { return *form->connectDialog(); }
+    tandrel::launcher::ConnectDialog& dialog() { return *form->connectDialog(); }
     void copy(const QString& text) {
         QGuiApplication::clipboard()->setText(text);
         launchertest::settle(50);
@@ -112,7 +112,7 @@ protected:
 
     launchertest::LauncherEnv env;
     launchertest::Recorder recorder;
-    std::unique_ptr<tandrel::launcher::TForm2> form;
+    std::unique_ptr<tandrel::launcher::LauncherWindow> form;
 };
 
 TEST_F(ClipboardMonitor, FillsTheDialogOnceForTheSameTextTwice) {
@@ -150,7 +150,8 @@ TEST_F(ClipboardMonitor, AdvertLeavesTheFolderBoxAlone) {
 }
 
 TEST_F(ClipboardMonitor, SwitchedOffOrBeforeStartUpNothingHappens) {
-    form = std::make_unique<tandrel::launcher::TForm2>(QStringList{"/BOOT"}, env.consoleFolder());
+    form = std::make_unique<tandrel::launcher::LauncherWindow>(QStringList{"/BOOT"},
+                                                               env.consoleFolder());
     copy("ftp://early.example/");
     EXPECT_FALSE(dialog().isVisible());
 

@@ -1,10 +1,10 @@
 // What the launcher does with its command line, as the first (only) instance.
-#include "launcher/TAboutBox.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm2.h"
+#include "launcher/AboutBox.h"
+#include "launcher/ConnectDialog.h"
+#include "launcher/LauncherWindow.h"
 #include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,7 +25,7 @@ struct Row {
     std::function<QStringList(LauncherEnv&)> args;
     Expect expect;
     // Extra checks of the hand-over or the dialog.
-    std::function<void(LauncherEnv&, tandrel::launcher::TForm2&)> check;
+    std::function<void(LauncherEnv&, tandrel::launcher::LauncherWindow&)> check;
 };
 
 QString linkFile(LauncherEnv& env) {
@@ -47,25 +47,27 @@ const Row kRows[] = {
     {"a site link file",
      [](LauncherEnv& env) { return QStringList{linkFile(env)}; },
      {.session = true},
-     [](LauncherEnv& env, tandrel::launcher::TForm2&) {
+     [](LauncherEnv& env, tandrel::launcher::LauncherWindow&) {
          EXPECT_EQ(env.handOver("File"), env.binDir() + "/site.tlk");
      }},
     {"a site link file as a file:// address",
      [](LauncherEnv& env) { return QStringList{QUrl::fromLocalFile(linkFile(env)).toString()}; },
      {.session = true},
-     [](LauncherEnv& env, tandrel::launcher::TForm2&) {
+     [](LauncherEnv& env, tandrel::launcher::LauncherWindow&) {
          EXPECT_EQ(env.handOver("File"), env.binDir() + "/site.tlk");
      }},
     {"a file that does not exist",
      [](LauncherEnv& env) { return QStringList{QString::fromStdString(env.binDir() + "/no.tlk")}; },
      {.dialog = true},
-     [](LauncherEnv& env, tandrel::launcher::TForm2&) { EXPECT_EQ(env.handOver("File"), ""); }},
+     [](LauncherEnv& env, tandrel::launcher::LauncherWindow&) {
+         EXPECT_EQ(env.handOver("File"), "");
+     }},
     {"an upload from the file manager",
      [](LauncherEnv&) {
          return QStringList{"known.example", "\"/incoming/\"", "\"/home/ann/a b.txt\""};
      },
      {.session = true},
-     [](LauncherEnv& env, tandrel::launcher::TForm2&) {
+     [](LauncherEnv& env, tandrel::launcher::LauncherWindow&) {
          EXPECT_EQ(env.handOver("shextServer"), "known.example");
          EXPECT_EQ(env.handOver("shextPath"), "/incoming/");
          EXPECT_EQ(env.handOver("shextFiles"), "/home/ann/a b.txt");
@@ -85,7 +87,7 @@ const Row kRows[] = {
     {"an ftp address from the desktop",
      [](LauncherEnv&) { return QStringList{"ftp://ann@files.example:2121/pub/"}; },
      {.dialog = true},
-     [](LauncherEnv&, tandrel::launcher::TForm2& form) {
+     [](LauncherEnv&, tandrel::launcher::LauncherWindow& form) {
          auto& ui = form.connectDialog()->ui();
          EXPECT_EQ(ui.hostBox->currentText(), "files.example");
          EXPECT_EQ(ui.EdPort->text(), "2121");
@@ -97,7 +99,7 @@ const Row kRows[] = {
     {"an ftp address without a user is an anonymous login",
      [](LauncherEnv&) { return QStringList{"ftp://files.example/pub/"}; },
      {.dialog = true},
-     [](LauncherEnv&, tandrel::launcher::TForm2& form) {
+     [](LauncherEnv&, tandrel::launcher::LauncherWindow& form) {
          auto& ui = form.connectDialog()->ui();
          EXPECT_EQ(ui.hostBox->currentText(), "files.example");
          EXPECT_TRUE(ui.RadioButton2->isChecked());
@@ -110,8 +112,8 @@ TEST(LauncherCommandLine, EachRowOfTheTable) {
     for (const Row& row : kRows) {
         LauncherEnv env;
         launchertest::Recorder recorder;
-        tandrel::launcher::TForm2 form(row.args(env), env.consoleFolder());
-        QSignalSpy options(&form, &tandrel::launcher::TForm2::settingsRequested);
+        tandrel::launcher::LauncherWindow form(row.args(env), env.consoleFolder());
+        QSignalSpy options(&form, &tandrel::launcher::LauncherWindow::settingsRequested);
         form.startTimerTimer();
 
         EXPECT_TRUE(form.isFirstInstance()) << row.name;
@@ -134,7 +136,7 @@ TEST(LauncherStart, WithoutASettingsTreeItSaysSoAndEnds) {
     testsupport::TempRegistry empty;
     testsupport::TempDir runtime;
     launchertest::Recorder recorder;
-    tandrel::launcher::TForm2 form({}, QString::fromStdString(runtime.str()));
+    tandrel::launcher::LauncherWindow form({}, QString::fromStdString(runtime.str()));
     form.startTimerTimer();
     EXPECT_EQ(recorder.errors,
               std::vector<QString>{"Registry error. Please re-install application!"});
@@ -149,7 +151,7 @@ TEST(LauncherStart, WithoutANotificationAreaAWindowOffersTheMenu) {
     launchertest::Recorder recorder;
     env.addHost("recent.example", "21", "u", "p", "/");
     env.reg().writeInt(std::string(tandrel::kConnectKey) + "\\recent.example", "lastAcc", 3);
-    tandrel::launcher::TForm2 form({"/BOOT"}, env.consoleFolder());
+    tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
     form.startTimerTimer();
 
     ASSERT_EQ(form.trayIcon(), nullptr);

@@ -1,14 +1,14 @@
 // The connect dialog: its checks, the hand-over it writes, and the records it loads.
-#include "launcher/TForm1.h"
+#include "launcher/ConnectDialog.h"
 #include "launcher_fixtures.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 using launchertest::LauncherEnv;
 using launchertest::Recorder;
-using tandrel::launcher::TForm1;
+using tandrel::launcher::ConnectDialog;
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
         const std::string label = QString(c.port + " | " + c.host).toStdString();
         LauncherEnv env;
         Recorder recorder;
-        TForm1 dialog;
+        ConnectDialog dialog;
         dialog.popUp();
         dialog.ui().hostBox->setEditText(c.host);
         dialog.ui().EdPort->setText(c.port);
@@ -82,7 +82,7 @@ TEST(ConnectDialog, ASessionProgramThatWontStartIsReportedAndNothingIsLeftBehind
     std::filesystem::remove(env.binDir() + "/tandrel-core");
     env.reg().writeInt(tandrel::kRootKey, "stayResident", 0);
     env.reg().writeString(tandrel::kConnectKey, "File", "/stale/link.tlk");
-    TForm1 dialog;
+    ConnectDialog dialog;
     dialog.popUp();
     dialog.ui().hostBox->setEditText("h.example");
     dialog.Button1Click();
@@ -101,20 +101,20 @@ TEST(ConnectDialog, ASessionProgramThatWontStartIsReportedAndNothingIsLeftBehind
 TEST(ConnectDialog, NotStayingResidentEndsAfterConnectAndCancelButNotOnClose) {
     struct Case {
         const char* name;
-        std::function<void(TForm1&)> act;
+        std::function<void(ConnectDialog&)> act;
         int ends;
     };
     const Case cases[] = {
-        {"connect", [](TForm1& d) { d.Button1Click(); }, 1},
-        {"cancel", [](TForm1& d) { d.Button2Click(); }, 1},
-        {"escape", [](TForm1& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
-        {"close button", [](TForm1& d) { d.close(); }, 0},
+        {"connect", [](ConnectDialog& d) { d.Button1Click(); }, 1},
+        {"cancel", [](ConnectDialog& d) { d.Button2Click(); }, 1},
+        {"escape", [](ConnectDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
+        {"close button", [](ConnectDialog& d) { d.close(); }, 0},
     };
     for (const Case& c : cases) {
         LauncherEnv env;
         Recorder recorder;
         env.reg().writeInt(tandrel::kRootKey, "stayResident", 0);
-        TForm1 dialog;
+        ConnectDialog dialog;
         dialog.popUp();
         dialog.ui().hostBox->setEditText("h.example");
         c.act(dialog);
@@ -129,7 +129,7 @@ TEST(ConnectDialog, LoadsAKnownHostWithItsAccounts) {
     env.addHost("acct.example", "2121", "stored", "storedpw", "/home/ann/");
     env.addAccount("acct.example", 1, "ann", "annpw");
     env.addAccount("acct.example", 2, "bob", "bobpw");
-    TForm1 dialog;
+    ConnectDialog dialog;
     dialog.popUp();
     auto& ui = dialog.ui();
 
@@ -175,7 +175,7 @@ TEST(ConnectDialog, LoadsAKnownHostWithItsAccounts) {
 
 TEST(ConnectDialog, CompletesTypedHostNamesButNotWhileDeleting) {
     LauncherEnv env;
-    TForm1 dialog;
+    ConnectDialog dialog;
     dialog.setHostList({"alpha1", "alpha2", "Beta"});
     dialog.popUp();
     QComboBox* box = dialog.ui().hostBox;

@@ -1,10 +1,10 @@
 // The history menu: the five most recently used hosts, in the settings tree's order.
+#include "launcher/ConnectDialog.h"
 #include "launcher/HostList.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm2.h"
+#include "launcher/LauncherWindow.h"
 #include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,7 +48,7 @@ QStringList menuHosts(QMenu* menu) {
 TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
     launchertest::LauncherEnv env;
     launchertest::Recorder recorder;
-    tandrel::launcher::TForm2 form({"/BOOT"}, env.consoleFolder());
+    tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
     form.startTimerTimer();
 
     form.coolMenuPopup();
@@ -90,7 +90,7 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
 TEST(HistoryMenu, TheWindowWithoutATrayOffersEveryMenuItemAndAFreshHistory) {
     launchertest::LauncherEnv env;
     launchertest::Recorder recorder;
-    tandrel::launcher::TForm2 form({"/BOOT"}, env.consoleFolder());
+    tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
     form.startTimerTimer();
     tandrel::launcher::TrayPanel* panel = form.trayPanel();
     ASSERT_NE(panel, nullptr);

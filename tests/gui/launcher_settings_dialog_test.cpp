@@ -1,11 +1,11 @@
 // The settings dialog against a settings tree: what it loads, the checks it makes before
 // saving (messages, tab and focus), what it writes, the boxes that act at once, and the
 // keep-alive command box.
+#include "launcher/ConnectDialog.h"
+#include "launcher/KeepAliveCommandDialog.h"
+#include "launcher/LauncherWindow.h"
+#include "launcher/SettingsDialog.h"
 #include "launcher/SettingsWidgets.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm2.h"
-#include "launcher/TForm3.h"
-#include "launcher/TForm4.h"
 #include "launcher_fixtures.h"
 #include "shared/DesktopSession.h"
 
@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 
 using launchertest::LauncherEnv;
-using tandrel::launcher::TForm3;
+using tandrel::launcher::SettingsDialog;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,7 +33,7 @@ const std::string kStayAlive(tandrel::kStayAliveKey);
 struct Dialog {
     LauncherEnv env;
     launchertest::Recorder recorder;
-    TForm3 form;
+    SettingsDialog form;
     std::vector<QString> questions;
     bool answerYes = true;
     QString fileToChoose;
@@ -70,29 +70,29 @@ struct Dialog {
 struct ValueCase {
     const char* name;
     std::int32_t in;
-    std::function<void(TForm3&)> change;
+    std::function<void(SettingsDialog&)> change;
     std::int32_t out;
 };
 
 const ValueCase kIntegerCases[] = {
-    {"savePasswords", 1, [](TForm3& f) { f.CheckBox5->setChecked(false); }, 0},
-    {"showTipOfTheDay", 0, [](TForm3& f) { f.CheckBox6->setChecked(true); }, 1},
+    {"savePasswords", 1, [](SettingsDialog& f) { f.CheckBox5->setChecked(false); }, 0},
+    {"showTipOfTheDay", 0, [](SettingsDialog& f) { f.CheckBox6->setChecked(true); }, 1},
     {"shexEnabled", 2, {}, 0}, // any value but 1 is off
-    {"autoupdate", 0, [](TForm3& f) { f.CheckBox13->setChecked(true); }, 1},
-    {"stayResident", 1, [](TForm3& f) { f.CheckBox14->setChecked(false); }, 0},
-    {"connection_attempts", 3, [](TForm3& f) { f.Edit1->setText(" 65535 "); }, 65535},
-    {"retry_timeout", 10, [](TForm3& f) { f.Edit2->stepBy(1); }, 11},
-    {"connection_timeout", 30, [](TForm3& f) { f.Edit3->setText("1"); }, 1},
-    {"ThreadIdleTimeout", 60, [](TForm3& f) { f.Edit4->setText("600"); }, 600},
-    {"ThreadCount", 4, [](TForm3& f) { f.Edit10->stepBy(100); }, 20},
+    {"autoupdate", 0, [](SettingsDialog& f) { f.CheckBox13->setChecked(true); }, 1},
+    {"stayResident", 1, [](SettingsDialog& f) { f.CheckBox14->setChecked(false); }, 0},
+    {"connection_attempts", 3, [](SettingsDialog& f) { f.Edit1->setText(" 65535 "); }, 65535},
+    {"retry_timeout", 10, [](SettingsDialog& f) { f.Edit2->stepBy(1); }, 11},
+    {"connection_timeout", 30, [](SettingsDialog& f) { f.Edit3->setText("1"); }, 1},
+    {"ThreadIdleTimeout", 60, [](SettingsDialog& f) { f.Edit4->setText("600"); }, 600},
+    {"ThreadCount", 4, [](SettingsDialog& f) { f.Edit10->stepBy(100); }, 20},
     {"DefaultPassive", 1, {}, 1},
-    {"login_attempts", 3, [](TForm3& f) { f.Edit6->setText("+7"); }, 7},
-    {"login_retry_delay", 5, [](TForm3& f) { f.edit7->stepBy(-10); }, 1},
-    {"AA-", 0, [](TForm3& f) { f.CheckBox11->setChecked(true); }, 1},
-    {"autoresume", 1, [](TForm3& f) { f.CheckBox10->setChecked(false); }, 0},
+    {"login_attempts", 3, [](SettingsDialog& f) { f.Edit6->setText("+7"); }, 7},
+    {"login_retry_delay", 5, [](SettingsDialog& f) { f.edit7->stepBy(-10); }, 1},
+    {"AA-", 0, [](SettingsDialog& f) { f.CheckBox11->setChecked(true); }, 1},
+    {"autoresume", 1, [](SettingsDialog& f) { f.CheckBox10->setChecked(false); }, 0},
     {"clipboardmonitor", 0, {}, 0},
-    {"NoopStyle", 5, [](TForm3& f) { f.RadioButton1->setChecked(true); }, 0},
-    {"NoopInterval", 60, [](TForm3& f) { f.SpinEdit1->setText("120"); }, 120},
+    {"NoopStyle", 5, [](SettingsDialog& f) { f.RadioButton1->setChecked(true); }, 0},
+    {"NoopInterval", 60, [](SettingsDialog& f) { f.SpinEdit1->setText("120"); }, 120},
 };
 
 TEST(SettingsDialog, LoadsAndSavesEveryValue) {
@@ -156,31 +156,31 @@ using tandrel::launcher::TNumberBox;
 
 TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
     struct Case {
-        TNumberBox* TForm3::*box;
+        TNumberBox* SettingsDialog::*box;
         int limit;
         const char* message;
         const char* tab;
     };
     const Case cases[] = {
-        {&TForm3::Edit1, 65535,
+        {&SettingsDialog::Edit1, 65535,
          "Number of connection attempts are limited to a value between 1 and 65535.",
          "Connections"},
-        {&TForm3::Edit2, 65535,
+        {&SettingsDialog::Edit2, 65535,
          "Delay time between logins is limited to a value between 1 and 65535 seconds.",
          "Connections"},
-        {&TForm3::Edit3, 65535,
+        {&SettingsDialog::Edit3, 65535,
          "Connection timeout is limited to a value between 1 and 65535 seconds.", "Connections"},
-        {&TForm3::Edit4, 65535,
+        {&SettingsDialog::Edit4, 65535,
          "Idle timeout for threads is limited to a value between 1 and 65535 seconds.",
          "Connections"},
-        {&TForm3::Edit10, 20, "Thread count is limited to a value between 1 and 20.",
+        {&SettingsDialog::Edit10, 20, "Thread count is limited to a value between 1 and 20.",
          "Connections"},
-        {&TForm3::Edit6, 65535,
+        {&SettingsDialog::Edit6, 65535,
          "Number of login attempts is limited to a value between 1 and 65535 seconds.", "Logins"},
-        {&TForm3::edit7, 65535,
+        {&SettingsDialog::edit7, 65535,
          "Delay time between login retries is limited to a value between 1 and 65535 seconds.",
          "Logins"},
-        {&TForm3::SpinEdit1, 65535,
+        {&SettingsDialog::SpinEdit1, 65535,
          "Number of seconds between No-Operation commands is limited to a value between 1 and "
          "65535 seconds.",
          "Keep-Alive"},
@@ -267,7 +267,8 @@ TEST(SettingsDialog, LogFilesAreCheckedWithoutChangingThemAndTheirPathGoesWithTh
 }
 
 // Answers the modal command box once it is open.
-void whenCommandBoxOpens(TForm3& form, std::function<void(tandrel::launcher::TForm4&)> act) {
+void whenCommandBoxOpens(SettingsDialog& form,
+                         std::function<void(tandrel::launcher::KeepAliveCommandDialog&)> act) {
     QTimer::singleShot(0, &form, [&form, act] {
         launchertest::waitUntil([&] { return form.commandBox()->isVisible(); }, 2000);
         act(*form.commandBox());
@@ -290,7 +291,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
     d.form.Button8Click(); // no box: two rows selected
     d.select({1});
     int weightShown = 0;
-    whenCommandBoxOpens(d.form, [&](tandrel::launcher::TForm4& box) {
+    whenCommandBoxOpens(d.form, [&](tandrel::launcher::KeepAliveCommandDialog& box) {
         weightShown = box.ComboBox1->currentIndex() + 1;
         EXPECT_EQ(box.ComboBox1->currentText(), "3 - High");
         box.Edit1->setText("STAT");
@@ -302,7 +303,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
     EXPECT_EQ(d.rows(), (QStringList{"NOOP/2", "STAT/1"}));
 
     // Add: blanks only are refused and the box stays; a leading blank is kept.
-    whenCommandBoxOpens(d.form, [&](tandrel::launcher::TForm4& box) {
+    whenCommandBoxOpens(d.form, [&](tandrel::launcher::KeepAliveCommandDialog& box) {
         EXPECT_EQ(box.Edit1->text(), "");
         EXPECT_EQ(box.ComboBox1->currentText(), "1 - Low");
         box.Edit1->setText("   ");
@@ -318,7 +319,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
               "A command must contain at least 1 character. To be sure that the command works, a "
               "real FTP command should be used.\r\nSimulated FTP commands that the server does "
               "not support might disconnect you from the server.");
-    whenCommandBoxOpens(d.form, [](tandrel::launcher::TForm4& box) {
+    whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
         box.Edit1->setText("NEVER");
         box.Button2Click();
     });
@@ -344,7 +345,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
 
     // OK writes the rows in their order, numbered from 1, and nothing of the old list stays.
     ASSERT_TRUE(d.form.loadSettings());
-    whenCommandBoxOpens(d.form, [](tandrel::launcher::TForm4& box) {
+    whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
         box.Edit1->setText(" LIST -a");
         box.ComboBox1->setCurrentIndex(2);
         box.Button1Click();
@@ -456,7 +457,7 @@ TEST(SettingsDialog, StartWithTheDesktopSessionAndSounds) {
 TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
     LauncherEnv env;
     launchertest::Recorder recorder;
-    tandrel::launcher::TForm2 form({"/SHOW_OPTIONS"}, env.consoleFolder());
+    tandrel::launcher::LauncherWindow form({"/SHOW_OPTIONS"}, env.consoleFolder());
     form.startTimerTimer();
     auto* dialog = form.settingsDialog();
     ASSERT_TRUE(dialog->isVisible());

@@ -1,10 +1,10 @@
 // One launcher per user: a second one hands its wish to the first and ends, and never waits
 // for ever on a first one that does not answer.
+#include "launcher/ConnectDialog.h"
+#include "launcher/LauncherWindow.h"
 #include "launcher/SingleInstance.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm2.h"
 #include "launcher_fixtures.h"
-#include "ui_TForm1.h"
+#include "ui_ConnectDialog.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -59,10 +59,10 @@ TEST(SecondLauncher, HandsItsWishToTheFirstAndEnds) {
     for (const SecondStart& s : starts) {
         LauncherEnv env;
         launchertest::Recorder recorder;
-        tandrel::launcher::TForm2 first({"/BOOT"}, env.consoleFolder());
+        tandrel::launcher::LauncherWindow first({"/BOOT"}, env.consoleFolder());
         first.startTimerTimer();
         ASSERT_TRUE(first.isFirstInstance());
-        QSignalSpy options(&first, &tandrel::launcher::TForm2::settingsRequested);
+        QSignalSpy options(&first, &tandrel::launcher::LauncherWindow::settingsRequested);
 
         QStringList args = s.args;
         if (args == QStringList{"LINK"})

@@ -1,9 +1,9 @@
 // End to end: the site manager writes a site link file for a host the user has been to, and
 // the launcher given that file (as a file manager hands it over) starts a session that logs in
 // to the real server.
+#include "launcher/ConnectDialog.h"
 #include "launcher/Hooks.h"
-#include "launcher/TForm1.h"
-#include "launcher/TTandLink.h"
+#include "launcher/SiteManager.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
@@ -46,8 +46,8 @@ TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
     const fs::path link = home.path() / "my site.tlk";
     {
         tandrel::launcher::ScopedHooks quiet({[](QWidget*, const QString&) { FAIL(); }, {}, {}});
-        tandrel::launcher::TForm1 connectDialog;
-        tandrel::launcher::TTandLink manager(&connectDialog);
+        tandrel::launcher::ConnectDialog connectDialog;
+        tandrel::launcher::SiteManager manager(&connectDialog);
         manager.services().chooseSaveFile = [&](QWidget*, const QString&, const QString&) {
             return QString::fromStdString((home.path() / "my site").string());
         };

@@ -1,25 +1,24 @@
 // The site manager over a tree of ten host records: the rows and their texts, sorting by each
 // column, the tips, removing, connecting, and writing site link files.
+#include "launcher/ConnectDialog.h"
 #include "launcher/SiteLinks.h"
-#include "launcher/TForm1.h"
-#include "launcher/TTandLink.h"
+#include "launcher/SiteManager.h"
 #include "launcher_fixtures.h"
-
 #include "shared/HostInfo.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
 
 using launchertest::LauncherEnv;
 using tandrel::launcher::SiteColumn;
+using tandrel::launcher::SiteManager;
 using tandrel::launcher::SiteRow;
-using tandrel::launcher::TTandLink;
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,8 +74,8 @@ const Host kHosts[] = {
 struct Manager {
     LauncherEnv env;
     launchertest::Recorder recorder;
-    tandrel::launcher::TForm1 connectDialog;
-    TTandLink form{&connectDialog};
+    tandrel::launcher::ConnectDialog connectDialog;
+    SiteManager form{&connectDialog};
     std::vector<QString> questions;
     bool answerYes = true;
     QString fileToChoose;

@@ -1,10 +1,10 @@
 // The questions asked when a server refuses the host's data connection mode: their texts, and
 // what Yes and No do to the host's mode in a real session.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/ModeQuestions.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -73,7 +73,7 @@ protected:
         reg.writeInt(key, "passive", passive);
         std::ofstream(server.root().path() / "one.txt") << "1\n";
 
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([](int) {});
         MessageBoxes boxes;
         boxes.askYesNo = [this](QWidget*, const QString& text) {
@@ -96,7 +96,7 @@ protected:
     }
 
     testsupport::TempRegistry temp;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     bool answer = false;
     QStringList questions, notices;
 };

@@ -1,7 +1,7 @@
 // Moving between folders of a real server on 127.0.0.1 through the session window: double
 // clicks, Back, Forward, Up, the address box, links, the mouse's back button and the folder
 // tree; and the pieces behind them (history, completion).
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -9,7 +9,7 @@
 #include "core/window/MessagePane.h"
 #include "core/window/NavigationHistory.h"
 #include "core/window/Navigator.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -106,7 +106,7 @@ protected:
         std::ofstream(root / "readme.txt") << "hello\n";
         fs::create_symlink("pub/linux", root / "latest");
 
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([](int) {});
         ThostInfo h = testsupport::loginFor(server);
         form->beginSession(h, {});
@@ -149,7 +149,7 @@ protected:
     testsupport::TempRegistry temp;
     // Listed with LIST: pyftpdlib's MLSD describes the link "latest" as the folder it points to.
     testsupport::PyFtpServer server{testsupport::PyFtpOptions{.hideFeatures = {"MLST"}}};
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
 };
 
 TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {

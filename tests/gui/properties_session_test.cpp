@@ -1,16 +1,16 @@
 // The properties of a folder in a real session window against a real server: the command the
 // menus send, the form filled from the engine's facts and its running totals, and the user's
 // new mode reaching the server.
-#include "core/dialogs/TmultiFilePropWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/dialogs/MultiPropertiesWindow.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -44,12 +44,12 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     fs::permissions(root / "top", fs::perms(0750));
     temp.seed();
 
-    testsupport::SessionWindow session(server);
+    testsupport::LoggedInSession session(server);
     ASSERT_TRUE(session.settled()) << server.log();
-    TTandrelForm* form = session.form.get();
+    SessionWindow* form = session.form.get();
 
     // The user waits for the totals, adds write for the group and presses OK.
-    TmultiFilePropWind* f = form->propertiesWindows()->multiForm();
+    MultiPropertiesWindow* f = form->propertiesWindows()->multiForm();
     QString shownLocation;
     QTimer user;
     user.setInterval(5);

@@ -1,8 +1,8 @@
 // The properties forms as the session window shows them: filled from the engine's facts and the
 // window's own texts, the numeric mode following the boxes, and every way out of a form
 // answering the engine's question exactly once with the word the engine expects.
-#include "core/dialogs/TmultiFilePropWind.h"
-#include "core/dialogs/TsingleFilePropWind.h"
+#include "core/dialogs/FilePropertiesWindow.h"
+#include "core/dialogs/MultiPropertiesWindow.h"
 #include "core/window/PropertiesWindows.h"
 
 #include <QCheckBox>
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(PropertiesWindowsTest, TheFileFormShowsTheFactsAndSendsTheNewNameAndMode) {
     const auto slot = show(fileInfo());
-    TsingleFilePropWind* f = props->singleForm();
+    FilePropertiesWindow* f = props->singleForm();
     ASSERT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "notes.txt Properties");
     EXPECT_EQ(f->nameEdit()->text(), "notes.txt");
@@ -127,7 +127,7 @@ TEST_F(PropertiesWindowsTest, TheFileFormShowsTheFactsAndSendsTheNewNameAndMode)
 
 TEST_F(PropertiesWindowsTest, SeveralItemsShowGreyedAttributesAndTheRunningTotals) {
     const auto slot = show(severalInfo());
-    TmultiFilePropWind* f = props->multiForm();
+    MultiPropertiesWindow* f = props->multiForm();
     ASSERT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "Multiple files selected");
     EXPECT_FALSE(f->nameEdit()->isEnabled());

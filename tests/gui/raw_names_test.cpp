@@ -1,17 +1,17 @@
 // Names that are not UTF-8 on a server that announces UTF-8: the window shows them with
 // replacement characters, and every command it builds from them carries the name's own bytes,
 // so such an entry is opened, renamed and deleted, never renamed by accident or lost.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
@@ -62,7 +62,7 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::VsftpdServer server{testsupport::VsftpdOptions{false, true}};
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList errors;
 };

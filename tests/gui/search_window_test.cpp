@@ -1,14 +1,14 @@
 // The search window on a real session: opened from the session, its controls coupled, results
 // shown as the engine finds them, and the actions on results carried out on the server->
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -40,7 +40,7 @@ using testsupport::writeFile;
 
 namespace {
 
-class SearchWindow : public ::testing::Test {
+class SearchWindowRun : public ::testing::Test {
 protected:
     // The walk's pace; the stop test slows every listing down so that it stops one.
     virtual testsupport::PyFtpOptions serverOptions() const { return {}; }
@@ -103,15 +103,15 @@ protected:
 
     testsupport::TempRegistry temp;
     std::unique_ptr<testsupport::PyFtpServer> server;
-    std::unique_ptr<TTandrelForm> form;
-    TsearchFiles* win = nullptr;
+    std::unique_ptr<SessionWindow> form;
+    SearchWindow* win = nullptr;
     std::optional<int> exitCode;
     QStringList questions, infos, errors;
 };
 
 } // namespace
 
-TEST_F(SearchWindow, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
+TEST_F(SearchWindowRun, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
     form->searchAction()->trigger();
     ASSERT_TRUE(win->isVisible());
     EXPECT_EQ(win->folderEdit()->text(), "/");
@@ -147,7 +147,7 @@ TEST_F(SearchWindow, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
     EXPECT_TRUE(form->centralWidget()->isEnabled());
 }
 
-TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
+TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     searchFor("*.txt");
     // The closing box may come just after the command has returned.
     ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty(); }));
@@ -221,7 +221,7 @@ TEST_F(SearchWindow, ResultsArriveSortAndOpenDownloadAndDelete) {
               QByteArray("F/docs/a.txt\0", 13));
 }
 
-class SlowSearchWindow : public SearchWindow {
+class SlowSearchWindow : public SearchWindowRun {
 protected:
     testsupport::PyFtpOptions serverOptions() const override {
         // The server pauses after every 200 bytes of a listing: other/ takes seconds.
@@ -252,7 +252,7 @@ TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
     EXPECT_TRUE(win->closeButton()->isEnabled());
 }
 
-TEST_F(SearchWindow, RenameRefusesATakenNameAndGoesBack) {
+TEST_F(SearchWindowRun, RenameRefusesATakenNameAndGoesBack) {
     searchFor("txt");
     select("a.txt");
     ASSERT_NE(win->list()->currentItem(), nullptr)

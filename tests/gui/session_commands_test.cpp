@@ -1,8 +1,8 @@
 // The session window's command surface: which menu items show and work in which state, the
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
-#include "core/dialogs/TsingleFilePropWind.h"
+#include "core/dialogs/FilePropertiesWindow.h"
 #include "core/engine/HiddenItems.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -10,12 +10,12 @@
 #include "core/window/MenuRules.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -233,7 +233,7 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     bool answerYes = true;
     QStringList questions, infos, errors;
@@ -266,7 +266,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
     select({"b.txt"});
-    TsingleFilePropWind* props = form->propertiesWindows()->singleForm();
+    FilePropertiesWindow* props = form->propertiesWindows()->singleForm();
     QTimer::singleShot(0, form.get(), [&] {
         pumpUntil([&] { return props->isVisible(); }, 5s);
         props->cancelButton()->click();

@@ -2,14 +2,14 @@
 // login and the files transferred, each line behind its time, and a log file that can't be
 // written is said once.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QTextBlock>
@@ -49,7 +49,7 @@ protected:
     testsupport::TempRegistry temp;
     testsupport::TempDir dir;
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
 };
 

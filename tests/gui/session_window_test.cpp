@@ -1,11 +1,11 @@
 // The session window with a real engine against a real server on 127.0.0.1: start, login,
 // close; a first login that fails for good; the password prompt; restoring a window that was
 // opened maximized.
-#include "core/dialogs/TgetPasswordWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/dialogs/PasswordPrompt.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
@@ -20,9 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 #include <QTextBlock>
 #include <QThread>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ namespace {
 
 using testsupport::pumpUntil;
 
-class SessionWindow : public ::testing::Test {
+class SessionWindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         temp.seed({{"retry_timeout", 1}, {"login_retry_delay", 1}, {"connection_timeout", 5}});
@@ -51,7 +51,7 @@ protected:
         return h;
     }
     void makeForm() {
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([this](int code) { exitCode = code; });
     }
     bool paneHas(const QString& line) const {
@@ -59,11 +59,11 @@ protected:
     }
 
     testsupport::TempRegistry temp;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
 };
 
-TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
+TEST_F(SessionWindowRun, LogsInShowsTheConversationAndEndsWhenClosed) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
@@ -91,7 +91,7 @@ TEST_F(SessionWindow, LogsInShowsTheConversationAndEndsWhenClosed) {
 
 // The user removed the settings while the session ran: closing it ends the process and writes
 // nothing, so no new, empty tree appears.
-TEST_F(SessionWindow, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
+TEST_F(SessionWindowRun, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
@@ -110,7 +110,7 @@ TEST_F(SessionWindow, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
     EXPECT_TRUE(std::filesystem::is_empty(temp.dir())) << "nothing else was left behind either";
 }
 
-TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
+TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
@@ -135,14 +135,14 @@ TEST_F(SessionWindow, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 
 // The server refused the password: Reconnect asks for it with the password window instead of
 // sending the same one again.
-TEST_F(SessionWindow, ReconnectAfterARefusedPasswordAsksForIt) {
+TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, "wrong"), {});
     form->show();
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
-    TgetPasswordWind* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->passwordWind();
     EXPECT_FALSE(prompt->isVisible());
 
     form->reconnectAction()->trigger();
@@ -160,7 +160,7 @@ TEST_F(SessionWindow, ReconnectAfterARefusedPasswordAsksForIt) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
 }
 
-TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
+TEST_F(SessionWindowRun, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
     makeForm();
@@ -173,12 +173,12 @@ TEST_F(SessionWindow, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST_F(SessionWindow, AMissingPasswordIsAskedForAndUsed) {
+TEST_F(SessionWindowRun, AMissingPasswordIsAskedForAndUsed) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, ""), {});
     form->show();
-    TgetPasswordWind* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->passwordWind();
     ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); })) << server.log();
     EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
     prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
@@ -187,7 +187,7 @@ TEST_F(SessionWindow, AMissingPasswordIsAskedForAndUsed) {
     EXPECT_FALSE(prompt->isVisible());
 }
 
-TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
+TEST_F(SessionWindowRun, ADelayedCommandRunsTheGivenNumberOfTimes) {
     {
         platform::Registry reg(temp.file());
         reg.writeString(kStayAliveKey, "c1", "NOOP");
@@ -204,7 +204,7 @@ TEST_F(SessionWindow, ADelayedCommandRunsTheGivenNumberOfTimes) {
     EXPECT_EQ(noops(), 3);
 }
 
-TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
+TEST_F(SessionWindowRun, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
     testsupport::PyFtpOptions silent;
     silent.noGreeting = true;
     testsupport::PyFtpServer server(silent);
@@ -220,7 +220,7 @@ TEST_F(SessionWindow, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
     EXPECT_TRUE(form->engine()->ended);
 }
 
-TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
+TEST_F(SessionWindowRun, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
     platform::Registry(temp.file()).writeInt(hostKey("max.example.org"), "posTop", -1);
     for (const char* name : {"passive", "failedLogins", "SucessfulLogins", "topSpeed", "posHeight",
                              "posWidth", "posLeft", "folderView", "alwaysTYPEI"})
@@ -237,7 +237,7 @@ TEST_F(SessionWindow, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {
 }
 
 // What a closed session stored comes back in the next one on that host.
-TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
+TEST_F(SessionWindowRun, TheStoredPlaceSizeAndTreeWidthComeBack) {
     const std::pair<const char*, int> stored[] = {
         {"passive", 1},      {"failedLogins", 0}, {"SucessfulLogins", 3}, {"topSpeed", 0},
         {"posHeight", 430},  {"posWidth", 760},   {"posTop", 40},         {"posLeft", 50},
@@ -258,7 +258,7 @@ TEST_F(SessionWindow, TheStoredPlaceSizeAndTreeWidthComeBack) {
 }
 
 // A place stored on a screen that is gone (or larger than today's) opens wholly on this one.
-TEST_F(SessionWindow, AStoredPlaceOffTheScreenOpensWhollyOnIt) {
+TEST_F(SessionWindowRun, AStoredPlaceOffTheScreenOpensWhollyOnIt) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* what;
@@ -302,7 +302,7 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
         const char* how;
         bool ok;
     };
-    TgetPasswordWind prompt;
+    PasswordPrompt prompt;
     for (const Row& row : {Row{"ok", true}, Row{"cancel", false}, Row{"close box", false}}) {
         auto slot = std::make_shared<AnswerSlot>();
         prompt.ask("joe", slot);
@@ -327,7 +327,7 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
 }
 
 TEST(PasswordPrompt, ANewQuestionCancelsOneStillOpen) {
-    TgetPasswordWind prompt;
+    PasswordPrompt prompt;
     auto first = std::make_shared<AnswerSlot>();
     auto second = std::make_shared<AnswerSlot>();
     prompt.ask("joe", first);

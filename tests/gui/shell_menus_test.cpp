@@ -2,22 +2,22 @@
 // suite's Send To folder) and the error report, driving a real server on 127.0.0.1. The
 // desktop is a private one: templates, desktop and documents folders, the Send To folder
 // seeded by the real tandrel-setup, and a stand-in xdg-email first on PATH.
-#include "core/engine/TFTPThread.h"
-#include "core/tips/TerrorReportForm.h"
-#include "core/tips/Ttip.h"
+#include "core/engine/SessionEngine.h"
+#include "core/tips/ErrorReportDialog.h"
+#include "core/tips/TipWindow.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
-#include "core/window/TsearchFiles.h"
+#include "core/window/SearchWindow.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -52,7 +52,7 @@ QStringList captions(QMenu* menu) {
     return out;
 }
 
-QMenu* subMenu(TTandrelForm& form, const char* name) {
+QMenu* subMenu(SessionWindow& form, const char* name) {
     QAction* a = form.item(name);
     return a ? a->menu() : nullptr;
 }
@@ -166,7 +166,7 @@ protected:
     ScopedEnv dataDirs{"XDG_DATA_DIRS", (temp.dir() / "no-data-dirs").string()};
     ScopedEnv path{"PATH", (temp.dir() / "bin").string() + ":" + std::getenv("PATH")};
     testsupport::PyFtpServer server;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList infos, errors;
 };
@@ -269,7 +269,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
     debugTrace("stored value " + scrambleText("secret"));
     debugTrace("typed command: PASS secret");
 
-    TerrorReportForm* report = form->errorReportForm();
+    ErrorReportDialog* report = form->errorReportForm();
     EXPECT_TRUE(report->memo()->toPlainText().startsWith("I have the following problem:\n\n\n"));
     const std::string archive = (temp.dir() / "report.zip").string();
     // Cancelling the save dialog writes nothing and leaves the window open.
@@ -314,7 +314,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
 
 TEST_F(ShellMenusSession, TheSessionStartShowsTheNextTip) {
     // tandrel-setup switched tips on; the session's start showed the first tip and stored it.
-    Ttip* tip = form->tipWindow();
+    TipWindow* tip = form->tipWindow();
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->shownTip(), 1);
     EXPECT_TRUE(tip->memo()->toPlainText().startsWith("Tip #1: "));

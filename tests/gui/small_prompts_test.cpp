@@ -1,13 +1,13 @@
 // The session window's small dialogs as the menus use them: the commands each one sends, the
 // settings each one writes, and the buttons that refuse what would make no command. The
 // modal loop is replaced by an answer that works the dialog's controls and closes it.
-#include "core/dialogs/TConnectionOptionsForm.h"
-#include "core/dialogs/TGetFileByName.h"
-#include "core/dialogs/TPutFileByName.h"
-#include "core/dialogs/TViewHiddenFileForm.h"
-#include "core/dialogs/TexecuteCommand.h"
-#include "core/dialogs/ThideFileFolderForm.h"
-#include "core/dialogs/TserverHelpWind.h"
+#include "core/dialogs/DirectDownloadDialog.h"
+#include "core/dialogs/DirectUploadDialog.h"
+#include "core/dialogs/ExecuteCommandDialog.h"
+#include "core/dialogs/HiddenItemsDialog.h"
+#include "core/dialogs/HideItemDialog.h"
+#include "core/dialogs/ServerHelpWindow.h"
+#include "core/dialogs/ServerOptionsDialog.h"
 #include "core/window/SmallPrompts.h"
 #include "platform/registry/Registry.h"
 #include "shared/HostInfo.h"
@@ -375,7 +375,7 @@ TEST(Hide, FileTypeIsOfferedOnlyForPlainFilesOfTheList) {
 }
 
 TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
-    using Choice = ThideFileFolderForm::Choice;
+    using Choice = HideItemDialog::Choice;
     const HideRequest listFile{false, "", {{"a.bak", false}}};
     struct Row {
         const char* what;

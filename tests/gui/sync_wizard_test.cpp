@@ -1,20 +1,20 @@
 // The synchronisation wizard in a real session window against a real server: the steps in
 // order with their texts, the choices of step 3's pop-up menu, a row left out, the results,
 // and the local folder remembered for the host.
-#include "core/dialogs/Tsyncro1.h"
-#include "core/dialogs/Tsyncro2.h"
-#include "core/dialogs/Tsyncro3.h"
-#include "core/dialogs/Tsyncro4.h"
-#include "core/dialogs/Tsyncro5.h"
-#include "core/engine/TFTPThread.h"
+#include "core/dialogs/SyncChoiceStep.h"
+#include "core/dialogs/SyncCompareStep.h"
+#include "core/dialogs/SyncFolderStep.h"
+#include "core/dialogs/SyncResultStep.h"
+#include "core/dialogs/SyncUpdateStep.h"
+#include "core/engine/SessionEngine.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/SyncWizard.h"
-#include "core/window/TTandrelForm.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -109,13 +109,13 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
                         fs::last_write_time(root / "d/b.txt") - std::chrono::hours(1));
     temp.seed();
 
-    testsupport::SessionWindow session(server);
+    testsupport::LoggedInSession session(server);
     ASSERT_TRUE(session.settled()) << server.log();
-    TTandrelForm* form = session.form.get();
+    SessionWindow* form = session.form.get();
 
     SyncWizard* wizard = form->syncWizard();
     form->syncAction()->trigger();
-    Tsyncro1* s1 = wizard->step1();
+    SyncFolderStep* s1 = wizard->step1();
     ASSERT_TRUE(s1->isVisible());
     EXPECT_EQ(s1->windowTitle(), "Syncronization Step 1 of 5");
     EXPECT_EQ(s1->heading()->text(), "Syncronization Step 1 of 5");
@@ -129,7 +129,7 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
 
     // Nothing selected in the list: the whole folder.
     s1->nextButton()->click();
-    Tsyncro3* s3 = wizard->step3();
+    SyncChoiceStep* s3 = wizard->step3();
     // The comparison walks both trees: slow under the thread checker.
     ASSERT_TRUE(pumpUntil([&] { return s3->isVisible(); }, 60s));
     EXPECT_FALSE(s1->isVisible());
@@ -154,7 +154,7 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     EXPECT_EQ(menuTexts(s3->popupMenu()), (QStringList{"Use Remote file", "Use Local file"}));
 
     s3->startButton()->click();
-    Tsyncro5* s5 = wizard->step5();
+    SyncResultStep* s5 = wizard->step5();
     ASSERT_TRUE(pumpUntil([&] { return s5->isVisible(); }));
     EXPECT_FALSE(wizard->step4()->isVisible());
     QTreeWidget* results = s5->listView();

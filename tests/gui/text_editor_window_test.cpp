@@ -1,7 +1,7 @@
 // The editor window as a user drives it: open, type, save, and the three ways out of the close
 // question. The boxes are answered by the test and the end of the process is recorded.
 #include "support/TestSupport.h"
-#include "viewer/TForm1.h"
+#include "viewer/TextEditorWindow.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ namespace {
 struct Editor {
     testsupport::TempDir dir;
     fs::path file = dir.path() / "notes.txt";
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TextEditorWindow> form;
     SaveAnswer answer = SaveAnswer::Cancel;
     int questions = 0;
     QStringList errors;
@@ -35,7 +35,7 @@ struct Editor {
             writeFile(file, *content);
             args << QString::fromStdString(file.string());
         }
-        form = std::make_unique<TForm1>(args);
+        form = std::make_unique<TextEditorWindow>(args);
         EditorBoxes boxes;
         boxes.askSave = [this](QWidget*, const QString& text) {
             ++questions;

@@ -1,10 +1,10 @@
 // The "Transferring..." window: its texts drawn from a snapshot of the transfer pool, the two
 // cancel questions and the orders they give, and the ways in from the session window.
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/threaded/TForm3.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -256,7 +256,7 @@ TEST_F(ThreadForm, DeleteCancelsTheSelectionAtOnceAndTheCloseBoxAsksToo) {
 // commands with the picked folder or files.
 TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
-    TTandrelForm form;
+    SessionWindow form;
     const std::pair<QMenu*, const char*> items[] = {{form.fileMenu(), "DownloadThreaded1"},
                                                     {form.fileMenu(), "UploadThreaded1"},
                                                     {form.listPopup(), "DownloadThreaded2"},
@@ -302,7 +302,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     for (int i = 0; i < 4; ++i)
         testsupport::writeFile(server.root().path() / ("f" + std::to_string(i) + ".bin"),
                                testsupport::randomBytes(300000, static_cast<unsigned>(i)));
-    TTandrelForm form;
+    SessionWindow form;
     std::optional<int> exitCode;
     form.setProcessExit([&](int code) { exitCode = code; });
     ThostInfo h = testsupport::loginFor(server);

@@ -1,7 +1,7 @@
 // The tip of the day: the list the program carries, the stored place that advances once per
 // session and wraps, browsing without moving it, and switching tips off.
 #include "core/tips/TipList.h"
-#include "core/tips/Ttip.h"
+#include "core/tips/TipWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/TestSupport.h"
@@ -15,7 +15,7 @@ using namespace tandrel;
 
 namespace {
 
-class TipWindow : public ::testing::Test {
+class TipWindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         temp.seed();
@@ -32,7 +32,7 @@ protected:
 
     testsupport::TempRegistry temp;
     platform::Registry reg{temp.file()};
-    Ttip tip;
+    TipWindow tip;
     bool answerYes = true;
     QStringList questions, infos;
 };
@@ -55,7 +55,7 @@ TEST(TipList, TheCarriedListHoldsTwelveNumberedTips) {
     EXPECT_EQ(tipAfter(40, 12), 1) << "a place past the end wraps as well";
 }
 
-TEST_F(TipWindow, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
+TEST_F(TipWindowRun, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
     reg.writeInt(kRootKey, "currentTip", 0);
     tip.ShowTip(-1);
     ASSERT_TRUE(tip.isVisible());
@@ -88,7 +88,7 @@ TEST_F(TipWindow, EachSessionShowsTheNextTipAndBrowsingLeavesThePlace) {
     EXPECT_EQ(stored("currentTip"), 1);
 }
 
-TEST_F(TipWindow, SwitchingTipsOffAsksAndIsStored) {
+TEST_F(TipWindowRun, SwitchingTipsOffAsksAndIsStored) {
     tip.ShowTip(-1);
     tip.dontShowBox()->setChecked(true);
     answerYes = false;

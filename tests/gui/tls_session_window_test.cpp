@@ -1,16 +1,16 @@
 // A session window logging in to vsftpd over TLS with its self-signed certificate: the question
 // the user sees, each answer's effect on this login and the next, and a certificate that is
 // not the one the user trusted. The server's own log says whether a user name was ever sent.
-#include "core/dialogs/TCertificateWind.h"
-#include "core/engine/TFTPThread.h"
+#include "core/dialogs/CertificateDialog.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>
@@ -41,11 +41,11 @@ protected:
 
     // Opens a session window on the server; `answer` acts on the certificate window if it
     // shows. Returns once the login completed or the session gave up.
-    void login(const std::function<void(TCertificateWind*)>& answer) {
+    void login(const std::function<void(CertificateDialog*)>& answer) {
         close();
         boxes.clear();
         asked = false;
-        form = std::make_unique<TTandrelForm>();
+        form = std::make_unique<SessionWindow>();
         form->setProcessExit([this](int code) { exitCode = code; });
         form->setMessageBoxes({[this](QWidget*, const QString& t) {
                                    boxes << t;
@@ -63,7 +63,7 @@ protected:
         form->show();
         const bool ended = pumpUntil(
             [&] {
-                TCertificateWind* w = form->certificateWind();
+                CertificateDialog* w = form->certificateWind();
                 if (!asked && w && w->isVisible()) {
                     asked = true;
                     answer(w);
@@ -99,13 +99,13 @@ protected:
 
     testsupport::TempRegistry temp;
     testsupport::VsftpdServer server{{.tls = true}};
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QStringList boxes;
     bool asked = false;
 };
 
-const auto kNotAsked = [](TCertificateWind* w) {
+const auto kNotAsked = [](CertificateDialog* w) {
     ADD_FAILURE() << "asked although the answer was known";
     w->reject();
 };
@@ -114,21 +114,21 @@ TEST_F(TlsSessionWindow, EachAnswerToTheCertificateQuestionDecidesThisLoginAndTh
     ASSERT_FALSE(server.certificateSha256().empty());
 
     // Cancel: the connection ends before the user name is sent.
-    login([](TCertificateWind* w) { w->cancelButton()->click(); });
+    login([](CertificateDialog* w) { w->cancelButton()->click(); });
     EXPECT_TRUE(asked);
     EXPECT_FALSE(paneHas("Login completed.")) << pane();
     EXPECT_EQ(usersSent(), 0) << server.protocolLog();
     EXPECT_EQ(stored(), "");
 
     // Trust once: this session logs in; the next one is asked again.
-    login([](TCertificateWind* w) { w->trustOnceButton()->click(); });
+    login([](CertificateDialog* w) { w->trustOnceButton()->click(); });
     EXPECT_TRUE(asked);
     EXPECT_TRUE(loggedIn()) << pane();
     EXPECT_EQ(usersSent(), 1) << server.protocolLog(); // the log does show a user name sent
     EXPECT_EQ(stored(), "");
 
     // Trust always: stored, and the next session goes through without a question.
-    login([](TCertificateWind* w) { w->trustAlwaysButton()->click(); });
+    login([](CertificateDialog* w) { w->trustAlwaysButton()->click(); });
     EXPECT_TRUE(asked);
     EXPECT_TRUE(loggedIn()) << pane();
     EXPECT_EQ(stored(), server.certificateSha256());

@@ -1,21 +1,21 @@
 // The session window and a real engine against a real server on 127.0.0.1: the questions of a
 // transfer reach the user and the answers reach the engine, and the progress window comes and
 // goes with the transfer.
-#include "core/dialogs/TaskautoresumeForm.h"
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/AutoResumeQuestion.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ protected:
     testsupport::TempRegistry temp;
     testsupport::PyFtpServer server;
     testsupport::TempDir local;
-    std::unique_ptr<TTandrelForm> form;
+    std::unique_ptr<SessionWindow> form;
     std::optional<int> exitCode;
     QString caption;
     std::vector<QTimer*> timers;

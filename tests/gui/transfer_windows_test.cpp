@@ -2,13 +2,13 @@
 // space question, the progress windows and their Cancel buttons, and the ways a transfer is
 // started (toolbar and dropped files). Every question is answered exactly once, whichever way
 // the user leaves it, and a window that goes away releases the engine.
-#include "core/dialogs/TaskautoresumeForm.h"
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/TdeleteWind.h"
-#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/AutoResumeQuestion.h"
+#include "core/dialogs/DeleteProgressWindow.h"
+#include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferAnimation.h"
+#include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/Listing.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/TransferWindows.h"
@@ -76,19 +76,19 @@ bool traced(const std::string& line) {
 TEST(OverwriteQuestion, EveryWayOutAnswersItsWordOnceAndHides) {
     struct Row {
         const char* way;
-        std::function<void(ToverWriteWind&)> act;
+        std::function<void(ReplaceQuestion&)> act;
         const char* word;
     };
     const Row rows[] = {
-        {"Resume", [](ToverWriteWind& w) { w.resumeButton()->click(); }, "Resume"},
-        {"Yes to All", [](ToverWriteWind& w) { w.yesToAllButton()->click(); }, "Yes to All"},
-        {"Yes", [](ToverWriteWind& w) { w.yesButton()->click(); }, "Yes"},
-        {"No", [](ToverWriteWind& w) { w.noButton()->click(); }, "No"},
-        {"No to All", [](ToverWriteWind& w) { w.noToAllButton()->click(); }, "No to All"},
-        {"close box", [](ToverWriteWind& w) { w.close(); }, "No to All"},
-        {"Escape", [](ToverWriteWind& w) { QTest::keyClick(&w, Qt::Key_Escape); }, "No"},
+        {"Resume", [](ReplaceQuestion& w) { w.resumeButton()->click(); }, "Resume"},
+        {"Yes to All", [](ReplaceQuestion& w) { w.yesToAllButton()->click(); }, "Yes to All"},
+        {"Yes", [](ReplaceQuestion& w) { w.yesButton()->click(); }, "Yes"},
+        {"No", [](ReplaceQuestion& w) { w.noButton()->click(); }, "No"},
+        {"No to All", [](ReplaceQuestion& w) { w.noToAllButton()->click(); }, "No to All"},
+        {"close box", [](ReplaceQuestion& w) { w.close(); }, "No to All"},
+        {"Escape", [](ReplaceQuestion& w) { QTest::keyClick(&w, Qt::Key_Escape); }, "No"},
     };
-    ToverWriteWind wind; // one window serves every question
+    ReplaceQuestion wind; // one window serves every question
     for (const Row& row : rows) {
         auto slot = std::make_shared<AnswerSlot>();
         wind.ask(sampleQuestion(true), slot);
@@ -107,7 +107,7 @@ TEST(OverwriteQuestion, EveryWayOutAnswersItsWordOnceAndHides) {
 }
 
 TEST(OverwriteQuestion, ShowsTheQuestionAndOffersResumeOnlyWhenAllowed) {
-    ToverWriteWind wind;
+    ReplaceQuestion wind;
     EXPECT_EQ(wind.windowTitle(), "Confirm File Replace");
     for (bool allowed : {true, false, true}) {
         auto slot = std::make_shared<AnswerSlot>();
@@ -153,7 +153,7 @@ TEST(AutoresumeOffer, ReportsTheChoiceAndTheCheckBoxOnlyWithNo) {
         {"close box", false, AutoresumeChoice::No},
         {"close box", true, AutoresumeChoice::NoDontAskAgain},
     };
-    TaskautoresumeForm form;
+    AutoResumeQuestion form;
     EXPECT_EQ(form.windowTitle(), "Auto-resume?");
     EXPECT_TRUE(form.yesButton()->isDefault());
     for (const Row& row : rows) {
@@ -213,7 +213,7 @@ protected:
     testsupport::TempRegistry registry;
     testsupport::RecordingWindowPort enginePort;
     HostRecord host;
-    TFTPThread engine{enginePort, host};
+    SessionEngine engine{enginePort, host};
     QWidget window;
     TransferWindows* transfers = nullptr;
 
@@ -232,7 +232,7 @@ TEST_F(TransferWindowsTest, OtherMessagesAreLeftToTheSessionWindow) {
 TEST_F(TransferWindowsTest, ReplaceQuestionGoesToTheWindowAndBack) {
     auto slot = std::make_shared<AnswerSlot>();
     post(MsgOverWriteResumeWindow, 0, sampleQuestion(false), slot);
-    ToverWriteWind* wind = transfers->overWriteWind();
+    ReplaceQuestion* wind = transfers->overWriteWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_FALSE(wind->resumeButton()->isEnabled());
     wind->yesToAllButton()->click();
@@ -248,7 +248,7 @@ TEST_F(TransferWindowsTest, ReplaceQuestionGoesToTheWindowAndBack) {
 TEST_F(TransferWindowsTest, AutoresumeOfferGoesToTheFormAndBack) {
     auto slot = std::make_shared<AnswerSlot>();
     post(MsgAskAutoresume, 0, {}, slot);
-    TaskautoresumeForm* form = transfers->autoresumeForm();
+    AutoResumeQuestion* form = transfers->autoresumeForm();
     ASSERT_TRUE(form->isVisible());
     form->dontAskAgain()->setChecked(true);
     form->noButton()->click();
@@ -286,7 +286,7 @@ TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes)
 }
 
 TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesTexts) {
-    TcopyMoveWind* wind = transfers->copyMoveWind();
+    TransferProgressWindow* wind = transfers->copyMoveWind();
     ASSERT_FALSE(wind->isVisible());
     wind->currentBar()->setValue(40); // left from the previous transfer
 
@@ -356,7 +356,7 @@ TEST_F(TransferWindowsTest, HidingRestoresAMinimizedSessionWindow) {
 }
 
 TEST_F(TransferWindowsTest, CancelSetsTheFlagAndTheWindowWaitsForTheEngine) {
-    TcopyMoveWind* wind = transfers->copyMoveWind();
+    TransferProgressWindow* wind = transfers->copyMoveWind();
     post(MsgCopyMoveWindowVisibility, 1);
     ASSERT_FALSE(engine.cancelRequested);
     wind->cancelButton()->click();
@@ -377,7 +377,7 @@ TEST_F(TransferWindowsTest, CancelSetsTheFlagAndTheWindowWaitsForTheEngine) {
 }
 
 TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
-    TdeleteWind* wind = transfers->deleteWind();
+    DeleteProgressWindow* wind = transfers->deleteWind();
     post(MsgDeleteWindowVisibility, 1);
     ASSERT_TRUE(wind->isVisible());
     EXPECT_EQ(wind->windowTitle(), "Deleting...");

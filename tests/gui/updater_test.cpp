@@ -2,11 +2,11 @@
 // authority: the rules it decides by, and whole runs from the first request to the started
 // program.
 #include "launcher/Hooks.h"
-#include "launcher/LautoUpdater.h"
-#include "launcher/TDownloadProgress.h"
-#include "launcher/TnewVersionForm.h"
+#include "launcher/NewVersionQuestion.h"
 #include "launcher/UpdateCheck.h"
+#include "launcher/UpdateDownloadProgress.h"
 #include "launcher/UpdateRules.h"
+#include "launcher/UpdateWorker.h"
 #include "platform/http/HttpClient.h"
 #include "platform/registry/Registry.h"
 #include "platform/sign/Ed25519Signature.h"
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace tandrel::launcher;
 using namespace testsupport;
-using Outcome = LautoUpdater::Outcome;
+using Outcome = UpdateWorker::Outcome;
 
 // ---------------------------------------------------------------------------------------------
 // Rules
@@ -168,7 +168,7 @@ protected:
         server->setAnswer("size", std::to_string(bytes.size()));
     }
     // Runs one check to its end; answers the question with `answer` when one comes.
-    Outcome runCheck(const std::function<void(TnewVersionForm*)>& answer = {}) {
+    Outcome runCheck(const std::function<void(NewVersionQuestion*)>& answer = {}) {
         updates.check(QString::fromLatin1(kInstalled));
         EXPECT_TRUE(updates.worker());
         bool asked = false;
@@ -202,7 +202,7 @@ protected:
     bool questionShown = false;
 };
 
-void clickYes(TnewVersionForm* f) {
+void clickYes(NewVersionQuestion* f) {
     f->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
 }
 
@@ -242,7 +242,7 @@ TEST_F(UpdateRun, AcceptedUpdateIsDownloadedUnpackedAndStarted) {
     startServer(authority);
     offer({{"patch7", kStandIn, 0100755}, {"docs/changes.txt", "what is new"}});
     QString currentLabel, newLabel;
-    const Outcome outcome = runCheck([&](TnewVersionForm* f) {
+    const Outcome outcome = runCheck([&](NewVersionQuestion* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Tandrel update available!"));
         currentLabel = f->findChild<QLabel*>(QStringLiteral("currentVersion"))->text();
         newLabel = f->findChild<QLabel*>(QStringLiteral("newVersion"))->text();
@@ -332,7 +332,7 @@ TEST_F(UpdateRun, CloseBoxMeansNoAndNothingIsDownloaded) {
     startServer(authority);
     offer({{"patch7", kStandIn, 0100755}});
     QString answer;
-    EXPECT_EQ(runCheck([&](TnewVersionForm* f) {
+    EXPECT_EQ(runCheck([&](NewVersionQuestion* f) {
                   f->close();
                   answer = f->answer();
               }),

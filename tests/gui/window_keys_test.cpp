@@ -1,35 +1,35 @@
 // Enter and Escape in every window that has a default or a cancel button, typed the way a user
 // types them: through the window system into whatever control has the focus. Enter presses the
 // default button and Escape the cancel button, whichever of the window's fields holds the focus.
-#include "core/dialogs/TCertificateWind.h"
-#include "core/dialogs/TConnectionOptionsForm.h"
-#include "core/dialogs/TFXPTransferWind.h"
-#include "core/dialogs/TGetFileByName.h"
-#include "core/dialogs/TPutFileByName.h"
-#include "core/dialogs/TViewHiddenFileForm.h"
-#include "core/dialogs/TaskautoresumeForm.h"
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/TdeleteWind.h"
-#include "core/dialogs/TexecuteCommand.h"
-#include "core/dialogs/TgetPasswordWind.h"
-#include "core/dialogs/ThideFileFolderForm.h"
-#include "core/dialogs/TmultiFilePropWind.h"
-#include "core/dialogs/ToverWriteWind.h"
-#include "core/dialogs/TserverHelpWind.h"
-#include "core/dialogs/TsingleFilePropWind.h"
-#include "core/dialogs/Tsyncro1.h"
-#include "core/dialogs/Tsyncro2.h"
-#include "core/dialogs/Tsyncro3.h"
-#include "core/dialogs/Tsyncro4.h"
-#include "core/dialogs/Tsyncro5.h"
+#include "core/dialogs/AutoResumeQuestion.h"
+#include "core/dialogs/CertificateDialog.h"
+#include "core/dialogs/DeleteProgressWindow.h"
+#include "core/dialogs/DirectDownloadDialog.h"
+#include "core/dialogs/DirectUploadDialog.h"
+#include "core/dialogs/ExecuteCommandDialog.h"
+#include "core/dialogs/FilePropertiesWindow.h"
+#include "core/dialogs/FxpProgressWindow.h"
+#include "core/dialogs/HiddenItemsDialog.h"
+#include "core/dialogs/HideItemDialog.h"
+#include "core/dialogs/MultiPropertiesWindow.h"
+#include "core/dialogs/PasswordPrompt.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/dialogs/ServerHelpWindow.h"
+#include "core/dialogs/ServerOptionsDialog.h"
+#include "core/dialogs/SyncChoiceStep.h"
+#include "core/dialogs/SyncCompareStep.h"
+#include "core/dialogs/SyncFolderStep.h"
+#include "core/dialogs/SyncResultStep.h"
+#include "core/dialogs/SyncUpdateStep.h"
+#include "core/dialogs/TransferProgressWindow.h"
 #include "core/threaded/TForm3.h"
-#include "core/tips/Ttip.h"
-#include "core/window/TsearchFiles.h"
-#include "launcher/TForm1.h"
-#include "launcher/TForm3.h"
-#include "launcher/TForm4.h"
-#include "launcher/TTandLink.h"
-#include "launcher/TnewVersionForm.h"
+#include "core/tips/TipWindow.h"
+#include "core/window/SearchWindow.h"
+#include "launcher/ConnectDialog.h"
+#include "launcher/KeepAliveCommandDialog.h"
+#include "launcher/NewVersionQuestion.h"
+#include "launcher/SettingsDialog.h"
+#include "launcher/SiteManager.h"
 #include "support/QtPump.h"
 #include "support/TestSupport.h"
 
@@ -63,8 +63,8 @@ struct KeyCase {
     const char* escape; // the button Escape presses
 };
 
-TsearchFiles::Hooks searchHooks() {
-    TsearchFiles::Hooks h;
+SearchWindow::Hooks searchHooks() {
+    SearchWindow::Hooks h;
     h.engine = [] { return nullptr; };
     h.doCommand = [](const std::string&) { return false; };
     h.delayedCommand = [](const std::string&, int) {};
@@ -101,29 +101,29 @@ template <class T> T* filled(QWidget* window, const char* name, const char* text
 
 const KeyCase kCases[] = {
     {"search window",
-     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit1",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit1",
      "Search", "Close"},
     {"search window, start folder",
-     [](QWidget* owner) -> QWidget* { return new TsearchFiles(owner, searchHooks()); }, "Edit2",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit2",
      "Search", "Close"},
-    {"overwrite question", plain<ToverWriteWind>, nullptr, "Yes", "No"},
-    {"auto-resume question", plain<TaskautoresumeForm>, nullptr, "&Yes", "&No"},
-    {"transfer progress", plain<TcopyMoveWind>, nullptr, "Cancel", "Cancel"},
-    {"delete progress", plain<TdeleteWind>, nullptr, "Cancel", "Cancel"},
-    {"server-to-server progress", plain<TFXPTransferWind>, nullptr, "Cancel", "Cancel"},
-    {"file properties", plain<TsingleFilePropWind>, "Edit1", "OK", "Cancel"},
-    {"folder properties", plain<TmultiFilePropWind>, "Edit1", "OK", "Cancel"},
-    {"password", plain<TgetPasswordWind>, nullptr, "OK", "Cancel"},
+    {"overwrite question", plain<ReplaceQuestion>, nullptr, "Yes", "No"},
+    {"auto-resume question", plain<AutoResumeQuestion>, nullptr, "&Yes", "&No"},
+    {"transfer progress", plain<TransferProgressWindow>, nullptr, "Cancel", "Cancel"},
+    {"delete progress", plain<DeleteProgressWindow>, nullptr, "Cancel", "Cancel"},
+    {"server-to-server progress", plain<FxpProgressWindow>, nullptr, "Cancel", "Cancel"},
+    {"file properties", plain<FilePropertiesWindow>, "Edit1", "OK", "Cancel"},
+    {"folder properties", plain<MultiPropertiesWindow>, "Edit1", "OK", "Cancel"},
+    {"password", plain<PasswordPrompt>, nullptr, "OK", "Cancel"},
     {"execute command",
      [](QWidget* owner) -> QWidget* {
-         auto* w = new TexecuteCommand(owner);
+         auto* w = new ExecuteCommandDialog(owner);
          filled<QComboBox>(w, "ComboBox1", "NOOP");
          return w;
      },
      "ComboBox1", "Execute", "Cancel"},
     {"get file by name",
      [](QWidget* owner) -> QWidget* {
-         auto* w = new TGetFileByName(owner);
+         auto* w = new DirectDownloadDialog(owner);
          filled<QLineEdit>(w, "Edit2", "/tmp/");
          filled<QLineEdit>(w, "Edit1", "a.txt");
          return w;
@@ -131,16 +131,16 @@ const KeyCase kCases[] = {
      "Edit1", "Download", "Cancel"},
     {"put file by name",
      [](QWidget* owner) -> QWidget* {
-         auto* w = new TPutFileByName(owner);
+         auto* w = new DirectUploadDialog(owner);
          filled<QLineEdit>(w, "Edit1", "/tmp/a.txt");
          return w;
      },
      "Edit2", "Upload", "Cancel"},
-    {"connection options", plain<TConnectionOptionsForm>, nullptr, "OK", "Cancel"},
-    {"hide item", plain<ThideFileFolderForm>, nullptr, "OK", "Cancel"},
-    {"hidden items", plain<TViewHiddenFileForm>, nullptr, "OK", "Cancel"},
-    {"server help", plain<TserverHelpWind>, nullptr, "OK", "OK"},
-    {"certificate", plain<TCertificateWind>, nullptr, "Cancel", "Cancel"},
+    {"connection options", plain<ServerOptionsDialog>, nullptr, "OK", "Cancel"},
+    {"hide item", plain<HideItemDialog>, nullptr, "OK", "Cancel"},
+    {"hidden items", plain<HiddenItemsDialog>, nullptr, "OK", "Cancel"},
+    {"server help", plain<ServerHelpWindow>, nullptr, "OK", "OK"},
+    {"certificate", plain<CertificateDialog>, nullptr, "Cancel", "Cancel"},
     {"parallel transfers",
      [](QWidget* owner) -> QWidget* {
          TForm3::Hooks hooks;
@@ -150,28 +150,28 @@ const KeyCase kCases[] = {
          return new TForm3(owner, hooks);
      },
      nullptr, "More", "Cancel"},
-    {"tip of the day", plain<Ttip>, nullptr, "Close", "Close"},
-    {"synchronise, step 1", plain<Tsyncro1>, nullptr, "Next", "Cancel"},
-    {"synchronise, step 2", plain<Tsyncro2>, nullptr, "Cancel", "Cancel"},
-    {"synchronise, step 3", plain<Tsyncro3>, nullptr, "Start", "Cancel"},
-    {"synchronise, step 4", plain<Tsyncro4>, nullptr, "Cancel", "Cancel"},
-    {"synchronise, step 5", plain<Tsyncro5>, nullptr, "Close", "Close"},
-    {"connect dialog", plain<launcher::TForm1>, "EdInitDir", "&Connect", "Cancel"},
-    {"settings dialog", plain<launcher::TForm3>, nullptr, "OK", "Cancel"},
+    {"tip of the day", plain<TipWindow>, nullptr, "Close", "Close"},
+    {"synchronise, step 1", plain<SyncFolderStep>, nullptr, "Next", "Cancel"},
+    {"synchronise, step 2", plain<SyncCompareStep>, nullptr, "Cancel", "Cancel"},
+    {"synchronise, step 3", plain<SyncChoiceStep>, nullptr, "Start", "Cancel"},
+    {"synchronise, step 4", plain<SyncUpdateStep>, nullptr, "Cancel", "Cancel"},
+    {"synchronise, step 5", plain<SyncResultStep>, nullptr, "Close", "Close"},
+    {"connect dialog", plain<launcher::ConnectDialog>, "EdInitDir", "&Connect", "Cancel"},
+    {"settings dialog", plain<launcher::SettingsDialog>, nullptr, "OK", "Cancel"},
     {"keep-alive command",
      [](QWidget* owner) -> QWidget* {
-         auto* w = new launcher::TForm4(owner);
+         auto* w = new launcher::KeepAliveCommandDialog(owner);
          filled<QLineEdit>(w, "Edit1", "NOOP");
          return w;
      },
      "Edit1", "OK", "Cancel"},
     {"site manager",
      [](QWidget* owner) -> QWidget* {
-         auto* connect = new launcher::TForm1(owner);
-         return new launcher::TTandLink(connect, owner);
+         auto* connect = new launcher::ConnectDialog(owner);
+         return new launcher::SiteManager(connect, owner);
      },
      nullptr, "&Connect", "&Close"},
-    {"update offer", plain<launcher::TnewVersionForm>, nullptr, "Yes", "No"},
+    {"update offer", plain<launcher::NewVersionQuestion>, nullptr, "Yes", "No"},
 };
 
 // Message boxes and file dialogs a pressed button opens are closed as a user would close them,
@@ -246,7 +246,7 @@ TEST(WindowKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
 TEST(WindowKeys, TheSearchWindowsResultListTakesTheDefaultRole) {
     QWidget owner;
     owner.show();
-    TsearchFiles window(&owner, searchHooks());
+    SearchWindow window(&owner, searchHooks());
     window.search("/");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Presses presses(&window);

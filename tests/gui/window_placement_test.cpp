@@ -1,8 +1,8 @@
 // Windows that open centred stay wholly on the screen's available area, whatever the size and
 // place of the window they open over.
-#include "core/dialogs/Tsyncro1.h"
-#include "core/tips/Ttip.h"
-#include "core/window/TsearchFiles.h"
+#include "core/dialogs/SyncFolderStep.h"
+#include "core/tips/TipWindow.h"
+#include "core/window/SearchWindow.h"
 #include "qtplatform/windows/WindowPlacement.h"
 #include "support/TestSupport.h"
 
@@ -46,8 +46,8 @@ TEST(WindowPlacement, CentredFramesAreKeptInsideTheArea) {
     }
 }
 
-TsearchFiles::Hooks quietHooks() {
-    TsearchFiles::Hooks h;
+SearchWindow::Hooks quietHooks() {
+    SearchWindow::Hooks h;
     h.engine = [] { return nullptr; };
     h.enableSession = [](bool) {};
     return h;
@@ -70,7 +70,7 @@ TEST(WindowPlacement, TheSearchWindowOpensWhollyOnTheScreen) {
         session.move(corner + QPoint(area.width() > 700 ? 10 : 0, 0));
         session.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&session));
-        TsearchFiles search(&session, quietHooks());
+        SearchWindow search(&session, quietHooks());
         search.search("/");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
         EXPECT_TRUE(area.contains(search.frameGeometry()))
@@ -85,7 +85,7 @@ TEST(WindowPlacement, TheTipAndASynchronisationStepStayOnTheScreen) {
     testsupport::TempRegistry registry;
     registry.seed(); // a new user's settings: tips on
     const QRect area = availableArea();
-    Ttip tip;
+    TipWindow tip;
     tip.ShowTip(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
     EXPECT_TRUE(area.contains(tip.frameGeometry()))
@@ -98,7 +98,7 @@ TEST(WindowPlacement, TheTipAndASynchronisationStepStayOnTheScreen) {
     QWidget previous;
     previous.resize(520, 380);
     previous.move(area.bottomRight() - QPoint(100, 100));
-    Tsyncro1 step;
+    SyncFolderStep step;
     step.showAt(&previous);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&step));
     EXPECT_TRUE(area.contains(step.frameGeometry()))

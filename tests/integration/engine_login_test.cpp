@@ -111,7 +111,7 @@ TEST_F(EngineLogin, PasswordPromptOkAndCancel) {
     }
     RecordingWindowPort cancelWindow;
     useServer(server, "");
-    TFTPThread cancelled(cancelWindow, record);
+    SessionEngine cancelled(cancelWindow, record);
     cancelled.start();
     ASSERT_TRUE(cancelWindow.waitFor([&] { return cancelled.ended.load(); }, 30s));
     EXPECT_EQ(cancelWindow.countLine("Login aborted."), 1);
@@ -171,7 +171,7 @@ TEST_F(EngineLogin, ServerQuirks) {
         o.refuseRest = true;
         PyFtpServer server(o);
         useServer(server);
-        TFTPThread e(w2, record);
+        SessionEngine e(w2, record);
         e.start();
         ASSERT_TRUE(w2.waitFor([&] { return !e.busy() || e.ended; }, 60s));
         EXPECT_FALSE(e.ended);
@@ -192,7 +192,7 @@ TEST_F(EngineLogin, SilentAndEndlessServersEndInBoundedTime) {
         PyFtpServer server(o);
         useServer(server);
         auto t0 = std::chrono::steady_clock::now();
-        TFTPThread e(w, record);
+        SessionEngine e(w, record);
         e.start();
         ASSERT_TRUE(w.waitFor([&] { return e.ended.load(); }, 40s));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);

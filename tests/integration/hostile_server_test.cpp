@@ -633,7 +633,7 @@ TEST_F(HostileServer, ATrickledTlsHandshakeEndsAtTheConnectionTimeout) {
                 return std::count(lines.begin(), lines.end(), std::string("AUTH TLS"));
             };
             const auto authsBefore = auths();
-            engine = std::make_unique<TFTPThread>(window, record);
+            engine = std::make_unique<SessionEngine>(window, record);
             engine->start();
             // Well inside the handshake, after the server's first trickled bytes.
             ASSERT_TRUE(window.waitFor([&] { return auths() > authsBefore; }, 20s));

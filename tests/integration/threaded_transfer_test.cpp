@@ -1,7 +1,7 @@
 // Threaded transfers against real servers: the engine expands "DWTH" and "UPTH" into single
 // files, and the pool's workers move them on connections of their own.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -70,7 +70,7 @@ protected:
         if (zc::enabled())
             zc::setMode(zc::Mode::Always);
     }
-    std::shared_ptr<TMotherThread> pool() { return engine->transferPool(); }
+    std::shared_ptr<TransferPool> pool() { return engine->transferPool(); }
     // The workers' own pauses are 10 and 30 seconds; the logic is the same with short ones.
     static constexpr LoginRetries kQuickRetries{3, std::chrono::milliseconds(100), 3,
                                                 std::chrono::milliseconds(100)};
@@ -355,7 +355,7 @@ TEST_F(ThreadedTransfer, WorkersLogInByTheirOwnRulesNotTheSessionSettings) {
     ASSERT_TRUE(waitUntilEnded(1, 60s));
     EXPECT_EQ(outcomes()[JobOutcome::NotConnected], 1);
     // The server writes its line just after its reply.
-    const int rounds = kQuickRetries.loginRounds * TMotherThread::kMaxLoginFailures;
+    const int rounds = kQuickRetries.loginRounds * TransferPool::kMaxLoginFailures;
     window.waitFor([&] { return countOf(server.log(), "failed login.") >= rounds; }, 5s);
     EXPECT_EQ(countOf(server.log(), "failed login."), rounds) << server.log();
 }

@@ -1,7 +1,7 @@
 // FTP over TLS against real servers: vsftpd (TLS required, session reuse required on the data
 // connections) and pyftpdlib's TLS handler, both with a self-signed certificate made at start.
 #include "core/engine/CommandArgs.h"
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 

@@ -3,16 +3,16 @@
 // 127.0.0.1 whose root holds a.txt, b.txt and docs/inner.txt, with its boxes answered and
 // recorded instead of shown.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "support/FtpServers.h"
 #include "support/QtPump.h"
-#include "support/SessionWindow.h"
+#include "support/SessionWindowSupport.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -59,7 +59,7 @@ public:
     }
 
     PyFtpServer& server_;
-    std::unique_ptr<tandrel::TTandrelForm> form;
+    std::unique_ptr<tandrel::SessionWindow> form;
     std::optional<int> exitCode;
     bool answerYes = true;
     tandrel::MessageBoxes::Answer threeWay = tandrel::MessageBoxes::Answer::No;

@@ -2,7 +2,7 @@
 // A session engine on a temporary settings tree, driven the way the window drives it, with a
 // recording window. Header-only: only engine tests include it, and they link the engine.
 
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Trace.h"
@@ -59,7 +59,7 @@ protected:
     }
     // Starts the engine and waits until it is idle after its start-up; false when it ended.
     bool start() {
-        engine = std::make_unique<tandrel::TFTPThread>(window, record);
+        engine = std::make_unique<tandrel::SessionEngine>(window, record);
         engine->start();
         return window.waitFor([&] { return engine->ended || !engine->busy(); },
                               std::chrono::seconds(60)) &&
@@ -83,7 +83,7 @@ protected:
     TempRegistry temp;
     RecordingWindowPort window;
     tandrel::HostRecord record;
-    std::unique_ptr<tandrel::TFTPThread> engine;
+    std::unique_ptr<tandrel::SessionEngine> engine;
 };
 
 } // namespace testsupport

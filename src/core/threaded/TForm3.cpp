@@ -1,7 +1,7 @@
 #include "core/threaded/TForm3.h"
 
 #include "core/dialogs/TransferAnimation.h"
-#include "core/engine/threaded/TMotherThread.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "qtplatform/windows/DialogKeys.h"
 

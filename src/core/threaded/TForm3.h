@@ -22,7 +22,7 @@ class QTreeWidget;
 
 namespace tandrel {
 
-class TMotherThread;
+class TransferPool;
 class TransferAnimation;
 
 class TForm3 : public QDialog {
@@ -32,7 +32,7 @@ public:
     static constexpr int kMoreHeight = 150;
 
     struct Hooks {
-        std::function<std::shared_ptr<TMotherThread>()> pool;
+        std::function<std::shared_ptr<TransferPool>()> pool;
         std::function<std::string()> host;
         // The two cancel questions; tests answer them without a modal loop. `withCancel` is
         // the Yes/No/Cancel question about the selection.

@@ -1,10 +1,10 @@
 #include "core/window/FxpSession.h"
 
-#include "core/dialogs/TFXPTransferWind.h"
+#include "core/dialogs/FxpProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
-#include "core/window/TTandrelForm.h"
+#include "core/window/SessionWindow.h"
 #include "platform/ipc/SharedBlock.h"
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "shared/Trace.h"
@@ -38,10 +38,10 @@ QString reasonLine(const QByteArray& data) {
 
 } // namespace
 
-FxpSession::FxpSession(TTandrelForm& form) : QObject(&form), form_(form) {
-    wind_ = new TFXPTransferWind(&form);
-    connect(wind_, &TFXPTransferWind::cancelRequested, this, [this] {
-        if (TFTPThread* e = form_.engine())
+FxpSession::FxpSession(SessionWindow& form) : QObject(&form), form_(form) {
+    wind_ = new FxpProgressWindow(&form);
+    connect(wind_, &FxpProgressWindow::cancelRequested, this, [this] {
+        if (SessionEngine* e = form_.engine())
             e->command.interrupt("ABOR");
     });
     form_.addCloseBlocker(wind_);
@@ -86,7 +86,7 @@ void FxpSession::placeWhenIdle(std::string command) {
 }
 
 void FxpSession::placePending() {
-    TFTPThread* engine = form_.engine();
+    SessionEngine* engine = form_.engine();
     if (!engine || engine->ended)
         pending_.clear();
     while (!pending_.empty() && engine->command.place(pending_.front()))
@@ -154,7 +154,7 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
 }
 
 void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
-    TFTPThread* engine = form_.engine();
+    SessionEngine* engine = form_.engine();
     // A command still running (a listing, a keep-alive) is waited for by the copy's own
     // command; another copy is not.
     if (role_ != Role::None || !engine || engine->ended) {
@@ -178,7 +178,7 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
 }
 
 void FxpSession::onPeerMessage(const PeerMessage& m) {
-    TFTPThread* engine = form_.engine();
+    SessionEngine* engine = form_.engine();
     switch (m.n) {
     case MsgFxpItemsDropped: {
         const qsizetype cut = m.data.indexOf('\n');
@@ -308,7 +308,7 @@ void FxpSession::endCopy(bool failed) {
 }
 
 void FxpSession::finishWhenIdle() {
-    TFTPThread* e = form_.engine();
+    SessionEngine* e = form_.engine();
     if (e && !e->ended && !e->command.isIdle())
         return;
     finisher_->stop();
@@ -320,7 +320,7 @@ void FxpSession::finishWhenIdle() {
 void FxpSession::partnerLost() {
     if (role_ == Role::None)
         return;
-    if (TFTPThread* e = form_.engine())
+    if (SessionEngine* e = form_.engine())
         e->fxp.partnerGone = true;
     // What a partner that died had open is ours to remove now.
     platform::ipc::SharedBlock::remove(partner_);

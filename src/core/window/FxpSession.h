@@ -25,8 +25,8 @@ class QTimer;
 namespace tandrel {
 
 class SessionEndpoint;
-class TFXPTransferWind;
-class TTandrelForm;
+class FxpProgressWindow;
+class SessionWindow;
 struct PeerMessage;
 
 class FxpSession : public QObject {
@@ -34,14 +34,14 @@ class FxpSession : public QObject {
 public:
     enum class Role { None, Master, Slave };
 
-    explicit FxpSession(TTandrelForm& form);
+    explicit FxpSession(SessionWindow& form);
     ~FxpSession() override;
 
     // Opens the endpoint under `id` (the process id when 0). Once only; later calls do nothing.
     bool listen(qint64 id = 0);
     qint64 id() const { return id_; }
     SessionEndpoint* endpoint() const { return endpoint_; }
-    TFXPTransferWind* transferWind() const { return wind_; }
+    FxpProgressWindow* transferWind() const { return wind_; }
     Role role() const { return role_; }
     qint64 partner() const { return partner_; }
     // Whether the session window takes input; false from the hand-shake to the end of a copy.
@@ -79,9 +79,9 @@ private:
     void placeWhenIdle(std::string command);
     void placePending();
 
-    TTandrelForm& form_;
+    SessionWindow& form_;
     SessionEndpoint* endpoint_ = nullptr;
-    TFXPTransferWind* wind_ = nullptr;
+    FxpProgressWindow* wind_ = nullptr;
     qint64 id_ = 0;
     qint64 partner_ = 0;
     Role role_ = Role::None;

@@ -1,8 +1,8 @@
 #include "core/window/PropertiesWindows.h"
 
-#include "core/dialogs/TmultiFilePropWind.h"
-#include "core/dialogs/ToverWriteWind.h"
-#include "core/dialogs/TsingleFilePropWind.h"
+#include "core/dialogs/FilePropertiesWindow.h"
+#include "core/dialogs/MultiPropertiesWindow.h"
+#include "core/dialogs/ReplaceQuestion.h"
 #include "core/engine/CommandArgs.h"
 #include "qtplatform/shell/DesktopApps.h"
 
@@ -34,8 +34,8 @@ PropertiesWindows::PropertiesWindows(QWidget* window, Hooks hooks)
     if (!hooks_.opensWith)
         hooks_.opensWith = desktopOpensWith;
     // Created once, hidden, and only shown and hidden from here on.
-    single_ = new TsingleFilePropWind(window);
-    multi_ = new TmultiFilePropWind(window);
+    single_ = new FilePropertiesWindow(window);
+    multi_ = new MultiPropertiesWindow(window);
 }
 
 PropertiesWindows::~PropertiesWindows() = default;

@@ -18,8 +18,8 @@ class QWidget;
 
 namespace tandrel {
 
-class TmultiFilePropWind;
-class TsingleFilePropWind;
+class MultiPropertiesWindow;
+class FilePropertiesWindow;
 
 // "PROP" with the absolute remote paths of the items (a folder's without its final "/").
 std::string propertiesCommand(const std::vector<std::string>& absolutePaths);
@@ -49,8 +49,8 @@ public:
     // The engine's facts with the window's texts added.
     PropertiesInfo completed(PropertiesInfo info);
 
-    TsingleFilePropWind* singleForm() const { return single_; }
-    TmultiFilePropWind* multiForm() const { return multi_; }
+    FilePropertiesWindow* singleForm() const { return single_; }
+    MultiPropertiesWindow* multiForm() const { return multi_; }
 
 private:
     void singlePropertiesVisibility(const WindowMessage& m);
@@ -59,8 +59,8 @@ private:
 
     Hooks hooks_;
     FileTypes types_;
-    TsingleFilePropWind* single_ = nullptr;
-    TmultiFilePropWind* multi_ = nullptr;
+    FilePropertiesWindow* single_ = nullptr;
+    MultiPropertiesWindow* multi_ = nullptr;
 };
 
 } // namespace tandrel

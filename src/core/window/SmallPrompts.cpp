@@ -1,12 +1,12 @@
 #include "core/window/SmallPrompts.h"
 
-#include "core/dialogs/TConnectionOptionsForm.h"
-#include "core/dialogs/TGetFileByName.h"
-#include "core/dialogs/TPutFileByName.h"
-#include "core/dialogs/TViewHiddenFileForm.h"
-#include "core/dialogs/TexecuteCommand.h"
-#include "core/dialogs/ThideFileFolderForm.h"
-#include "core/dialogs/TserverHelpWind.h"
+#include "core/dialogs/DirectDownloadDialog.h"
+#include "core/dialogs/DirectUploadDialog.h"
+#include "core/dialogs/ExecuteCommandDialog.h"
+#include "core/dialogs/HiddenItemsDialog.h"
+#include "core/dialogs/HideItemDialog.h"
+#include "core/dialogs/ServerHelpWindow.h"
+#include "core/dialogs/ServerOptionsDialog.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
 #include "shared/HostInfo.h"
@@ -22,7 +22,7 @@ namespace tandrel {
 
 namespace {
 
-using Choice = ThideFileFolderForm::Choice;
+using Choice = HideItemDialog::Choice;
 
 bool sameName(std::string_view a, std::string_view b) {
     return toLowerAscii(a) == toLowerAscii(b);
@@ -151,13 +151,13 @@ SmallPrompts::SmallPrompts(QWidget* window, Hooks hooks)
     if (!hooks_.runModal)
         hooks_.runModal = [](QDialog* dialog) { return dialog->exec(); };
 
-    serverHelp_ = new TserverHelpWind(window);
-    execute_ = new TexecuteCommand(window);
-    getFile_ = new TGetFileByName(window);
-    putFile_ = new TPutFileByName(window);
-    options_ = new TConnectionOptionsForm(window);
-    hide_ = new ThideFileFolderForm(window);
-    hidden_ = new TViewHiddenFileForm(window);
+    serverHelp_ = new ServerHelpWindow(window);
+    execute_ = new ExecuteCommandDialog(window);
+    getFile_ = new DirectDownloadDialog(window);
+    putFile_ = new DirectUploadDialog(window);
+    options_ = new ServerOptionsDialog(window);
+    hide_ = new HideItemDialog(window);
+    hidden_ = new HiddenItemsDialog(window);
 
     // The dialogs keep their standard boxes unless the window (or a test) brought its own.
     if (hooks_.errorBox)

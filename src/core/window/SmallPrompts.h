@@ -22,13 +22,13 @@ class QWidget;
 namespace tandrel {
 
 class HostRecord;
-class TConnectionOptionsForm;
-class TexecuteCommand;
-class TGetFileByName;
-class ThideFileFolderForm;
-class TPutFileByName;
-class TserverHelpWind;
-class TViewHiddenFileForm;
+class ServerOptionsDialog;
+class ExecuteCommandDialog;
+class DirectDownloadDialog;
+class HideItemDialog;
+class DirectUploadDialog;
+class ServerHelpWindow;
+class HiddenItemsDialog;
 
 // "VDOW" for a typed remote name: a name without "/" is taken in the current folder
 // (`addressText`, ending in "/"), one with "/" as the server resolves it.
@@ -92,13 +92,13 @@ public:
     void hide(const HideRequest& request);
     void showHiddenItems();
 
-    TserverHelpWind* serverHelpWind() const { return serverHelp_; }
-    TexecuteCommand* executeDialog() const { return execute_; }
-    TGetFileByName* getFileDialog() const { return getFile_; }
-    TPutFileByName* putFileDialog() const { return putFile_; }
-    TConnectionOptionsForm* connectionOptionsDialog() const { return options_; }
-    ThideFileFolderForm* hideDialog() const { return hide_; }
-    TViewHiddenFileForm* hiddenItemsDialog() const { return hidden_; }
+    ServerHelpWindow* serverHelpWind() const { return serverHelp_; }
+    ExecuteCommandDialog* executeDialog() const { return execute_; }
+    DirectDownloadDialog* getFileDialog() const { return getFile_; }
+    DirectUploadDialog* putFileDialog() const { return putFile_; }
+    ServerOptionsDialog* connectionOptionsDialog() const { return options_; }
+    HideItemDialog* hideDialog() const { return hide_; }
+    HiddenItemsDialog* hiddenItemsDialog() const { return hidden_; }
 
 private:
     void showError(const QString& text);
@@ -107,13 +107,13 @@ private:
 
     QWidget* window_;
     Hooks hooks_;
-    TserverHelpWind* serverHelp_ = nullptr;
-    TexecuteCommand* execute_ = nullptr;
-    TGetFileByName* getFile_ = nullptr;
-    TPutFileByName* putFile_ = nullptr;
-    TConnectionOptionsForm* options_ = nullptr;
-    ThideFileFolderForm* hide_ = nullptr;
-    TViewHiddenFileForm* hidden_ = nullptr;
+    ServerHelpWindow* serverHelp_ = nullptr;
+    ExecuteCommandDialog* execute_ = nullptr;
+    DirectDownloadDialog* getFile_ = nullptr;
+    DirectUploadDialog* putFile_ = nullptr;
+    ServerOptionsDialog* options_ = nullptr;
+    HideItemDialog* hide_ = nullptr;
+    HiddenItemsDialog* hidden_ = nullptr;
 };
 
 } // namespace tandrel

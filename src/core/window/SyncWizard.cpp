@@ -1,10 +1,10 @@
 #include "core/window/SyncWizard.h"
 
-#include "core/dialogs/Tsyncro1.h"
-#include "core/dialogs/Tsyncro2.h"
-#include "core/dialogs/Tsyncro3.h"
-#include "core/dialogs/Tsyncro4.h"
-#include "core/dialogs/Tsyncro5.h"
+#include "core/dialogs/SyncChoiceStep.h"
+#include "core/dialogs/SyncCompareStep.h"
+#include "core/dialogs/SyncFolderStep.h"
+#include "core/dialogs/SyncResultStep.h"
+#include "core/dialogs/SyncUpdateStep.h"
 #include "core/engine/CommandArgs.h"
 #include "shared/HostInfo.h"
 
@@ -17,11 +17,11 @@ namespace tandrel {
 
 SyncWizard::SyncWizard(QWidget* window, Hooks hooks)
     : QObject(window), window_(window), hooks_(std::move(hooks)) {
-    step1_ = new Tsyncro1(window);
-    step2_ = new Tsyncro2(window);
-    step3_ = new Tsyncro3(window);
-    step4_ = new Tsyncro4(window);
-    step5_ = new Tsyncro5(window);
+    step1_ = new SyncFolderStep(window);
+    step2_ = new SyncCompareStep(window);
+    step3_ = new SyncChoiceStep(window);
+    step4_ = new SyncUpdateStep(window);
+    step5_ = new SyncResultStep(window);
     for (SyncStepForm* step : steps()) {
         // The session window takes no input while the wizard is open; its engine messages
         // still arrive.

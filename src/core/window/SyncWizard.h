@@ -18,11 +18,11 @@ class QWidget;
 namespace tandrel {
 
 class SyncStepForm;
-class Tsyncro1;
-class Tsyncro2;
-class Tsyncro3;
-class Tsyncro4;
-class Tsyncro5;
+class SyncFolderStep;
+class SyncCompareStep;
+class SyncChoiceStep;
+class SyncUpdateStep;
+class SyncResultStep;
 
 class SyncWizard : public QObject {
     Q_OBJECT
@@ -45,11 +45,11 @@ public:
     bool handle(const WindowMessage& m);
     bool active() const { return stage_ != Stage::Closed; }
 
-    Tsyncro1* step1() const { return step1_; }
-    Tsyncro2* step2() const { return step2_; }
-    Tsyncro3* step3() const { return step3_; }
-    Tsyncro4* step4() const { return step4_; }
-    Tsyncro5* step5() const { return step5_; }
+    SyncFolderStep* step1() const { return step1_; }
+    SyncCompareStep* step2() const { return step2_; }
+    SyncChoiceStep* step3() const { return step3_; }
+    SyncUpdateStep* step4() const { return step4_; }
+    SyncResultStep* step5() const { return step5_; }
 
 private:
     enum class Stage { Closed, Choosing, Comparing, Verifying, Transferring, Results };
@@ -68,11 +68,11 @@ private:
     Hooks hooks_;
     Stage stage_ = Stage::Closed;
     bool treeFocus_ = false;
-    Tsyncro1* step1_ = nullptr;
-    Tsyncro2* step2_ = nullptr;
-    Tsyncro3* step3_ = nullptr;
-    Tsyncro4* step4_ = nullptr;
-    Tsyncro5* step5_ = nullptr;
+    SyncFolderStep* step1_ = nullptr;
+    SyncCompareStep* step2_ = nullptr;
+    SyncChoiceStep* step3_ = nullptr;
+    SyncUpdateStep* step4_ = nullptr;
+    SyncResultStep* step5_ = nullptr;
 };
 
 } // namespace tandrel

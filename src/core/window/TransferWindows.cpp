@@ -1,11 +1,11 @@
 #include "core/window/TransferWindows.h"
 
-#include "core/dialogs/TaskautoresumeForm.h"
-#include "core/dialogs/TcopyMoveWind.h"
-#include "core/dialogs/TdeleteWind.h"
-#include "core/dialogs/ToverWriteWind.h"
+#include "core/dialogs/AutoResumeQuestion.h"
+#include "core/dialogs/DeleteProgressWindow.h"
+#include "core/dialogs/ReplaceQuestion.h"
+#include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/TFTPThread.h"
+#include "core/engine/SessionEngine.h"
 #include "core/threaded/TForm3.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -97,29 +97,29 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
         hooks_.pickFiles = standardFilesPicker;
 
     // Created once, hidden, and only shown and hidden from here on.
-    copyMove_ = new TcopyMoveWind(window);
-    delete_ = new TdeleteWind(window);
-    overWrite_ = new ToverWriteWind(window);
-    autoresume_ = new TaskautoresumeForm(window);
+    copyMove_ = new TransferProgressWindow(window);
+    delete_ = new DeleteProgressWindow(window);
+    overWrite_ = new ReplaceQuestion(window);
+    autoresume_ = new AutoResumeQuestion(window);
     TForm3::Hooks threadHooks;
-    threadHooks.pool = [this]() -> std::shared_ptr<TMotherThread> {
-        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+    threadHooks.pool = [this]() -> std::shared_ptr<TransferPool> {
+        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
         return e ? e->transferPool() : nullptr;
     };
     threadHooks.host = [this] {
-        TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr;
+        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
         const auto pool = e ? e->transferPool() : nullptr;
         return pool ? pool->host() : std::string();
     };
     threads_ = new TForm3(window, std::move(threadHooks));
 
     // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
-    connect(copyMove_, &TcopyMoveWind::cancelRequested, this, [this] {
-        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+    connect(copyMove_, &TransferProgressWindow::cancelRequested, this, [this] {
+        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
             e->cancelRequested = true;
     });
-    connect(delete_, &TdeleteWind::cancelRequested, this, [this] {
-        if (TFTPThread* e = hooks_.engine ? hooks_.engine() : nullptr)
+    connect(delete_, &DeleteProgressWindow::cancelRequested, this, [this] {
+        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
             e->command.interrupt("CANCELDELETE");
     });
 

@@ -25,12 +25,12 @@ class QWidget;
 namespace tandrel {
 
 class FileListView;
-class TFTPThread;
+class SessionEngine;
 class TForm3;
-class TaskautoresumeForm;
-class TcopyMoveWind;
-class TdeleteWind;
-class ToverWriteWind;
+class AutoResumeQuestion;
+class TransferProgressWindow;
+class DeleteProgressWindow;
+class ReplaceQuestion;
 
 // "The action requires 2.00 Gb of disk space and the drive only has 1.50 Gb left. ..."
 QString diskSpaceQuestionText(const DiskSpaceQuestion& q);
@@ -48,7 +48,7 @@ class TransferWindows : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<TFTPThread*()> engine;
+        std::function<SessionEngine*()> engine;
         // What the session window's caption returns to when a transfer ends.
         std::function<QString()> sessionCaption;
         std::function<bool(const std::string&)> doCommand;
@@ -83,10 +83,10 @@ public:
     // The windows whose visibility keeps a closing session alive.
     std::vector<QWidget*> progressWindows() const;
 
-    TcopyMoveWind* copyMoveWind() const { return copyMove_; }
-    TdeleteWind* deleteWind() const { return delete_; }
-    ToverWriteWind* overWriteWind() const { return overWrite_; }
-    TaskautoresumeForm* autoresumeForm() const { return autoresume_; }
+    TransferProgressWindow* copyMoveWind() const { return copyMove_; }
+    DeleteProgressWindow* deleteWind() const { return delete_; }
+    ReplaceQuestion* overWriteWind() const { return overWrite_; }
+    AutoResumeQuestion* autoresumeForm() const { return autoresume_; }
     TForm3* threadWindow() const { return threads_; }
     QMessageBox* diskSpaceBox() const { return diskBox_; }
 
@@ -106,10 +106,10 @@ private:
 
     QWidget* window_;
     Hooks hooks_;
-    TcopyMoveWind* copyMove_ = nullptr;
-    TdeleteWind* delete_ = nullptr;
-    ToverWriteWind* overWrite_ = nullptr;
-    TaskautoresumeForm* autoresume_ = nullptr;
+    TransferProgressWindow* copyMove_ = nullptr;
+    DeleteProgressWindow* delete_ = nullptr;
+    ReplaceQuestion* overWrite_ = nullptr;
+    AutoResumeQuestion* autoresume_ = nullptr;
     TForm3* threads_ = nullptr;
     QMessageBox* diskBox_ = nullptr;
     std::shared_ptr<AnswerSlot> diskReply_;

@@ -1,0 +1,63 @@
+#include "core/dialogs/DeleteProgressWindow.h"
+
+#include "core/dialogs/TransferAnimation.h"
+#include "qtplatform/windows/DialogKeys.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tandrel {
+
+DeleteProgressWindow::DeleteProgressWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("deleteWind");
+    setWindowTitle("Deleting...");
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    animation_ = new TransferAnimation(
+        QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
+        QIcon::fromTheme("user-trash", style()->standardIcon(QStyle::SP_TrashIcon)), this);
+    animation_->setObjectName("Animate1");
+
+    item_ = new QLabel("From where?", this);
+    item_->setObjectName("Label2");
+    item_->setTextFormat(Qt::PlainText);
+    item_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    item_->setMinimumWidth(300);
+
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("Button1");
+    bindDialogKeys(this, cancel_, cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &DeleteProgressWindow::cancelRequested);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(item_, 1);
+    bottom->addWidget(cancel_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(10);
+    outer->addWidget(animation_);
+    outer->addLayout(bottom);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DeleteProgressWindow::setItem(const std::string& name) {
+    item_->setText(QString::fromStdString(name));
+    item_->repaint();
+}
+
+void DeleteProgressWindow::reject() {
+    Q_EMIT cancelRequested();
+}
+
+void DeleteProgressWindow::closeEvent(QCloseEvent* event) {
+    Q_EMIT cancelRequested();
+    event->ignore();
+}
+
+} // namespace tandrel

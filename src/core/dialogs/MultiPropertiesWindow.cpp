@@ -1,0 +1,171 @@
+#include "core/dialogs/MultiPropertiesWindow.h"
+
+#include "qtplatform/windows/DialogKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tandrel {
+
+namespace {
+constexpr int kIconSize = 32;
+} // namespace
+
+QIcon folderIcon() {
+    return QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+}
+
+QPixmap multipleFolderPicture(int size) {
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap picture(QSize(size, size) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    // Three folders stacked towards the front, each a little lower and further right.
+    const int folder = size * 3 / 4;
+    const int step = (size - folder) / 2;
+    const QIcon icon = folderIcon();
+    QPainter p(&picture);
+    for (int i = 0; i < 3; ++i)
+        icon.paint(&p, QRect(i * step, i * step, folder, folder));
+    return picture;
+}
+
+MultiPropertiesWindow::MultiPropertiesWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("multiFilePropWind");
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+
+    icon_ = new QLabel(this);
+    icon_->setObjectName("Image1");
+    icon_->setFixedSize(kIconSize, kIconSize);
+    name_ = new QLineEdit(this);
+    name_->setObjectName("Edit1");
+    grid->addWidget(icon_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(name_, 0, 1);
+    addDivider(grid, 1, this);
+    type_ = addFactRow(grid, 2, "Type: ", "Label2", this);
+    location_ = addFactRow(grid, 3, "Location:", "Label6", this);
+    addDivider(grid, 4, this);
+    size_ = addFactRow(grid, 5, "Size:", "Label8", this);
+    contains_ = addFactRow(grid, 6, "Contains:", "Label4", this);
+    addDivider(grid, 7, this);
+    date_ = addFactRow(grid, 8, "Created:", "Label10", this);
+    addDivider(grid, 9, this);
+    const int next = perms_.addTo(grid, 10, this);
+    for (QCheckBox* b : perms_.boxes)
+        connect(b, &QCheckBox::clicked, this, [this] { multiFilePropertiesRecalcClick(); });
+    recursive_ = new QCheckBox("Apply to all files and folders inside", this);
+    recursive_->setObjectName("RecursiveBox");
+    grid->addWidget(recursive_, next, 1);
+
+    ok_ = new QPushButton("OK", this);
+    ok_->setObjectName("Button1");
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("Button2");
+    cancel_->setAutoDefault(false);
+    bindDialogKeys(this, ok_, cancel_);
+    connect(ok_, &QPushButton::clicked, this, [this] { leave("OK"); });
+    connect(cancel_, &QPushButton::clicked, this, &MultiPropertiesWindow::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 14, 14, 12);
+    outer->setSpacing(14);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+    // A dialog border: the form is as large as its contents, whichever rows it shows.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MultiPropertiesWindow::~MultiPropertiesWindow() {
+    if (reply_)
+        reply_->abandon();
+}
+
+void MultiPropertiesWindow::ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot> reply) {
+    if (reply_)
+        reply_->abandon();
+    reply_ = std::move(reply);
+    const bool several = info.kind == PropertiesKind::Multiple;
+    if (several) {
+        icon_->setPixmap(multipleFolderPicture(kIconSize));
+        setWindowTitle(QString::fromStdString(info.itemName));
+        perms_.setFlags({});
+    } else {
+        icon_->setPixmap(folderIcon().pixmap(kIconSize, kIconSize));
+        setWindowTitle(QString::fromStdString(info.itemName + " Properties"));
+        perms_.setFlags(info.permissions);
+    }
+    perms_.setAvailable(!several);
+    recursive_->setVisible(!several);
+    recursive_->setChecked(false);
+    name_->setEnabled(info.nameEditable);
+    name_->setText(QString::fromStdString(info.itemName));
+    setFact(type_, info.typeText);
+    setFact(location_, info.locationText);
+    setFact(size_, info.folderSizeText);
+    setFact(contains_, info.containsText);
+    setFact(date_, info.dateText);
+    perms_.numeric->setText(QString::fromStdString(info.numericText));
+    show();
+    raise();
+    activateWindow();
+    if (info.nameEditable) {
+        name_->setFocus();
+        name_->selectAll();
+    } else {
+        ok_->setFocus();
+    }
+}
+
+void MultiPropertiesWindow::update(const PropertiesProgress& progress) {
+    setFact(size_, progress.folderSizeText);
+    setFact(contains_, progress.containsText);
+}
+
+void MultiPropertiesWindow::abandonQuestion() {
+    if (auto reply = std::move(reply_))
+        reply->abandon();
+    hide();
+}
+
+void MultiPropertiesWindow::multiFilePropertiesRecalcClick() {
+    perms_.recalc();
+}
+
+void MultiPropertiesWindow::leave(const char* word) {
+    if (auto reply = std::move(reply_))
+        reply->answer(PropertiesAnswer{word, name_->text().toStdString(),
+                                       perms_.numeric->text().toStdString(),
+                                       !recursive_->isHidden() && recursive_->isChecked()});
+    hide();
+}
+
+void MultiPropertiesWindow::reject() {
+    leave("Cancel");
+}
+
+void MultiPropertiesWindow::closeEvent(QCloseEvent* event) {
+    // The same form serves the next question: it is only hidden.
+    event->ignore();
+    leave("Cancel");
+}
+
+} // namespace tandrel

@@ -1,0 +1,28 @@
+#pragma once
+// Reads the desktop's file templates for the New menu on a thread of its own, once per
+// session, so that a slow or large templates folder does not hold up the window. When done it
+// posts MsgMenusLoadedDone with the types as the payload; the window owns them from then on.
+
+#include <thread>
+
+namespace tandrel {
+
+class WindowPort;
+
+class MenuLoader {
+public:
+    explicit MenuLoader(WindowPort& window) : window_(window) {}
+    ~MenuLoader(); // waits for the thread
+    MenuLoader(const MenuLoader&) = delete;
+    MenuLoader& operator=(const MenuLoader&) = delete;
+
+    void start();
+
+private:
+    void Execute();
+
+    WindowPort& window_;
+    std::thread thread_;
+};
+
+} // namespace tandrel

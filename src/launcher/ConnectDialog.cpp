@@ -1,0 +1,281 @@
+#include "launcher/ConnectDialog.h"
+
+#include "launcher/ConnectWidgets.h"
+#include "launcher/Hooks.h"
+#include "launcher/HostList.h"
+#include "launcher/ProgramIcon.h"
+#include "launcher/SessionStart.h"
+#include "platform/net/HostName.h"
+#include "platform/registry/Registry.h"
+#include "qtplatform/shell/HelpPages.h"
+#include "qtplatform/shell/HelpTopics.h"
+#include "qtplatform/windows/DialogKeys.h"
+#include "shared/GlobalConsts.h"
+#include "shared/Trace.h"
+#include "ui_ConnectDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+
+namespace tandrel::launcher {
+
+namespace {
+
+// How much of a completed host name gets selected: more than any usual name is long.
+constexpr int kCompletionSelection = 100;
+
+} // namespace
+
+ConnectDialog::ConnectDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::ConnectDialog>()) {
+    ui_->setupUi(this);
+    ui_->picture->setPixmap(programIcon().pixmap(48, 48));
+    ui_->EdPort->setText(QStringLiteral("21"));
+    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+    ui_->EdInitDir->setText(QStringLiteral("/"));
+    ui_->ComboUsername->setCompleter(nullptr);
+
+    // Completion reacts to typing only: a host put into the box by the program is taken as is.
+    connect(ui_->hostBox->lineEdit(), &QLineEdit::textEdited, this, &ConnectDialog::hostBoxChange);
+    connect(ui_->hostBox, &THostBox::dropDown, this, &ConnectDialog::hostBoxDropDown);
+    connect(ui_->hostBox, &QComboBox::activated, this, &ConnectDialog::hostBoxSelect);
+    ui_->hostBox->installEventFilter(this);
+    ui_->hostBox->lineEdit()->installEventFilter(this);
+    connect(ui_->ComboUsername, &QComboBox::editTextChanged, this,
+            &ConnectDialog::ComboUsernameChange);
+    connect(ui_->RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(ui_->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    connect(ui_->Button1, &QPushButton::clicked, this, &ConnectDialog::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &ConnectDialog::Button2Click);
+    bindDialogKeys(this, ui_->Button1, ui_->Button2);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &ConnectDialog::lkjh1Click);
+
+    setWindowIcon(programIcon());
+    adjustSize();
+}
+
+ConnectDialog::~ConnectDialog() = default;
+
+QString ConnectDialog::hostText() const {
+    return ui_->hostBox->currentText();
+}
+
+QString ConnectDialog::serverName() const {
+    return QString::fromStdString(platform::net::bareHostName(hostText().toStdString()));
+}
+
+bool ConnectDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        autoCompleteOff_ = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    } else if (event->type() == QEvent::FocusOut && watched == ui_->hostBox) {
+        // Only leaving the box for another control of this dialog counts; switching to another
+        // window or opening the box's own list does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !ui_->hostBox->isAncestorOf(QApplication::focusWidget()))
+            hostBoxExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ConnectDialog::hostBoxChange() {
+    if (autoCompleteOff_)
+        return;
+    const QString typed = hostText();
+    if (typed.isEmpty())
+        return;
+    for (const QString& name : hostList_) {
+        if (name.startsWith(typed, Qt::CaseSensitive)) {
+            if (name != typed) {
+                QLineEdit* edit = ui_->hostBox->lineEdit();
+                edit->setText(name);
+                edit->setSelection(static_cast<int>(typed.size()), kCompletionSelection);
+            }
+            return;
+        }
+    }
+}
+
+void ConnectDialog::hostBoxDropDown() {
+    // Refilling an editable list would replace what is typed with the first entry.
+    const QString typed = hostText();
+    ui_->hostBox->clear();
+    ui_->hostBox->addItems(hostList_);
+    ui_->hostBox->setCurrentIndex(static_cast<int>(hostList_.indexOf(typed)));
+    ui_->hostBox->setEditText(typed);
+}
+
+void ConnectDialog::hostBoxSelect() {
+    hostBoxExit();
+}
+
+void ConnectDialog::hostBoxExit() {
+    const QString host = serverName();
+    if (host.trimmed().isEmpty() || host == lastLoadedHost_)
+        return;
+    debugTrace("hostBoxExit: " + host.toStdString());
+    const auto stored = readStoredHost(host);
+    if (!stored) {
+        ui_->RadioButton2->setChecked(true);
+        ui_->EdPort->setText(QStringLiteral("21"));
+        ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+        ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+        ui_->EdInitDir->setText(QStringLiteral("/"));
+        return;
+    }
+    lastLoadedHost_ = host;
+    ui_->EdPort->setText(stored->port);
+    ui_->ComboUsername->setEditText(stored->username);
+    ui_->EdPassword->setText(stored->password);
+    ui_->EdInitDir->setText(stored->initialDir);
+    {
+        const QSignalBlocker quiet(ui_->ComboUsername);
+        ui_->ComboUsername->clear();
+        ui_->ComboUsername->setEditText(QString());
+        for (const Account& account : readAccounts(host))
+            ui_->ComboUsername->addItem(account.username);
+        ui_->ComboUsername->setEditText(
+            ui_->ComboUsername->count() > 0 ? ui_->ComboUsername->itemText(0) : QString());
+    }
+    ComboUsernameChange();
+    ui_->RadioButton1->setChecked(true);
+}
+
+void ConnectDialog::ComboUsernameChange() {
+    ui_->EdPassword->clear();
+    const QString user = ui_->ComboUsername->currentText();
+    for (const Account& account : readAccounts(serverName()))
+        if (account.username == user)
+            ui_->EdPassword->setText(account.password);
+}
+
+void ConnectDialog::RadioButton1Click() {
+    ui_->ComboUsername->setFocus();
+}
+
+void ConnectDialog::RadioButton2Click() {
+    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
+    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+}
+
+void ConnectDialog::Button1Click() {
+    const auto port = parseWholeNumber(ui_->EdPort->text());
+    if (!port || *port < 0 || *port > TPortBox::kMaxPort) {
+        showError(this, QStringLiteral("Invalid port number."));
+        ui_->EdPort->setFocus();
+        return;
+    }
+    if (hostText().trimmed().isEmpty()) {
+        showError(this, QStringLiteral("Invalid host name."));
+        ui_->hostBox->setFocus();
+        return;
+    }
+    try {
+        writePlainHandOver({hostText(), QString::number(*port), ui_->ComboUsername->currentText(),
+                            ui_->EdPassword->text(), ui_->EdInitDir->text()});
+    } catch (const platform::RegistryError& e) {
+        showError(this, QStringLiteral("The connection could not be handed to the session "
+                                       "program:\n%1")
+                            .arg(QString::fromStdString(e.what())));
+        return;
+    }
+    setGrey(false);
+    const bool started = startCore(this);
+    if (started)
+        hide();
+    setGrey(true);
+    if (started)
+        exitIfNotResident();
+}
+
+void ConnectDialog::Button2Click() {
+    hide();
+    exitIfNotResident();
+}
+
+void ConnectDialog::lkjh1Click() {
+    showHelpTopic(QLatin1String(help::kConnectDialog), this);
+}
+
+void ConnectDialog::setGrey(bool enabled) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
+          static_cast<QWidget*>(ui_->ComboUsername), static_cast<QWidget*>(ui_->EdPassword),
+          static_cast<QWidget*>(ui_->EdInitDir), static_cast<QWidget*>(ui_->RadioButton1),
+          static_cast<QWidget*>(ui_->RadioButton2), static_cast<QWidget*>(ui_->Button1),
+          static_cast<QWidget*>(ui_->Button2)})
+        w->setEnabled(enabled);
+}
+
+void ConnectDialog::exitIfNotResident() {
+    try {
+        platform::Registry reg;
+        if (reg.valueExists(kRootKey, "stayResident") && reg.readInt(kRootKey, "stayResident") == 0)
+            endProgram();
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("exitIfNotResident: ") + e.what());
+    }
+}
+
+void ConnectDialog::fillFrom(const ConnectFields& fields) {
+    // An address that names its user is a personal login, so the radio must not say anonymous.
+    // Set first: choosing anonymous fills in its own user name and password, which the
+    // address's own (if any) then replace.
+    const bool anonymous =
+        fields.username.isEmpty() ||
+        fields.username.compare(QStringLiteral("anonymous"), Qt::CaseInsensitive) == 0;
+    (anonymous ? ui_->RadioButton2 : ui_->RadioButton1)->setChecked(true);
+    ui_->hostBox->setEditText(fields.host);
+    ui_->EdPort->setText(fields.port);
+    // The user name first: a new user name clears the password box. An address without a user
+    // keeps the anonymous login just chosen.
+    if (!fields.username.isEmpty()) {
+        ui_->ComboUsername->setEditText(fields.username);
+        ui_->EdPassword->setText(fields.password);
+    }
+    if (fields.folder)
+        ui_->EdInitDir->setText(*fields.folder);
+    lastLoadedHost_ = fields.host;
+}
+
+void ConnectDialog::loadHost(const QString& host) {
+    ui_->hostBox->setEditText(host);
+    hostBoxExit();
+}
+
+void ConnectDialog::popUp() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    ui_->hostBox->setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectDialog::closeEvent(QCloseEvent* event) {
+    // The window's close button only hides the dialog; the launcher stays.
+    event->accept();
+    hide();
+}
+
+void ConnectDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Button2Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tandrel::launcher

@@ -1,0 +1,313 @@
+#include "launcher/SiteManager.h"
+
+#include "launcher/ConnectDialog.h"
+#include "launcher/Hooks.h"
+#include "launcher/HostList.h"
+#include "launcher/ProgramIcon.h"
+#include "platform/registry/Registry.h"
+#include "qtplatform/shell/HelpPages.h"
+#include "qtplatform/shell/HelpTopics.h"
+#include "qtplatform/windows/DialogKeys.h"
+#include "shared/HostInfo.h"
+#include "shared/PasswordStore.h"
+#include "shared/Trace.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tandrel::launcher {
+
+namespace {
+
+// ImageList1: a green dot for hosts that usually let the user in, an amber one for the rest.
+QIcon availabilityImage(int image) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(image == 0 ? QColor(46, 160, 67) : QColor(230, 150, 20));
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return QIcon(pixmap);
+}
+
+constexpr int kImageRole = Qt::UserRole;
+
+} // namespace
+
+SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
+    : QDialog(parent), connectDialog_(connectDialog), services_(standardDialogServices()) {
+    setObjectName(QStringLiteral("TTandLink"));
+    setWindowTitle(QStringLiteral("Site manager"));
+    setWindowIcon(programIcon());
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Sites"));
+    ListView1->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Port"),
+                                QStringLiteral("Username"), QStringLiteral("Availability"),
+                                QStringLiteral("Top speed")});
+    int column = 0;
+    for (int width : {129, 45, 85, 85, 85})
+        ListView1->setColumnWidth(column++, width);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSortingEnabled(false);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->viewport()->installEventFilter(this);
+    ListView1->installEventFilter(this);
+
+    Button1 = new QPushButton(QStringLiteral("Create &TandLink..."), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("&Connect"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button4 = new QPushButton(QStringLiteral("&Remove"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    Button3 = new QPushButton(QStringLiteral("&Close"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    bindDialogKeys(this, Button2, Button3);
+
+    PopupMenu1 = new QMenu(this);
+    QAction* connect1 =
+        PopupMenu1->addAction(QStringLiteral("Connect"), this, &SiteManager::Button2Click);
+    PopupMenu1->setDefaultAction(connect1);
+    PopupMenu1->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::Button1Click);
+    PopupMenu1->addAction(QStringLiteral("Remove"), this, &SiteManager::Remove1Click);
+    PopupMenu1->addSeparator();
+    EncryptionMenu = PopupMenu1->addMenu(QStringLiteral("&Encryption"));
+    auto* encryptionGroup = new QActionGroup(EncryptionMenu);
+    const QString choices[] = {QStringLiteral("Use TLS when the server offers it"),
+                               QStringLiteral("Require TLS"),
+                               QStringLiteral("Plain FTP only (no encryption)")};
+    for (std::int32_t value = Encryption::WhenOffered; value <= Encryption::Off; ++value) {
+        QAction* a = EncryptionMenu->addAction(choices[value]);
+        a->setCheckable(true);
+        a->setData(value);
+        encryptionGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, value] { setEncryptionOfSelected(value); });
+    }
+    // The record may have changed since the list was filled (a session's options window).
+    connect(EncryptionMenu, &QMenu::aboutToShow, this, [this] {
+        const QTreeWidgetItem* row = selectedRow();
+        const std::int32_t now = row ? siteEncryption(row->text(0)) : Encryption::WhenOffered;
+        for (QAction* a : EncryptionMenu->actions()) {
+            a->setEnabled(row != nullptr);
+            a->setChecked(a->data().toInt() == now);
+        }
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button4);
+    buttons->addWidget(Button3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView1, 1);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &SiteManager::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &SiteManager::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &SiteManager::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &SiteManager::Remove1Click);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            &SiteManager::ListView1ColumnClick);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &SiteManager::ListView1DblClick);
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos));
+    });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &SiteManager::hjalp1Click);
+    resize(540, 320);
+}
+
+void SiteManager::showRows(const std::vector<SiteRow>& rows) {
+    ListView1->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const SiteRow& row : rows) {
+        auto* item =
+            new QTreeWidgetItem({row.host, row.port, row.username, row.availability, row.topSpeed});
+        item->setIcon(0, availabilityImage(row.image));
+        item->setData(0, kImageRole, row.image);
+        items << item;
+    }
+    ListView1->addTopLevelItems(items);
+    // The given widths, or more where this desktop's font needs it to show the texts whole.
+    const int widths[] = {129, 45, 85, 85, 85};
+    for (int c = 0; c < 5; ++c) {
+        ListView1->resizeColumnToContents(c);
+        ListView1->setColumnWidth(c, std::max(widths[c], ListView1->columnWidth(c) + 8));
+    }
+}
+
+std::vector<SiteRow> SiteManager::rowsShown() const {
+    std::vector<SiteRow> rows;
+    rows.reserve(static_cast<std::size_t>(ListView1->topLevelItemCount()));
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4),
+                        item->data(0, kImageRole).toInt()});
+    }
+    return rows;
+}
+
+QTreeWidgetItem* SiteManager::selectedRow() const {
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void SiteManager::fillList() {
+    showRows(loadSiteRows());
+}
+
+void SiteManager::popUp() {
+    fillList();
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SiteManager::ListView1ColumnClick(int column) {
+    std::vector<SiteRow> rows = rowsShown();
+    sortSiteRows(rows, static_cast<SiteColumn>(std::clamp(column, 0, 4)), sortAscending_);
+    showRows(rows);
+}
+
+QString SiteManager::ListView1InfoTip(const QTreeWidgetItem* item) const {
+    if (!item)
+        return {};
+    return siteTip({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4),
+                    item->data(0, kImageRole).toInt()});
+}
+
+bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ListView1InfoTip(ListView1->itemAt(help->pos()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip.trimmed(), ListView1->viewport());
+        return true;
+    }
+    if (watched == ListView1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        Remove1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SiteManager::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Button3Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SiteManager::ListView1DblClick() {
+    if (ListView1->selectedItems().size() == 1)
+        Button2Click();
+}
+
+void SiteManager::Button2Click() {
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        showError(this, QStringLiteral("No server to connect to selected."));
+        return;
+    }
+    const QString host = row->text(0);
+    const auto stored = readStoredHost(host);
+    if (!stored) {
+        // Removed meanwhile, by another launcher or by hand.
+        showError(this, QStringLiteral("No server to connect to selected."));
+        fillList();
+        return;
+    }
+    // The connect dialog's folder box keeps what it holds.
+    const ConnectFields fields{host, stored->port, stored->username, stored->password,
+                               std::nullopt};
+    connectDialog_->fillFrom(fields);
+    connectDialog_->Button1Click();
+    hide();
+}
+
+void SiteManager::setEncryptionOfSelected(std::int32_t encryption) {
+    const QTreeWidgetItem* row = selectedRow();
+    if (row && !setSiteEncryption(row->text(0), encryption))
+        showError(
+            this,
+            QStringLiteral("The encryption choice could not be saved for %1.").arg(row->text(0)));
+}
+
+void SiteManager::Remove1Click() {
+    QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        showError(this, QStringLiteral("No server to remove selected."));
+        return;
+    }
+    const QString host = row->text(0);
+    if (!services_.askYesNo(this, QStringLiteral("Are you sure you want to remove '") + host +
+                                      QStringLiteral("' from your connect list?")))
+        return;
+    // The keyring's entries are found through the record, so they go first.
+    if (const auto keeper = passwordKeeper())
+        forgetKeyringPasswordsOf(*keeper, host.toStdString());
+    try {
+        platform::Registry().deleteTree(hostKey(host.toStdString()));
+    } catch (const platform::RegistryError& e) {
+        showError(this, QString::fromStdString(e.what()));
+        return;
+    }
+    delete row;
+}
+
+void SiteManager::Button1Click() {
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        showError(this, QStringLiteral("Cannot create TandLink without any server selected."));
+        return;
+    }
+    const QString host = row->text(0);
+    const QString chosen = services_.chooseSaveFile(this, host + QStringLiteral(".tlk"),
+                                                    QStringLiteral("TandLink files (*.tlk)"));
+    if (chosen.isEmpty())
+        return;
+    const QString name = linkFileName(chosen);
+    const QString error = writeSiteLinkFile(name, host);
+    if (!error.isEmpty())
+        showError(
+            this,
+            QStringLiteral("The site link file '%1' could not be written: %2").arg(name, error));
+}
+
+void SiteManager::Button3Click() {
+    hide();
+}
+
+void SiteManager::hjalp1Click() {
+    showHelpTopic(QLatin1String(help::kSiteManager), this);
+}
+
+} // namespace tandrel::launcher
