@@ -1,7 +1,7 @@
 // The "Transferring..." window: its texts drawn from a snapshot of the transfer pool, the two
 // cancel questions and the orders they give, and the ways in from the session window.
 #include "core/engine/SessionEngine.h"
-#include "core/threaded/TForm3.h"
+#include "core/threaded/ParallelTransfersWindow.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
@@ -54,7 +54,7 @@ struct Asked {
 class ThreadForm : public ::testing::Test {
 protected:
     ThreadForm() {
-        TForm3::Hooks hooks;
+        ParallelTransfersWindow::Hooks hooks;
         hooks.host = [] { return std::string("ftp.example.org"); };
         hooks.ask = [this](QWidget*, const QString& text, bool withCancel) {
             asked.push_back({text, withCancel});
@@ -62,7 +62,7 @@ protected:
         };
         hooks.cancelAll = [this] { ++allOrders; };
         hooks.cancelSelected = [this](CancelSelection s) { selections.push_back(s); };
-        form = std::make_unique<TForm3>(nullptr, std::move(hooks));
+        form = std::make_unique<ParallelTransfersWindow>(nullptr, std::move(hooks));
     }
     void select(std::initializer_list<int> rows) {
         form->listView()->clearSelection();
@@ -71,7 +71,7 @@ protected:
     }
 
     testsupport::TempRegistry registry;
-    std::unique_ptr<TForm3> form;
+    std::unique_ptr<ParallelTransfersWindow> form;
     std::vector<Asked> asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
     int allOrders = 0;
@@ -98,7 +98,7 @@ TEST_F(ThreadForm, CaptionColumnsButtonsAndTheMoreToggle) {
     QTest::mouseClick(form->moreButton(), Qt::LeftButton);
     EXPECT_EQ(form->moreButton()->text(), "Less");
     EXPECT_TRUE(list->isVisible());
-    EXPECT_EQ(form->height(), compact + TForm3::kMoreHeight);
+    EXPECT_EQ(form->height(), compact + ParallelTransfersWindow::kMoreHeight);
     QTest::mouseClick(form->moreButton(), Qt::LeftButton);
     EXPECT_EQ(form->moreButton()->text(), "More");
     EXPECT_FALSE(list->isVisible());
@@ -314,7 +314,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     testsupport::TempDir local;
     EXPECT_TRUE(form.doCommand(downloadCommand({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"},
                                                QString::fromStdString(local.str()), "DWTH")));
-    TForm3* threads = form.transferWindows()->threadWindow();
+    ParallelTransfersWindow* threads = form.transferWindows()->threadWindow();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
     // It comes up as the files are handed over, perhaps before the workers have taken any.
     EXPECT_TRUE(testsupport::pumpUntil([&] { return threads->threadsLabel()->text() == "2"; }));

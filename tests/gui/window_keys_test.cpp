@@ -22,7 +22,7 @@
 #include "core/dialogs/SyncResultStep.h"
 #include "core/dialogs/SyncUpdateStep.h"
 #include "core/dialogs/TransferProgressWindow.h"
-#include "core/threaded/TForm3.h"
+#include "core/threaded/ParallelTransfersWindow.h"
 #include "core/tips/TipWindow.h"
 #include "core/window/SearchWindow.h"
 #include "launcher/ConnectDialog.h"
@@ -143,11 +143,11 @@ const KeyCase kCases[] = {
     {"certificate", plain<CertificateDialog>, nullptr, "Cancel", "Cancel"},
     {"parallel transfers",
      [](QWidget* owner) -> QWidget* {
-         TForm3::Hooks hooks;
+         ParallelTransfersWindow::Hooks hooks;
          hooks.ask = [](QWidget*, const QString&, bool) { return QMessageBox::No; };
          hooks.cancelAll = [] {};
          hooks.cancelSelected = [](CancelSelection) {};
-         return new TForm3(owner, hooks);
+         return new ParallelTransfersWindow(owner, hooks);
      },
      nullptr, "More", "Cancel"},
     {"tip of the day", plain<TipWindow>, nullptr, "Close", "Close"},

@@ -6,7 +6,7 @@
 #include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
-#include "core/threaded/TForm3.h"
+#include "core/threaded/ParallelTransfersWindow.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "shared/Formatting.h"
@@ -101,7 +101,7 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     delete_ = new DeleteProgressWindow(window);
     overWrite_ = new ReplaceQuestion(window);
     autoresume_ = new AutoResumeQuestion(window);
-    TForm3::Hooks threadHooks;
+    ParallelTransfersWindow::Hooks threadHooks;
     threadHooks.pool = [this]() -> std::shared_ptr<TransferPool> {
         SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
         return e ? e->transferPool() : nullptr;
@@ -111,7 +111,7 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
         const auto pool = e ? e->transferPool() : nullptr;
         return pool ? pool->host() : std::string();
     };
-    threads_ = new TForm3(window, std::move(threadHooks));
+    threads_ = new ParallelTransfersWindow(window, std::move(threadHooks));
 
     // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
     connect(copyMove_, &TransferProgressWindow::cancelRequested, this, [this] {

@@ -26,7 +26,7 @@ namespace tandrel {
 
 class FileListView;
 class SessionEngine;
-class TForm3;
+class ParallelTransfersWindow;
 class AutoResumeQuestion;
 class TransferProgressWindow;
 class DeleteProgressWindow;
@@ -87,7 +87,7 @@ public:
     DeleteProgressWindow* deleteWind() const { return delete_; }
     ReplaceQuestion* overWriteWind() const { return overWrite_; }
     AutoResumeQuestion* autoresumeForm() const { return autoresume_; }
-    TForm3* threadWindow() const { return threads_; }
+    ParallelTransfersWindow* threadWindow() const { return threads_; }
     QMessageBox* diskSpaceBox() const { return diskBox_; }
 
 protected:
@@ -110,7 +110,7 @@ private:
     DeleteProgressWindow* delete_ = nullptr;
     ReplaceQuestion* overWrite_ = nullptr;
     AutoResumeQuestion* autoresume_ = nullptr;
-    TForm3* threads_ = nullptr;
+    ParallelTransfersWindow* threads_ = nullptr;
     QMessageBox* diskBox_ = nullptr;
     std::shared_ptr<AnswerSlot> diskReply_;
 };

@@ -25,7 +25,7 @@ namespace tandrel {
 class TransferPool;
 class TransferAnimation;
 
-class TForm3 : public QDialog {
+class ParallelTransfersWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kCompactHeight = 236;
@@ -41,7 +41,7 @@ public:
         std::function<void()> cancelAll;
         std::function<void(CancelSelection)> cancelSelected;
     };
-    TForm3(QWidget* parent, Hooks hooks);
+    ParallelTransfersWindow(QWidget* parent, Hooks hooks);
 
     static const char* const kCancelAllOrSelected;
     static const char* const kCancelAll;

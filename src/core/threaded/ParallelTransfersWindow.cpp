@@ -1,4 +1,4 @@
-#include "core/threaded/TForm3.h"
+#include "core/threaded/ParallelTransfersWindow.h"
 
 #include "core/dialogs/TransferAnimation.h"
 #include "core/engine/threaded/TransferPool.h"
@@ -19,10 +19,11 @@
 
 namespace tandrel {
 
-const char* const TForm3::kCancelAllOrSelected =
+const char* const ParallelTransfersWindow::kCancelAllOrSelected =
     "To cancel ALL ongoing transfers, press 'yes',\r\nTo cancel only the ones SELECTED below, "
     "press 'No',\r\nTo cancel NONE, press 'Cancel'.";
-const char* const TForm3::kCancelAll = "Are you sure that you want to cancel all transfers?";
+const char* const ParallelTransfersWindow::kCancelAll =
+    "Are you sure that you want to cancel all transfers?";
 
 namespace {
 
@@ -43,7 +44,8 @@ void setText(QLabel* label, const std::string& text) {
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent, Hooks hooks) : QDialog(parent), hooks_(std::move(hooks)) {
+ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
+    : QDialog(parent), hooks_(std::move(hooks)) {
     setObjectName("Form3");
     setWindowTitle("Transferring...");
     setModal(false);
@@ -92,8 +94,8 @@ TForm3::TForm3(QWidget* parent, Hooks hooks) : QDialog(parent), hooks_(std::move
     more_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), "More", this);
     more_->setObjectName("BitBtn1");
     bindDialogKeys(this, more_, cancel_);
-    connect(cancel_, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(more_, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+    connect(cancel_, &QPushButton::clicked, this, &ParallelTransfersWindow::Button1Click);
+    connect(more_, &QPushButton::clicked, this, &ParallelTransfersWindow::BitBtn1Click);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName("listview1");
@@ -135,13 +137,13 @@ TForm3::TForm3(QWidget* parent, Hooks hooks) : QDialog(parent), hooks_(std::move
     resize(520, kCompactHeight);
 }
 
-void TForm3::onThreadListChange() {
+void ParallelTransfersWindow::onThreadListChange() {
     const auto pool = hooks_.pool ? hooks_.pool() : nullptr;
     if (pool)
         showSnapshot(pool->snapshot());
 }
 
-void TForm3::showSnapshot(const ThreadSnapshot& s) {
+void ParallelTransfersWindow::showSnapshot(const ThreadSnapshot& s) {
     shown_ = s;
     const ThreadFormTexts t =
         threadFormTexts(s, hooks_.host ? hooks_.host() : std::string(), tickCount());
@@ -176,20 +178,20 @@ void TForm3::showSnapshot(const ThreadSnapshot& s) {
     }
 }
 
-std::vector<int> TForm3::selectedRows() const {
+std::vector<int> ParallelTransfersWindow::selectedRows() const {
     std::set<int> rows;
     for (QTreeWidgetItem* item : list_->selectedItems())
         rows.insert(list_->indexOfTopLevelItem(item));
     return {rows.begin(), rows.end()};
 }
 
-void TForm3::cancelSelectedNow() {
+void ParallelTransfersWindow::cancelSelectedNow() {
     const std::vector<int> rows = selectedRows();
     if (!rows.empty())
         hooks_.cancelSelected(selectionOf(shown_, rows));
 }
 
-void TForm3::Button1Click() {
+void ParallelTransfersWindow::Button1Click() {
     if (!selectedRows().empty()) {
         const auto answer = hooks_.ask(this, kCancelAllOrSelected, true);
         if (answer == QMessageBox::Yes)
@@ -202,12 +204,12 @@ void TForm3::Button1Click() {
         hooks_.cancelAll();
 }
 
-void TForm3::reject() {
+void ParallelTransfersWindow::reject() {
     Button1Click();
     hide();
 }
 
-void TForm3::BitBtn1Click() {
+void ParallelTransfersWindow::BitBtn1Click() {
     expanded_ = !expanded_;
     more_->setText(expanded_ ? "Less" : "More");
     more_->setIcon(style()->standardIcon(expanded_ ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
@@ -215,7 +217,7 @@ void TForm3::BitBtn1Click() {
     resize(width(), kCompactHeight + (expanded_ ? kMoreHeight : 0));
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool ParallelTransfersWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         cancelSelectedNow();
