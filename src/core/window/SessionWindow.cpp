@@ -337,10 +337,16 @@ bool SessionWindow::waitWhileEngineBusy(SessionEngine* engine) {
             return false;
         pumpOnce(*pumpStep_);
     }
-    // The wake-up that ended the wait may have come before what the engine posted last (the
-    // search's results, "completed"): the caller goes on only once that has been handled.
-    QCoreApplication::processEvents();
+    settleEngineMessages();
     return !engine->ended;
+}
+
+void SessionWindow::settleEngineMessages() {
+    // The wake-up that ended a wait may have come before what the engine posted last (the
+    // search's results, a synchronisation's result per file, "completed"), and a command
+    // the engine finished before the wait began needed no wait at all: the caller goes on
+    // only once all of that has been handled.
+    QCoreApplication::processEvents();
 }
 
 bool SessionWindow::doCommand(const std::string& command) {
@@ -353,7 +359,10 @@ bool SessionWindow::doCommand(const std::string& command) {
         if (!waitWhileEngineBusy(engine))
             return false;
     } while (!engine->command.place(command));
-    return waitWhileEngineBusy(engine);
+    const bool alive = waitWhileEngineBusy(engine);
+    if (alive)
+        settleEngineMessages(); // also when the engine was done before the wait began
+    return alive;
 }
 
 void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {

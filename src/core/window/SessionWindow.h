@@ -237,6 +237,7 @@ private:
     void crashTick();
     void showFolders(bool show);
     bool waitWhileEngineBusy(SessionEngine* engine);
+    void settleEngineMessages();
     bool closeMustWait() const;
     void exitProcess(int code);
 
