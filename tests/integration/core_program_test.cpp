@@ -64,6 +64,29 @@ protected:
         std::ifstream(pidFile) >> pid;
         return pid;
     }
+    // Starts the session program as the launcher does (its output in out.txt) and ends it
+    // once `done` holds or `limit` has passed; true when `done` held.
+    bool runSessionUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        const std::string pidFile = work.str() + "/pid";
+        testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() +
+                                " START >" + work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        EXPECT_GT(pid, 0);
+        if (pid <= 0)
+            return false;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        bool held = done();
+        while (!held && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+            held = done();
+        }
+        ::kill(pid, SIGKILL);
+        return held;
+    }
+    static std::function<bool()> loggedIn(const testsupport::PyFtpServer& server) {
+        return [&server] { return server.log().find("logged in") != std::string::npos; };
+    }
     testsupport::TempRegistry temp;
     testsupport::TempDir work;
 };
@@ -94,20 +117,7 @@ TEST_F(CoreProgram, APlainHandOverIsConsumedAndLogsIn) {
     prepareTree();
     testsupport::PyFtpServer server;
     handOver(server);
-    const std::string pidFile = work.str() + "/pid";
-    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
-                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    ASSERT_GT(pid, 0);
-
-    bool loggedIn = false;
-    for (int i = 0; i < 200 && !loggedIn; ++i) {
-        std::this_thread::sleep_for(50ms);
-        loggedIn = server.log().find("logged in") != std::string::npos;
-    }
-    ::kill(pid, SIGKILL);
-    EXPECT_TRUE(loggedIn) << server.log();
+    EXPECT_TRUE(runSessionUntil(loggedIn(server))) << server.log();
 
     platform::Registry reg(temp.file());
     for (const char* name : {"Host", "Username", "Password", "InitialDir"})
@@ -122,19 +132,8 @@ TEST_F(CoreProgram, AFirstSessionCompletesTheSettingsAndKeepsTheUsersOwn) {
     testsupport::PyFtpServer server;
     handOver(server);
     platform::Registry(temp.file()).writeInt(kRootKey, "ThreadCount", 9);
-    const std::string pidFile = work.str() + "/pid";
-    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
-                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    ASSERT_GT(pid, 0);
-    bool loggedIn = false;
-    for (int i = 0; i < 200 && !loggedIn; ++i) {
-        std::this_thread::sleep_for(50ms);
-        loggedIn = server.log().find("logged in") != std::string::npos;
-    }
-    ::kill(pid, SIGKILL);
-    EXPECT_TRUE(loggedIn) << testsupport::readFile(work.path() / "out.txt");
+    EXPECT_TRUE(runSessionUntil(loggedIn(server)))
+        << testsupport::readFile(work.path() / "out.txt");
 
     platform::Registry reg(temp.file());
     EXPECT_EQ(reg.readString(kRootKey, "InstallDir"),
@@ -169,23 +168,12 @@ TEST_F(CoreProgram, AShellUploadLeavesItsExchangeInTheLogFiles) {
         reg.writeString(kConnectKey, "shextPath", "/");
         reg.writeString(kConnectKey, "shextFiles", work.str() + "/sent file.txt");
     }
-    const std::string pidFile = work.str() + "/pid";
-    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
-                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    ASSERT_GT(pid, 0);
     auto logged = [&](const std::string& file, const std::string& text) {
         return std::filesystem::exists(file) &&
                testsupport::readFile(file).find(text) != std::string::npos;
     };
-    bool done = false;
-    for (int i = 0; i < 300 && !done; ++i) {
-        std::this_thread::sleep_for(50ms);
-        done = logged(messages, "Uploaded 1 file.");
-    }
-    ::kill(pid, SIGKILL);
-    ASSERT_TRUE(done) << server.log();
+    ASSERT_TRUE(runSessionUntil([&] { return logged(messages, "Uploaded 1 file."); }, 15s))
+        << server.log();
     EXPECT_EQ(testsupport::readFile(server.root().path() / "sent file.txt"), "from the desktop\n");
     // Every line behind its time stamp; the STOR exchange is there.
     const std::string log = testsupport::readFile(messages);
@@ -261,20 +249,9 @@ TEST_F(CoreProgram, ALockedSettingsFileIsWaitedForAndThenNamed) {
     testsupport::PyFtpServer server;
     handOver(server);
     const pid_t briefly = lockSettings(6);
-    const std::string pidFile = work.str() + "/pid";
-    testsupport::runCommand("QT_QPA_PLATFORM=offscreen TANDREL_NO_MODAL=1 " + core() + " START >" +
-                            work.str() + "/out.txt 2>&1 & echo $! >" + pidFile);
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    ASSERT_GT(pid, 0);
-    bool loggedIn = false;
-    for (int i = 0; i < 300 && !loggedIn; ++i) {
-        std::this_thread::sleep_for(50ms);
-        loggedIn = server.log().find("logged in") != std::string::npos;
-    }
-    ::kill(pid, SIGKILL);
+    const bool loggedInWhileLocked = runSessionUntil(loggedIn(server), 15s);
     ::kill(briefly, SIGKILL);
-    EXPECT_TRUE(loggedIn) << testsupport::readFile(work.path() / "out.txt");
+    EXPECT_TRUE(loggedInWhileLocked) << testsupport::readFile(work.path() / "out.txt");
 
     handOver(server);
     const pid_t forGood = lockSettings(60);
