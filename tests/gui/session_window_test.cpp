@@ -50,6 +50,13 @@ protected:
         h.savePasswords = true;
         return h;
     }
+    // One login attempt with the wrong password: the first login fails and the engine ends.
+    void startWithWrongPassword(const testsupport::PyFtpServer& server) {
+        platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
+        makeForm();
+        form->beginSession(infoFor(server, "wrong"), {});
+        form->show();
+    }
     void makeForm() {
         form = std::make_unique<SessionWindow>();
         form->setProcessExit([this](int code) { exitCode = code; });
@@ -111,11 +118,8 @@ TEST_F(SessionWindowRun, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
 }
 
 TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
-    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
-    makeForm();
-    form->beginSession(infoFor(server, "wrong"), {});
-    form->show();
+    startWithWrongPassword(server);
 
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
     EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
@@ -136,11 +140,8 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 // The server refused the password: Reconnect asks for it with the password window instead of
 // sending the same one again.
 TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
-    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
-    makeForm();
-    form->beginSession(infoFor(server, "wrong"), {});
-    form->show();
+    startWithWrongPassword(server);
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
     PasswordPrompt* prompt = form->passwordWind();
     EXPECT_FALSE(prompt->isVisible());
@@ -161,11 +162,8 @@ TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
 }
 
 TEST_F(SessionWindowRun, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
-    platform::Registry(temp.file()).writeInt(kRootKey, "login_attempts", 1);
     testsupport::PyFtpServer server;
-    makeForm();
-    form->beginSession(infoFor(server, "wrong"), {});
-    form->show();
+    startWithWrongPassword(server);
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; }));
     const auto start = std::chrono::steady_clock::now();
     form->close();
