@@ -161,10 +161,10 @@ const KeyCase kCases[] = {
     {"keep-alive command",
      [](QWidget* owner) -> QWidget* {
          auto* w = new launcher::KeepAliveCommandDialog(owner);
-         filled<QLineEdit>(w, "Edit1", "NOOP");
+         filled<QLineEdit>(w, "commandEdit", "NOOP");
          return w;
      },
-     "Edit1", "OK", "Cancel"},
+     "commandEdit", "OK", "Cancel"},
     {"site manager",
      [](QWidget* owner) -> QWidget* {
          auto* connect = new launcher::ConnectDialog(owner);
