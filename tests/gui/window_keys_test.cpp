@@ -156,7 +156,7 @@ const KeyCase kCases[] = {
     {"synchronise, step 3", plain<SyncChoiceStep>, nullptr, "Start", "Cancel"},
     {"synchronise, step 4", plain<SyncUpdateStep>, nullptr, "Cancel", "Cancel"},
     {"synchronise, step 5", plain<SyncResultStep>, nullptr, "Close", "Close"},
-    {"connect dialog", plain<launcher::ConnectDialog>, "EdInitDir", "&Connect", "Cancel"},
+    {"connect dialog", plain<launcher::ConnectDialog>, "initDirEdit", "&Connect", "Cancel"},
     {"settings dialog", plain<launcher::SettingsDialog>, nullptr, "OK", "Cancel"},
     {"keep-alive command",
      [](QWidget* owner) -> QWidget* {
