@@ -1,13 +1,11 @@
-// The session window's controls: actions, menus, toolbar, the panes and the status bar, and
-// the layout settings that show or hide them.
+#include "core/window/SessionLayout.h"
 
-#include "core/engine/SessionEngine.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/Navigator.h"
-#include "core/window/SessionWindow.h"
+#include "core/window/SessionRules.h"
 #include "core/window/TransferWindows.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
@@ -16,6 +14,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -63,9 +62,6 @@ QPixmap lockPixmap(const QWidget& panel) {
     return pix;
 }
 
-} // namespace
-
-namespace {
 
 // Reads a layout switch; a tree the installer never prepared shows everything.
 bool layoutSetting(bool (*get)()) {
@@ -98,91 +94,81 @@ QIcon bothWaysIcon(const QWidget* w) {
 
 } // namespace
 
-void SessionWindow::buildActions() {
-    auto make = [this](QIcon icon, const QString& text, const QString& hint) {
-        auto* a = new QAction(icon, text, this);
+SessionLayout::SessionLayout(QMainWindow* window, Navigator::Engine navigation)
+    : QObject(window), window_(window) {
+    buildActions();
+    buildLayout(std::move(navigation));
+}
+
+void SessionLayout::buildActions() {
+    QWidget* w = window_;
+    auto make = [w](QIcon icon, const QString& text, const QString& hint) {
+        auto* a = new QAction(icon, text, w);
         a->setToolTip(hint);
         return a;
     };
-    backAct_ = make(themed("go-previous", QStyle::SP_ArrowBack, this), tr("Back"), tr("Back"));
-    forwardAct_ =
-        make(themed("go-next", QStyle::SP_ArrowForward, this), tr("Forward"), tr("Forward"));
-    upAct_ = make(themed("go-up", QStyle::SP_FileDialogToParent, this), tr("Up"), "Up");
-    stopAct_ = make(themed("process-stop", QStyle::SP_BrowserStop, this), tr("Stop"), "Stop");
-    refreshAct_ = make(themed("view-refresh", QStyle::SP_BrowserReload, this), tr("Refresh"),
+    act_.back = make(themed("go-previous", QStyle::SP_ArrowBack, w), tr("Back"), tr("Back"));
+    act_.forward =
+        make(themed("go-next", QStyle::SP_ArrowForward, w), tr("Forward"), tr("Forward"));
+    act_.up = make(themed("go-up", QStyle::SP_FileDialogToParent, w), tr("Up"), "Up");
+    act_.stop = make(themed("process-stop", QStyle::SP_BrowserStop, w), tr("Stop"), "Stop");
+    act_.refresh = make(themed("view-refresh", QStyle::SP_BrowserReload, w), tr("Refresh"),
                        "Refresh    (F5)");
-    downloadAct_ = make(themed("go-down", QStyle::SP_ArrowDown, this), "Download", "Download");
-    uploadAct_ = make(themed("go-up", QStyle::SP_ArrowUp, this), "Upload", tr("Upload"));
-    deleteAct_ =
-        make(themed("edit-delete", QStyle::SP_TrashIcon, this), tr("Delete"), "Delete    (DEL)");
-    foldersAct_ = make(themed("folder", QStyle::SP_DirIcon, this), tr("Folders"), tr("Folders"));
-    foldersAct_->setCheckable(true);
-    searchAct_ = make(themed("edit-find", QStyle::SP_FileDialogContentsView, this), tr("Search"),
+    act_.download = make(themed("go-down", QStyle::SP_ArrowDown, w), "Download", "Download");
+    act_.upload = make(themed("go-up", QStyle::SP_ArrowUp, w), "Upload", tr("Upload"));
+    act_.del =
+        make(themed("edit-delete", QStyle::SP_TrashIcon, w), tr("Delete"), "Delete    (DEL)");
+    act_.folders = make(themed("folder", QStyle::SP_DirIcon, w), tr("Folders"), tr("Folders"));
+    act_.folders->setCheckable(true);
+    act_.search = make(themed("edit-find", QStyle::SP_FileDialogContentsView, w), tr("Search"),
                       tr("Search"));
-    syncAct_ = make(bothWaysIcon(this), tr("Syncronize"), "Syncronize...");
-    goAct_ = make(themed("go-jump", QStyle::SP_ArrowRight, this), tr("Go"), tr("Go"));
-    backAct_->setEnabled(false);
-    forwardAct_->setEnabled(false);
+    act_.sync = make(bothWaysIcon(w), tr("Syncronize"), "Syncronize...");
+    act_.go = make(themed("go-jump", QStyle::SP_ArrowRight, w), tr("Go"), tr("Go"));
+    act_.back->setEnabled(false);
+    act_.forward->setEnabled(false);
     const std::pair<QAction*, const char*> names[] = {
-        {backAct_, "SpeedButton6"},   {forwardAct_, "SpeedButton7"}, {upAct_, "SpeedButton2"},
-        {searchAct_, "SpeedButton8"}, {foldersAct_, "Folders1"},     {downloadAct_, "SpeedButton3"},
-        {syncAct_, "SpeedButton5"},   {deleteAct_, "SpeedButton9"},  {refreshAct_, "Refresh2"},
-        {stopAct_, "SpeedButton1"},   {goAct_, "SpeedButton10"},     {uploadAct_, "Upload2"}};
+        {act_.back, "SpeedButton6"},   {act_.forward, "SpeedButton7"}, {act_.up, "SpeedButton2"},
+        {act_.search, "SpeedButton8"}, {act_.folders, "Folders1"},     {act_.download, "SpeedButton3"},
+        {act_.sync, "SpeedButton5"},   {act_.del, "SpeedButton9"},  {act_.refresh, "Refresh2"},
+        {act_.stop, "SpeedButton1"},   {act_.go, "SpeedButton10"},     {act_.upload, "Upload2"}};
     for (const auto& [a, name] : names)
         a->setObjectName(name);
 
-    reconnectAct_ = new QAction(tr("Reconnect"), this);
-    reconnectAct_->setObjectName("Reconnect1");
-    closeAct_ = new QAction(tr("Close"), this);
-    closeAct_->setObjectName("Exit1");
+    act_.reconnect = new QAction(tr("Reconnect"), w);
+    act_.reconnect->setObjectName("Reconnect1");
+    act_.close = new QAction(tr("Close"), w);
+    act_.close->setObjectName("Exit1");
 
-    // Stop bypasses doCommand: it has to reach the command that is running.
-    connect(stopAct_, &QAction::triggered, this, [this] {
-        if (engine_)
-            engine_->command.interrupt("ABORT");
-    });
-    connect(refreshAct_, &QAction::triggered, this, [this] { doCommand("RELO"); });
-    connect(foldersAct_, &QAction::toggled, this, &SessionWindow::showFolders);
-    connect(reconnectAct_, &QAction::triggered, this, &SessionWindow::askReconnect);
-    connect(downloadAct_, &QAction::triggered, this, &SessionWindow::downloadButton);
-    connect(uploadAct_, &QAction::triggered, this, [this] { uploadFiles(false); });
-    connect(deleteAct_, &QAction::triggered, this, [this] {
-        if (treeHasFocus())
-            deleteTreeNode();
-        else
-            deleteSelectedItems();
-    });
-    connect(searchAct_, &QAction::triggered, this, [this] { searchFrom(SearchOrigin::Toolbar); });
-    connect(syncAct_, &QAction::triggered, this, &SessionWindow::synchronise);
-    connect(closeAct_, &QAction::triggered, this, &QWidget::close);
+    connect(act_.folders, &QAction::toggled, this, &SessionLayout::showFolders);
+    connect(act_.close, &QAction::triggered, window_, &QWidget::close);
 }
 
-void SessionWindow::buildLayout() {
-    buttonsBar_ = addToolBar(tr("Standard buttons"));
+void SessionLayout::buildLayout(Navigator::Engine navigation) {
+    buttonsBar_ = window_->addToolBar(tr("Standard buttons"));
     buttonsBar_->setObjectName("StandardButtons");
     buttonsBar_->setMovable(false);
     buttonsBar_->setIconSize(QSize(22, 22));
-    buttonsBar_->addAction(backAct_);
-    buttonsBar_->addAction(forwardAct_);
-    buttonsBar_->addAction(upAct_);
+    buttonsBar_->addAction(act_.back);
+    buttonsBar_->addAction(act_.forward);
+    buttonsBar_->addAction(act_.up);
     buttonsBar_->addSeparator();
-    buttonsBar_->addAction(searchAct_);
-    buttonsBar_->addAction(foldersAct_);
+    buttonsBar_->addAction(act_.search);
+    buttonsBar_->addAction(act_.folders);
     buttonsBar_->addSeparator();
-    buttonsBar_->addAction(downloadAct_);
-    buttonsBar_->addAction(uploadAct_);
-    buttonsBar_->addAction(syncAct_);
+    buttonsBar_->addAction(act_.download);
+    buttonsBar_->addAction(act_.upload);
+    buttonsBar_->addAction(act_.sync);
     buttonsBar_->addSeparator();
-    buttonsBar_->addAction(deleteAct_);
-    buttonsBar_->addAction(refreshAct_);
-    buttonsBar_->addAction(stopAct_);
+    buttonsBar_->addAction(act_.del);
+    buttonsBar_->addAction(act_.refresh);
+    buttonsBar_->addAction(act_.stop);
     // The transfer buttons carry their captions; their arrows alone would read like Up.
-    for (QAction* a : {downloadAct_, uploadAct_})
+    for (QAction* a : {act_.download, act_.upload})
         if (auto* b = qobject_cast<QToolButton*>(buttonsBar_->widgetForAction(a)))
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    addToolBarBreak();
-    addressBar_ = addToolBar(tr("Address bar"));
+    window_->addToolBarBreak();
+    addressBar_ = window_->addToolBar(tr("Address bar"));
     addressBar_->setObjectName("AddressBar");
     addressBar_->setMovable(false);
     auto* label = new QLabel(tr("Address "), addressBar_);
@@ -191,80 +177,68 @@ void SessionWindow::buildLayout() {
     addressBar_->addWidget(addressBox_);
     label->setBuddy(addressBox_);
     addressBox_->setAccessibleName(tr("Address"));
-    connect(addressBox_, &AddressBox::refreshRequested, refreshAct_, &QAction::trigger);
-    addressBar_->addAction(goAct_);
-    goButton_ = qobject_cast<QToolButton*>(addressBar_->widgetForAction(goAct_));
+    connect(addressBox_, &AddressBox::refreshRequested, act_.refresh, &QAction::trigger);
+    addressBar_->addAction(act_.go);
+    goButton_ = qobject_cast<QToolButton*>(addressBar_->widgetForAction(act_.go));
     if (goButton_)
         goButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    pane_ = new MessagePane(this);
-    connect(pane_, &MessagePane::refreshRequested, refreshAct_, &QAction::trigger);
+    pane_ = new MessagePane(window_);
+    connect(pane_, &MessagePane::refreshRequested, act_.refresh, &QAction::trigger);
 
-    tree_ = new FolderTree(this);
-    list_ = new FileListView(this);
+    tree_ = new FolderTree(window_);
+    list_ = new FileListView(window_);
     connect(list_, &FileListView::statusChanged, this,
             [this](const QString& objects, const QString& size) {
                 panels_[0]->setText(objects);
                 panels_[1]->setText(size);
             });
     connect(list_, &FileListView::hiddenEntrySkipped, pane_, &MessagePane::appendOwnLine);
-    horizontal_ = new QSplitter(Qt::Horizontal, this);
+    horizontal_ = new QSplitter(Qt::Horizontal, window_);
     horizontal_->addWidget(tree_);
     horizontal_->addWidget(list_);
     horizontal_->setStretchFactor(1, 1);
     horizontal_->setChildrenCollapsible(false);
     tree_->hide();
 
-    vertical_ = new QSplitter(Qt::Vertical, this);
+    vertical_ = new QSplitter(Qt::Vertical, window_);
     vertical_->addWidget(pane_);
     vertical_->addWidget(horizontal_);
     vertical_->setStretchFactor(1, 1);
     vertical_->setSizes({130, 300});
-    setCentralWidget(vertical_);
+    window_->setCentralWidget(vertical_);
 
     for (auto*& panel : panels_) {
-        panel = new QLabel(this);
+        panel = new QLabel(window_);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        statusBar()->addWidget(panel);
+        window_->statusBar()->addWidget(panel);
     }
-    lockPanel_ = new QLabel(this);
+    lockPanel_ = new QLabel(window_);
     lockPanel_->setObjectName("LockPanel");
     lockPanel_->setPixmap(lockPixmap(*lockPanel_));
     lockPanel_->setAccessibleName("Encrypted (TLS)");
     lockPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lockPanel_->hide();
-    statusBar()->addPermanentWidget(lockPanel_);
+    window_->statusBar()->addPermanentWidget(lockPanel_);
     panels_[0]->setText("0 objects");
     panels_[1]->setText("-");
     panels_[2]->setText("(Unknown)");
-    resizeEvent(nullptr);
+    resizePanels(window_->width());
 
     Navigator::Controls nc;
-    nc.window = this;
-    nc.back = backAct_;
-    nc.forward = forwardAct_;
-    nc.up = upAct_;
-    nc.go = goAct_;
-    for (QAction* a : {backAct_, forwardAct_})
+    nc.window = window_;
+    nc.back = act_.back;
+    nc.forward = act_.forward;
+    nc.up = act_.up;
+    nc.go = act_.go;
+    for (QAction* a : {act_.back, act_.forward})
         if (QWidget* b = buttonsBar_->widgetForAction(a))
             nc.historyButtons.push_back(b);
     nc.address = addressBox_;
     nc.tree = tree_;
     nc.list = list_;
-    Navigator::Engine ne;
-    ne.doCommand = [this](const std::string& command) { return doCommand(command); };
-    ne.currentPath = [this] { return engine_ ? engine_->currentPath() : std::string("/"); };
-    ne.knownPaths = [this] {
-        return engine_ ? engine_->knownRemotePaths() : std::vector<std::string>();
-    };
-    nav_ = new Navigator(nc, std::move(ne), this);
+    nav_ = new Navigator(nc, std::move(navigation), window_);
 
-    // The list's styles and sort keys belong to the View menu.
-    viewMenu_->addSeparator();
-    viewMenu_->addActions(list_->styleActions());
-    QMenu* arrange = viewMenu_->addMenu(tr("Arrange Icons By"));
-    arrange->addActions(list_->arrangeActions());
-    viewMenu_->addAction(refreshAct_);
     try {
         list_->applyViewStyle(getViewStyle());
     } catch (const std::exception& e) {
@@ -272,22 +246,20 @@ void SessionWindow::buildLayout() {
     }
 }
 
-void SessionWindow::resizeEvent(QResizeEvent* event) {
-    if (event)
-        QMainWindow::resizeEvent(event);
-    const auto widths = statusPanelWidths(width());
+void SessionLayout::resizePanels(int windowWidth) {
+    const auto widths = statusPanelWidths(windowWidth);
     for (int i = 0; i < 3; ++i)
         panels_[i]->setFixedWidth(widths[static_cast<std::size_t>(i)]);
 }
 
-void SessionWindow::applyLayoutSettings() {
+void SessionLayout::applyLayoutSettings(const Switches& switches) {
     const std::pair<QAction*, bool (*)()> items[] = {
-        {viewButtonsAct_, &getStandardButtonsVisible},
-        {viewAddressAct_, &getAddressbarVisible},
-        {viewStatusAct_, &getStatusbarVisible},
-        {viewMessagesAct_, &getFTPMessagesVisible},
+        {switches[0], &getStandardButtonsVisible},
+        {switches[1], &getAddressbarVisible},
+        {switches[2], &getStatusbarVisible},
+        {switches[3], &getFTPMessagesVisible},
     };
-    QWidget* targets[] = {buttonsBar_, addressBar_, statusBar(), pane_};
+    QWidget* targets[] = {buttonsBar_, addressBar_, window_->statusBar(), pane_};
     for (std::size_t i = 0; i < std::size(items); ++i) {
         QAction* a = items[i].first;
         QWidget* w = targets[i];
@@ -297,16 +269,33 @@ void SessionWindow::applyLayoutSettings() {
     }
 }
 
-void SessionWindow::showFolders(bool show) {
+void SessionLayout::showFolders(bool show) {
     tree_->setVisible(show);
-    if (foldersAct_->isChecked() != show)
-        foldersAct_->setChecked(show);
+    if (act_.folders->isChecked() != show)
+        act_.folders->setChecked(show);
 }
 
-void SessionWindow::enableToolbar(bool on) {
+void SessionLayout::showFoldersAt(int width) {
+    showFolders(true);
+    horizontal_->setSizes({width, std::max(window_->width() - width, 100)});
+}
+
+void SessionLayout::statusText(const WindowMessage& m, const std::string& tls) {
+    if (const auto* panels = std::any_cast<StatusPanels>(&m.payload))
+        for (int i = 0; i < 3; ++i)
+            panels_[i]->setText(QString::fromStdString((*panels)[static_cast<std::size_t>(i)]));
+    // Every change of the connection's state comes with a status line, so the lock follows
+    // the control connection here.
+    lockPanel_->setVisible(!tls.empty());
+    lockPanel_->setToolTip(tls.empty() ? QString()
+                                       : QStringLiteral("Encrypted connection: ") +
+                                             QString::fromStdString(tls));
+}
+
+void SessionLayout::enableToolbar(bool on) {
     // Upload too: before the login it could only wait for the engine.
-    for (QAction* a : {stopAct_, upAct_, downloadAct_, uploadAct_, refreshAct_, searchAct_,
-                       deleteAct_, foldersAct_, goAct_, syncAct_})
+    for (QAction* a : {act_.stop, act_.up, act_.download, act_.upload, act_.refresh,
+                       act_.search, act_.del, act_.folders, act_.go, act_.sync})
         a->setEnabled(on);
     addressBox_->setEnabled(on);
 }
