@@ -258,10 +258,11 @@ TEST_F(ThreadForm, DeleteCancelsTheSelectionAtOnceAndTheCloseBoxAsksToo) {
 TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
     SessionWindow form;
-    const std::pair<QMenu*, const char*> items[] = {{form.menus()->fileMenu(), "DownloadThreaded1"},
-                                                    {form.menus()->fileMenu(), "UploadThreaded1"},
-                                                    {form.menus()->listPopup(), "DownloadThreaded2"},
-                                                    {form.menus()->listPopup(), "UploadThreaded2"}};
+    const std::pair<QMenu*, const char*> items[] = {
+        {form.menus()->fileMenu(), "DownloadThreaded1"},
+        {form.menus()->fileMenu(), "UploadThreaded1"},
+        {form.menus()->listPopup(), "DownloadThreaded2"},
+        {form.menus()->listPopup(), "UploadThreaded2"}};
     for (const auto& [menu, name] : items) {
         QAction* a = form.item(name);
         ASSERT_NE(a, nullptr) << name;

@@ -8,9 +8,9 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SearchWindow.h"
+#include "qtplatform/dnd/ClipboardFormats.h"
 #include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
-#include "qtplatform/dnd/ClipboardFormats.h"
 #include "shared/Settings.h"
 
 #include <QApplication>
@@ -125,7 +125,7 @@ void SessionClipboard::pasteItems() {
         clipboard()->clear();
         const std::string folder = ctx_.currentPath();
         ctx_.doCommand((items->cut ? "-CUP" : "-COP") + items->payload.toStdString() + ">" +
-                  escapeCommandItem(folder));
+                       escapeCommandItem(folder));
     }
 }
 

@@ -51,9 +51,9 @@ std::string parentPathOf(const std::string& folder) {
 
 SessionCommands::SessionCommands(SessionContext context, Hooks hooks)
     : QObject(context.window), ctx_(std::move(context)), hooks_(std::move(hooks)) {
-    for (QWidget* w : {static_cast<QWidget*>(ctx_.list->detailsView()),
-                       static_cast<QWidget*>(ctx_.list->itemsView()),
-                       static_cast<QWidget*>(ctx_.tree)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ctx_.list->detailsView()),
+          static_cast<QWidget*>(ctx_.list->itemsView()), static_cast<QWidget*>(ctx_.tree)})
         w->installEventFilter(this);
     connect(ctx_.list, &FileListView::renameRequested, this, &SessionCommands::listItemEdited);
     connect(ctx_.tree, &FolderTree::renameRequested, this, &SessionCommands::treeNodeEdited);
@@ -113,10 +113,11 @@ void SessionCommands::editProgram(const WindowMessage& m) {
     if (q) {
         argv = desktopProgramFor(QString::fromStdString(q->localPath));
         if (argv.empty() &&
-            ctx_.boxes->askYesNo(ctx_.window, QString::fromStdString("The file '" + q->remotePath +
-                                                         "' is not associated with any program. "
-                                                         "Would you like to open it with "
-                                                         "Tandpeek?")))
+            ctx_.boxes->askYesNo(ctx_.window,
+                                 QString::fromStdString("The file '" + q->remotePath +
+                                                        "' is not associated with any program. "
+                                                        "Would you like to open it with "
+                                                        "Tandpeek?")))
             argv = {programPath(Program::Viewer), q->localPath};
     }
     if (m.reply)
@@ -173,8 +174,8 @@ void SessionCommands::deleteSelectedItems() {
     if (rows.empty())
         return;
     const FileListModel& model = *ctx_.list->model();
-    if (!ctx_.boxes->askYesNo(ctx_.window, QString::fromStdString(
-                                   deleteQuestion(rows.size(), model.rowAt(rows.front()).name))))
+    if (!ctx_.boxes->askYesNo(ctx_.window, QString::fromStdString(deleteQuestion(
+                                               rows.size(), model.rowAt(rows.front()).name))))
         return;
     // The engine's folder, not the address box: text typed there and not yet gone to would
     // point the deletion at another folder.
@@ -235,7 +236,7 @@ void SessionCommands::listItemEdited(const std::string& oldName, const QString& 
 }
 
 void SessionCommands::treeNodeEdited(const std::string& path, const std::string& oldName,
-                                   const QString& newName) {
+                                     const QString& newName) {
     if (path == "/")
         return;
     if (containsForbiddenCharacter(newName.toStdString())) {

@@ -62,8 +62,7 @@ void SessionHelp::showHelp() {
 void SessionHelp::about() {
     QMessageBox::about(ctx_.window, "About " + QString(kProgramTitle),
                        QString("%1\nVersion %2\n\nFTP sessions for the desktop.")
-                           .arg(kProgramTitle,
-                                QString::fromStdString(versionNumber())));
+                           .arg(kProgramTitle, QString::fromStdString(versionNumber())));
 }
 
 void SessionHelp::generalOptions() {

@@ -62,7 +62,6 @@ QPixmap lockPixmap(const QWidget& panel) {
     return pix;
 }
 
-
 // Reads a layout switch; a tree the installer never prepared shows everything.
 bool layoutSetting(bool (*get)()) {
     try {
@@ -112,25 +111,27 @@ void SessionLayout::buildActions() {
         make(themed("go-next", QStyle::SP_ArrowForward, w), tr("Forward"), tr("Forward"));
     act_.up = make(themed("go-up", QStyle::SP_FileDialogToParent, w), tr("Up"), "Up");
     act_.stop = make(themed("process-stop", QStyle::SP_BrowserStop, w), tr("Stop"), "Stop");
-    act_.refresh = make(themed("view-refresh", QStyle::SP_BrowserReload, w), tr("Refresh"),
-                       "Refresh    (F5)");
+    act_.refresh =
+        make(themed("view-refresh", QStyle::SP_BrowserReload, w), tr("Refresh"), "Refresh    (F5)");
     act_.download = make(themed("go-down", QStyle::SP_ArrowDown, w), "Download", "Download");
     act_.upload = make(themed("go-up", QStyle::SP_ArrowUp, w), "Upload", tr("Upload"));
     act_.del =
         make(themed("edit-delete", QStyle::SP_TrashIcon, w), tr("Delete"), "Delete    (DEL)");
     act_.folders = make(themed("folder", QStyle::SP_DirIcon, w), tr("Folders"), tr("Folders"));
     act_.folders->setCheckable(true);
-    act_.search = make(themed("edit-find", QStyle::SP_FileDialogContentsView, w), tr("Search"),
-                      tr("Search"));
+    act_.search =
+        make(themed("edit-find", QStyle::SP_FileDialogContentsView, w), tr("Search"), tr("Search"));
     act_.sync = make(bothWaysIcon(w), tr("Syncronize"), "Syncronize...");
     act_.go = make(themed("go-jump", QStyle::SP_ArrowRight, w), tr("Go"), tr("Go"));
     act_.back->setEnabled(false);
     act_.forward->setEnabled(false);
     const std::pair<QAction*, const char*> names[] = {
-        {act_.back, "SpeedButton6"},   {act_.forward, "SpeedButton7"}, {act_.up, "SpeedButton2"},
-        {act_.search, "SpeedButton8"}, {act_.folders, "Folders1"},     {act_.download, "SpeedButton3"},
-        {act_.sync, "SpeedButton5"},   {act_.del, "SpeedButton9"},  {act_.refresh, "Refresh2"},
-        {act_.stop, "SpeedButton1"},   {act_.go, "SpeedButton10"},     {act_.upload, "Upload2"}};
+        {act_.back, "SpeedButton6"}, {act_.forward, "SpeedButton7"},
+        {act_.up, "SpeedButton2"},   {act_.search, "SpeedButton8"},
+        {act_.folders, "Folders1"},  {act_.download, "SpeedButton3"},
+        {act_.sync, "SpeedButton5"}, {act_.del, "SpeedButton9"},
+        {act_.refresh, "Refresh2"},  {act_.stop, "SpeedButton1"},
+        {act_.go, "SpeedButton10"},  {act_.upload, "Upload2"}};
     for (const auto& [a, name] : names)
         a->setObjectName(name);
 
@@ -294,8 +295,8 @@ void SessionLayout::statusText(const WindowMessage& m, const std::string& tls) {
 
 void SessionLayout::enableToolbar(bool on) {
     // Upload too: before the login it could only wait for the engine.
-    for (QAction* a : {act_.stop, act_.up, act_.download, act_.upload, act_.refresh,
-                       act_.search, act_.del, act_.folders, act_.go, act_.sync})
+    for (QAction* a : {act_.stop, act_.up, act_.download, act_.upload, act_.refresh, act_.search,
+                       act_.del, act_.folders, act_.go, act_.sync})
         a->setEnabled(on);
     addressBox_->setEnabled(on);
 }

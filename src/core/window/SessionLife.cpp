@@ -172,8 +172,9 @@ void SessionLife::newSession() {
     if (!process.startDetached()) {
         // Left in the slot, the connection would open in whichever session starts next.
         clearStoredHandOver();
-        ctx_.boxes->error(ctx_.window, QString("The session program could not be started:\n%1\n\n%2")
-                                           .arg(program, process.errorString()));
+        ctx_.boxes->error(ctx_.window,
+                          QString("The session program could not be started:\n%1\n\n%2")
+                              .arg(program, process.errorString()));
         return;
     }
     ctx_.pane->appendOwnLine("New session successfully opened.");

@@ -171,10 +171,10 @@ void SessionSendTo::onNewExtensionClick(std::size_t index) {
     const std::string folder = makeWorkFolder("new");
     if (folder.empty()) {
         ctx_.pane->appendLine(QString::fromStdString("Can't create " + name +
-                                                 ": no temporary folder "
-                                                 "could be made in " +
-                                                 workRoot() + "temp/"),
-                          Qt::red);
+                                                     ": no temporary folder "
+                                                     "could be made in " +
+                                                     workRoot() + "temp/"),
+                              Qt::red);
         return;
     }
     // The copy goes when the upload is done, whatever became of it.
@@ -194,9 +194,9 @@ void SessionSendTo::onNewExtensionClick(std::size_t index) {
     if (ec || !fs::is_regular_file(local)) {
         // Nothing is sent: an upload of a file that isn't there would only fail on the server.
         ctx_.pane->appendLine(QString::fromStdString("Can't create " + name + ": the template " +
-                                                 type.data + " could not be read (" + ec.message() +
-                                                 ")"),
-                          Qt::red);
+                                                     type.data + " could not be read (" +
+                                                     ec.message() + ")"),
+                              Qt::red);
         return;
     }
     if (!ctx_.doCommand("HUPL" + joinCommandItems({local})))
@@ -220,8 +220,8 @@ void SessionSendTo::loadSendToMenu() {
         debugTrace("Couldn' find SendTo directory!!! (" + folder + ")");
     sendToTargets_ = loadSendToTargets(folder);
     for (QMenu* menu : sendToMenus_)
-        fillSendToMenu(menu, menu->menuAction()->objectName() == "SendTo3" ? Origin::Tree
-                                                                           : Origin::List);
+        fillSendToMenu(menu,
+                       menu->menuAction()->objectName() == "SendTo3" ? Origin::Tree : Origin::List);
     fillSendToMenu(hooks_.search()->sendToMenu(), Origin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }
@@ -251,7 +251,7 @@ void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
         return;
     const SendToTarget target = sendToTargets_[index];
     QWidget* owner = origin == Origin::Search ? static_cast<QWidget*>(hooks_.search())
-                                                  : static_cast<QWidget*>(ctx_.window);
+                                              : static_cast<QWidget*>(ctx_.window);
     // The items are copied first: every command pumps events, and the selection may change.
     std::vector<SendItem> items;
     if (origin == Origin::Search) {
@@ -299,8 +299,8 @@ void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
         ctx_.doCommand(downloadCommand(paths, QString::fromStdString(docs)));
     } else {
         ctx_.boxes->error(owner, "\"" + target.caption +
-                                "\" is not something Tandrel can send files "
-                                "to.");
+                                     "\" is not something Tandrel can send files "
+                                     "to.");
     }
 }
 
@@ -321,11 +321,12 @@ void SessionSendTo::onSendToClick2(std::size_t index) {
         std::error_code ec;
         fs::create_directories(folder, ec);
     } else {
-        ctx_.boxes->error(ctx_.window, target.target == kMailTarget       ? QString(kFolderAsAttachment)
-                           : target.target == kDeskLinkTarget ? QString(kDeskLinkRefused)
-                                                              : "\"" + target.caption +
-                                                                    "\" is not something Tandrel "
-                                                                    "can send files to.");
+        ctx_.boxes->error(ctx_.window, target.target == kMailTarget ? QString(kFolderAsAttachment)
+                                       : target.target == kDeskLinkTarget
+                                           ? QString(kDeskLinkRefused)
+                                           : "\"" + target.caption +
+                                                 "\" is not something Tandrel "
+                                                 "can send files to.");
         return;
     }
     if (hooks_.selectTreeNodeInParent())
@@ -339,8 +340,8 @@ void SessionSendTo::sendToMail(const std::vector<std::string>& paths) {
     const std::string folder = makeWorkFolder("sendto-");
     if (folder.empty()) {
         ctx_.pane->appendLine("Can't prepare the mail: no temporary folder could be made in " +
-                              QString::fromStdString(workRoot()) + "temp/",
-                          Qt::red);
+                                  QString::fromStdString(workRoot()) + "temp/",
+                              Qt::red);
         return;
     }
     sendToFolders_.push_back(folder);

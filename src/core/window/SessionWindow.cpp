@@ -246,9 +246,7 @@ void SessionWindow::wireActions() {
 void SessionWindow::wireMenus() {
     SessionMenus& m = *menus_;
     SessionCommands& c = *commands_;
-    auto treeFocus = [this] {
-        return layout_->tree()->isVisible() && layout_->tree()->hasFocus();
-    };
+    auto treeFocus = [this] { return layout_->tree()->isVisible() && layout_->tree()->hasFocus(); };
     using Search = SessionSearch::Origin;
     using Clip = SessionClipboard::Action;
 
@@ -469,8 +467,7 @@ void SessionWindow::onMessage(const WindowMessage& m) {
         break;
     case MsgUpdateFTPMessages:
         if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
-            layout_->pane()->appendLine(QString::fromStdString(line->text),
-                                        toQColor(line->color));
+            layout_->pane()->appendLine(QString::fromStdString(line->text), toQColor(line->color));
         break;
     case MsgStatusText:
         layout_->statusText(m, engine() ? engine()->tlsDescription() : std::string());
