@@ -78,7 +78,6 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
     // Nothing to act on until the engine has logged in.
     layout_->enableToolbar(false);
     port_->setHandler([this](const WindowMessage& m) { onMessage(m); });
-    fxp_ = new FxpSession(*this);
 
     startTimer_ = new QTimer(this);
     startTimer_->setInterval(kStartDelayMs);
@@ -216,6 +215,7 @@ void SessionWindow::buildParts() {
     search_ = new SessionSearch(ctx, std::move(searchHooks));
     clipboard_ = new SessionClipboard(ctx, {[this] { return searchWindow(); }});
     help_ = new SessionHelp(ctx);
+    fxp_ = new FxpSession(ctx, [this](QWidget* w) { addCloseBlocker(w); });
 }
 
 // The toolbar's buttons.
