@@ -15,17 +15,17 @@ std::string forwardSlashes(std::string path) {
 
 } // namespace
 
-bool changeDirectory(OpContext& ctx, const std::string& path) {
+bool changeDirectory(FtpContext& ctx, const std::string& path) {
     const Reply r = ctx.exchange("CWD " + forwardSlashes(path));
     const std::string code = r.first().substr(0, 3);
     return !r.empty() && code != "550" && code != "501";
 }
 
-void changeToParent(OpContext& ctx) {
+void changeToParent(FtpContext& ctx) {
     ctx.exchange("CDUP", "CDUP ");
 }
 
-std::string printWorkingDirectory(OpContext& ctx) {
+std::string printWorkingDirectory(FtpContext& ctx) {
     debugTrace("getServerPath");
     return pathFromPwdReply(ctx.exchange("PWD"));
 }
@@ -40,15 +40,6 @@ std::string pathFromPwdReply(const Reply& r) {
     if (path.empty() || path.back() != '/')
         path += '/';
     return forwardSlashes(path);
-}
-
-std::string folderAfterCwd(const std::string& current, std::string path) {
-    path = forwardSlashes(path);
-    if (path.empty() || path.front() == '/')
-        return path;
-    if (path.back() != '/')
-        path += '/';
-    return current + path;
 }
 
 } // namespace tandrel
