@@ -5,7 +5,6 @@
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/SyncCompare.h"
-#include "shared/Trace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,7 +73,6 @@ void FtpFs::changeToParent(OpContext& ctx) {
 }
 
 CurrentFolder FtpFs::currentFolder(OpContext& ctx) {
-    debugTrace("getServerPath");
     const Reply r = context(ctx).exchange("PWD");
     return {pathFromPwdReply(r), r.is(257)};
 }

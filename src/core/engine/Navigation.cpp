@@ -22,6 +22,7 @@ std::string folderAfterCwd(const std::string& current, std::string path) {
 } // namespace
 
 void Navigation::getServerPath() {
+    debugTrace("getServerPath");
     const std::string path = ctx.fs.currentFolder(ctx).path;
     folder.setPath(path);
     folder.remember(path, ctx.report, announce);

@@ -1,7 +1,5 @@
 #include "core/engine/ops/ChangeDir.h"
 
-#include "shared/Trace.h"
-
 namespace tandrel {
 
 namespace {
@@ -23,11 +21,6 @@ bool changeDirectory(FtpContext& ctx, const std::string& path) {
 
 void changeToParent(FtpContext& ctx) {
     ctx.exchange("CDUP", "CDUP ");
-}
-
-std::string printWorkingDirectory(FtpContext& ctx) {
-    debugTrace("getServerPath");
-    return pathFromPwdReply(ctx.exchange("PWD"));
 }
 
 std::string pathFromPwdReply(const Reply& r) {

@@ -14,8 +14,7 @@ namespace tandrel {
 bool changeDirectory(FtpContext& ctx, const std::string& path);
 // "CDUP" (shown as the pane always showed it).
 void changeToParent(FtpContext& ctx);
-// "PWD": the folder in the reply's quotes, "/" separated and ending in "/".
-std::string printWorkingDirectory(FtpContext& ctx);
+// The folder in a PWD reply's quotes, "/" separated and ending in "/".
 std::string pathFromPwdReply(const Reply& r);
 
 } // namespace tandrel
