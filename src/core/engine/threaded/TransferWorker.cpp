@@ -242,7 +242,7 @@ FinishedJob TransferWorker::transferOnce(const ThreadJob& job) {
         }
         r = ctx.fs.upload(ctx, job.source, job.target, false, 0, progress);
         if (control_ != None)
-            fs_.abandonTransfer(ctx);
+            ctx.fs.abandonTransfer(ctx);
     }
     FinishedJob result{job, JobOutcome::Completed, r.reply.first()};
     if (control_ != None) {
