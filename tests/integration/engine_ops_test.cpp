@@ -38,7 +38,7 @@ TEST_F(EngineOps, ASecondConnectionMovesFilesWithNoWindowAtAll) {
         useServer(server, "*", passive);
         Worker w(record);
         ASSERT_TRUE(w.login()) << server.log();
-        OpContext ctx = w.context();
+        FtpContext ctx = w.ftpContext();
         ASSERT_TRUE(ctx.exchange("CWD " + server.homePath()).positive());
         TempDir local;
         const fs::path target = local.path() / "data.bin";

@@ -1,7 +1,6 @@
 // Operations that change the server's tree on a connection with nobody watching: permissions
 // changed with SITE CHMOD (the properties window's engine side), and the missing folders an
 // upload makes on its way.
-#include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ChangeMode.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "support/EngineFixture.h"
@@ -142,7 +141,7 @@ TEST_F(EngineMakeFolders, MakesWhatIsMissingAndComesBackOrSaysWhyNot) {
     OpContext ctx = s.context();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(changeDirectory(ctx, c.current));
+        ASSERT_TRUE(ctx.fs.changeFolder(ctx, c.current));
         const std::size_t errors = s.silent.errors().size();
         const MakeFoldersResult r = makeFolders(ctx, c.current, c.target);
         EXPECT_EQ(r.ok, c.ok);
@@ -158,7 +157,7 @@ TEST_F(EngineMakeFolders, MakesWhatIsMissingAndComesBackOrSaysWhyNot) {
         }
         s.cancel.reset();
         // Wherever the folders led, the server is back where it was.
-        EXPECT_EQ(printWorkingDirectory(ctx), c.current);
+        EXPECT_EQ(ctx.fs.currentFolder(ctx).path, c.current);
     }
     EXPECT_FALSE(fs::exists(root / "closed/x"));
     EXPECT_TRUE(fs::is_regular_file(root / "f"));

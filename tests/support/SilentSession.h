@@ -4,6 +4,7 @@
 // tests include it.
 
 #include "core/engine/ControlConnection.h"
+#include "core/engine/FtpFs.h"
 #include "core/engine/OpContext.h"
 #include "core/engine/Reporter.h"
 #include "shared/HostInfo.h"
@@ -18,7 +19,9 @@ struct SilentSession {
         control.setReporter(&silent);
     }
     bool login() { return control.login(host, silent, quit); }
-    tandrel::OpContext context() { return {control, silent, cancel, host}; }
+    tandrel::OpContext context() { return {fs, silent, cancel, host}; }
+    // The same connection for the FTP operations themselves.
+    tandrel::FtpContext ftpContext() { return {control, silent, cancel, host}; }
     // How many lines the operations "said" that start with `prefix`.
     int sent(const std::string& prefix) const {
         int n = 0;
@@ -31,6 +34,7 @@ struct SilentSession {
     tandrel::HostRecord& host;
     tandrel::SilentReporter silent;
     tandrel::ControlConnection control;
+    tandrel::FtpFs fs{control};
     std::atomic<bool> quit{false};
     std::atomic<bool> flag{false};
     tandrel::CancelToken cancel{flag};

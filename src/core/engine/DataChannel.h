@@ -5,7 +5,7 @@
 // operation's business.
 
 #include "core/engine/ByteStream.h"
-#include "core/engine/OpContext.h"
+#include "core/engine/FtpContext.h"
 #include "core/engine/PassiveReply.h"
 
 #include <cstdint>
@@ -46,7 +46,7 @@ struct DataConnection {
 
 class DataChannel {
 public:
-    explicit DataChannel(OpContext& ctx) : ctx_(ctx) {}
+    explicit DataChannel(FtpContext& ctx) : ctx_(ctx) {}
 
     // Passive when the host is set to passive and the server takes PASV; otherwise active.
     DataConnection open(const DataRequest& request);
@@ -71,7 +71,7 @@ private:
     // server's closing reply read.
     bool secure(platform::net::TcpClient data, DataConnection& result);
 
-    OpContext& ctx_;
+    FtpContext& ctx_;
 };
 
 } // namespace tandrel

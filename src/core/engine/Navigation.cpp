@@ -1,14 +1,29 @@
 #include "core/engine/Navigation.h"
 
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
 
 namespace tandrel {
 
+namespace {
+
+// The folder a successful change leads to, seen from `current` (a backslash taken for "/").
+std::string folderAfterCwd(const std::string& current, std::string path) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.front() == '/')
+        return path;
+    if (path.back() != '/')
+        path += '/';
+    return current + path;
+}
+
+} // namespace
+
 void Navigation::getServerPath() {
-    const std::string path = printWorkingDirectory(ctx);
+    debugTrace("getServerPath");
+    const std::string path = ctx.fs.currentFolder(ctx).path;
     folder.setPath(path);
     folder.remember(path, ctx.report, announce);
 }
@@ -24,7 +39,7 @@ std::shared_ptr<const Listing> Navigation::reloadDir() {
         options.onListed = [&](const std::shared_ptr<const Listing>& listing) {
             folder.publish(listing, ctx.report);
         };
-    const ListResult result = listFolder(ctx, options);
+    const ListResult result = ctx.fs.list(ctx, options);
     if (!result.listed)
         return result.listing;
     folder.remember(folder.path(), ctx.report, announce);
@@ -33,7 +48,7 @@ std::shared_ptr<const Listing> Navigation::reloadDir() {
 
 std::shared_ptr<const Listing> Navigation::changeDir(const std::string& path) {
     debugTrace("changeDir: " + path);
-    if (changeDirectory(ctx, path)) {
+    if (ctx.fs.changeFolder(ctx, path)) {
         const std::string next = folderAfterCwd(folder.path(), path);
         folder.setPath(next);
         folder.remember(next, ctx.report, announce);
@@ -52,7 +67,7 @@ std::shared_ptr<const Listing> Navigation::changeDir(const std::string& path) {
 
 std::shared_ptr<const Listing> Navigation::cdup() {
     debugTrace("cdup");
-    changeToParent(ctx);
+    ctx.fs.changeToParent(ctx);
     getServerPath();
     folder.remember(folder.path(), ctx.report, announce);
     return reloadDir();

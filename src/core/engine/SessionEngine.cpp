@@ -47,7 +47,8 @@ SessionEngine::SessionEngine(WindowPort& window, HostRecord& host)
                   return command.holds(word) ||
                          (quitRequested && std::string_view(word) == "ABORT");
               }),
-      ctx_{control_, report_, cancel_, host_}, batch_(ctx_, folder_) {
+      ctx_{ftpFs_, report_, cancel_, host_}, ftp_{control_, report_, cancel_, host_},
+      batch_(ctx_, folder_) {
     control_.setReporter(&report_);
     control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });
 }
@@ -291,8 +292,7 @@ void SessionEngine::keepAliveNow(const std::string&) {
     }
     if (!connected)
         return;
-    report_.message("NOOP: " + line, PaneColor::Blue);
-    report_.reply(control_.send(line));
+    ctx_.fs.keepAlive(ctx_, line);
 }
 
 void SessionEngine::reload(const std::string&) {
@@ -399,7 +399,7 @@ void SessionEngine::onSocketError(const std::exception& e, const std::string& co
 void SessionEngine::quitAndClose() {
     if (connected && control_.isOpen()) {
         try {
-            ctx_.exchange("QUIT");
+            ftp_.exchange("QUIT");
         } catch (const SocketError& e) {
             debugTrace(std::string("QUIT: ") + e.what());
         }

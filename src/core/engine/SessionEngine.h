@@ -7,6 +7,7 @@
 #include "core/engine/CommandSlot.h"
 #include "core/engine/ControlConnection.h"
 #include "core/engine/EditedFiles.h"
+#include "core/engine/FtpFs.h"
 #include "core/engine/FxpLink.h"
 #include "core/engine/HiddenItems.h"
 #include "core/engine/KeepAlive.h"
@@ -165,8 +166,11 @@ private:
     std::thread thread_;
     WindowReporter report_;
     ControlConnection control_;
+    FtpFs ftpFs_{control_};
     CancelToken cancel_;
     OpContext ctx_;
+    // The FTP side of ctx_, for what only FTP has: the login, server to server, HELP, QUIT.
+    FtpContext ftp_;
     SessionFolder folder_;
     TransferBatch batch_;
     KeepAlive keepAlive_;

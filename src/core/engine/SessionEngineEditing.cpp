@@ -168,7 +168,7 @@ EditUpload SessionEngine::uploadChanges(EditedFile& file) {
     }
     if (date == file.date)
         return EditUpload::Unchanged;
-    if (!connected || !control_.isOpen()) {
+    if (!connected || !ctx_.fs.connected()) {
         // The user disconnected (or a reconnect failed): the change waits for the next login
         // instead of taking the lost-connection path and reconnecting on its own.
         if (date != file.failedDate)

@@ -12,8 +12,6 @@
 #include "core/engine/EngineUtil.h"
 #include "core/engine/FxpJobs.h"
 #include "core/engine/SessionEngine.h"
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "platform/ipc/SharedBlock.h"
 #include "platform/net/SocketError.h"
@@ -82,7 +80,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
     auto enter = [&](const std::string& path) {
         if (path == at)
             return true;
-        if (!changeDirectory(quiet, path))
+        if (!quiet.fs.changeFolder(quiet, path))
             return false;
         at = path;
         return true;
@@ -114,7 +112,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                 return it->second;
             std::shared_ptr<const Listing> l;
             if (enter(folder))
-                l = listFolder(quiet).listing;
+                l = quiet.fs.list(quiet).listing;
             listings[folder] = l;
             return l;
         };
@@ -256,7 +254,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                     break;
                 }
                 progress.fxpToText = dottedHost(*address);
-                const Reply port = ctx_.exchange("PORT " + *address);
+                const Reply port = ftp_.exchange("PORT " + *address);
                 if (!port.is(200)) {
                     debugTrace("Port command unsuccessful.");
                     const std::string said = port.empty() ? std::string("no reply") : port.first();
@@ -272,7 +270,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                     break;
                 }
                 if (offset != 0)
-                    ctx_.exchange("REST " + std::to_string(offset));
+                    ftp_.exchange("REST " + std::to_string(offset));
                 report_.message("RETR " + job.name, PaneColor::Blue);
                 if (!control_.sendOnly("RETR " + job.name)) {
                     fail();
@@ -295,7 +293,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                         continue; // 1xx: the transfer goes on
                     if (stopped() || fxp.partnerGone || quitRequested) {
                         debugTrace("ABOR detected in FXPM_transfer section.");
-                        ctx_.exchange("ABOR");
+                        ftp_.exchange("ABOR");
                         // A server answers ABOR of a running transfer with two replies.
                         Reply more = control_.readReply(500);
                         if (!more.empty())
@@ -337,7 +335,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
         debugTrace("FXPM completed successfully.");
     } else if (at != base) {
         // The window still shows the base folder: the server goes back there too.
-        changeDirectory(quiet, base);
+        quiet.fs.changeFolder(quiet, base);
     }
 }
 

@@ -9,8 +9,6 @@
 #include "core/engine/EngineUtil.h"
 #include "core/engine/PassiveReply.h"
 #include "core/engine/SessionEngine.h"
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "platform/ipc/SharedBlock.h"
 #include "platform/net/SocketError.h"
@@ -95,7 +93,8 @@ void SessionEngine::fxpSlave(const std::string&) {
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!folder.empty()) {
-        if (!makeFolders(quiet, base, base + folder).ok || !changeDirectory(quiet, base + folder)) {
+        if (!makeFolders(quiet, base, base + folder).ok ||
+            !quiet.fs.changeFolder(quiet, base + folder)) {
             report_.message("Cannot create folder " + base + folder, PaneColor::Red);
             noAddress();
             backToBase();
@@ -103,7 +102,7 @@ void SessionEngine::fxpSlave(const std::string&) {
         }
     }
     std::int64_t offset = 0;
-    const auto listing = listFolder(quiet).listing;
+    const auto listing = quiet.fs.list(quiet).listing;
     const int row = listing->getDirListID(name);
     const bool existed = row >= 0;
     if (existed) {
@@ -142,7 +141,7 @@ void SessionEngine::fxpSlave(const std::string&) {
                 return line.size() >= 4 && strncasecmp(line.c_str(), verb, 4) == 0;
             });
         };
-        const bool clientRole = offers("SSCN") && ctx_.exchange("SSCN ON").is(200);
+        const bool clientRole = offers("SSCN") && ftp_.exchange("SSCN ON").is(200);
         if (!clientRole && offers("CPSV")) {
             passiveCommand = "CPSV";
         } else if (!clientRole) {
@@ -156,7 +155,7 @@ void SessionEngine::fxpSlave(const std::string&) {
             return;
         }
     }
-    const Reply pasv = ctx_.exchange(passiveCommand);
+    const Reply pasv = ftp_.exchange(passiveCommand);
     const auto named = pasv.code / 100 == 2 ? parsePasvReply(pasv.first()) : std::nullopt;
     const std::string peer = control_.peerAddress();
     if (!named || !namesControlPeer(*named, peer)) {
@@ -174,7 +173,7 @@ void SessionEngine::fxpSlave(const std::string&) {
         // The port the server opened would otherwise wait, and time out later with a reply
         // that the next command would take for its own.
         if (named)
-            ctx_.exchange("ABOR");
+            ftp_.exchange("ABOR");
         backToBase();
         return;
     }
@@ -245,7 +244,7 @@ void SessionEngine::fxpSlave(const std::string&) {
         }
         final = finalWithin(control_.replyTimeoutMs());
         if (final.empty()) {
-            ctx_.exchange("ABOR");
+            ftp_.exchange("ABOR");
             // What the server says about the store after the ABOR.
             Reply more = control_.readReply(kFinalReplyReadMs);
             if (!more.empty())
@@ -276,8 +275,8 @@ void SessionEngine::fxpSlave(const std::string&) {
             report_.message("The copy did not finish: " + where + " may be incomplete.",
                             PaneColor::Red);
     } else if (refused) {
-        quiet.exchange("DELE " + name);
-    } else if (ctx_.exchange("DELE " + name).code / 100 == 2) {
+        quiet.fs.deleteFile(quiet, name);
+    } else if (ftp_.exchange("DELE " + name).code / 100 == 2) {
         report_.message("Removed " + where + ": the copy did not finish.", PaneColor::Red);
     } else {
         report_.message("The copy did not finish: " + where + " may be incomplete.",

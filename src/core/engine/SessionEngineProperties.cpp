@@ -7,9 +7,7 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/NameRules.h"
 #include "core/engine/SessionEngine.h"
-#include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/ChangeMode.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/Properties.h"
 #include "core/engine/ops/Rename.h"
 #include "shared/PropertiesInfo.h"
@@ -63,9 +61,9 @@ private:
         if (item.folder == current_ && shown_ && shown_->getDirListID(item.name) >= 0)
             return shown_;
         moved_ = true;
-        if (!changeDirectory(quiet_, item.folder))
+        if (!quiet_.fs.changeFolder(quiet_, item.folder))
             return nullptr;
-        ListResult list = listFolder(quiet_);
+        ListResult list = quiet_.fs.list(quiet_);
         return list.listed ? list.listing : nullptr;
     }
 
@@ -216,7 +214,7 @@ private:
             nav.changeDir(start_);
             return;
         }
-        if (lookup_.moved() && !changeDirectory(quiet_, start_)) {
+        if (lookup_.moved() && !quiet_.fs.changeFolder(quiet_, start_)) {
             nav.changeDir(start_); // says why, and shows where the server is instead
             return;
         }

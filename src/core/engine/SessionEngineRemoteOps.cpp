@@ -4,7 +4,6 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
 #include "core/engine/ops/CopyOnServer.h"
-#include "core/engine/ops/CustomCommand.h"
 #include "core/engine/ops/Delete.h"
 #include "core/engine/ops/MakeFolder.h"
 #include "core/engine/ops/Rename.h"
@@ -53,11 +52,12 @@ void SessionEngine::moveOnServer(const std::string& arg) {
 }
 
 void SessionEngine::customCommand(const std::string& line) {
-    sendCustomCommand(ctx_, line);
+    ctx_.fs.rawCommand(ctx_, line);
 }
 
 void SessionEngine::serverHelp(const std::string&) {
-    showServerHelp(ctx_);
+    if (ctx_.fs.offers(FsFeature::ServerHelp))
+        showServerHelp(ftp_);
 }
 
 } // namespace tandrel

@@ -4,7 +4,6 @@
 // no further folder is entered.
 
 #include "core/engine/SessionEngine.h"
-#include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/Search.h"
 #include "shared/Trace.h"
 
@@ -57,7 +56,7 @@ void SessionEngine::searchServer(const std::string&) {
                   {},
                   nullptr});
     // Back where the session was, without a word unless that fails.
-    if (!changeDirectory(quiet, start))
+    if (!quiet.fs.changeFolder(quiet, start))
         navigation().changeDir(start);
 }
 

@@ -6,7 +6,6 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
-#include "core/engine/ops/ChangeDir.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "core/engine/ops/SyncTransfer.h"
 #include "shared/Trace.h"
@@ -35,15 +34,14 @@ void SessionEngine::syncronizeInit(const std::string& arg) {
     const std::string start = folder_.path();
     SilentReporter silent;
     OpContext quiet = ctx_.with(silent);
-    const SyncPlan plan =
-        buildSyncPlan(quiet, report_, capabilities(), {start, args.items, localRoot},
-                      [this](const std::string& text) {
-                          if (syncStopped())
-                              return false;
-                          report_.post({MsgSyncOnCompare, 0, 0, text});
-                          return true;
-                      });
-    changeDirectory(quiet, start);
+    const SyncPlan plan = buildSyncPlan(quiet, report_, {start, args.items, localRoot},
+                                        [this](const std::string& text) {
+                                            if (syncStopped())
+                                                return false;
+                                            report_.post({MsgSyncOnCompare, 0, 0, text});
+                                            return true;
+                                        });
+    quiet.fs.changeFolder(quiet, start);
     // A cancelled comparison says nothing more: the wizard closed itself.
     if (plan.cancelled)
         return;
@@ -65,8 +63,7 @@ void SessionEngine::syncronizeFiles(const std::string& arg) {
     std::atomic<bool> failed{false};
     CancelToken fileCancel(failed);
     SilentReporter silent;
-    OpContext quiet{control_, silent, fileCancel, host_};
-    const ServerCapabilities caps = capabilities();
+    OpContext quiet{ctx_.fs, silent, fileCancel, host_};
     const SyncStopped stopped = [this] { return syncStopped(); };
     std::string serverAt = start;
     bool uploaded = false;
@@ -101,14 +98,15 @@ void SessionEngine::syncronizeFiles(const std::string& arg) {
         SyncFileResult result;
         int outcome = SyncLeftOut;
         if (entry.item.action == SyncAction::Download && entry.item.remoteExists) {
-            result = syncDownload(quiet, caps, job, progress, stopped);
+            result = syncDownload(quiet, job, progress, stopped);
         } else if (entry.item.action == SyncAction::Upload && entry.item.localExists) {
-            bool there = serverAt == job.remoteFolder || changeDirectory(quiet, job.remoteFolder);
+            bool there =
+                serverAt == job.remoteFolder || quiet.fs.changeFolder(quiet, job.remoteFolder);
             if (!there && makeFolders(quiet, serverAt, job.remoteFolder).ok)
-                there = changeDirectory(quiet, job.remoteFolder);
+                there = quiet.fs.changeFolder(quiet, job.remoteFolder);
             if (there) {
                 serverAt = job.remoteFolder;
-                result = syncUpload(quiet, caps, job, progress, stopped);
+                result = syncUpload(quiet, job, progress, stopped);
                 uploaded = uploaded || result.ok;
             } else {
                 result.text = "No permission.";
@@ -126,7 +124,7 @@ void SessionEngine::syncronizeFiles(const std::string& arg) {
     }
     report_.post({MsgSyncOnTransferCompleted, handled, 0, {}});
     if (serverAt != start)
-        changeDirectory(quiet, start);
+        quiet.fs.changeFolder(quiet, start);
     // Uploads changed what the session's folder holds.
     if (uploaded && !quitRequested)
         navigation().reloadDir();

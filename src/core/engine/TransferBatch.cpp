@@ -3,7 +3,6 @@
 #include "core/engine/TransferBatch.h"
 
 #include "core/engine/EngineUtil.h"
-#include "core/engine/ops/ChangeDir.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
@@ -185,7 +184,7 @@ void TransferBatch::endTransferWindow(int sound) {
 void TransferBatch::goTo(OpContext& quiet, const std::string& path) {
     if (path == serverFolder_)
         return;
-    if (changeDirectory(quiet, path))
+    if (quiet.fs.changeFolder(quiet, path))
         serverFolder_ = path;
     else
         serverFolder_.clear(); // unknown: the next move must not be skipped

@@ -9,7 +9,6 @@
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferProgress.h"
 #include "core/engine/TransferQueue.h"
-#include "core/engine/ops/FileTransfer.h"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,6 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/TransferBatch.h"
-#include "core/engine/ops/FileTransfer.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "platform/net/SocketError.h"
 #include "shared/Formatting.h"
@@ -80,7 +78,7 @@ bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::string& argume
         const std::string name = nameOf(path);
         if (!folder.empty() && folder != listedFolder) {
             goTo(quiet, folder);
-            list = listFolder(quiet).listing;
+            list = quiet.fs.list(quiet).listing;
             listedFolder = folder;
         }
         const int id = list->getDirListID(name);
@@ -233,7 +231,7 @@ bool TransferBatch::download(const std::string& argument, bool visible) {
         if (answer != "No") {
             ++counter_;
             try {
-                moved = downloadFile(
+                moved = ctx_.fs.download(
                     ctx_, remotePath, localPath, resume,
                     [this](std::uint64_t done) { return onWork(done); }, row.size);
             } catch (const ::platform::net::SocketError&) {

@@ -3,8 +3,6 @@
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/TransferBatch.h"
-#include "core/engine/ops/FileTransfer.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "shared/Formatting.h"
 #include "shared/LocalFiles.h"
@@ -118,7 +116,7 @@ bool TransferBatch::uploadRow(OpContext& quiet, int index) {
     const std::string remotePath = row.remoteFolder + row.remoteName;
     goTo(quiet, row.remoteFolder);
     if (!listed_ || listedFolder_ != row.remoteFolder) {
-        listed_ = listFolder(quiet).listing;
+        listed_ = quiet.fs.list(quiet).listing;
         listedFolder_ = row.remoteFolder;
         uploadedHere_.clear();
     }
@@ -163,8 +161,8 @@ bool TransferBatch::uploadRow(OpContext& quiet, int index) {
         return false;
     ++counter_;
     const FileTransferResult moved =
-        uploadFile(ctx_, localPath, remotePath, resume, remoteSize,
-                   [this](std::uint64_t done) { return onWork(done); });
+        ctx_.fs.upload(ctx_, localPath, remotePath, resume, remoteSize,
+                       [this](std::uint64_t done) { return onWork(done); });
     if (ctx_.cancel.requested())
         return true;
     if (!moved.ok) {
@@ -227,7 +225,7 @@ void TransferBatch::upload(const std::string& argument, bool visible, bool repla
     goTo(quiet, start);
     folder_.setPath(start);
     // The window shows the folder the upload started in, with what it now holds.
-    const ListResult list = listFolder(quiet);
+    const ListResult list = quiet.fs.list(quiet);
     if (list.listed) {
         folder_.publish(list.listing, ctx_.report);
         ctx_.report.post({MsgThreadChangedDir});

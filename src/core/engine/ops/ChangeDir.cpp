@@ -1,7 +1,5 @@
 #include "core/engine/ops/ChangeDir.h"
 
-#include "shared/Trace.h"
-
 namespace tandrel {
 
 namespace {
@@ -15,19 +13,14 @@ std::string forwardSlashes(std::string path) {
 
 } // namespace
 
-bool changeDirectory(OpContext& ctx, const std::string& path) {
+bool changeDirectory(FtpContext& ctx, const std::string& path) {
     const Reply r = ctx.exchange("CWD " + forwardSlashes(path));
     const std::string code = r.first().substr(0, 3);
     return !r.empty() && code != "550" && code != "501";
 }
 
-void changeToParent(OpContext& ctx) {
+void changeToParent(FtpContext& ctx) {
     ctx.exchange("CDUP", "CDUP ");
-}
-
-std::string printWorkingDirectory(OpContext& ctx) {
-    debugTrace("getServerPath");
-    return pathFromPwdReply(ctx.exchange("PWD"));
 }
 
 std::string pathFromPwdReply(const Reply& r) {
@@ -40,15 +33,6 @@ std::string pathFromPwdReply(const Reply& r) {
     if (path.empty() || path.back() != '/')
         path += '/';
     return forwardSlashes(path);
-}
-
-std::string folderAfterCwd(const std::string& current, std::string path) {
-    path = forwardSlashes(path);
-    if (path.empty() || path.front() == '/')
-        return path;
-    if (path.back() != '/')
-        path += '/';
-    return current + path;
 }
 
 } // namespace tandrel

@@ -2,7 +2,7 @@
 // Moving about the server's folders: CWD, CDUP and PWD. Each returns what the server said; the
 // session decides what becomes its current folder and who is told.
 
-#include "core/engine/OpContext.h"
+#include "core/engine/FtpContext.h"
 
 #include <optional>
 #include <string>
@@ -11,14 +11,10 @@ namespace tandrel {
 
 // "CWD path" ("\" taken for "/"). True unless the server refused with 550 or 501 (or said
 // nothing at all).
-bool changeDirectory(OpContext& ctx, const std::string& path);
+bool changeDirectory(FtpContext& ctx, const std::string& path);
 // "CDUP" (shown as the pane always showed it).
-void changeToParent(OpContext& ctx);
-// "PWD": the folder in the reply's quotes, "/" separated and ending in "/".
-std::string printWorkingDirectory(OpContext& ctx);
+void changeToParent(FtpContext& ctx);
+// The folder in a PWD reply's quotes, "/" separated and ending in "/".
 std::string pathFromPwdReply(const Reply& r);
-
-// The folder a successful CWD leads to, seen from `current`.
-std::string folderAfterCwd(const std::string& current, std::string path);
 
 } // namespace tandrel

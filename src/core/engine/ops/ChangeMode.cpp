@@ -9,7 +9,7 @@ namespace {
 
 void send(OpContext& ctx, const std::string& path, const std::string& mode,
           ChangeModeResult& result) {
-    if (ctx.exchange("SITE CHMOD " + mode + " " + path).positive())
+    if (ctx.fs.changeMode(ctx, path, mode).ok)
         ++result.changed;
     else
         ++result.refused;
@@ -58,7 +58,7 @@ ChangeModeResult changeModeRecursive(OpContext& ctx, const std::string& folder,
     const std::string root = withoutTrailingSlash(folder) + "/";
     // A link the window took for a folder (from MLSD) is never walked: a mode sent through it
     // would change what it points to.
-    if (ctx.control.useMlsd() && listedAsLink(quiet, root)) {
+    if (ctx.fs.offers(FsFeature::ListingHidesLinks) && listedAsLink(quiet, root)) {
         ctx.report.message("Skipping link: " + withoutTrailingSlash(root), PaneColor::Red);
         return result;
     }

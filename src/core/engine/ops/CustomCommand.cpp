@@ -2,7 +2,7 @@
 
 namespace tandrel {
 
-Reply sendCustomCommand(OpContext& ctx, const std::string& line) {
+Reply sendCustomCommand(FtpContext& ctx, const std::string& line) {
     return ctx.exchange(line, "User command: " + line);
 }
 

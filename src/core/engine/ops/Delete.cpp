@@ -48,7 +48,7 @@ void RemoteDelete::showing(const std::string& name) {
 // False when the server refused: that ends the command.
 bool RemoteDelete::deleteFile(const std::string& path) {
     showing(nameOf(path));
-    if (!ctx_.exchange("DELE " + path).positive()) {
+    if (!ctx_.fs.deleteFile(ctx_, path).ok) {
         ctx_.cancel.request();
         ctx_.report.errorBox("Cannot delete '" + path + "': Access denied.");
         return false;
@@ -66,7 +66,7 @@ bool RemoteDelete::deleteTree(const std::string& path) {
     const std::string root = path.back() == '/' ? path : path + "/";
     // The window may have taken a link for a folder from an MLSD listing: a link goes alone,
     // and what it points to stays.
-    if (ctx_.control.useMlsd() && listedAsLink(quiet, root))
+    if (ctx_.fs.offers(FsFeature::ListingHidesLinks) && listedAsLink(quiet, root))
         return deleteFile(withoutTrailingSlash(path));
     const WalkResult walk = RemoteWalker(quiet).walk(root, [&](const std::string& folder) {
         showing(nameOf(withoutTrailingSlash(folder)));
@@ -104,7 +104,7 @@ bool RemoteDelete::deleteTree(const std::string& path) {
 void RemoteDelete::removeFolder(const std::string& path) {
     const std::string folder = withoutTrailingSlash(path);
     showing(nameOf(folder));
-    if (ctx_.exchange("RMD " + folder).positive())
+    if (ctx_.fs.deleteFolder(ctx_, folder).ok)
         ++result_.folders;
 }
 

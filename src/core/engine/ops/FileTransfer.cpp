@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kLateReplyMs = DataChannel::kLateReplyMs;
 
-bool keepGoing(OpContext& ctx, const TransferProgressFn& progress, std::uint64_t done) {
+bool keepGoing(FtpContext& ctx, const TransferProgressFn& progress, std::uint64_t done) {
     if (ctx.cancel.requested()) {
         debugTrace("onWork: Cancel detected!");
         return false;
@@ -49,8 +49,8 @@ void judge(FileTransferResult& result, std::int64_t expectedSize) {
                              ? std::string("the server sent no final reply")
                              : "the server answered \"" + result.reply.lines.back() + "\"";
     } else if (expectedSize >= 0 && reached < static_cast<std::uint64_t>(expectedSize)) {
-        result.failure = std::to_string(reached) + " of " + std::to_string(expectedSize) +
-                         " bytes arrived";
+        result.failure =
+            std::to_string(reached) + " of " + std::to_string(expectedSize) + " bytes arrived";
     } else {
         result.ok = true;
     }
@@ -58,7 +58,7 @@ void judge(FileTransferResult& result, std::int64_t expectedSize) {
 
 } // namespace
 
-FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
+FileTransferResult downloadFile(FtpContext& ctx, const std::string& remotePath,
                                 const std::string& localPath, bool resume,
                                 const TransferProgressFn& progress, std::int64_t expectedSize) {
     debugTrace("CSockDownload");
@@ -149,7 +149,7 @@ FileTransferResult downloadFile(OpContext& ctx, const std::string& remotePath,
     return result;
 }
 
-FileTransferResult uploadFile(OpContext& ctx, const std::string& localPath,
+FileTransferResult uploadFile(FtpContext& ctx, const std::string& localPath,
                               const std::string& remotePath, bool resume, std::int64_t remoteSize,
                               const TransferProgressFn& progress) {
     debugTrace("CsockUpload");

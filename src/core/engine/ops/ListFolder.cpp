@@ -60,7 +60,7 @@ std::string megabytes(std::uint64_t bytes) {
 // Reads the data connection until the server closes it, the user stops, or the server is
 // silent for the line time-out. A data connection that breaks is this listing's failure, not
 // the session's: the control connection is still in step.
-ReadEnd readLines(OpContext& ctx, ByteStream& data, Lines& lines) {
+ReadEnd readLines(FtpContext& ctx, ByteStream& data, Lines& lines) {
     bool stopped = false;
     bool broken = false;
     const std::uint64_t maxBytes = capBytes.load();
@@ -134,7 +134,7 @@ ListingCap listingCap() {
     return {capRows.load(), capBytes.load()};
 }
 
-ListResult listFolder(OpContext& ctx, const ListOptions& options) {
+ListResult listFolder(FtpContext& ctx, const ListOptions& options) {
     ListResult result;
     DataChannel channel(ctx);
     DataRequest request;

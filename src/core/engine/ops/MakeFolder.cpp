@@ -6,7 +6,7 @@ namespace tandrel {
 
 bool makeRemoteFolder(OpContext& ctx, const std::string& name) {
     debugTrace("createDir: " + name);
-    if (ctx.exchange("MKD " + name).positive())
+    if (ctx.fs.makeFolder(ctx, name).ok)
         return true;
     ctx.report.errorBox("Cannot create '" + name + "': Access denied.");
     return false;

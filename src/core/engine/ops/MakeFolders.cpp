@@ -1,7 +1,5 @@
 #include "core/engine/ops/MakeFolders.h"
 
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "shared/Trace.h"
 
 namespace tandrel {
@@ -21,7 +19,7 @@ MakeFoldersResult makeFolders(OpContext& ctx, const std::string& current,
     const std::string base = current.substr(0, common);
     std::string rest = target.substr(common);
     bool moved = base != current;
-    bool failed = moved && !changeDirectory(quiet, base);
+    bool failed = moved && !quiet.fs.changeFolder(quiet, base);
     while (!failed && rest.size() > 1) {
         while (!rest.empty() && rest.front() == '/')
             rest.erase(0, 1);
@@ -30,7 +28,7 @@ MakeFoldersResult makeFolders(OpContext& ctx, const std::string& current,
         rest = slash == std::string::npos ? std::string() : rest.substr(slash);
         if (part.empty())
             break;
-        const ListResult list = listFolder(quiet);
+        const ListResult list = quiet.fs.list(quiet);
         const int id = list.listing->getDirListID(part);
         if (id >= 0 && !list.listing->isFolder(id) && !list.listing->isLink(id)) {
             ctx.cancel.request();
@@ -38,22 +36,22 @@ MakeFoldersResult makeFolders(OpContext& ctx, const std::string& current,
                                 ": There is already a file with the same name as the folder "
                                 "name you specified. Specify a different name.");
             if (moved)
-                changeDirectory(quiet, current);
+                quiet.fs.changeFolder(quiet, current);
             return result;
         }
         if (id < 0) {
-            if (!quiet.control.send("MKD " + part).positive()) {
+            if (!quiet.fs.makeFolder(quiet, part).ok) {
                 failed = true;
                 break;
             }
             result.created = true;
         }
         moved = true;
-        if (!quiet.control.send("CWD " + part).positive())
+        if (!quiet.fs.changeFolder(quiet, part))
             failed = true;
     }
     if (moved)
-        changeDirectory(quiet, current);
+        quiet.fs.changeFolder(quiet, current);
     if (!failed) {
         result.ok = true;
         return result;

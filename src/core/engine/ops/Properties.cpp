@@ -1,7 +1,5 @@
 #include "core/engine/ops/Properties.h"
 
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "shared/Formatting.h"
 #include "shared/Trace.h"
 
@@ -97,11 +95,11 @@ bool FolderTally::step(OpContext& ctx) {
         pending_.clear();
         return true;
     }
-    if (!changeDirectory(ctx, next.path)) {
+    if (!ctx.fs.changeFolder(ctx, next.path)) {
         debugTrace("FolderTally: cannot enter " + next.path);
         return true;
     }
-    const ListResult list = listFolder(ctx);
+    const ListResult list = ctx.fs.list(ctx);
     if (!list.listed)
         return true;
     budget_.take(list.listing->rows().size());

@@ -1,7 +1,5 @@
 #include "core/engine/ops/RemoteWalker.h"
 
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "shared/Trace.h"
 
 #include <deque>
@@ -55,14 +53,14 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
             result.skipped.push_back(next.path + " (" + budget_.stopReason() + ")");
             break;
         }
-        if (!changeDirectory(ctx_, next.path)) {
+        if (!ctx_.fs.changeFolder(ctx_, next.path)) {
             debugTrace("RemoteWalker: cannot enter " + next.path);
             result.skipped.push_back(next.path + " (cannot enter)");
             continue;
         }
         // A server that does not answer PWD properly can't tell us; its paths stand in.
-        const Reply pwd = ctx_.exchange("PWD");
-        const std::string where = pwd.is(257) ? pathFromPwdReply(pwd) : next.path;
+        const CurrentFolder pwd = ctx_.fs.currentFolder(ctx_);
+        const std::string where = pwd.known ? pwd.path : next.path;
         if (next.depth == 0)
             realRoot = where;
         // A link the server lists as a folder leads wherever it points: what is there is not
@@ -79,7 +77,7 @@ WalkResult RemoteWalker::walk(const std::string& root, const FolderStart& onFold
         }
         ListOptions options;
         options.linksMustShow = true;
-        ListResult list = listFolder(ctx_, options);
+        ListResult list = ctx_.fs.list(ctx_, options);
         if (!list.listed) {
             result.skipped.push_back(next.path + " (cannot list)");
             continue;
@@ -110,11 +108,11 @@ bool listedAsLink(OpContext& ctx, const std::string& path) {
     const std::size_t slash = p.rfind('/');
     if (slash == std::string::npos || slash + 1 >= p.size())
         return false;
-    if (!changeDirectory(ctx, p.substr(0, slash + 1)))
+    if (!ctx.fs.changeFolder(ctx, p.substr(0, slash + 1)))
         return false;
     ListOptions options;
     options.linksMustShow = true;
-    const ListResult list = listFolder(ctx, options);
+    const ListResult list = ctx.fs.list(ctx, options);
     // By the exact name: a case-blind match could take a namesake folder's link for this one.
     const std::string name = p.substr(slash + 1);
     for (const ListingRow& row : list.listing->rows())

@@ -1,12 +1,11 @@
 #pragma once
-// Lists a whole remote tree without touching the window: the walk reports through whatever
-// reporter its context has (a silent one, as a rule). Links are listed but never entered (the
-// walk lists with LIST, where links show as links);
-// a folder that cannot be entered, that leads back to one already seen, or whose real path
-// (PWD after entering it) is not below the root's, is skipped and named in the result. Folders come
-// in breadth-first order, each with its listing. A walker counts what it lists against one
-// WalkBudget over all its walks: at the bound it stops, keeps what it has and names the folder
-// where it stopped among the skipped ones.
+// Lists a whole remote tree without touching the window: the walk reports through whatever reporter
+// its context has (a silent one, as a rule). Links are listed but never entered (the walk asks for
+// listings where links show as links); a folder that cannot be entered, that leads back to one
+// already seen, or whose real path (the current folder after entering it) is not below the root's,
+// is skipped and named in the result. Folders come in breadth-first order, each with its listing. A
+// walker counts what it lists against one WalkBudget over all its walks: at the bound it stops,
+// keeps what it has and names the folder where it stopped among the skipped ones.
 
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
@@ -56,9 +55,10 @@ private:
     WalkBudget budget_;
 };
 
-// Whether the parent folder's LIST shows the entry at `path` (absolute) as a link. An MLSD
-// listing may have shown that link as a folder; an operation about to walk a folder the window
-// chose asks here first. Leaves the server in the parent folder; false when it cannot tell.
+// Whether the parent folder's listing shows the entry at `path` (absolute) as a link. Where the
+// usual listing may show a link as a folder (FsFeature::ListingHidesLinks), an operation about
+// to walk a folder the window chose asks here first. Leaves the server in the parent folder;
+// false when it cannot tell.
 bool listedAsLink(OpContext& ctx, const std::string& path);
 
 } // namespace tandrel

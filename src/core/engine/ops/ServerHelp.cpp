@@ -4,7 +4,7 @@
 
 namespace tandrel {
 
-std::vector<std::string> showServerHelp(OpContext& ctx) {
+std::vector<std::string> showServerHelp(FtpContext& ctx) {
     debugTrace("serverHelp");
     ctx.report.post({MsgServerHelpVisibility, 1});
     // Straight on the connection: the reporter would put the exchange into the pane.

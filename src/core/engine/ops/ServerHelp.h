@@ -2,7 +2,7 @@
 // The server's own help text ("HELP"), for the server-help window only: neither the command
 // nor its reply goes to the message pane.
 
-#include "core/engine/OpContext.h"
+#include "core/engine/FtpContext.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +11,6 @@ namespace tandrel {
 
 // Shows the server-help window, asks, and hands the window "HELP", an empty line and the
 // reply lines. Returns those lines.
-std::vector<std::string> showServerHelp(OpContext& ctx);
+std::vector<std::string> showServerHelp(FtpContext& ctx);
 
 } // namespace tandrel

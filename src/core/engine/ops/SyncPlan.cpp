@@ -1,8 +1,6 @@
 #include "core/engine/ops/SyncPlan.h"
 
 #include "core/engine/TransferBatch.h"
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "core/engine/ops/SyncCompare.h"
 #include "core/engine/ops/SyncTransfer.h"
@@ -52,17 +50,17 @@ bool realFolders(const std::string& root, const std::string& relative) {
 
 class Planner {
 public:
-    Planner(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
-            const SyncPlanRequest& request, const SyncProgress& progress)
-        : quiet_(quiet), visible_(visible), caps_(caps), request_(request), progress_(progress) {}
+    Planner(OpContext& quiet, Reporter& visible, const SyncPlanRequest& request,
+            const SyncProgress& progress)
+        : quiet_(quiet), visible_(visible), request_(request), progress_(progress) {}
 
     SyncPlan run() {
         const std::string& base = request_.remoteBase;
-        if (!changeDirectory(quiet_, base)) {
+        if (!quiet_.fs.changeFolder(quiet_, base)) {
             visible_.message("Cannot enter " + base, PaneColor::Red);
             return plan_;
         }
-        const std::shared_ptr<const Listing> top = keep(listFolder(quiet_).listing);
+        const std::shared_ptr<const Listing> top = keep(quiet_.fs.list(quiet_).listing);
         std::vector<std::string> folders;
         for (const auto& name : request_.names) {
             const ListingRow* row = findRow(*top, name);
@@ -164,8 +162,9 @@ private:
             remote.size = c.row->size;
             const std::optional<std::int64_t> listed = listingSeconds(c.row->time);
             if (local.exists) {
-                const auto seconds =
-                    caps_.mdtm ? remoteModified(quiet_, c.remoteFolder + c.name) : listed;
+                const auto seconds = quiet_.fs.offers(FsFeature::ModifiedTime)
+                                         ? remoteModified(quiet_, c.remoteFolder + c.name)
+                                         : listed;
                 if (seconds)
                     remote.minute = minuteOf(*seconds);
             }
@@ -181,7 +180,6 @@ private:
 
     OpContext& quiet_;
     Reporter& visible_;
-    const ServerCapabilities& caps_;
     const SyncPlanRequest& request_;
     const SyncProgress& progress_;
     std::vector<std::shared_ptr<const Listing>> listings_; // the rows candidates point into
@@ -193,9 +191,9 @@ private:
 
 } // namespace
 
-SyncPlan buildSyncPlan(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
-                       const SyncPlanRequest& request, const SyncProgress& progress) {
-    return Planner(quiet, visible, caps, request, progress).run();
+SyncPlan buildSyncPlan(OpContext& quiet, Reporter& visible, const SyncPlanRequest& request,
+                       const SyncProgress& progress) {
+    return Planner(quiet, visible, request, progress).run();
 }
 
 } // namespace tandrel

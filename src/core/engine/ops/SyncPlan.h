@@ -7,7 +7,6 @@
 // the local folder are skipped and reported.
 
 #include "core/engine/OpContext.h"
-#include "core/engine/ServerCapabilities.h"
 #include "shared/SyncItems.h"
 
 #include <cstdint>
@@ -40,7 +39,7 @@ struct SyncPlan {
 // folders). `progress` gets each folder and file as it is reached; false stops. The server is
 // left wherever the walk ended: the caller goes back.
 using SyncProgress = std::function<bool(const std::string& text)>;
-SyncPlan buildSyncPlan(OpContext& quiet, Reporter& visible, const ServerCapabilities& caps,
-                       const SyncPlanRequest& request, const SyncProgress& progress);
+SyncPlan buildSyncPlan(OpContext& quiet, Reporter& visible, const SyncPlanRequest& request,
+                       const SyncProgress& progress);
 
 } // namespace tandrel

@@ -20,17 +20,6 @@ bool anyContains(const std::vector<std::string>& texts, const std::string& part)
                        [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-bool hasFeature(const ServerCapabilities& caps, const std::string& name) {
-    return std::any_of(caps.features.begin(), caps.features.end(), [&](const std::string& f) {
-        if (f.size() < name.size())
-            return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(f[i])) != name[i])
-                return false;
-        return f.size() == name.size() || f[name.size()] == ' ';
-    });
-}
-
 void setLocalTime(const std::string& path, std::int64_t seconds) {
     timespec times[2];
     times[0].tv_sec = seconds;
@@ -76,7 +65,7 @@ Stored store(OpContext& ctx, const std::string& local, const std::string& remote
     SilentReporter silent;
     OpContext quiet = ctx.with(silent);
     Stored s;
-    s.moved = uploadFile(quiet, local, remoteName, false, 0, watching(progress, stopped));
+    s.moved = quiet.fs.upload(quiet, local, remoteName, false, 0, watching(progress, stopped));
     if (s.moved.ok)
         return s;
     const auto errors = silent.errors();
@@ -106,10 +95,10 @@ bool isSyncPartName(const std::string& name) {
 }
 
 std::optional<std::int64_t> remoteModified(OpContext& ctx, const std::string& path) {
-    return mdtmSeconds(ctx.exchange("MDTM " + path));
+    return ctx.fs.facts(ctx, path, kFactModified).modified;
 }
 
-SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+SyncFileResult syncDownload(OpContext& ctx, const SyncFileJob& job,
                             const TransferProgressFn& progress, const SyncStopped& stopped) {
     SyncFileResult result;
     createFolderPath(job.localFolder);
@@ -123,8 +112,8 @@ SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, cons
     ::unlink(part.c_str()); // left by a run that ended abruptly
     SilentReporter silent;
     OpContext quiet = ctx.with(silent);
-    const FileTransferResult moved =
-        downloadFile(quiet, job.remoteFolder + job.name, part, false, watching(progress, stopped));
+    const FileTransferResult moved = quiet.fs.download(quiet, job.remoteFolder + job.name, part,
+                                                       false, watching(progress, stopped));
     if (!moved.ok) {
         ::unlink(part.c_str());
         const auto errors = silent.errors();
@@ -139,8 +128,9 @@ SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, cons
             result.text = connectionFailure(silent, "Socket error.");
         return result;
     }
-    const auto seconds =
-        caps.mdtm ? remoteModified(quiet, job.remoteFolder + job.name) : job.listedSeconds;
+    const auto seconds = ctx.fs.offers(FsFeature::ModifiedTime)
+                             ? remoteModified(quiet, job.remoteFolder + job.name)
+                             : job.listedSeconds;
     if (seconds)
         setLocalTime(part, *seconds);
     if (::rename(part.c_str(), target.c_str()) != 0) {
@@ -152,7 +142,7 @@ SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, cons
     return result;
 }
 
-SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+SyncFileResult syncUpload(OpContext& ctx, const SyncFileJob& job,
                           const TransferProgressFn& progress, const SyncStopped& stopped) {
     SyncFileResult result;
     const std::string local = job.localFolder + job.name;
@@ -168,18 +158,17 @@ SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const 
     Stored up = store(ctx, local, part, progress, stopped);
     bool again = false;
     if (!up.moved.ok) {
-        quiet.exchange("DELE " + part);
+        quiet.fs.deleteFile(quiet, part);
         // A server may refuse the temporary name itself (names starting with a dot).
         again = up.refused && !(stopped && stopped());
         if (!again) {
             result.text = up.text;
             return result;
         }
-    } else if (!quiet.exchange("RNFR " + part).intermediate() ||
-               !quiet.exchange("RNTO " + job.name).positive()) {
+    } else if (!quiet.fs.rename(quiet, part, job.name).ok) {
         // Many servers never let a rename replace a file: the copy goes once more, under its
         // own name.
-        quiet.exchange("DELE " + part);
+        quiet.fs.deleteFile(quiet, part);
         again = true;
     }
     if (again) {
@@ -193,8 +182,8 @@ SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const 
     }
     // The server stamps the upload with its own clock; it gets the local file's time when it
     // lets us. The local file is the user's: an upload never changes it, not even its time.
-    if (hasFeature(caps, "MFMT"))
-        quiet.exchange("MFMT " + utcTimeText(st.st_mtim.tv_sec) + " " + job.name);
+    if (ctx.fs.offers(FsFeature::SetModifiedTime))
+        quiet.fs.setModifiedTime(quiet, job.name, st.st_mtim.tv_sec);
     result.ok = true;
     return result;
 }

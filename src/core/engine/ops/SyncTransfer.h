@@ -8,8 +8,6 @@
 // an upload is never touched: without MFMT the next comparison sees the server's newer time.
 
 #include "core/engine/OpContext.h"
-#include "core/engine/ServerCapabilities.h"
-#include "core/engine/ops/FileTransfer.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,10 +40,10 @@ struct SyncFileJob {
 using SyncStopped = std::function<bool()>;
 
 // The server's current folder may be anywhere; the download names the whole remote path.
-SyncFileResult syncDownload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+SyncFileResult syncDownload(OpContext& ctx, const SyncFileJob& job,
                             const TransferProgressFn& progress, const SyncStopped& stopped);
 // The server must be in job.remoteFolder.
-SyncFileResult syncUpload(OpContext& ctx, const ServerCapabilities& caps, const SyncFileJob& job,
+SyncFileResult syncUpload(OpContext& ctx, const SyncFileJob& job,
                           const TransferProgressFn& progress, const SyncStopped& stopped);
 
 } // namespace tandrel

@@ -4,8 +4,6 @@
 #include "core/engine/EngineUtil.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "shared/LocalFiles.h"
@@ -116,7 +114,7 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
         if (!in.empty() && in != listed) {
             moved = true;
             listed = in;
-            list = changeDirectory(quiet, in) ? listFolder(quiet).listing : nullptr;
+            list = quiet.fs.changeFolder(quiet, in) ? quiet.fs.list(quiet).listing : nullptr;
         }
         const int id = list ? list->getDirListID(name) : -1;
         if (id < 0) {
@@ -137,7 +135,7 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
         }
     }
     if (moved)
-        changeDirectory(quiet, start);
+        quiet.fs.changeFolder(quiet, start);
     return jobs;
 }
 
@@ -177,7 +175,7 @@ std::vector<ThreadJob> expandThreadedUpload(OpContext& ctx, SessionFolder& folde
         SilentReporter silent;
         std::atomic<bool> failed{false};
         CancelToken cancel(failed);
-        OpContext quiet{ctx.control, silent, cancel, ctx.host};
+        OpContext quiet{ctx.fs, silent, cancel, ctx.host};
         if (!makeFolders(quiet, start, remote).ok)
             refused.push_back(remote);
     }

@@ -1,8 +1,6 @@
 #include "core/engine/threaded/TransferWorker.h"
 
 #include "core/engine/EngineUtil.h"
-#include "core/engine/ops/ChangeDir.h"
-#include "core/engine/ops/FileTransfer.h"
 #include "core/engine/threaded/TransferPool.h"
 #include "platform/net/SocketError.h"
 #include "shared/LocalFiles.h"
@@ -202,7 +200,7 @@ bool TransferWorker::enterFolder(OpContext& ctx, const std::string& folder) {
     if (folder == remoteFolder_)
         return true;
     remoteFolder_.clear();
-    if (!changeDirectory(ctx, folder))
+    if (!ctx.fs.changeFolder(ctx, folder))
         return false;
     remoteFolder_ = folder;
     return true;
@@ -227,14 +225,14 @@ FinishedJob TransferWorker::transfer(const ThreadJob& job) {
 FinishedJob TransferWorker::transferOnce(const ThreadJob& job) {
     setStatus("Transferring...");
     cancel_.reset();
-    OpContext ctx{connection_, report_, cancel_, host_};
+    OpContext ctx{fs_, report_, cancel_, host_};
     const auto progress = [this](std::uint64_t bytes) { return onProgress(bytes); };
     const int errorsBefore = report_.errorCount();
     FileTransferResult r;
     bool shortFile = false;
     if (job.direction == ThreadJob::Download) {
         createFolderPath(folderOf(job.target));
-        r = downloadFile(ctx, job.source, job.target, false, progress);
+        r = ctx.fs.download(ctx, job.source, job.target, false, progress);
         // A server that closes the data connection early may still call it a success.
         shortFile = r.ok && static_cast<std::int64_t>(r.bytes) < job.size;
     } else {
@@ -242,9 +240,9 @@ FinishedJob TransferWorker::transferOnce(const ThreadJob& job) {
             setStatus("Transfer failed!");
             return {job, JobOutcome::Failed, "Cannot enter " + folderOf(job.target)};
         }
-        r = uploadFile(ctx, job.source, job.target, false, 0, progress);
-        if (control_ != None && connection_.isOpen())
-            ctx.exchange("ABOR");
+        r = ctx.fs.upload(ctx, job.source, job.target, false, 0, progress);
+        if (control_ != None)
+            ctx.fs.abandonTransfer(ctx);
     }
     FinishedJob result{job, JobOutcome::Completed, r.reply.first()};
     if (control_ != None) {

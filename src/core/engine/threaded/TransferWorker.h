@@ -9,6 +9,7 @@
 // callback reads and writes them for every block.
 
 #include "core/engine/ControlConnection.h"
+#include "core/engine/FtpFs.h"
 #include "core/engine/OpContext.h"
 #include "core/engine/Reporter.h"
 #include "core/engine/threaded/ThreadJob.h"
@@ -88,6 +89,7 @@ private:
     HostRecord host_;
     StatusReporter report_{*this};
     ControlConnection connection_;
+    FtpFs fs_{connection_};
     std::atomic<bool> quit_{false};
     std::atomic<bool> cancelFlag_{false};
     CancelToken cancel_{cancelFlag_};
