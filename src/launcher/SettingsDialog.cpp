@@ -106,26 +106,28 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
     commandBox_ = new KeepAliveCommandDialog(this);
 
-    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
-    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::Button3Click);
+    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::cancelClicked);
     // "clicked", not "toggled": the boxes that act at once must not act when loading sets them.
-    connect(clipboardMonitorCheck, &QCheckBox::clicked, this, &SettingsDialog::CheckBox1Click);
-    connect(urlMonitorCheck, &QCheckBox::clicked, this, &SettingsDialog::CheckBox4Click);
-    connect(savePasswordsCheck, &QCheckBox::clicked, this, &SettingsDialog::CheckBox5Click);
-    connect(resetTipsButton, &QPushButton::clicked, this, &SettingsDialog::Button9Click);
-    connect(messageLogCheck, &QCheckBox::toggled, this, &SettingsDialog::CheckBox2Click);
-    connect(transferLogCheck, &QCheckBox::toggled, this, &SettingsDialog::CheckBox3Click);
-    connect(showTipsCheck, &QCheckBox::toggled, this, &SettingsDialog::CheckBox6Click);
-    connect(soundsCheck, &QCheckBox::toggled, this, &SettingsDialog::CheckBox11Click);
-    connect(messageLogBrowseButton, &QPushButton::clicked, this, &SettingsDialog::Button4Click);
-    connect(transferLogBrowseButton, &QPushButton::clicked, this, &SettingsDialog::Button5Click);
-    connect(soundBrowseButton, &QPushButton::clicked, this, &SettingsDialog::Button11Click);
-    connect(soundList, &QTreeWidget::itemDoubleClicked, this, &SettingsDialog::ListView2DblClick);
-    connect(addCommandButton, &QPushButton::clicked, this, &SettingsDialog::Button6Click);
-    connect(removeCommandButton, &QPushButton::clicked, this, &SettingsDialog::Button7Click);
-    connect(editCommandButton, &QPushButton::clicked, this, &SettingsDialog::Button8Click);
+    connect(clipboardMonitorCheck, &QCheckBox::clicked, this,
+            &SettingsDialog::clipboardMonitorToggled);
+    connect(urlMonitorCheck, &QCheckBox::clicked, this, &SettingsDialog::urlMonitorToggled);
+    connect(savePasswordsCheck, &QCheckBox::clicked, this, &SettingsDialog::savePasswordsToggled);
+    connect(resetTipsButton, &QPushButton::clicked, this, &SettingsDialog::resetTipsClicked);
+    connect(messageLogCheck, &QCheckBox::toggled, this, &SettingsDialog::messageLogToggled);
+    connect(transferLogCheck, &QCheckBox::toggled, this, &SettingsDialog::transferLogToggled);
+    connect(showTipsCheck, &QCheckBox::toggled, this, &SettingsDialog::showTipsToggled);
+    connect(soundsCheck, &QCheckBox::toggled, this, &SettingsDialog::soundsToggled);
+    connect(messageLogBrowseButton, &QPushButton::clicked, this, &SettingsDialog::browseMessageLog);
+    connect(transferLogBrowseButton, &QPushButton::clicked, this,
+            &SettingsDialog::browseTransferLog);
+    connect(soundBrowseButton, &QPushButton::clicked, this, &SettingsDialog::browseSound);
+    connect(soundList, &QTreeWidget::itemDoubleClicked, this, &SettingsDialog::soundRowActivated);
+    connect(addCommandButton, &QPushButton::clicked, this, &SettingsDialog::addCommand);
+    connect(removeCommandButton, &QPushButton::clicked, this, &SettingsDialog::removeCommands);
+    connect(editCommandButton, &QPushButton::clicked, this, &SettingsDialog::editCommand);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &SettingsDialog::hjalp1Click);
+    connect(help, &QShortcut::activated, this, &SettingsDialog::showHelp);
     resize(470, 360);
 }
 
@@ -379,7 +381,7 @@ void SettingsDialog::buildAdvanced() {
 void SettingsDialog::closeEvent(QCloseEvent* event) {
     // The close box is Cancel: the dialog stays for the next opening.
     event->accept();
-    Button3Click();
+    cancelClicked();
 }
 
 } // namespace tandrel::launcher
