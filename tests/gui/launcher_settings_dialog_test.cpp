@@ -6,6 +6,7 @@
 #include "launcher/LauncherWindow.h"
 #include "launcher/SettingsDialog.h"
 #include "launcher/SettingsWidgets.h"
+#include "launcher/TrayMenu.h"
 #include "launcher_fixtures.h"
 #include "shared/DesktopSession.h"
 
@@ -461,7 +462,7 @@ TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
     LauncherEnv env;
     launchertest::Recorder recorder;
     tandrel::launcher::LauncherWindow form({"/SHOW_OPTIONS"}, env.consoleFolder());
-    form.startTimerTimer();
+    form.finishStartup();
     auto* dialog = form.settingsDialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Settings");
@@ -474,10 +475,10 @@ TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
     EXPECT_NE(dialog->savePasswordsCheck->toolTip().indexOf("scrambled, not encrypted"), -1);
 
     dialog->cancelClicked();
-    form.Connect1Click();
+    form.showConnect();
     QAction* settings = nullptr;
     QAction* sites = nullptr;
-    for (QAction* a : form.coolMenu()->actions()) {
+    for (QAction* a : form.trayMenu()->menu()->actions()) {
         if (a->text().remove('&') == "Settings")
             settings = a;
         if (a->text().remove('&') == "Site manager")
