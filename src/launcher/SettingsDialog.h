@@ -76,14 +76,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildGeneral();
-    void buildConnections();
-    void buildLogins();
-    void buildSounds();
-    void buildTransfer();
-    void buildMonitor();
-    void buildKeepAlive();
-    void buildAdvanced();
     void chooseWave();
     void chooseLogFile(QLineEdit* edit, const QString& proposed);
     void runCommandBox(bool editing);
@@ -96,6 +88,7 @@ private:
     bool editingCommand_ = false;
 
 public:
+    // The controls, created by buildSettingsPages() (SettingsPages.h).
     QTabWidget* pages = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
