@@ -30,7 +30,7 @@ namespace tandrel::launcher {
 
 namespace {
 
-// ImageList1: a green dot for hosts that usually let the user in, an amber one for the rest.
+// The availability dot: green for hosts that usually let the user in, amber for the rest.
 QIcon availabilityImage(int image) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -85,9 +85,9 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     bindDialogKeys(this, connectButton, closeButton);
 
     siteMenu = new QMenu(this);
-    QAction* connect1 =
+    QAction* connectAction =
         siteMenu->addAction(QStringLiteral("Connect"), this, &SiteManager::connectToSite);
-    siteMenu->setDefaultAction(connect1);
+    siteMenu->setDefaultAction(connectAction);
     siteMenu->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::createLink);
     siteMenu->addAction(QStringLiteral("Remove"), this, &SiteManager::removeSite);
     siteMenu->addSeparator();
