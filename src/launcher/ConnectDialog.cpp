@@ -45,20 +45,20 @@ ConnectDialog::ConnectDialog(QWidget* parent)
     connect(ui_->hostBox, &QComboBox::activated, this, &ConnectDialog::hostBoxSelect);
     ui_->hostBox->installEventFilter(this);
     ui_->hostBox->lineEdit()->installEventFilter(this);
-    connect(ui_->userCombo, &QComboBox::editTextChanged, this, &ConnectDialog::ComboUsernameChange);
+    connect(ui_->userCombo, &QComboBox::editTextChanged, this, &ConnectDialog::userComboChanged);
     connect(ui_->personalLoginRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            RadioButton1Click();
+            personalLoginChosen();
     });
     connect(ui_->anonymousLoginRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            RadioButton2Click();
+            anonymousLoginChosen();
     });
-    connect(ui_->connectButton, &QPushButton::clicked, this, &ConnectDialog::Button1Click);
-    connect(ui_->cancelButton, &QPushButton::clicked, this, &ConnectDialog::Button2Click);
+    connect(ui_->connectButton, &QPushButton::clicked, this, &ConnectDialog::connectClicked);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &ConnectDialog::cancelClicked);
     bindDialogKeys(this, ui_->connectButton, ui_->cancelButton);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &ConnectDialog::lkjh1Click);
+    connect(help, &QShortcut::activated, this, &ConnectDialog::showHelp);
 
     setWindowIcon(programIcon());
     adjustSize();
@@ -148,11 +148,11 @@ void ConnectDialog::hostBoxExit() {
         ui_->userCombo->setEditText(ui_->userCombo->count() > 0 ? ui_->userCombo->itemText(0)
                                                                 : QString());
     }
-    ComboUsernameChange();
+    userComboChanged();
     ui_->personalLoginRadio->setChecked(true);
 }
 
-void ConnectDialog::ComboUsernameChange() {
+void ConnectDialog::userComboChanged() {
     ui_->passwordEdit->clear();
     const QString user = ui_->userCombo->currentText();
     for (const Account& account : readAccounts(serverName()))
@@ -160,16 +160,16 @@ void ConnectDialog::ComboUsernameChange() {
             ui_->passwordEdit->setText(account.password);
 }
 
-void ConnectDialog::RadioButton1Click() {
+void ConnectDialog::personalLoginChosen() {
     ui_->userCombo->setFocus();
 }
 
-void ConnectDialog::RadioButton2Click() {
+void ConnectDialog::anonymousLoginChosen() {
     ui_->userCombo->setEditText(QStringLiteral("anonymous"));
     ui_->passwordEdit->setText(QString::fromLatin1(kDefaultAnonymousPassword));
 }
 
-void ConnectDialog::Button1Click() {
+void ConnectDialog::connectClicked() {
     const auto port = parseWholeNumber(ui_->portBox->text());
     if (!port || *port < 0 || *port > TPortBox::kMaxPort) {
         showError(this, QStringLiteral("Invalid port number."));
@@ -199,12 +199,12 @@ void ConnectDialog::Button1Click() {
         exitIfNotResident();
 }
 
-void ConnectDialog::Button2Click() {
+void ConnectDialog::cancelClicked() {
     hide();
     exitIfNotResident();
 }
 
-void ConnectDialog::lkjh1Click() {
+void ConnectDialog::showHelp() {
     showHelpTopic(QLatin1String(help::kConnectDialog), this);
 }
 
@@ -271,7 +271,7 @@ void ConnectDialog::closeEvent(QCloseEvent* event) {
 
 void ConnectDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Button2Click();
+        cancelClicked();
         return;
     }
     QDialog::keyPressEvent(event);

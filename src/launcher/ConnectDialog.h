@@ -34,17 +34,17 @@ public:
     void setGrey(bool enabled);
     void exitIfNotResident();
 
-    // Handlers, named after their control and event.
+    // Handlers, named after the control they serve or what they do.
     void hostBoxChange();
     void hostBoxDropDown();
     void hostBoxExit();
     void hostBoxSelect();
-    void ComboUsernameChange();
-    void RadioButton1Click();
-    void RadioButton2Click();
-    void Button1Click();
-    void Button2Click();
-    void lkjh1Click();
+    void userComboChanged();
+    void personalLoginChosen();
+    void anonymousLoginChosen();
+    void connectClicked();
+    void cancelClicked();
+    void showHelp();
 
     Ui::ConnectDialog& ui() { return *ui_; }
 

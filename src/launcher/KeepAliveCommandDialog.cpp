@@ -50,10 +50,10 @@ KeepAliveCommandDialog::KeepAliveCommandDialog(QWidget* parent) : QDialog(parent
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(okButton, &QPushButton::clicked, this, &KeepAliveCommandDialog::Button1Click);
-    connect(cancelButton, &QPushButton::clicked, this, &KeepAliveCommandDialog::Button2Click);
+    connect(okButton, &QPushButton::clicked, this, &KeepAliveCommandDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &KeepAliveCommandDialog::cancelClicked);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &KeepAliveCommandDialog::hilfe1Click);
+    connect(help, &QShortcut::activated, this, &KeepAliveCommandDialog::showHelp);
 }
 
 void KeepAliveCommandDialog::prepare(const QString& command, int weight) {
@@ -70,7 +70,7 @@ int KeepAliveCommandDialog::weight() const {
     return weightCombo->currentText().left(1).toInt();
 }
 
-void KeepAliveCommandDialog::Button1Click() {
+void KeepAliveCommandDialog::okClicked() {
     if (commandEdit->text().trimmed().isEmpty()) {
         showError(this, QStringLiteral("A command must contain at least 1 character. To be sure "
                                        "that the command works, a real FTP command should be "
@@ -82,11 +82,11 @@ void KeepAliveCommandDialog::Button1Click() {
     accept();
 }
 
-void KeepAliveCommandDialog::Button2Click() {
+void KeepAliveCommandDialog::cancelClicked() {
     reject();
 }
 
-void KeepAliveCommandDialog::hilfe1Click() {
+void KeepAliveCommandDialog::showHelp() {
     showHelpTopic(QLatin1String(help::kSettings), this);
 }
 

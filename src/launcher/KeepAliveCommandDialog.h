@@ -21,9 +21,9 @@ public:
     // The digit the chosen weight item starts with.
     int weight() const;
 
-    void Button1Click();
-    void Button2Click();
-    void hilfe1Click();
+    void okClicked();
+    void cancelClicked();
+    void showHelp();
 
     QLineEdit* commandEdit = nullptr;
     QComboBox* weightCombo = nullptr;

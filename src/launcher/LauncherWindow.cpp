@@ -10,7 +10,7 @@
 #include "launcher/SessionStart.h"
 #include "launcher/SettingsDialog.h"
 #include "launcher/SiteManager.h"
-#include "launcher/TrayPanel.h"
+#include "launcher/TrayMenu.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "qtplatform/shell/HelpPages.h"
@@ -19,11 +19,8 @@
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -54,10 +51,11 @@ bool readClipboardMonitorSetting() {
     }
 }
 
-QTimer* makeTimer(LauncherWindow* parent, int interval, void (LauncherWindow::*handler)()) {
+template <class Receiver>
+QTimer* makeTimer(QObject* parent, int interval, Receiver* receiver, void (Receiver::*handler)()) {
     auto* t = new QTimer(parent);
     t->setInterval(interval);
-    QObject::connect(t, &QTimer::timeout, parent, handler);
+    QObject::connect(t, &QTimer::timeout, receiver, handler);
     t->start();
     return t;
 }
@@ -74,50 +72,40 @@ LauncherWindow::LauncherWindow(QStringList arguments, QString runtimeFolder)
     settingsDialog_ = new SettingsDialog;
     settingsDialog_->setClipboardMonitorListener([this](bool on) { setClipboardMonitor(on); });
     tandLink_ = new SiteManager(connectDialog_);
-    buildMenu();
+    trayMenu_ = new TrayMenu(this);
+    connectMenu();
 
     connect(&instance_, &SingleInstance::requestReceived, this, &LauncherWindow::onRequest);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            &LauncherWindow::WMDrawClipboard);
+            &LauncherWindow::clipboardChanged);
 
-    startTimer_ = makeTimer(this, kStartDelayMs, &LauncherWindow::startTimerTimer);
+    startTimer_ = makeTimer(this, kStartDelayMs, this, &LauncherWindow::finishStartup);
     startTimer_->setSingleShot(true);
-    sessionsrunningTimer_ =
-        makeTimer(this, kHintIntervalMs, &LauncherWindow::sessionsrunningTimerTimer);
-    CheckForUpdateTimer_ =
-        makeTimer(this, kFirstUpdateCheckMs, &LauncherWindow::CheckForUpdateTimerTimer);
+    holderTimer_ = makeTimer(this, kHintIntervalMs, trayMenu_, &TrayMenu::keepHolderCurrent);
+    updateCheckTimer_ =
+        makeTimer(this, kFirstUpdateCheckMs, this, &LauncherWindow::updateCheckTick);
 }
 
 LauncherWindow::~LauncherWindow() {
-    delete panel_;
+    // The stand-in window first: its buttons act on the dialogs below.
+    delete trayMenu_;
     delete tandLink_;
     delete settingsDialog_;
     delete about_;
     delete connectDialog_;
 }
 
-void LauncherWindow::buildMenu() {
-    coolMenu_ = new QMenu(this);
-    connect(coolMenu_, &QMenu::aboutToShow, this, &LauncherWindow::coolMenuPopup);
-
-    Connect1 =
-        coolMenu_->addAction(QStringLiteral("&Connect"), this, &LauncherWindow::Connect1Click);
-    coolMenu_->setDefaultAction(Connect1);
-    historyMenu_ = coolMenu_->addMenu(QStringLiteral("&History"));
-    History1 = historyMenu_->menuAction();
-    History1->setVisible(false);
-    Settings1 =
-        coolMenu_->addAction(QStringLiteral("&Settings"), this, &LauncherWindow::Settings1Click);
-    TandLinkmanager1 = coolMenu_->addAction(QStringLiteral("Site &manager"), this,
-                                            &LauncherWindow::TandLinkmanager1Click);
-    coolMenu_->addSeparator();
-    Help1 = coolMenu_->addAction(QStringLiteral("H&elp"), this, &LauncherWindow::Help1Click);
-    About1 = coolMenu_->addAction(QStringLiteral("&About"), this, &LauncherWindow::About1Click);
-    coolMenu_->addSeparator();
-    Exit1 = coolMenu_->addAction(QStringLiteral("E&xit"), this, &LauncherWindow::Exit1Click);
+void LauncherWindow::connectMenu() {
+    connect(trayMenu_, &TrayMenu::connectChosen, this, &LauncherWindow::showConnect);
+    connect(trayMenu_, &TrayMenu::hostChosen, this, &LauncherWindow::connectToHost);
+    connect(trayMenu_, &TrayMenu::settingsChosen, this, &LauncherWindow::showSettings);
+    connect(trayMenu_, &TrayMenu::siteManagerChosen, this, &LauncherWindow::showSiteManager);
+    connect(trayMenu_, &TrayMenu::helpChosen, this, &LauncherWindow::showHelp);
+    connect(trayMenu_, &TrayMenu::aboutChosen, this, &LauncherWindow::showAbout);
+    connect(trayMenu_, &TrayMenu::exitChosen, this, &LauncherWindow::exitLauncher);
 }
 
-void LauncherWindow::startTimerTimer() {
+void LauncherWindow::finishStartup() {
     startTimer_->stop();
     startupDone_ = true;
     showConnectOnStart_ = true;
@@ -149,12 +137,12 @@ void LauncherWindow::startTimerTimer() {
     }
 
     if (showOptionsOnStart_)
-        OnWMPOPUPOPTIONS();
+        popUpSettings();
     setWindowTitle(QStringLiteral("Tandrel console"));
     clipboardMonitorOn_ = readClipboardMonitorSetting();
     loadHostList();
     hide();
-    showMenuHolder();
+    trayMenu_->showHolder();
     if (showConnectOnStart_) {
         if (!startAddress_.isEmpty())
             connectDialog_->fillFrom(parseFtpUrl(startAddress_));
@@ -213,54 +201,13 @@ void LauncherWindow::handOverToFirstInstance() {
 
 void LauncherWindow::onRequest(const ConsoleRequest& request) {
     if (request.message == kPopupConnect)
-        OnWMPOPUPCONNECT(request.address);
+        popUpConnect(request.address);
     else if (request.message == kPopupOptions)
-        OnWMPOPUPOPTIONS();
+        popUpSettings();
 }
 
-void LauncherWindow::showMenuHolder() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        useTray();
-        return;
-    }
-    if (!panel_) {
-        panel_ = new TrayPanel(Connect1, historyMenu_, Help1, About1, Exit1);
-        panel_->addMenuButton(Settings1);
-        panel_->addMenuButton(TandLinkmanager1);
-        panel_->setRefresh([this] { coolMenuPopup(); });
-    }
-    coolMenuPopup();
-    panel_->show();
-}
-
-void LauncherWindow::useTray() {
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(programIcon(), this);
-        tray_->setToolTip(QStringLiteral("Tandrel"));
-        tray_->setContextMenu(coolMenu_);
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger ||
-                        reason == QSystemTrayIcon::DoubleClick)
-                        Connect1Click();
-                });
-    }
-    tray_->show();
-    if (panel_)
-        panel_->hide();
-}
-
-void LauncherWindow::sessionsrunningTimerTimer() {
-    if (tray_)
-        tray_->setToolTip(QStringLiteral("Tandrel"));
-    // A notification area that starts after the launcher (common when both start with the
-    // desktop) takes over from the stand-in window.
-    if (panel_ && panel_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
-        useTray();
-}
-
-void LauncherWindow::CheckForUpdateTimerTimer() {
-    CheckForUpdateTimer_->setInterval(kUpdateCheckIntervalMs);
+void LauncherWindow::updateCheckTick() {
+    updateCheckTimer_->setInterval(kUpdateCheckIntervalMs);
     QString coreVersion;
     try {
         coreVersion = QString::fromStdString(platform::readStamp(programPath(Program::Core)));
@@ -275,21 +222,7 @@ void LauncherWindow::loadHostList() {
     connectDialog_->setHostList(hostList_);
 }
 
-void LauncherWindow::coolMenuPopup() {
-    // The visibility changes only when it must: the stand-in window refreshes on activation,
-    // and a button that vanished for a moment would lose the click that activated it.
-    const QStringList hosts = historyHosts();
-    historyMenu_->clear();
-    for (const QString& host : hosts) {
-        // Menus read "&" as a mnemonic mark; the host name travels as the action's data.
-        QAction* item = historyMenu_->addAction(QString(host).replace(u'&', QStringLiteral("&&")));
-        item->setData(host);
-        connect(item, &QAction::triggered, this, [this, host] { historyclick(host); });
-    }
-    History1->setVisible(!hosts.isEmpty());
-}
-
-void LauncherWindow::Connect1Click() {
+void LauncherWindow::showConnect() {
     loadHostList();
     settingsDialog_->hide();
     tandLink_->hide();
@@ -297,7 +230,7 @@ void LauncherWindow::Connect1Click() {
     connectDialog_->popUp();
 }
 
-void LauncherWindow::historyclick(const QString& host) {
+void LauncherWindow::connectToHost(const QString& host) {
     settingsDialog_->hide();
     tandLink_->hide();
     about_->hide();
@@ -305,7 +238,7 @@ void LauncherWindow::historyclick(const QString& host) {
     connectDialog_->loadHost(host);
 }
 
-void LauncherWindow::Settings1Click() {
+void LauncherWindow::showSettings() {
     connectDialog_->hide();
     tandLink_->hide();
     about_->hide();
@@ -313,18 +246,18 @@ void LauncherWindow::Settings1Click() {
     Q_EMIT settingsRequested();
 }
 
-void LauncherWindow::TandLinkmanager1Click() {
+void LauncherWindow::showSiteManager() {
     connectDialog_->hide();
     settingsDialog_->hide();
     about_->hide();
     tandLink_->popUp();
 }
 
-void LauncherWindow::Help1Click() {
+void LauncherWindow::showHelp() {
     showHelpTopic(QLatin1String(help::kIntroduction));
 }
 
-void LauncherWindow::About1Click() {
+void LauncherWindow::showAbout() {
     connectDialog_->hide();
     settingsDialog_->hide();
     tandLink_->hide();
@@ -334,23 +267,23 @@ void LauncherWindow::About1Click() {
     about_->activateWindow();
 }
 
-void LauncherWindow::Exit1Click() {
+void LauncherWindow::exitLauncher() {
     endProgram();
 }
 
-void LauncherWindow::OnWMPOPUPCONNECT(const QString& address) {
+void LauncherWindow::popUpConnect(const QString& address) {
     loadHostList();
     if (!address.isEmpty())
         connectDialog_->fillFrom(parseFtpUrl(address));
     connectDialog_->popUp();
 }
 
-void LauncherWindow::OnWMPOPUPOPTIONS() {
+void LauncherWindow::popUpSettings() {
     raise();
-    Settings1Click();
+    showSettings();
 }
 
-void LauncherWindow::WMDrawClipboard() {
+void LauncherWindow::clipboardChanged() {
     if (!startupDone_ || !clipboardMonitorOn_)
         return;
     const QString text = clipboardLine(QGuiApplication::clipboard()->text());

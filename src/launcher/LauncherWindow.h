@@ -1,16 +1,13 @@
 #pragma once
-// The launcher's hidden main window: the notification-area icon and its menu (or the small
-// window that stands in for them), the start-up, the one-instance rule, the history, and the
-// clipboard monitor that fills the connect dialog from copied addresses.
+// The launcher's hidden main window: the start-up, the one-instance rule, what the choices of
+// its menu (TrayMenu) do, and the clipboard monitor that fills the connect dialog from copied
+// addresses.
 
 #include "launcher/SingleInstance.h"
 
 #include <QStringList>
 #include <QWidget>
 
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 
 namespace tandrel::launcher {
@@ -19,7 +16,7 @@ class AboutBox;
 class ConnectDialog;
 class SettingsDialog;
 class SiteManager;
-class TrayPanel;
+class TrayMenu;
 
 class LauncherWindow : public QWidget {
     Q_OBJECT
@@ -32,33 +29,29 @@ public:
     ConnectDialog* connectDialog() const { return connectDialog_; }
     AboutBox* aboutBox() const { return about_; }
     SettingsDialog* settingsDialog() const { return settingsDialog_; }
-    // The stand-in window, when there is no notification area; null otherwise.
-    TrayPanel* trayPanel() const { return panel_; }
-    QSystemTrayIcon* trayIcon() const { return tray_; }
-    QMenu* coolMenu() const { return coolMenu_; }
-    QMenu* historyMenu() const { return historyMenu_; }
+    TrayMenu* trayMenu() const { return trayMenu_; }
     bool isFirstInstance() const { return instance_.isFirst(); }
-    QTimer* checkForUpdateTimer() const { return CheckForUpdateTimer_; }
+    QTimer* checkForUpdateTimer() const { return updateCheckTimer_; }
 
     // The settings dialog switches the clipboard monitor on and off through this.
     void setClipboardMonitor(bool on) { clipboardMonitorOn_ = on; }
 
-    // Handlers, named after their timer, menu item or message.
-    void startTimerTimer();
-    void sessionsrunningTimerTimer();
-    void CheckForUpdateTimerTimer();
-    void coolMenuPopup();
-    void Connect1Click();
-    void historyclick(const QString& host);
-    void Settings1Click();
-    void TandLinkmanager1Click();
-    void Help1Click();
-    void About1Click();
-    void Exit1Click();
-    void OnWMPOPUPCONNECT(const QString& address);
-    void OnWMPOPUPOPTIONS();
-    void WMDrawClipboard();
+    // Handlers, named after what they do; public so that tests drive them as the timers, the
+    // menu and the second instance do.
+    void finishStartup();
+    void updateCheckTick();
+    void showConnect();
+    void connectToHost(const QString& host);
+    void showSettings();
+    void showSiteManager();
+    void showHelp();
+    void showAbout();
+    void exitLauncher();
+    void clipboardChanged();
     void loadHostList();
+    // What a second launcher asks for.
+    void popUpConnect(const QString& address);
+    void popUpSettings();
 
 Q_SIGNALS:
     // The settings dialog and the updater live in their own units and connect to these.
@@ -66,9 +59,7 @@ Q_SIGNALS:
     void updateCheckDue(const QString& coreVersion);
 
 private:
-    void buildMenu();
-    void showMenuHolder();
-    void useTray();
+    void connectMenu();
     void applyCommandLine();
     void handOverToFirstInstance();
     void onRequest(const ConsoleRequest& request);
@@ -79,20 +70,10 @@ private:
     AboutBox* about_ = nullptr;
     SettingsDialog* settingsDialog_ = nullptr;
     SiteManager* tandLink_ = nullptr;
-    TrayPanel* panel_ = nullptr;
-    QSystemTrayIcon* tray_ = nullptr;
-    QMenu* coolMenu_ = nullptr;
-    QMenu* historyMenu_ = nullptr;
-    QAction* Connect1 = nullptr;
-    QAction* History1 = nullptr;
-    QAction* Settings1 = nullptr;
-    QAction* TandLinkmanager1 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* About1 = nullptr;
-    QAction* Exit1 = nullptr;
+    TrayMenu* trayMenu_ = nullptr;
     QTimer* startTimer_ = nullptr;
-    QTimer* sessionsrunningTimer_ = nullptr;
-    QTimer* CheckForUpdateTimer_ = nullptr;
+    QTimer* holderTimer_ = nullptr;
+    QTimer* updateCheckTimer_ = nullptr;
 
     QString installDir_;
     bool showConnectOnStart_ = true;

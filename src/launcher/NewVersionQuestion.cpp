@@ -35,10 +35,10 @@ NewVersionQuestion::NewVersionQuestion(QWidget* parent)
     setWindowIcon(programIcon());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->answerEdit->setText(kNoneSelected);
-    connect(ui_->yesButton, &QPushButton::clicked, this, &NewVersionQuestion::Button1Click);
-    connect(ui_->noButton, &QPushButton::clicked, this, &NewVersionQuestion::Button2Click);
+    connect(ui_->yesButton, &QPushButton::clicked, this, &NewVersionQuestion::yesClicked);
+    connect(ui_->noButton, &QPushButton::clicked, this, &NewVersionQuestion::noClicked);
     bindDialogKeys(this, ui_->yesButton, ui_->noButton);
-    connect(ui_->changelogLink, &QLabel::linkActivated, this, &NewVersionQuestion::Label1Click);
+    connect(ui_->changelogLink, &QLabel::linkActivated, this, &NewVersionQuestion::showChangelog);
 }
 
 NewVersionQuestion::~NewVersionQuestion() = default;
@@ -63,28 +63,28 @@ QString NewVersionQuestion::answer() const {
     return ui_->answerEdit->text();
 }
 
-void NewVersionQuestion::Button1Click() {
+void NewVersionQuestion::yesClicked() {
     setAnswer(QStringLiteral("YES"));
 }
 
-void NewVersionQuestion::Button2Click() {
+void NewVersionQuestion::noClicked() {
     setAnswer(QStringLiteral("NO"));
 }
 
-void NewVersionQuestion::Label1Click() {
+void NewVersionQuestion::showChangelog() {
     openInDefaultBrowser(changelogAddress(serverAddress_, ui_->newVersion->text()), this);
 }
 
 void NewVersionQuestion::closeEvent(QCloseEvent* event) {
     // Without an answer the update thread would wait for ever: closing means "no".
     if (ui_->answerEdit->text() == kNoneSelected)
-        Button2Click();
+        noClicked();
     QDialog::closeEvent(event);
 }
 
 void NewVersionQuestion::reject() {
     if (ui_->answerEdit->text() == kNoneSelected)
-        Button2Click();
+        noClicked();
     QDialog::reject();
 }
 

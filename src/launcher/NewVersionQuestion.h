@@ -23,9 +23,9 @@ public:
     void ask(const QString& installed, const QString& offered, const QString& serverAddress);
     QString answer() const;
 
-    void Button1Click();
-    void Button2Click();
-    void Label1Click();
+    void yesClicked();
+    void noClicked();
+    void showChangelog();
 
 Q_SIGNALS:
     // answerEdit left "NONE_SELECTED"; the text is "YES" or "NO".

@@ -44,26 +44,26 @@ public:
     // written) when a check fails.
     bool saveAllchanges();
 
-    // Handlers keep the form-handler names of the house convention (a numbered control and
-    // the event); the constructor connects each to its control.
-    void Button1Click();
-    void Button3Click();
-    void Button9Click();
-    void CheckBox1Click();
-    void CheckBox4Click();
-    void CheckBox5Click();
-    void CheckBox2Click();
-    void CheckBox3Click();
-    void CheckBox6Click();
-    void CheckBox11Click();
-    void Button4Click();
-    void Button5Click();
-    void Button11Click();
-    void ListView2DblClick();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void hjalp1Click();
+    // Handlers, named after the control they serve or what they do; the constructor connects
+    // each to its control, and tests call them as a click would.
+    void okClicked();
+    void cancelClicked();
+    void resetTipsClicked();
+    void clipboardMonitorToggled();
+    void urlMonitorToggled();
+    void savePasswordsToggled();
+    void messageLogToggled();
+    void transferLogToggled();
+    void showTipsToggled();
+    void soundsToggled();
+    void browseMessageLog();
+    void browseTransferLog();
+    void browseSound();
+    void soundRowActivated();
+    void addCommand();
+    void removeCommands();
+    void editCommand();
+    void showHelp();
 
     // The sound rows in display order, with the event number of the value each stands for.
     struct SoundRow {
@@ -76,14 +76,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildGeneral();
-    void buildConnections();
-    void buildLogins();
-    void buildSounds();
-    void buildTransfer();
-    void buildMonitor();
-    void buildKeepAlive();
-    void buildAdvanced();
     void chooseWave();
     void chooseLogFile(QLineEdit* edit, const QString& proposed);
     void runCommandBox(bool editing);
@@ -96,6 +88,7 @@ private:
     bool editingCommand_ = false;
 
 public:
+    // The controls, created by buildSettingsPages() (SettingsPages.h).
     QTabWidget* pages = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;

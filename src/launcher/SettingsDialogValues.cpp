@@ -82,7 +82,7 @@ bool SettingsDialog::loadSettings() {
         platform::Registry reg;
         setBox(savePasswordsCheck, reg.readInt(kRoot, "savePasswords"));
         setBox(showTipsCheck, reg.readInt(kRoot, "showTipOfTheDay"));
-        CheckBox6Click();
+        showTipsToggled();
         setBox(uploadMenuCheck, reg.readInt(kRoot, "shexEnabled"));
         autostartCheck->setChecked(desktop::autostartEnabled());
         // The updater looks for updates while the value is absent, so the box says so too.
@@ -106,17 +106,17 @@ bool SettingsDialog::loadSettings() {
                 ->setText(1, haveSounds ? qs(reg.readString(kRoot, name)) : QString());
         }
         setBox(soundsCheck, optionalInt(reg, "AA-").value_or(0));
-        CheckBox11Click();
+        soundsToggled();
         setBox(autoResumeCheck, optionalInt(reg, "autoresume").value_or(0));
         setBox(clipboardMonitorCheck, reg.readInt(kRoot, "clipboardmonitor"));
         urlMonitorCheck->setChecked(desktop::ftpHandlerIsOurs());
 
         setBox(messageLogCheck, reg.readInt(kRoot, "saveFTPmessages"));
         messageLogEdit->setText(qs(reg.readString(kRoot, "saveFTPmessagesPath")));
-        CheckBox2Click();
+        messageLogToggled();
         setBox(transferLogCheck, reg.readInt(kRoot, "saveTransferredFiles"));
         transferLogEdit->setText(qs(reg.readString(kRoot, "saveTransferredFilesPath")));
-        CheckBox3Click();
+        transferLogToggled();
 
         (reg.readInt(kRoot, "NoopStyle") != 0 ? circularOrderRadio : randomOrderRadio)
             ->setChecked(true);
@@ -247,16 +247,16 @@ bool SettingsDialog::saveAllchanges() {
     return true;
 }
 
-void SettingsDialog::Button1Click() {
+void SettingsDialog::okClicked() {
     if (saveAllchanges())
         hide();
 }
 
-void SettingsDialog::Button3Click() {
+void SettingsDialog::cancelClicked() {
     hide();
 }
 
-void SettingsDialog::Button9Click() {
+void SettingsDialog::resetTipsClicked() {
     try {
         platform::Registry().writeInt(kRoot, "currentTip", 0);
     } catch (const platform::RegistryError& e) {
@@ -266,7 +266,7 @@ void SettingsDialog::Button9Click() {
     showInfo(this, QStringLiteral("Tip of the day message list has been reset."));
 }
 
-void SettingsDialog::CheckBox1Click() {
+void SettingsDialog::clipboardMonitorToggled() {
     const bool on = clipboardMonitorCheck->isChecked();
     try {
         platform::Registry().writeInt(kRoot, "clipboardmonitor", on ? 1 : 0);
@@ -277,7 +277,7 @@ void SettingsDialog::CheckBox1Click() {
         clipboardListener_(on);
 }
 
-void SettingsDialog::CheckBox4Click() {
+void SettingsDialog::urlMonitorToggled() {
     try {
         if (urlMonitorCheck->isChecked())
             desktop::claimFtpHandler(programPath(Program::Launcher));
@@ -292,7 +292,7 @@ void SettingsDialog::CheckBox4Click() {
     urlMonitorCheck->setChecked(desktop::ftpHandlerIsOurs());
 }
 
-void SettingsDialog::CheckBox5Click() {
+void SettingsDialog::savePasswordsToggled() {
     if (savePasswordsCheck->isChecked())
         return;
     if (!services_.askYesNo(this, QStringLiteral("Would you like to remove all passwords kept so "
@@ -306,25 +306,25 @@ void SettingsDialog::CheckBox5Click() {
     }
 }
 
-void SettingsDialog::CheckBox2Click() {
+void SettingsDialog::messageLogToggled() {
     for (QWidget* w :
          {static_cast<QWidget*>(messageLogLabel), static_cast<QWidget*>(messageLogEdit),
           static_cast<QWidget*>(messageLogBrowseButton)})
         w->setEnabled(messageLogCheck->isChecked());
 }
 
-void SettingsDialog::CheckBox3Click() {
+void SettingsDialog::transferLogToggled() {
     for (QWidget* w :
          {static_cast<QWidget*>(transferLogLabel), static_cast<QWidget*>(transferLogEdit),
           static_cast<QWidget*>(transferLogBrowseButton)})
         w->setEnabled(transferLogCheck->isChecked());
 }
 
-void SettingsDialog::CheckBox6Click() {
+void SettingsDialog::showTipsToggled() {
     resetTipsButton->setEnabled(showTipsCheck->isChecked());
 }
 
-void SettingsDialog::CheckBox11Click() {
+void SettingsDialog::soundsToggled() {
     soundList->setEnabled(soundsCheck->isChecked());
     soundBrowseButton->setEnabled(soundsCheck->isChecked());
 }
@@ -335,11 +335,11 @@ void SettingsDialog::chooseLogFile(QLineEdit* edit, const QString& proposed) {
         edit->setText(name);
 }
 
-void SettingsDialog::Button4Click() {
+void SettingsDialog::browseMessageLog() {
     chooseLogFile(messageLogEdit, QStringLiteral("Tandrel Message Log.txt"));
 }
 
-void SettingsDialog::Button5Click() {
+void SettingsDialog::browseTransferLog() {
     chooseLogFile(transferLogEdit, QStringLiteral("Tandrel Transfer Log.txt"));
 }
 
@@ -350,7 +350,7 @@ void SettingsDialog::chooseWave() {
         row->setText(1, name);
 }
 
-void SettingsDialog::Button11Click() {
+void SettingsDialog::browseSound() {
     if (!soundList->currentItem() || !soundList->currentItem()->isSelected()) {
         showError(this, QStringLiteral("Please select an event first."));
         return;
@@ -358,7 +358,7 @@ void SettingsDialog::Button11Click() {
     chooseWave();
 }
 
-void SettingsDialog::ListView2DblClick() {
+void SettingsDialog::soundRowActivated() {
     if (soundList->currentItem() && soundList->currentItem()->isSelected())
         chooseWave();
 }
@@ -378,12 +378,12 @@ void SettingsDialog::runCommandBox(bool editing) {
     }
 }
 
-void SettingsDialog::Button6Click() {
+void SettingsDialog::addCommand() {
     commandBox_->prepare(QString(), 1);
     runCommandBox(false);
 }
 
-void SettingsDialog::Button8Click() {
+void SettingsDialog::editCommand() {
     const QList<QTreeWidgetItem*> selected = keepAliveList->selectedItems();
     if (selected.size() != 1)
         return;
@@ -392,7 +392,7 @@ void SettingsDialog::Button8Click() {
     runCommandBox(true);
 }
 
-void SettingsDialog::Button7Click() {
+void SettingsDialog::removeCommands() {
     if (keepAliveList->topLevelItemCount() == 1) {
         showInfo(this, QStringLiteral("At least one No-operation command must be kept in the list "
                                       "for Tandrel to function correctly."));
@@ -411,7 +411,7 @@ void SettingsDialog::Button7Click() {
     }
 }
 
-void SettingsDialog::hjalp1Click() {
+void SettingsDialog::showHelp() {
     showHelpTopic(QLatin1String(help::kSettings), this);
 }
 

@@ -30,7 +30,7 @@ namespace tandrel::launcher {
 
 namespace {
 
-// ImageList1: a green dot for hosts that usually let the user in, an amber one for the rest.
+// The availability dot: green for hosts that usually let the user in, amber for the rest.
 QIcon availabilityImage(int image) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -85,11 +85,11 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     bindDialogKeys(this, connectButton, closeButton);
 
     siteMenu = new QMenu(this);
-    QAction* connect1 =
-        siteMenu->addAction(QStringLiteral("Connect"), this, &SiteManager::Button2Click);
-    siteMenu->setDefaultAction(connect1);
-    siteMenu->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::Button1Click);
-    siteMenu->addAction(QStringLiteral("Remove"), this, &SiteManager::Remove1Click);
+    QAction* connectAction =
+        siteMenu->addAction(QStringLiteral("Connect"), this, &SiteManager::connectToSite);
+    siteMenu->setDefaultAction(connectAction);
+    siteMenu->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::createLink);
+    siteMenu->addAction(QStringLiteral("Remove"), this, &SiteManager::removeSite);
     siteMenu->addSeparator();
     EncryptionMenu = siteMenu->addMenu(QStringLiteral("&Encryption"));
     auto* encryptionGroup = new QActionGroup(EncryptionMenu);
@@ -123,17 +123,16 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     layout->addWidget(siteList, 1);
     layout->addLayout(buttons);
 
-    connect(createLinkButton, &QPushButton::clicked, this, &SiteManager::Button1Click);
-    connect(connectButton, &QPushButton::clicked, this, &SiteManager::Button2Click);
-    connect(closeButton, &QPushButton::clicked, this, &SiteManager::Button3Click);
-    connect(removeButton, &QPushButton::clicked, this, &SiteManager::Remove1Click);
-    connect(siteList->header(), &QHeaderView::sectionClicked, this,
-            &SiteManager::ListView1ColumnClick);
-    connect(siteList, &QTreeWidget::itemDoubleClicked, this, &SiteManager::ListView1DblClick);
+    connect(createLinkButton, &QPushButton::clicked, this, &SiteManager::createLink);
+    connect(connectButton, &QPushButton::clicked, this, &SiteManager::connectToSite);
+    connect(closeButton, &QPushButton::clicked, this, &SiteManager::closeClicked);
+    connect(removeButton, &QPushButton::clicked, this, &SiteManager::removeSite);
+    connect(siteList->header(), &QHeaderView::sectionClicked, this, &SiteManager::sortByColumn);
+    connect(siteList, &QTreeWidget::itemDoubleClicked, this, &SiteManager::siteRowActivated);
     connect(siteList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { siteMenu->popup(siteList->viewport()->mapToGlobal(pos)); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &SiteManager::hjalp1Click);
+    connect(help, &QShortcut::activated, this, &SiteManager::showHelp);
     resize(540, 320);
 }
 
@@ -186,13 +185,13 @@ void SiteManager::popUp() {
     activateWindow();
 }
 
-void SiteManager::ListView1ColumnClick(int column) {
+void SiteManager::sortByColumn(int column) {
     std::vector<SiteRow> rows = rowsShown();
     sortSiteRows(rows, static_cast<SiteColumn>(std::clamp(column, 0, 4)), sortAscending_);
     showRows(rows);
 }
 
-QString SiteManager::ListView1InfoTip(const QTreeWidgetItem* item) const {
+QString SiteManager::rowTip(const QTreeWidgetItem* item) const {
     if (!item)
         return {};
     return siteTip({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4),
@@ -202,7 +201,7 @@ QString SiteManager::ListView1InfoTip(const QTreeWidgetItem* item) const {
 bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == siteList->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = ListView1InfoTip(siteList->itemAt(help->pos()));
+        const QString tip = rowTip(siteList->itemAt(help->pos()));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -211,7 +210,7 @@ bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == siteList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        Remove1Click();
+        removeSite();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -219,18 +218,18 @@ bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
 
 void SiteManager::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Button3Click();
+        closeClicked();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void SiteManager::ListView1DblClick() {
+void SiteManager::siteRowActivated() {
     if (siteList->selectedItems().size() == 1)
-        Button2Click();
+        connectToSite();
 }
 
-void SiteManager::Button2Click() {
+void SiteManager::connectToSite() {
     const QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("No server to connect to selected."));
@@ -248,7 +247,7 @@ void SiteManager::Button2Click() {
     const ConnectFields fields{host, stored->port, stored->username, stored->password,
                                std::nullopt};
     connectDialog_->fillFrom(fields);
-    connectDialog_->Button1Click();
+    connectDialog_->connectClicked();
     hide();
 }
 
@@ -260,7 +259,7 @@ void SiteManager::setEncryptionOfSelected(std::int32_t encryption) {
             QStringLiteral("The encryption choice could not be saved for %1.").arg(row->text(0)));
 }
 
-void SiteManager::Remove1Click() {
+void SiteManager::removeSite() {
     QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("No server to remove selected."));
@@ -282,7 +281,7 @@ void SiteManager::Remove1Click() {
     delete row;
 }
 
-void SiteManager::Button1Click() {
+void SiteManager::createLink() {
     const QTreeWidgetItem* row = selectedRow();
     if (!row) {
         showError(this, QStringLiteral("Cannot create TandLink without any server selected."));
@@ -301,11 +300,11 @@ void SiteManager::Button1Click() {
             QStringLiteral("The site link file '%1' could not be written: %2").arg(name, error));
 }
 
-void SiteManager::Button3Click() {
+void SiteManager::closeClicked() {
     hide();
 }
 
-void SiteManager::hjalp1Click() {
+void SiteManager::showHelp() {
     showHelpTopic(QLatin1String(help::kSiteManager), this);
 }
 

@@ -33,15 +33,15 @@ public:
     // Fills the list and brings the window to the front.
     void popUp();
 
-    // Handlers, named after their control and event.
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Remove1Click();
-    void ListView1ColumnClick(int column);
-    void ListView1DblClick();
-    QString ListView1InfoTip(const QTreeWidgetItem* item) const;
-    void hjalp1Click();
+    // Handlers, named after the control they serve or what they do.
+    void createLink();
+    void connectToSite();
+    void closeClicked();
+    void removeSite();
+    void sortByColumn(int column);
+    void siteRowActivated();
+    QString rowTip(const QTreeWidgetItem* item) const;
+    void showHelp();
     // Stores the encryption choice of the selected host for its next connection.
     void setEncryptionOfSelected(std::int32_t encryption);
 

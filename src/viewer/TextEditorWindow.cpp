@@ -44,17 +44,17 @@ TextEditorWindow::TextEditorWindow(QStringList arguments, QWidget* parent)
     ui_->textEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     aboutBox_ = new EditorAboutBox(this);
 
-    connect(ui_->textEdit, &QPlainTextEdit::textChanged, this, &TextEditorWindow::Memo1Change);
-    connect(ui_->Save1, &QAction::triggered, this, [this] { Save1Click(); });
-    connect(ui_->Close1, &QAction::triggered, this, &TextEditorWindow::Close1Click);
-    connect(ui_->Help2, &QAction::triggered, this, &TextEditorWindow::Help2Click);
-    connect(ui_->About1, &QAction::triggered, this, &TextEditorWindow::About1Click);
+    connect(ui_->textEdit, &QPlainTextEdit::textChanged, this, &TextEditorWindow::markModified);
+    connect(ui_->saveAction, &QAction::triggered, this, [this] { save(); });
+    connect(ui_->closeAction, &QAction::triggered, this, &TextEditorWindow::closeEditor);
+    connect(ui_->helpAction, &QAction::triggered, this, &TextEditorWindow::showHelp);
+    connect(ui_->aboutAction, &QAction::triggered, this, &TextEditorWindow::showAbout);
 
     // The file is loaded once the window is up, so that a slow disk or an error box never
     // leaves the user looking at nothing.
     openTimer_.setSingleShot(true);
     openTimer_.setInterval(70);
-    connect(&openTimer_, &QTimer::timeout, this, &TextEditorWindow::openTimerTimer);
+    connect(&openTimer_, &QTimer::timeout, this, &TextEditorWindow::openDocument);
     openTimer_.start();
 }
 
@@ -83,14 +83,14 @@ void TextEditorWindow::showCaption() {
 // overwrite a file whose content was never seen.
 void TextEditorWindow::refuseEditing(const QString& why) {
     ui_->textEdit->setReadOnly(true);
-    ui_->Save1->setEnabled(false);
+    ui_->saveAction->setEnabled(false);
     // A lasting label: a status message would go as soon as a menu item shows its tip.
     auto* label = new QLabel(why, ui_->statusBar);
     label->setContentsMargins(4, 0, 0, 0);
     ui_->statusBar->addWidget(label);
 }
 
-void TextEditorWindow::openTimerTimer() {
+void TextEditorWindow::openDocument() {
     openTimer_.stop();
     if (loaded_)
         return;
@@ -124,13 +124,13 @@ void TextEditorWindow::openTimerTimer() {
     }
 }
 
-void TextEditorWindow::Memo1Change() {
+void TextEditorWindow::markModified() {
     modified_ = true;
     if (!documentPath_.isEmpty())
         showCaption();
 }
 
-bool TextEditorWindow::Save1Click() {
+bool TextEditorWindow::save() {
     if (isReadOnlyDocument() || documentPath_.isEmpty())
         return false;
     // toPlainText() would turn non-breaking spaces into blanks; the raw text keeps every
@@ -162,14 +162,14 @@ bool TextEditorWindow::Save1Click() {
     return true;
 }
 
-void TextEditorWindow::Close1Click() {
+void TextEditorWindow::closeEditor() {
     // Nothing typed into a document that can't be saved is worth a question.
     if (modified_ && !isReadOnlyDocument()) {
         switch (boxes_.askSave(this, QLatin1String(kCloseQuestion))) {
         case SaveAnswer::Cancel:
             return;
         case SaveAnswer::Yes:
-            if (!Save1Click())
+            if (!save())
                 return;
             break;
         case SaveAnswer::No:
@@ -182,14 +182,14 @@ void TextEditorWindow::Close1Click() {
 void TextEditorWindow::closeEvent(QCloseEvent* event) {
     // The window never closes by itself: either the process ends, or the user chose to stay.
     event->ignore();
-    Close1Click();
+    closeEditor();
 }
 
-void TextEditorWindow::Help2Click() {
+void TextEditorWindow::showHelp() {
     showHelpTopic(QLatin1String(help::kTextEditor), this);
 }
 
-void TextEditorWindow::About1Click() {
+void TextEditorWindow::showAbout() {
     const std::string version =
         platform::readStamp(QCoreApplication::applicationFilePath().toStdString());
     aboutBox_->setVersion(QString::fromStdString(version));

@@ -32,14 +32,14 @@ public:
     void setProcessExit(std::function<void(int)> exitProcess);
 
     // The handlers, public so that tests drive them as the menus and the timer do.
-    void openTimerTimer();
-    void Memo1Change();
+    void openDocument();
+    void markModified();
     // True when the file was written.
-    bool Save1Click();
+    bool save();
     // Returns only when the window stays open (Cancel, or a save that failed).
-    void Close1Click();
-    void Help2Click();
-    void About1Click();
+    void closeEditor();
+    void showHelp();
+    void showAbout();
 
     const QString& documentPath() const { return documentPath_; }
     bool isModified() const { return modified_; }

@@ -101,7 +101,7 @@ protected:
     void startLauncher() {
         form = std::make_unique<tandrel::launcher::LauncherWindow>(QStringList{"/BOOT"},
                                                                    env.consoleFolder());
-        form->startTimerTimer();
+        form->finishStartup();
         ASSERT_FALSE(dialog().isVisible());
     }
     tandrel::launcher::ConnectDialog& dialog() { return *form->connectDialog(); }
@@ -156,7 +156,7 @@ TEST_F(ClipboardMonitor, SwitchedOffOrBeforeStartUpNothingHappens) {
     EXPECT_FALSE(dialog().isVisible());
 
     env.reg().writeInt(tandrel::kRootKey, "clipboardmonitor", 0);
-    form->startTimerTimer();
+    form->finishStartup();
     copy("ftp://off.example/");
     EXPECT_FALSE(dialog().isVisible());
 

@@ -2,6 +2,7 @@
 #include "launcher/AboutBox.h"
 #include "launcher/ConnectDialog.h"
 #include "launcher/LauncherWindow.h"
+#include "launcher/TrayMenu.h"
 #include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
 #include "ui_ConnectDialog.h"
@@ -114,7 +115,7 @@ TEST(LauncherCommandLine, EachRowOfTheTable) {
         launchertest::Recorder recorder;
         tandrel::launcher::LauncherWindow form(row.args(env), env.consoleFolder());
         QSignalSpy options(&form, &tandrel::launcher::LauncherWindow::settingsRequested);
-        form.startTimerTimer();
+        form.finishStartup();
 
         EXPECT_TRUE(form.isFirstInstance()) << row.name;
         EXPECT_EQ(form.connectDialog()->isVisible(), row.expect.dialog) << row.name;
@@ -137,7 +138,7 @@ TEST(LauncherStart, WithoutASettingsTreeItSaysSoAndEnds) {
     testsupport::TempDir runtime;
     launchertest::Recorder recorder;
     tandrel::launcher::LauncherWindow form({}, QString::fromStdString(runtime.str()));
-    form.startTimerTimer();
+    form.finishStartup();
     EXPECT_EQ(recorder.errors,
               std::vector<QString>{"Registry error. Please re-install application!"});
     EXPECT_EQ(recorder.ends, 1);
@@ -152,10 +153,10 @@ TEST(LauncherStart, WithoutANotificationAreaAWindowOffersTheMenu) {
     env.addHost("recent.example", "21", "u", "p", "/");
     env.reg().writeInt(std::string(tandrel::kConnectKey) + "\\recent.example", "lastAcc", 3);
     tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
-    form.startTimerTimer();
+    form.finishStartup();
 
-    ASSERT_EQ(form.trayIcon(), nullptr);
-    auto* panel = form.trayPanel();
+    ASSERT_EQ(form.trayMenu()->icon(), nullptr);
+    auto* panel = form.trayMenu()->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     for (const char* text : {"&Connect", "&History", "H&elp", "&About", "E&xit"}) {

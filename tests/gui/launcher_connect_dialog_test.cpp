@@ -52,7 +52,7 @@ TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
         dialog.ui().userCombo->setEditText("ann");
         dialog.ui().passwordEdit->setText("pw");
         dialog.ui().initDirEdit->setText("/in/");
-        dialog.Button1Click();
+        dialog.connectClicked();
 
         if (!c.message.isEmpty()) {
             EXPECT_EQ(recorder.errors, std::vector<QString>{c.message}) << label;
@@ -85,7 +85,7 @@ TEST(ConnectDialog, ASessionProgramThatWontStartIsReportedAndNothingIsLeftBehind
     ConnectDialog dialog;
     dialog.popUp();
     dialog.ui().hostBox->setEditText("h.example");
-    dialog.Button1Click();
+    dialog.connectClicked();
 
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_TRUE(recorder.errors[0].startsWith("The session program could not be started"))
@@ -105,8 +105,8 @@ TEST(ConnectDialog, NotStayingResidentEndsAfterConnectAndCancelButNotOnClose) {
         int ends;
     };
     const Case cases[] = {
-        {"connect", [](ConnectDialog& d) { d.Button1Click(); }, 1},
-        {"cancel", [](ConnectDialog& d) { d.Button2Click(); }, 1},
+        {"connect", [](ConnectDialog& d) { d.connectClicked(); }, 1},
+        {"cancel", [](ConnectDialog& d) { d.cancelClicked(); }, 1},
         {"escape", [](ConnectDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
         {"close button", [](ConnectDialog& d) { d.close(); }, 0},
     };

@@ -2,6 +2,7 @@
 #include "launcher/ConnectDialog.h"
 #include "launcher/HostList.h"
 #include "launcher/LauncherWindow.h"
+#include "launcher/TrayMenu.h"
 #include "launcher/TrayPanel.h"
 #include "launcher_fixtures.h"
 #include "ui_ConnectDialog.h"
@@ -49,10 +50,11 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
     launchertest::LauncherEnv env;
     launchertest::Recorder recorder;
     tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
-    form.startTimerTimer();
+    form.finishStartup();
 
-    form.coolMenuPopup();
-    EXPECT_FALSE(form.historyMenu()->menuAction()->isVisible()) << "no hosts, no history";
+    form.trayMenu()->refreshHistory();
+    EXPECT_FALSE(form.trayMenu()->historyMenu()->menuAction()->isVisible())
+        << "no hosts, no history";
 
     // Seven hosts, created out of order; the tree lists them alphabetically. One has never
     // been visited (no lastAcc: counts as 0), one holds a text the session never writes.
@@ -66,14 +68,14 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
     env.addHost("h.example", "21", "x", "y", "/");
     env.reg().writeString(std::string(tandrel::kConnectKey) + "\\c.example", "lastAcc", "junk");
 
-    form.coolMenuPopup();
-    EXPECT_TRUE(form.historyMenu()->menuAction()->isVisible());
-    EXPECT_EQ(menuHosts(form.historyMenu()),
+    form.trayMenu()->refreshHistory();
+    EXPECT_TRUE(form.trayMenu()->historyMenu()->menuAction()->isVisible());
+    EXPECT_EQ(menuHosts(form.trayMenu()->historyMenu()),
               (QStringList{"a.example", "d.example", "e.example", "f&g.example", "g.example"}));
     // "&" is a mnemonic mark in menus and must show as itself.
-    EXPECT_EQ(form.historyMenu()->actions()[3]->text(), "f&&g.example");
+    EXPECT_EQ(form.trayMenu()->historyMenu()->actions()[3]->text(), "f&&g.example");
 
-    form.historyMenu()->actions()[1]->trigger();
+    form.trayMenu()->historyMenu()->actions()[1]->trigger();
     auto& dialog = *form.connectDialog();
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.ui().hostBox->currentText(), "d.example");
@@ -91,11 +93,11 @@ TEST(HistoryMenu, TheWindowWithoutATrayOffersEveryMenuItemAndAFreshHistory) {
     launchertest::LauncherEnv env;
     launchertest::Recorder recorder;
     tandrel::launcher::LauncherWindow form({"/BOOT"}, env.consoleFolder());
-    form.startTimerTimer();
-    tandrel::launcher::TrayPanel* panel = form.trayPanel();
+    form.finishStartup();
+    tandrel::launcher::TrayPanel* panel = form.trayMenu()->panel();
     ASSERT_NE(panel, nullptr);
 
-    for (QAction* item : form.coolMenu()->actions()) {
+    for (QAction* item : form.trayMenu()->menu()->actions()) {
         if (item->isSeparator())
             continue;
         QPushButton* button = panel->button(item->text());
@@ -107,9 +109,9 @@ TEST(HistoryMenu, TheWindowWithoutATrayOffersEveryMenuItemAndAFreshHistory) {
     auto historyShown = [&] {
         QStringList shown;
         QTimer::singleShot(100, panel, [&] {
-            for (QAction* a : form.historyMenu()->actions())
+            for (QAction* a : form.trayMenu()->historyMenu()->actions())
                 shown << (a->isEnabled() ? a->data().toString() : "-" + a->text());
-            form.historyMenu()->close();
+            form.trayMenu()->historyMenu()->close();
         });
         panel->button("&History")->showMenu();
         return shown;

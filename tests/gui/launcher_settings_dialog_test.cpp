@@ -6,6 +6,7 @@
 #include "launcher/LauncherWindow.h"
 #include "launcher/SettingsDialog.h"
 #include "launcher/SettingsWidgets.h"
+#include "launcher/TrayMenu.h"
 #include "launcher_fixtures.h"
 #include "shared/DesktopSession.h"
 
@@ -116,7 +117,7 @@ TEST(SettingsDialog, LoadsAndSavesEveryValue) {
         if (c.change)
             c.change(d.form);
     d.form.soundList->topLevelItem(5)->setText(1, "/sounds/fail.wav"); // "Download error"
-    d.form.Button1Click();
+    d.form.okClicked();
     EXPECT_TRUE(d.recorder.errors.empty()) << d.recorder.errors.front().toStdString();
     for (const ValueCase& c : kIntegerCases)
         EXPECT_EQ(d.number(c.name), c.out) << c.name;
@@ -236,7 +237,7 @@ TEST(SettingsDialog, LogFilesAreCheckedWithoutChangingThemAndTheirPathGoesWithTh
     d.form.transferLogCheck->setChecked(true);
     const QString missing = QString::fromStdString((logs.path() / "new.log").string());
     d.fileToChoose = missing;
-    d.form.Button5Click();
+    d.form.browseTransferLog();
     EXPECT_EQ(d.form.transferLogEdit->text(), missing);
     ASSERT_TRUE(d.form.saveAllchanges());
     EXPECT_EQ(testsupport::readFile(existing), "old lines\n");
@@ -291,7 +292,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
 
     // Edit: only with exactly one row selected; the box opens with that row's weight.
     d.select({0, 1});
-    d.form.Button8Click(); // no box: two rows selected
+    d.form.editCommand(); // no box: two rows selected
     d.select({1});
     int weightShown = 0;
     whenCommandBoxOpens(d.form, [&](tandrel::launcher::KeepAliveCommandDialog& box) {
@@ -299,9 +300,9 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
         EXPECT_EQ(box.weightCombo->currentText(), "3 - High");
         box.commandEdit->setText("STAT");
         box.weightCombo->setCurrentIndex(0);
-        box.Button1Click();
+        box.okClicked();
     });
-    d.form.Button8Click();
+    d.form.editCommand();
     EXPECT_EQ(weightShown, 3);
     EXPECT_EQ(d.rows(), (QStringList{"NOOP/2", "STAT/1"}));
 
@@ -310,13 +311,13 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
         EXPECT_EQ(box.commandEdit->text(), "");
         EXPECT_EQ(box.weightCombo->currentText(), "1 - Low");
         box.commandEdit->setText("   ");
-        box.Button1Click();
+        box.okClicked();
         EXPECT_TRUE(box.isVisible());
         box.commandEdit->setText(" SYST");
         box.weightCombo->setCurrentIndex(1);
-        box.Button1Click();
+        box.okClicked();
     });
-    d.form.Button6Click();
+    d.form.addCommand();
     ASSERT_EQ(d.recorder.errors.size(), 1u);
     EXPECT_EQ(d.recorder.errors[0],
               "A command must contain at least 1 character. To be sure that the command works, a "
@@ -324,26 +325,26 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
               "not support might disconnect you from the server.");
     whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
         box.commandEdit->setText("NEVER");
-        box.Button2Click();
+        box.cancelClicked();
     });
-    d.form.Button6Click();
+    d.form.addCommand();
     EXPECT_EQ(d.rows(), (QStringList{"NOOP/2", "STAT/1", " SYST/2"}));
     EXPECT_EQ(d.reg().readString(kStayAlive, "c2"), "PWD") << "nothing written before OK";
 
     // Remove: two of three selected go; with all selected the last stays; one row stays.
     d.select({0, 2});
-    d.form.Button7Click();
+    d.form.removeCommands();
     EXPECT_EQ(d.rows(), QStringList{"STAT/1"});
     d.recorder.infos.clear();
     d.select({0});
-    d.form.Button7Click();
+    d.form.removeCommands();
     EXPECT_EQ(d.rows(), QStringList{"STAT/1"});
     ASSERT_EQ(d.recorder.infos.size(), 1u);
     EXPECT_EQ(d.recorder.infos[0], "At least one No-operation command must be kept in the list "
                                    "for Tandrel to function correctly.");
     ASSERT_TRUE(d.form.loadSettings());
     d.form.keepAliveList->selectAll();
-    d.form.Button7Click();
+    d.form.removeCommands();
     EXPECT_EQ(d.rows(), QStringList{"PWD/3"});
 
     // OK writes the rows in their order, numbered from 1, and nothing of the old list stays.
@@ -351,10 +352,10 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
     whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
         box.commandEdit->setText(" LIST -a");
         box.weightCombo->setCurrentIndex(2);
-        box.Button1Click();
+        box.okClicked();
     });
-    d.form.Button6Click();
-    d.form.Button1Click();
+    d.form.addCommand();
+    d.form.okClicked();
     EXPECT_EQ(d.reg().valueNames(kStayAlive),
               (std::vector<std::string>{"c1", "w1", "c2", "w2", "c3", "w3"}));
     EXPECT_EQ(d.reg().readString(kStayAlive, "c3"), " LIST -a");
@@ -390,7 +391,7 @@ TEST(SettingsDialog, ClearingSavePasswordsEmptiesEveryStoredPasswordAtOnce) {
     EXPECT_EQ(d.reg().readString(connect + "\\b.example\\|1|", "password"), "");
     EXPECT_EQ(tandrel::unscrambleText(d.reg().readString(connect + "\\b.example\\|1|", "username")),
               "bob");
-    d.form.Button3Click(); // Cancel: the deletion stays, the setting is not written
+    d.form.cancelClicked(); // Cancel: the deletion stays, the setting is not written
     EXPECT_EQ(d.number("savePasswords"), 1);
 }
 
@@ -431,29 +432,29 @@ TEST(SettingsDialog, StartWithTheDesktopSessionAndSounds) {
     ASSERT_TRUE(d.form.loadSettings());
     EXPECT_FALSE(d.form.autostartCheck->isChecked());
     d.form.autostartCheck->setChecked(true);
-    d.form.Button1Click();
+    d.form.okClicked();
     const std::string entry = testsupport::readFile(tandrel::desktop::autostartFile());
     EXPECT_NE(entry.find("Exec=" + d.env.binDir() + "/tandrel /BOOT"), std::string::npos)
         << entry;
     ASSERT_TRUE(d.form.loadSettings());
     EXPECT_TRUE(d.form.autostartCheck->isChecked());
     d.form.autostartCheck->setChecked(false);
-    d.form.Button1Click();
+    d.form.okClicked();
     EXPECT_FALSE(fs::exists(tandrel::desktop::autostartFile()));
 
     // Browse needs a chosen event; a cancelled file dialog changes nothing.
     ASSERT_TRUE(d.form.loadSettings());
     d.form.soundsCheck->setChecked(true);
-    d.form.Button11Click();
+    d.form.browseSound();
     ASSERT_EQ(d.recorder.errors.size(), 1u);
     EXPECT_EQ(d.recorder.errors[0], "Please select an event first.");
     d.form.soundList->setCurrentItem(d.form.soundList->topLevelItem(4)); // "Connected"
     d.fileToChoose = "/s/hello.wav";
-    d.form.Button11Click();
+    d.form.browseSound();
     d.fileToChoose.clear();
-    d.form.ListView2DblClick();
+    d.form.soundRowActivated();
     EXPECT_EQ(d.form.soundList->topLevelItem(4)->text(1), "/s/hello.wav");
-    d.form.Button1Click();
+    d.form.okClicked();
     EXPECT_EQ(d.text("AA7"), "/s/hello.wav");
 }
 
@@ -461,7 +462,7 @@ TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
     LauncherEnv env;
     launchertest::Recorder recorder;
     tandrel::launcher::LauncherWindow form({"/SHOW_OPTIONS"}, env.consoleFolder());
-    form.startTimerTimer();
+    form.finishStartup();
     auto* dialog = form.settingsDialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Settings");
@@ -473,11 +474,11 @@ TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
                                  "Monitor", "Keep-Alive", "Advanced"}));
     EXPECT_NE(dialog->savePasswordsCheck->toolTip().indexOf("scrambled, not encrypted"), -1);
 
-    dialog->Button3Click();
-    form.Connect1Click();
+    dialog->cancelClicked();
+    form.showConnect();
     QAction* settings = nullptr;
     QAction* sites = nullptr;
-    for (QAction* a : form.coolMenu()->actions()) {
+    for (QAction* a : form.trayMenu()->menu()->actions()) {
         if (a->text().remove('&') == "Settings")
             settings = a;
         if (a->text().remove('&') == "Site manager")

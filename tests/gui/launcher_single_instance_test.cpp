@@ -60,7 +60,7 @@ TEST(SecondLauncher, HandsItsWishToTheFirstAndEnds) {
         LauncherEnv env;
         launchertest::Recorder recorder;
         tandrel::launcher::LauncherWindow first({"/BOOT"}, env.consoleFolder());
-        first.startTimerTimer();
+        first.finishStartup();
         ASSERT_TRUE(first.isFirstInstance());
         QSignalSpy options(&first, &tandrel::launcher::LauncherWindow::settingsRequested);
 

@@ -54,7 +54,7 @@ TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
         manager.fillList();
         ASSERT_EQ(manager.siteList->topLevelItemCount(), 1);
         manager.siteList->topLevelItem(0)->setSelected(true);
-        manager.Button1Click();
+        manager.createLink();
     }
     ASSERT_TRUE(fs::exists(link));
 

@@ -148,11 +148,11 @@ TEST(SiteManager, ListsEveryHostWithItsStatistics) {
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(m.form.siteList->topLevelItem(i)->data(0, Qt::UserRole).toInt(), images[i]) << i;
 
-    EXPECT_EQ(m.form.ListView1InfoTip(m.form.siteList->topLevelItem(0)),
+    EXPECT_EQ(m.form.rowTip(m.form.siteList->topLevelItem(0)),
               "Server: a.example\r\nPort: 21\r\nUsername: anna\r\nAvailability: 75% (3/4)\r\n"
               "Top speed: 1 Kb/s\r\nInitial dir: /pub/a.example/\r\n");
-    EXPECT_TRUE(m.form.ListView1InfoTip(m.form.siteList->topLevelItem(4))
-                    .endsWith("\r\nInitial dir: (default)\r\n"));
+    EXPECT_TRUE(
+        m.form.rowTip(m.form.siteList->topLevelItem(4)).endsWith("\r\nInitial dir: (default)\r\n"));
 }
 
 TEST(SiteManager, SortsByEachColumnAsTextReversingOnEveryClick) {
@@ -200,7 +200,7 @@ TEST(SiteManager, SortingHasNoRowLimit) {
 
 TEST(SiteManager, RemoveAsksThenDeletesTheWholeHostRecord) {
     Manager m;
-    m.form.Remove1Click();
+    m.form.removeSite();
     ASSERT_EQ(m.recorder.errors.size(), 1u);
     EXPECT_EQ(m.recorder.errors[0], "No server to remove selected.");
 
@@ -225,7 +225,7 @@ TEST(SiteManager, RemoveAsksThenDeletesTheWholeHostRecord) {
     one.env.addHost("only.example", "21", "u", "p", "/");
     one.form.fillList();
     one.select("only.example");
-    one.form.Remove1Click();
+    one.form.removeSite();
     EXPECT_EQ(one.form.siteList->topLevelItemCount(), 0);
     EXPECT_TRUE(one.env.reg().subKeyNames(tandrel::kConnectKey).empty());
 }
@@ -257,7 +257,7 @@ TEST(SiteManager, EncryptionMenuShowsAndStoresTheHostsChoice) {
 
 TEST(SiteManager, ConnectHandsTheHostToANewSession) {
     Manager m;
-    m.form.Button2Click();
+    m.form.connectToSite();
     ASSERT_EQ(m.recorder.errors.size(), 1u);
     EXPECT_EQ(m.recorder.errors[0], "No server to connect to selected.");
 
@@ -277,14 +277,14 @@ TEST(SiteManager, ConnectHandsTheHostToANewSession) {
 
 TEST(SiteManager, WritesOwnerOnlySiteLinkFiles) {
     Manager m;
-    m.form.Button1Click();
+    m.form.createLink();
     ASSERT_EQ(m.recorder.errors.size(), 1u);
     EXPECT_EQ(m.recorder.errors[0], "Cannot create TandLink without any server selected.");
 
     testsupport::TempDir out;
     m.select("d.example");
     m.fileToChoose.clear(); // cancelled: nothing
-    m.form.Button1Click();
+    m.form.createLink();
     EXPECT_EQ(m.questions.back(), "d.example.tlk | TandLink files (*.tlk)");
     EXPECT_TRUE(fs::is_empty(out.path()));
 
@@ -292,7 +292,7 @@ TEST(SiteManager, WritesOwnerOnlySiteLinkFiles) {
     testsupport::writeFile(out.path() / "MySite.txt.tlk", "old");
     fs::permissions(out.path() / "MySite.txt.tlk", fs::perms(0644));
     m.fileToChoose = QString::fromStdString((out.path() / "MySite.txt").string());
-    m.form.Button1Click();
+    m.form.createLink();
     const fs::path file = out.path() / "MySite.txt.tlk";
     const std::string key = std::string(tandrel::kConnectKey) + "\\d.example";
     auto& reg = m.env.reg();
@@ -307,7 +307,7 @@ TEST(SiteManager, WritesOwnerOnlySiteLinkFiles) {
         << "no temporary file left behind";
 
     m.fileToChoose = QString::fromStdString(out.str() + "/no/such/folder/x.tlk");
-    m.form.Button1Click();
+    m.form.createLink();
     ASSERT_EQ(m.recorder.errors.size(), 2u);
     EXPECT_TRUE(m.recorder.errors[1].startsWith("The site link file '" + m.fileToChoose));
 }

@@ -275,14 +275,14 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
     // Cancelling the save dialog writes nothing and leaves the window open.
     report->setChooseFile([](QWidget*) { return QString(); });
     report->show();
-    report->Button1Click();
+    report->saveReport();
     EXPECT_TRUE(report->isVisible());
     EXPECT_FALSE(fs::exists(archive));
 
     report->setChooseFile([&](QWidget*) { return QString::fromStdString(archive); });
     report->memo()->setPlainText("Listing hangs after CWD.\nSecond line.");
     report->show();
-    report->Button1Click();
+    report->saveReport();
     EXPECT_FALSE(report->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
@@ -302,7 +302,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
         return QString::fromStdString((temp.dir() / "missing" / "r.zip").string());
     });
     report->show();
-    report->Button1Click();
+    report->saveReport();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("The error report could not be saved:"));
     EXPECT_TRUE(report->isVisible());

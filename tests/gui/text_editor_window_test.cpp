@@ -48,7 +48,7 @@ struct Editor {
         form->setBoxes(boxes);
         form->setProcessExit([this](int code) { exitCode = code; });
         form->show();
-        form->openTimerTimer();
+        form->openDocument();
     }
     QPlainTextEdit* memo() { return form->findChild<QPlainTextEdit*>("textEdit"); }
     QAction* action(const char* name) { return form->findChild<QAction*>(name); }
@@ -64,14 +64,14 @@ TEST(TextEditorWindow, OpensEditsAndSavesInPlaceKeepingEveryByte) {
     EXPECT_FALSE(e.form->isModified());
     EXPECT_EQ(e.form->documentPath(), QString::fromStdString(e.file.string()));
 
-    e.action("Save1")->trigger();
+    e.action("saveAction")->trigger();
     EXPECT_EQ(e.onDisk(), original);
 
     e.memo()->moveCursor(QTextCursor::End);
     e.type("!");
     EXPECT_TRUE(e.form->isModified());
     EXPECT_EQ(e.form->windowTitle(), "Tandpeek - notes.txt *");
-    e.action("Save1")->trigger();
+    e.action("saveAction")->trigger();
     EXPECT_EQ(e.onDisk(), original + "!");
     EXPECT_EQ(e.form->windowTitle(), "Tandpeek - notes.txt");
     EXPECT_TRUE(e.errors.isEmpty());
@@ -87,7 +87,7 @@ TEST(TextEditorWindow, UnixUtf8FileKeepsItsEncodingAndLineBreaks) {
     EXPECT_EQ(e.memo()->toPlainText(), QStringLiteral("#!/bin/sh\necho 'Gr\u00fc\u00dfe'\n"));
     e.memo()->moveCursor(QTextCursor::End);
     e.type("exit 0");
-    EXPECT_TRUE(e.form->Save1Click());
+    EXPECT_TRUE(e.form->save());
     EXPECT_EQ(e.onDisk(), original + "exit 0");
     EXPECT_TRUE(e.errors.isEmpty());
 }
@@ -125,7 +125,7 @@ TEST(TextEditorWindow, CloseQuestionAnswers) {
             e.type("x");
         }
         if (c.route == Route::Menu)
-            e.action("Close1")->trigger();
+            e.action("closeAction")->trigger();
         else
             e.form->close();
         EXPECT_EQ(e.questions, c.questions);
@@ -143,7 +143,7 @@ TEST(TextEditorWindow, TypingAndDeletingStillAsksBeforeClosing) {
     QTest::keyClick(e.memo(), Qt::Key_Backspace);
     EXPECT_EQ(e.memo()->toPlainText(), "text");
     e.answer = SaveAnswer::No;
-    e.action("Close1")->trigger();
+    e.action("closeAction")->trigger();
     EXPECT_EQ(e.questions, 1);
     EXPECT_EQ(e.exitCode, 0);
 }
@@ -154,8 +154,8 @@ TEST(TextEditorWindow, FileWithNulBytesIsShownReadOnlyAndNeverWritten) {
     EXPECT_EQ(e.warnings.size(), 1);
     EXPECT_TRUE(e.form->isReadOnlyDocument());
     EXPECT_TRUE(e.memo()->toPlainText().contains("tail"));
-    EXPECT_FALSE(e.action("Save1")->isEnabled());
-    EXPECT_FALSE(e.form->Save1Click());
+    EXPECT_FALSE(e.action("saveAction")->isEnabled());
+    EXPECT_FALSE(e.form->save());
     e.type("x");
     e.form->close();
     EXPECT_EQ(e.questions, 0);
@@ -175,7 +175,7 @@ TEST(TextEditorWindow, FileOfOneHugeLineIsRefusedWithAMessage) {
     EXPECT_TRUE(e.errors[0].contains(QStringLiteral("line of 3145728 characters")))
         << e.errors[0].toStdString();
     EXPECT_TRUE(e.memo()->toPlainText().isEmpty());
-    EXPECT_FALSE(e.action("Save1")->isEnabled());
+    EXPECT_FALSE(e.action("saveAction")->isEnabled());
     e.form->close();
     EXPECT_EQ(e.questions, 0);
     EXPECT_EQ(e.exitCode, 0);
@@ -186,7 +186,7 @@ TEST(TextEditorWindow, WithoutAFileItSaysSoAndStillCloses) {
     Editor e(std::nullopt);
     EXPECT_EQ(e.errors.size(), 1);
     EXPECT_EQ(e.form->windowTitle(), "Tandpeek");
-    EXPECT_FALSE(e.action("Save1")->isEnabled());
+    EXPECT_FALSE(e.action("saveAction")->isEnabled());
     e.form->close();
     EXPECT_EQ(e.questions, 0);
     EXPECT_EQ(e.exitCode, 0);
@@ -211,7 +211,7 @@ TEST(TextEditorWindow, CharacterWithoutAByteIsRefusedBeforeAnythingIsWritten) {
     Editor e(std::string("pr\xeex"));
     e.memo()->moveCursor(QTextCursor::End);
     e.memo()->insertPlainText(QStringLiteral(" \u20ac"));
-    EXPECT_FALSE(e.form->Save1Click());
+    EXPECT_FALSE(e.form->save());
     ASSERT_EQ(e.errors.size(), 1);
     EXPECT_TRUE(e.errors[0].contains(QStringLiteral("\"\u20ac\" in line 1")))
         << e.errors[0].toStdString();

@@ -94,8 +94,8 @@ ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
     more_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), "More", this);
     more_->setObjectName("moreButton");
     bindDialogKeys(this, more_, cancel_);
-    connect(cancel_, &QPushButton::clicked, this, &ParallelTransfersWindow::Button1Click);
-    connect(more_, &QPushButton::clicked, this, &ParallelTransfersWindow::BitBtn1Click);
+    connect(cancel_, &QPushButton::clicked, this, &ParallelTransfersWindow::cancelClicked);
+    connect(more_, &QPushButton::clicked, this, &ParallelTransfersWindow::toggleDetails);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName("threadList");
@@ -191,7 +191,7 @@ void ParallelTransfersWindow::cancelSelectedNow() {
         hooks_.cancelSelected(selectionOf(shown_, rows));
 }
 
-void ParallelTransfersWindow::Button1Click() {
+void ParallelTransfersWindow::cancelClicked() {
     if (!selectedRows().empty()) {
         const auto answer = hooks_.ask(this, kCancelAllOrSelected, true);
         if (answer == QMessageBox::Yes)
@@ -205,11 +205,11 @@ void ParallelTransfersWindow::Button1Click() {
 }
 
 void ParallelTransfersWindow::reject() {
-    Button1Click();
+    cancelClicked();
     hide();
 }
 
-void ParallelTransfersWindow::BitBtn1Click() {
+void ParallelTransfersWindow::toggleDetails() {
     expanded_ = !expanded_;
     more_->setText(expanded_ ? "Less" : "More");
     more_->setIcon(style()->standardIcon(expanded_ ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));

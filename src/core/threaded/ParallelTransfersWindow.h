@@ -69,8 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Button1Click();
-    void BitBtn1Click();
+    void cancelClicked();
+    void toggleDetails();
     std::vector<int> selectedRows() const;
     void cancelSelectedNow();
 

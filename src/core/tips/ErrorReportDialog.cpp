@@ -62,7 +62,7 @@ ErrorReportDialog::ErrorReportDialog(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cancelButton");
     bindDialogKeys(this, save_, cancel);
-    connect(save_, &QPushButton::clicked, this, &ErrorReportDialog::Button1Click);
+    connect(save_, &QPushButton::clicked, this, &ErrorReportDialog::saveReport);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     wait_ = new ErrorReportWait(this);
 
@@ -77,7 +77,7 @@ ErrorReportDialog::ErrorReportDialog(QWidget* parent) : QDialog(parent) {
     resize(520, 380);
 }
 
-void ErrorReportDialog::Button1Click() {
+void ErrorReportDialog::saveReport() {
     const QString file = hooks_.chooseFile ? hooks_.chooseFile(this) : QString();
     if (file.isEmpty())
         return; // the report window stays open

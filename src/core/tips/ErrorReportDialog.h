@@ -36,7 +36,7 @@ public:
 
     QPlainTextEdit* memo() const { return memo_; }
 
-    void Button1Click();
+    void saveReport();
 
 private:
     Hooks hooks_;

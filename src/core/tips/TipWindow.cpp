@@ -91,7 +91,7 @@ TipWindow::TipWindow(QWidget* parent) : QDialog(parent) {
     close_ = new QPushButton("Close", this);
     close_->setObjectName("closeButton");
     bindDialogKeys(this, close_, close_);
-    connect(close_, &QPushButton::clicked, this, &TipWindow::Button1Click);
+    connect(close_, &QPushButton::clicked, this, &TipWindow::closeClicked);
     connect(next_, &QPushButton::clicked, this, [this] { ShowTip(shownTip() + 1); });
     connect(previous_, &QPushButton::clicked, this, [this] { ShowTip(shownTip() - 1); });
 
@@ -144,7 +144,7 @@ void TipWindow::ShowTip(int number) {
     raise();
 }
 
-void TipWindow::Button1Click() {
+void TipWindow::closeClicked() {
     if (dontShow_->isChecked() && boxes_.askYesNo(this, kTurnOffQuestion)) {
         try {
             setShowTipOfTheDay(false);
@@ -158,12 +158,12 @@ void TipWindow::Button1Click() {
 
 void TipWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Button1Click();
+    closeClicked();
 }
 
 // Esc is the cancel button: the same as Close.
 void TipWindow::reject() {
-    Button1Click();
+    closeClicked();
 }
 
 } // namespace tandrel

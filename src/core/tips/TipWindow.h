@@ -34,7 +34,7 @@ public:
     QPushButton* previousButton() const { return previous_; }
     QCheckBox* dontShowBox() const { return dontShow_; }
 
-    void Button1Click();
+    void closeClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
