@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         // the old listing's address is kept, so freeing it is timed as in a session.
         const auto start = Clock::now();
         const tandrel::Listing* before = list->model()->listing().get();
-        pumpUntil([&] { return form.engine()->command.place("RELO"); }, 10);
+        pumpUntil([&] { return form.engine()->command.place(tandrel::cmd::Reload{}); }, 10);
         pumpUntil([&] { return list->model()->listing().get() != before; }, 120);
         list->detailsView()->viewport()->repaint();
         window.push_back(since(start));

@@ -7,6 +7,7 @@
 #include "BenchSession.h"
 #include "BenchWindow.h"
 #include "core/engine/CommandArgs.h"
+#include "core/engine/CommandText.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "support/FtpServers.h"
@@ -42,7 +43,7 @@ public:
     using BenchSession::BenchSession;
     double run(const std::string& cmd) {
         const auto t = Clock::now();
-        window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
+        window_.waitFor([&] { return engine_->command.place(tandrel::commandFromText(cmd)); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
         return since(t);
     }
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         pumpUntil([&] {
             return form.engine()->command.place(
-                "VDOW" + tandrel::joinCommandItems({home + "small"}, (down / "window").string() + "/"));
+                tandrel::cmd::Download{{home + "small"}, (down / "window").string() + "/"});
         }, 60);
         pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
         windowTimes.push_back(since(start));
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         const std::string windowFolder = uploadAs("window" + tag);
         const auto upStart = Clock::now();
         pumpUntil([&] {
-            return form.engine()->command.place("VUPL" + tandrel::joinCommandItems({windowFolder}));
+            return form.engine()->command.place(tandrel::cmd::Upload{{windowFolder}});
         }, 60);
         pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
         windowUp.push_back(since(upStart));

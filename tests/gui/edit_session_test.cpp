@@ -1,7 +1,6 @@
 // Remote files opened in a local program from the session window: the copy goes back to the
 // server after every save while the program runs, and is gone when it has ended. The programs
 // are small scripts named by desktop entries in the test's private desktop folders.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/EditPrograms.h"
 #include "core/window/FileListModel.h"

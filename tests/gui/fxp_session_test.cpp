@@ -269,7 +269,7 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
 
     // The target's next listings and a while of keep-alive find its connection in step.
     writeFile(to.root().path() / "later2.txt", "l\n");
-    ASSERT_TRUE(target.form->doCommand("RELO"));
+    ASSERT_TRUE(target.form->doCommand(cmd::Reload{}));
     EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
     pumpUntil([] { return false; }, 3s);
     EXPECT_FALSE(target.paneContains("Connection reset by peer.")) << target.pane().toStdString();
@@ -278,7 +278,7 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
 
     // Both sessions still answer.
     writeFile(from.root().path() / "later.txt", "l\n");
-    ASSERT_TRUE(source.form->doCommand("RELO"));
+    ASSERT_TRUE(source.form->doCommand(cmd::Reload{}));
     EXPECT_NE(source.form->engine()->listing()->getDirListID("later.txt"), -1);
 }
 
@@ -394,7 +394,7 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     EXPECT_TRUE(
         target.paneHas("The other session of the server to server transfer has gone away."));
     expectNoBlocksLeft(pid, idB);
-    ASSERT_TRUE(target.form->doCommand("RELO"));
+    ASSERT_TRUE(target.form->doCommand(cmd::Reload{}));
     EXPECT_TRUE(target.form->engine()->connected);
 }
 
@@ -586,7 +586,7 @@ TEST_F(FxpSessions, ItemsFromOutsideTheSourcesFolderAreCopiedWhole) {
     writeFile(from.root().path() / "other" / "c.txt", "gamma\n");
     open(source, idA, from);
     open(target, idB, to);
-    ASSERT_TRUE(source.form->doCommand("CWD /docs/"));
+    ASSERT_TRUE(source.form->doCommand(cmd::ChangeDir{"/docs/"}));
     // The tree drags the folder it shows; the search window the paths of what it found.
     drop({"/docs", "/other/c.txt", "/docs/sub/b.txt"}, "");
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))

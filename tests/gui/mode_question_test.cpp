@@ -118,7 +118,7 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         EXPECT_EQ(storedPassive(), yes ? 1 : 0) << yes;
         EXPECT_EQ(notices,
                   yes ? QStringList{modeSwitchedText(MsgPortToPasvChange)} : QStringList{});
-        form->doCommand("RELO");
+        form->doCommand(cmd::Reload{});
         pumpUntil([] { return false; }, 200ms);
         // Passive now works; refused active mode lists nothing and asks again.
         EXPECT_EQ(form->fileList()->model()->rowCount(), yes ? 1 : 0) << yes;

@@ -83,7 +83,7 @@ TEST_F(SessionWindowRun, LogsInShowsTheConversationAndEndsWhenClosed) {
               "Tandrel 1.2 - " + server.user() + "@127.0.0.1:" + std::to_string(server.port()));
     ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->currentText() == "/"; }));
     EXPECT_TRUE(form->addressBox()->isEnabled());
-    EXPECT_TRUE(form->doCommand("NOOP"));
+    EXPECT_TRUE(form->doCommand(cmd::KeepAlive{}));
 
     form->close();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
@@ -124,7 +124,7 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
     EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(form->doCommand("RELO"));
+    EXPECT_FALSE(form->doCommand(cmd::Reload{}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     // Reconnect with the right password now in the record.

@@ -385,12 +385,12 @@ TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
     EXPECT_EQ(wind->itemLabel()->text(), "old-backups/2024-11.tar.gz");
 
     for (const char* way : {"Cancel", "close box"}) {
-        engine.command.interrupt("");
+        engine.command.take(std::chrono::milliseconds(0));
         if (std::string(way) == "Cancel")
             wind->cancelButton()->click();
         else
             wind->close();
-        EXPECT_EQ(engine.command.peek(), "CANCELDELETE") << way;
+        EXPECT_EQ(engine.command.stopWord(), tandrel::StopWord::CancelDelete) << way;
         EXPECT_TRUE(wind->isVisible()) << way << ": the engine hides it";
     }
     post(MsgDeleteWindowVisibility, 0);

@@ -2,6 +2,7 @@
 
 #include "core/dialogs/FxpProgressWindow.h"
 #include "core/engine/CommandArgs.h"
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
@@ -42,7 +43,7 @@ FxpSession::FxpSession(SessionWindow& form) : QObject(&form), form_(form) {
     wind_ = new FxpProgressWindow(&form);
     connect(wind_, &FxpProgressWindow::cancelRequested, this, [this] {
         if (SessionEngine* e = form_.engine())
-            e->command.interrupt("ABOR");
+            e->command.interrupt(StopWord::Cancel);
     });
     form_.addCloseBlocker(wind_);
     placer_ = new QTimer(this);
@@ -89,7 +90,7 @@ void FxpSession::placePending() {
     SessionEngine* engine = form_.engine();
     if (!engine || engine->ended)
         pending_.clear();
-    while (!pending_.empty() && engine->command.place(pending_.front()))
+    while (!pending_.empty() && engine->command.place(commandFromText(pending_.front())))
         pending_.pop_front();
     if (pending_.empty())
         placer_->stop();

@@ -288,7 +288,7 @@ void SearchWindow::searchButtonClick() {
     if (searching_) {
         searchButton_->setText("Search");
         if (engine)
-            engine->command.interrupt("ABORT");
+            engine->command.interrupt(StopWord::Abort);
         return;
     }
     results_.clear();

@@ -2,6 +2,7 @@
 
 #include "core/dialogs/CertificateDialog.h"
 #include "core/dialogs/PasswordPrompt.h"
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionEngine.h"
 #include "core/tips/ErrorReportDialog.h"
 #include "core/tips/TipWindow.h"
@@ -131,7 +132,7 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
     props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
     SyncWizard::Hooks syncHooks;
     syncHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
-    syncHooks.interrupt = [this](const std::string& word) {
+    syncHooks.interrupt = [this](StopWord word) {
         if (engine_)
             engine_->command.interrupt(word);
     };
@@ -349,11 +350,15 @@ void SessionWindow::settleEngineMessages() {
     QCoreApplication::processEvents();
 }
 
-bool SessionWindow::doCommand(const std::string& command) {
+bool SessionWindow::doCommand(const std::string& text) {
+    return doCommand(commandFromText(text));
+}
+
+bool SessionWindow::doCommand(const SessionCommand& command) {
     SessionEngine* engine = engine_;
     if (!engine)
         return false;
-    debugTrace("doCommand: " + command.substr(0, 4));
+    debugTrace(std::string("doCommand: ") + commandName(command));
     // The engine may slip its own keep-alive in between the wait and the placing.
     do {
         if (!waitWhileEngineBusy(engine))
@@ -601,7 +606,7 @@ void SessionWindow::likeToCloseTick() {
 void SessionWindow::crashTick() {
     shuttingDown_ = true;
     debugTrace("Thread won't quit, forcing... Current command: " +
-               (engine_ ? engine_->command.peek() : std::string()));
+               (engine_ ? engine_->command.running() : std::string()));
     port_->shutdown();
     QCoreApplication::processEvents();
     QThread::msleep(1000);

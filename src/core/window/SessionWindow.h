@@ -4,6 +4,7 @@
 // the engine thread; the window hands it one command at a time (doCommand) and handles the
 // messages it reports through the window port.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/MenuRules.h"
 #include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionRules.h"
@@ -69,7 +70,8 @@ public:
 
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
-    bool doCommand(const std::string& command);
+    bool doCommand(const SessionCommand& command);
+    bool doCommand(const std::string& text);
     void execDelayedCommand(const std::string& command, int intervalMs, int times);
     void enableToolbar(bool on);
 

@@ -139,7 +139,7 @@ void SessionWindow::buildActions() {
     // Stop bypasses doCommand: it has to reach the command that is running.
     connect(stopAct_, &QAction::triggered, this, [this] {
         if (engine_)
-            engine_->command.interrupt("ABORT");
+            engine_->command.interrupt(StopWord::Abort);
     });
     connect(refreshAct_, &QAction::triggered, this, [this] { doCommand("RELO"); });
     connect(foldersAct_, &QAction::toggled, this, &SessionWindow::showFolders);

@@ -120,7 +120,7 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     });
     connect(delete_, &DeleteProgressWindow::cancelRequested, this, [this] {
         if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
-            e->command.interrupt("CANCELDELETE");
+            e->command.interrupt(StopWord::CancelDelete);
     });
 
     // An error box that asks: the download will fail unless the user makes room.
