@@ -8,6 +8,7 @@
 #include "BenchWindow.h"
 #include "core/engine/CommandArgs.h"
 #include "core/engine/CommandText.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "support/FtpServers.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
 
     tandrel::SessionWindow form;
     benchpump::openSession(form, server, home);
-    if (!pumpUntil([&] { return form.engine() && form.engine()->command.isIdle(); }, 60)) {
+    if (!pumpUntil([&] { return form.engine() && form.engine()->idle(); }, 60)) {
         std::printf("the session window did not log in\n");
         return 1;
     }
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
 
         const auto start = Clock::now();
         pumpUntil([&] {
-            return form.engine()->command.place(
+            return form.engine()->send(
                 tandrel::cmd::Download{{home + "small"}, (down / "window").string() + "/"});
         }, 60);
-        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        pumpUntil([&] { return form.engine()->idle(); }, 3600);
         windowTimes.push_back(since(start));
 
         engineTimes.push_back(engine.run(
@@ -144,9 +145,9 @@ int main(int argc, char** argv) {
         const std::string windowFolder = uploadAs("window" + tag);
         const auto upStart = Clock::now();
         pumpUntil([&] {
-            return form.engine()->command.place(tandrel::cmd::Upload{{windowFolder}});
+            return form.engine()->send(tandrel::cmd::Upload{{windowFolder}});
         }, 60);
-        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        pumpUntil([&] { return form.engine()->idle(); }, 3600);
         windowUp.push_back(since(upStart));
         std::size_t arrived = uploaded("window" + tag);
 

@@ -1,7 +1,7 @@
 // The session window writes the log files the user asked for: the conversation of a real
 // login and the files transferred, each line behind its time, and a log file that can't be
 // written is said once.
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"

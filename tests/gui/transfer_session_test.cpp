@@ -4,7 +4,7 @@
 #include "core/dialogs/AutoResumeQuestion.h"
 #include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferProgressWindow.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"

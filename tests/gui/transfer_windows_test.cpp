@@ -8,6 +8,7 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/Listing.h"
+#include "core/engine/SessionControl.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -190,7 +191,7 @@ protected:
         window.resize(400, 300);
         window.show();
         TransferWindows::Hooks hooks;
-        hooks.engine = [this] { return &engine; };
+        hooks.engine = [this] { return &control; };
         hooks.sessionCaption = [] { return QString("Tandrel 1.2 - joe@127.0.0.1:2121"); };
         hooks.doCommand = [this](const std::string& c) {
             commands.push_back(c);
@@ -214,6 +215,7 @@ protected:
     testsupport::RecordingWindowPort enginePort;
     HostRecord host;
     SessionEngine engine{enginePort, host};
+    SessionControl control{engine};
     QWidget window;
     TransferWindows* transfers = nullptr;
 

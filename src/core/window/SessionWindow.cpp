@@ -3,7 +3,7 @@
 #include "core/dialogs/CertificateDialog.h"
 #include "core/dialogs/PasswordPrompt.h"
 #include "core/engine/CommandText.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/tips/ErrorReportDialog.h"
 #include "core/tips/TipWindow.h"
 #include "core/window/AddressBox.h"
@@ -134,7 +134,7 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
     syncHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
     syncHooks.interrupt = [this](StopWord word) {
         if (engine_)
-            engine_->command.interrupt(word);
+            engine_->stop(word);
     };
     syncHooks.names = [this](bool fromTree) { return syncNames(fromTree); };
     syncHooks.hostName = [this] { return host_.get().host; };
@@ -182,7 +182,7 @@ SessionWindow::~SessionWindow() {
     menuLoader_.reset();
     removeSendToFolders();
     for (auto& e : engines_)
-        e->quitRequested = true;
+        e->quit();
     engines_.clear();
     port_.reset();
 }
@@ -287,23 +287,22 @@ void SessionWindow::startup() {
 
 void SessionWindow::startEngine() {
     debugTrace("Starting FTP Thread...");
-    engines_.push_back(std::make_unique<SessionEngine>(*port_, host_));
+    engines_.push_back(std::make_unique<SessionControl>(*port_, host_));
     engine_ = engines_.back().get();
-    engine_->command.setOnIdle([dispatcher = QAbstractEventDispatcher::instance()] {
+    endedNoticeShown_ = false;
+    enableToolbar(false);
+    engine_->start([dispatcher = QAbstractEventDispatcher::instance()] {
         if (dispatcher)
             dispatcher->wakeUp();
     });
-    endedNoticeShown_ = false;
-    enableToolbar(false);
-    engine_->start();
     debugTrace("FTP Thread Started!");
 }
 
 void SessionWindow::checkEngineEnded() {
-    if (!engine_ || !engine_->ended)
+    if (!engine_ || !engine_->ended())
         return;
     // An engine that gives up during its start-up says no goodbye: closing ends here.
-    if (closing_ && engine_->quitRequested) {
+    if (closing_ && engine_->quitting()) {
         engineWatch_->stop();
         exitProcess(0);
         return;
@@ -319,7 +318,7 @@ void SessionWindow::checkEngineEnded() {
 void SessionWindow::reconnect() {
     if (closing_ || !engine_)
         return;
-    if (engine_->ended) {
+    if (engine_->ended()) {
         pane_->appendLine("Reconnecting...", Qt::black);
         startEngine();
     } else {
@@ -330,16 +329,16 @@ void SessionWindow::reconnect() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-bool SessionWindow::waitWhileEngineBusy(SessionEngine* engine) {
-    if (engine->command.isIdle())
-        return !engine->ended;
-    while (!engine->command.isIdle()) {
-        if (engine->ended)
+bool SessionWindow::waitWhileEngineBusy(SessionControl* engine) {
+    if (engine->idle())
+        return !engine->ended();
+    while (!engine->idle()) {
+        if (engine->ended())
             return false;
         pumpOnce(*pumpStep_);
     }
     settleEngineMessages();
-    return !engine->ended;
+    return !engine->ended();
 }
 
 void SessionWindow::settleEngineMessages() {
@@ -355,7 +354,7 @@ bool SessionWindow::doCommand(const std::string& text) {
 }
 
 bool SessionWindow::doCommand(const SessionCommand& command) {
-    SessionEngine* engine = engine_;
+    SessionControl* engine = engine_;
     if (!engine)
         return false;
     debugTrace(std::string("doCommand: ") + commandName(command));
@@ -363,7 +362,7 @@ bool SessionWindow::doCommand(const SessionCommand& command) {
     do {
         if (!waitWhileEngineBusy(engine))
             return false;
-    } while (!engine->command.place(command));
+    } while (!engine->send(command));
     const bool alive = waitWhileEngineBusy(engine);
     if (alive)
         settleEngineMessages(); // also when the engine was done before the wait began
@@ -566,7 +565,7 @@ bool SessionWindow::closeMustWait() const {
     for (const auto& w : closeBlockers_)
         if (w && w->isVisible())
             return true;
-    return engine_ && engine_->editPollActive && !engine_->ended;
+    return engine_ && engine_->editing() && !engine_->ended();
 }
 
 void SessionWindow::likeToCloseTick() {
@@ -595,18 +594,18 @@ void SessionWindow::likeToCloseTick() {
         pool->terminateAndWait(0);
     while (closeMustWait())
         pumpOnce(*pumpStep_);
-    if (!engine_ || engine_->ended) {
+    if (!engine_ || engine_->ended()) {
         exitProcess(0); // no engine is left to say goodbye
         return;
     }
-    engine_->quitRequested = true;
+    engine_->quit();
     crashTimer_->start();
 }
 
 void SessionWindow::crashTick() {
     shuttingDown_ = true;
     debugTrace("Thread won't quit, forcing... Current command: " +
-               (engine_ ? engine_->command.running() : std::string()));
+               (engine_ ? engine_->running() : std::string()));
     port_->shutdown();
     QCoreApplication::processEvents();
     QThread::msleep(1000);

@@ -42,7 +42,7 @@ class Navigator;
 class SessionDragSource;
 class SessionDropTarget;
 class SmallPrompts;
-class SessionEngine;
+class SessionControl;
 class PasswordPrompt;
 class CertificateDialog;
 class PropertiesWindows;
@@ -129,7 +129,7 @@ public:
     void execCustomCommand(const QString& text);
     // The argument of a command for the list's selection: its rows' absolute paths.
     std::vector<std::string> selectedPaths() const;
-    SessionEngine* engine() const { return engine_; }
+    SessionControl* engine() const { return engine_; }
     HostRecord& hostRecord() { return host_; }
 
 protected:
@@ -238,7 +238,7 @@ private:
     void likeToCloseTick();
     void crashTick();
     void showFolders(bool show);
-    bool waitWhileEngineBusy(SessionEngine* engine);
+    bool waitWhileEngineBusy(SessionControl* engine);
     void settleEngineMessages();
     bool closeMustWait() const;
     void exitProcess(int code);
@@ -255,8 +255,8 @@ private:
     // The engine of the session; an engine that ended stays (never freed) when Reconnect
     // starts a new one.
     std::unique_ptr<QtWindowPort> port_;
-    std::vector<std::unique_ptr<SessionEngine>> engines_;
-    SessionEngine* engine_ = nullptr;
+    std::vector<std::unique_ptr<SessionControl>> engines_;
+    SessionControl* engine_ = nullptr;
     std::unique_ptr<MenuLoader> menuLoader_; // after port_: ends before it
 
     std::function<void(int)> exitProcess_;

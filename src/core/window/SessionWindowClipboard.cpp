@@ -2,7 +2,7 @@
 // private formats), local files from the file manager, and the address of an item as a URL.
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

@@ -2,7 +2,7 @@
 // engine commands, or opens the window that asks what the command needs.
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/CommandRules.h"
 #include "core/window/EditPrograms.h"
@@ -414,13 +414,13 @@ void SessionWindow::newSession() {
 }
 
 bool SessionWindow::connectedNow() const {
-    return engine_ && engine_->connected && !engine_->ended;
+    return engine_ && engine_->connected() && !engine_->ended();
 }
 
 void SessionWindow::askReconnect() {
     if (closing_ || !engine_)
         return;
-    if (engine_->ended) {
+    if (engine_->ended()) {
         reconnect();
         return;
     }
@@ -440,14 +440,14 @@ void SessionWindow::connectSession() {
     if (closing_ || !engine_)
         return;
     pane_->appendOwnLine("Connecting to server (user request)");
-    if (engine_->ended)
+    if (engine_->ended())
         reconnect();
     else
         doCommand("RECO");
 }
 
 void SessionWindow::disconnectSession() {
-    if (!engine_ || engine_->ended)
+    if (!engine_ || engine_->ended())
         return;
     if (!boxes_.askYesNo(this, kDisconnectQuestion))
         return;

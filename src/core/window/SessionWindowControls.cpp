@@ -1,7 +1,7 @@
 // The session window's controls: actions, menus, toolbar, the panes and the status bar, and
 // the layout settings that show or hide them.
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -139,7 +139,7 @@ void SessionWindow::buildActions() {
     // Stop bypasses doCommand: it has to reach the command that is running.
     connect(stopAct_, &QAction::triggered, this, [this] {
         if (engine_)
-            engine_->command.interrupt(StopWord::Abort);
+            engine_->stop(StopWord::Abort);
     });
     connect(refreshAct_, &QAction::triggered, this, [this] { doCommand("RELO"); });
     connect(foldersAct_, &QAction::toggled, this, &SessionWindow::showFolders);

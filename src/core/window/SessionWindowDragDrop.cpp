@@ -1,7 +1,7 @@
 // The session window's part in drag and drop: its list and tree as drag sources and as drop
 // targets, tied to the engine's commands and the window's boxes.
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/FxpSession.h"

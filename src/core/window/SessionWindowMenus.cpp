@@ -1,7 +1,7 @@
 // The session window's menus: the menu bar, the pop-ups of the file list and the folder tree,
 // and the rules that show and enable their items each time one opens.
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -82,7 +82,7 @@ QAction* SessionWindow::addItem(QMenu* menu, const char* objectName, const QStri
 
 MenuFacts SessionWindow::menuFacts() const {
     MenuFacts f;
-    f.connected = engine_ && engine_->connected && !engine_->ended;
+    f.connected = engine_ && engine_->connected() && !engine_->ended();
     QWidget* focus = QApplication::focusWidget();
     f.treeFocus = tree_->isVisible() && focus == tree_;
     f.addressFocus = focus && (focus == addressBox_ || addressBox_->isAncestorOf(focus));

@@ -4,7 +4,7 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/tips/ErrorReportDialog.h"
 #include "core/tips/TipWindow.h"
 #include "core/window/CommandRules.h"
