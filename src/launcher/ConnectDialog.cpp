@@ -33,11 +33,11 @@ ConnectDialog::ConnectDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ConnectDialog>()) {
     ui_->setupUi(this);
     ui_->picture->setPixmap(programIcon().pixmap(48, 48));
-    ui_->EdPort->setText(QStringLiteral("21"));
-    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
-    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
-    ui_->EdInitDir->setText(QStringLiteral("/"));
-    ui_->ComboUsername->setCompleter(nullptr);
+    ui_->portBox->setText(QStringLiteral("21"));
+    ui_->userCombo->setEditText(QStringLiteral("anonymous"));
+    ui_->passwordEdit->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+    ui_->initDirEdit->setText(QStringLiteral("/"));
+    ui_->userCombo->setCompleter(nullptr);
 
     // Completion reacts to typing only: a host put into the box by the program is taken as is.
     connect(ui_->hostBox->lineEdit(), &QLineEdit::textEdited, this, &ConnectDialog::hostBoxChange);
@@ -45,19 +45,18 @@ ConnectDialog::ConnectDialog(QWidget* parent)
     connect(ui_->hostBox, &QComboBox::activated, this, &ConnectDialog::hostBoxSelect);
     ui_->hostBox->installEventFilter(this);
     ui_->hostBox->lineEdit()->installEventFilter(this);
-    connect(ui_->ComboUsername, &QComboBox::editTextChanged, this,
-            &ConnectDialog::ComboUsernameChange);
-    connect(ui_->RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->userCombo, &QComboBox::editTextChanged, this, &ConnectDialog::ComboUsernameChange);
+    connect(ui_->personalLoginRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             RadioButton1Click();
     });
-    connect(ui_->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->anonymousLoginRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             RadioButton2Click();
     });
-    connect(ui_->Button1, &QPushButton::clicked, this, &ConnectDialog::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &ConnectDialog::Button2Click);
-    bindDialogKeys(this, ui_->Button1, ui_->Button2);
+    connect(ui_->connectButton, &QPushButton::clicked, this, &ConnectDialog::Button1Click);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &ConnectDialog::Button2Click);
+    bindDialogKeys(this, ui_->connectButton, ui_->cancelButton);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &ConnectDialog::lkjh1Click);
 
@@ -128,53 +127,53 @@ void ConnectDialog::hostBoxExit() {
     debugTrace("hostBoxExit: " + host.toStdString());
     const auto stored = readStoredHost(host);
     if (!stored) {
-        ui_->RadioButton2->setChecked(true);
-        ui_->EdPort->setText(QStringLiteral("21"));
-        ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
-        ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
-        ui_->EdInitDir->setText(QStringLiteral("/"));
+        ui_->anonymousLoginRadio->setChecked(true);
+        ui_->portBox->setText(QStringLiteral("21"));
+        ui_->userCombo->setEditText(QStringLiteral("anonymous"));
+        ui_->passwordEdit->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+        ui_->initDirEdit->setText(QStringLiteral("/"));
         return;
     }
     lastLoadedHost_ = host;
-    ui_->EdPort->setText(stored->port);
-    ui_->ComboUsername->setEditText(stored->username);
-    ui_->EdPassword->setText(stored->password);
-    ui_->EdInitDir->setText(stored->initialDir);
+    ui_->portBox->setText(stored->port);
+    ui_->userCombo->setEditText(stored->username);
+    ui_->passwordEdit->setText(stored->password);
+    ui_->initDirEdit->setText(stored->initialDir);
     {
-        const QSignalBlocker quiet(ui_->ComboUsername);
-        ui_->ComboUsername->clear();
-        ui_->ComboUsername->setEditText(QString());
+        const QSignalBlocker quiet(ui_->userCombo);
+        ui_->userCombo->clear();
+        ui_->userCombo->setEditText(QString());
         for (const Account& account : readAccounts(host))
-            ui_->ComboUsername->addItem(account.username);
-        ui_->ComboUsername->setEditText(
-            ui_->ComboUsername->count() > 0 ? ui_->ComboUsername->itemText(0) : QString());
+            ui_->userCombo->addItem(account.username);
+        ui_->userCombo->setEditText(ui_->userCombo->count() > 0 ? ui_->userCombo->itemText(0)
+                                                                : QString());
     }
     ComboUsernameChange();
-    ui_->RadioButton1->setChecked(true);
+    ui_->personalLoginRadio->setChecked(true);
 }
 
 void ConnectDialog::ComboUsernameChange() {
-    ui_->EdPassword->clear();
-    const QString user = ui_->ComboUsername->currentText();
+    ui_->passwordEdit->clear();
+    const QString user = ui_->userCombo->currentText();
     for (const Account& account : readAccounts(serverName()))
         if (account.username == user)
-            ui_->EdPassword->setText(account.password);
+            ui_->passwordEdit->setText(account.password);
 }
 
 void ConnectDialog::RadioButton1Click() {
-    ui_->ComboUsername->setFocus();
+    ui_->userCombo->setFocus();
 }
 
 void ConnectDialog::RadioButton2Click() {
-    ui_->ComboUsername->setEditText(QStringLiteral("anonymous"));
-    ui_->EdPassword->setText(QString::fromLatin1(kDefaultAnonymousPassword));
+    ui_->userCombo->setEditText(QStringLiteral("anonymous"));
+    ui_->passwordEdit->setText(QString::fromLatin1(kDefaultAnonymousPassword));
 }
 
 void ConnectDialog::Button1Click() {
-    const auto port = parseWholeNumber(ui_->EdPort->text());
+    const auto port = parseWholeNumber(ui_->portBox->text());
     if (!port || *port < 0 || *port > TPortBox::kMaxPort) {
         showError(this, QStringLiteral("Invalid port number."));
-        ui_->EdPort->setFocus();
+        ui_->portBox->setFocus();
         return;
     }
     if (hostText().trimmed().isEmpty()) {
@@ -183,8 +182,8 @@ void ConnectDialog::Button1Click() {
         return;
     }
     try {
-        writePlainHandOver({hostText(), QString::number(*port), ui_->ComboUsername->currentText(),
-                            ui_->EdPassword->text(), ui_->EdInitDir->text()});
+        writePlainHandOver({hostText(), QString::number(*port), ui_->userCombo->currentText(),
+                            ui_->passwordEdit->text(), ui_->initDirEdit->text()});
     } catch (const platform::RegistryError& e) {
         showError(this, QStringLiteral("The connection could not be handed to the session "
                                        "program:\n%1")
@@ -211,11 +210,11 @@ void ConnectDialog::lkjh1Click() {
 
 void ConnectDialog::setGrey(bool enabled) {
     for (QWidget* w :
-         {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->EdPort),
-          static_cast<QWidget*>(ui_->ComboUsername), static_cast<QWidget*>(ui_->EdPassword),
-          static_cast<QWidget*>(ui_->EdInitDir), static_cast<QWidget*>(ui_->RadioButton1),
-          static_cast<QWidget*>(ui_->RadioButton2), static_cast<QWidget*>(ui_->Button1),
-          static_cast<QWidget*>(ui_->Button2)})
+         {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->portBox),
+          static_cast<QWidget*>(ui_->userCombo), static_cast<QWidget*>(ui_->passwordEdit),
+          static_cast<QWidget*>(ui_->initDirEdit), static_cast<QWidget*>(ui_->personalLoginRadio),
+          static_cast<QWidget*>(ui_->anonymousLoginRadio),
+          static_cast<QWidget*>(ui_->connectButton), static_cast<QWidget*>(ui_->cancelButton)})
         w->setEnabled(enabled);
 }
 
@@ -236,17 +235,17 @@ void ConnectDialog::fillFrom(const ConnectFields& fields) {
     const bool anonymous =
         fields.username.isEmpty() ||
         fields.username.compare(QStringLiteral("anonymous"), Qt::CaseInsensitive) == 0;
-    (anonymous ? ui_->RadioButton2 : ui_->RadioButton1)->setChecked(true);
+    (anonymous ? ui_->anonymousLoginRadio : ui_->personalLoginRadio)->setChecked(true);
     ui_->hostBox->setEditText(fields.host);
-    ui_->EdPort->setText(fields.port);
+    ui_->portBox->setText(fields.port);
     // The user name first: a new user name clears the password box. An address without a user
     // keeps the anonymous login just chosen.
     if (!fields.username.isEmpty()) {
-        ui_->ComboUsername->setEditText(fields.username);
-        ui_->EdPassword->setText(fields.password);
+        ui_->userCombo->setEditText(fields.username);
+        ui_->passwordEdit->setText(fields.password);
     }
     if (fields.folder)
-        ui_->EdInitDir->setText(*fields.folder);
+        ui_->initDirEdit->setText(*fields.folder);
     lastLoadedHost_ = fields.host;
 }
 

@@ -25,10 +25,10 @@ public:
     void Button2Click();
     void hilfe1Click();
 
-    QLineEdit* Edit1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QLineEdit* commandEdit = nullptr;
+    QComboBox* weightCombo = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 } // namespace tandrel::launcher

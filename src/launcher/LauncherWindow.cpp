@@ -66,14 +66,14 @@ QTimer* makeTimer(LauncherWindow* parent, int interval, void (LauncherWindow::*h
 
 LauncherWindow::LauncherWindow(QStringList arguments, QString runtimeFolder)
     : arguments_(std::move(arguments)), instance_(std::move(runtimeFolder)) {
-    setObjectName(QStringLiteral("TForm2"));
+    setObjectName(QStringLiteral("launcherWindow"));
     setWindowIcon(programIcon());
     // Top-level windows of their own: this window is never mapped, so it can't be their owner.
-    form1_ = new ConnectDialog;
+    connectDialog_ = new ConnectDialog;
     about_ = new AboutBox;
-    form3_ = new SettingsDialog;
-    form3_->setClipboardMonitorListener([this](bool on) { setClipboardMonitor(on); });
-    tandLink_ = new SiteManager(form1_);
+    settingsDialog_ = new SettingsDialog;
+    settingsDialog_->setClipboardMonitorListener([this](bool on) { setClipboardMonitor(on); });
+    tandLink_ = new SiteManager(connectDialog_);
     buildMenu();
 
     connect(&instance_, &SingleInstance::requestReceived, this, &LauncherWindow::onRequest);
@@ -91,9 +91,9 @@ LauncherWindow::LauncherWindow(QStringList arguments, QString runtimeFolder)
 LauncherWindow::~LauncherWindow() {
     delete panel_;
     delete tandLink_;
-    delete form3_;
+    delete settingsDialog_;
     delete about_;
-    delete form1_;
+    delete connectDialog_;
 }
 
 void LauncherWindow::buildMenu() {
@@ -157,8 +157,8 @@ void LauncherWindow::startTimerTimer() {
     showMenuHolder();
     if (showConnectOnStart_) {
         if (!startAddress_.isEmpty())
-            form1_->fillFrom(parseFtpUrl(startAddress_));
-        form1_->popUp();
+            connectDialog_->fillFrom(parseFtpUrl(startAddress_));
+        connectDialog_->popUp();
     }
 }
 
@@ -272,7 +272,7 @@ void LauncherWindow::CheckForUpdateTimerTimer() {
 
 void LauncherWindow::loadHostList() {
     hostList_ = launcher::loadHostList();
-    form1_->setHostList(hostList_);
+    connectDialog_->setHostList(hostList_);
 }
 
 void LauncherWindow::coolMenuPopup() {
@@ -291,31 +291,31 @@ void LauncherWindow::coolMenuPopup() {
 
 void LauncherWindow::Connect1Click() {
     loadHostList();
-    form3_->hide();
+    settingsDialog_->hide();
     tandLink_->hide();
     about_->hide();
-    form1_->popUp();
+    connectDialog_->popUp();
 }
 
 void LauncherWindow::historyclick(const QString& host) {
-    form3_->hide();
+    settingsDialog_->hide();
     tandLink_->hide();
     about_->hide();
-    form1_->popUp();
-    form1_->loadHost(host);
+    connectDialog_->popUp();
+    connectDialog_->loadHost(host);
 }
 
 void LauncherWindow::Settings1Click() {
-    form1_->hide();
+    connectDialog_->hide();
     tandLink_->hide();
     about_->hide();
-    form3_->popUp();
+    settingsDialog_->popUp();
     Q_EMIT settingsRequested();
 }
 
 void LauncherWindow::TandLinkmanager1Click() {
-    form1_->hide();
-    form3_->hide();
+    connectDialog_->hide();
+    settingsDialog_->hide();
     about_->hide();
     tandLink_->popUp();
 }
@@ -325,8 +325,8 @@ void LauncherWindow::Help1Click() {
 }
 
 void LauncherWindow::About1Click() {
-    form1_->hide();
-    form3_->hide();
+    connectDialog_->hide();
+    settingsDialog_->hide();
     tandLink_->hide();
     about_->refresh();
     about_->show();
@@ -341,8 +341,8 @@ void LauncherWindow::Exit1Click() {
 void LauncherWindow::OnWMPOPUPCONNECT(const QString& address) {
     loadHostList();
     if (!address.isEmpty())
-        form1_->fillFrom(parseFtpUrl(address));
-    form1_->popUp();
+        connectDialog_->fillFrom(parseFtpUrl(address));
+    connectDialog_->popUp();
 }
 
 void LauncherWindow::OnWMPOPUPOPTIONS() {
@@ -361,8 +361,8 @@ void LauncherWindow::WMDrawClipboard() {
     if (!fields)
         return;
     debugTrace("clipboard: connection details found");
-    form1_->fillFrom(*fields);
-    form1_->popUp();
+    connectDialog_->fillFrom(*fields);
+    connectDialog_->popUp();
 }
 
 } // namespace tandrel::launcher

@@ -29,9 +29,9 @@ public:
                             QString runtimeFolder = SingleInstance::defaultFolder());
     ~LauncherWindow() override;
 
-    ConnectDialog* connectDialog() const { return form1_; }
+    ConnectDialog* connectDialog() const { return connectDialog_; }
     AboutBox* aboutBox() const { return about_; }
-    SettingsDialog* settingsDialog() const { return form3_; }
+    SettingsDialog* settingsDialog() const { return settingsDialog_; }
     // The stand-in window, when there is no notification area; null otherwise.
     TrayPanel* trayPanel() const { return panel_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -75,9 +75,9 @@ private:
 
     QStringList arguments_;
     SingleInstance instance_;
-    ConnectDialog* form1_ = nullptr;
+    ConnectDialog* connectDialog_ = nullptr;
     AboutBox* about_ = nullptr;
-    SettingsDialog* form3_ = nullptr;
+    SettingsDialog* settingsDialog_ = nullptr;
     SiteManager* tandLink_ = nullptr;
     TrayPanel* panel_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

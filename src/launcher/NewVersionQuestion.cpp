@@ -34,11 +34,11 @@ NewVersionQuestion::NewVersionQuestion(QWidget* parent)
     ui_->setupUi(this);
     setWindowIcon(programIcon());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    ui_->Edit1->setText(kNoneSelected);
-    connect(ui_->Button1, &QPushButton::clicked, this, &NewVersionQuestion::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &NewVersionQuestion::Button2Click);
-    bindDialogKeys(this, ui_->Button1, ui_->Button2);
-    connect(ui_->Label1, &QLabel::linkActivated, this, &NewVersionQuestion::Label1Click);
+    ui_->answerEdit->setText(kNoneSelected);
+    connect(ui_->yesButton, &QPushButton::clicked, this, &NewVersionQuestion::Button1Click);
+    connect(ui_->noButton, &QPushButton::clicked, this, &NewVersionQuestion::Button2Click);
+    bindDialogKeys(this, ui_->yesButton, ui_->noButton);
+    connect(ui_->changelogLink, &QLabel::linkActivated, this, &NewVersionQuestion::Label1Click);
 }
 
 NewVersionQuestion::~NewVersionQuestion() = default;
@@ -52,15 +52,15 @@ void NewVersionQuestion::ask(const QString& installed, const QString& offered,
     ui_->sourceLine->setText(
         host.isEmpty() ? QStringLiteral("The new version available is:")
                        : QStringLiteral("The new version available from %1 is:").arg(host));
-    ui_->Edit1->setText(kNoneSelected);
-    ui_->Button1->setFocus();
+    ui_->answerEdit->setText(kNoneSelected);
+    ui_->yesButton->setFocus();
     show();
     raise();
     activateWindow();
 }
 
 QString NewVersionQuestion::answer() const {
-    return ui_->Edit1->text();
+    return ui_->answerEdit->text();
 }
 
 void NewVersionQuestion::Button1Click() {
@@ -77,21 +77,21 @@ void NewVersionQuestion::Label1Click() {
 
 void NewVersionQuestion::closeEvent(QCloseEvent* event) {
     // Without an answer the update thread would wait for ever: closing means "no".
-    if (ui_->Edit1->text() == kNoneSelected)
+    if (ui_->answerEdit->text() == kNoneSelected)
         Button2Click();
     QDialog::closeEvent(event);
 }
 
 void NewVersionQuestion::reject() {
-    if (ui_->Edit1->text() == kNoneSelected)
+    if (ui_->answerEdit->text() == kNoneSelected)
         Button2Click();
     QDialog::reject();
 }
 
 void NewVersionQuestion::setAnswer(const QString& text) {
-    if (ui_->Edit1->text() != kNoneSelected)
+    if (ui_->answerEdit->text() != kNoneSelected)
         return;
-    ui_->Edit1->setText(text);
+    ui_->answerEdit->setText(text);
     Q_EMIT answered(text);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The question whether to install a newer release. Its hidden field Edit1 holds the answer:
+// The question whether to install a newer release. Its hidden field answerEdit holds the answer:
 // "NONE_SELECTED" while the question is open, then "YES" or "NO". Closing the window any other
 // way (the close box, Escape) answers "NO".
 
@@ -18,7 +18,7 @@ public:
     explicit NewVersionQuestion(QWidget* parent = nullptr);
     ~NewVersionQuestion() override;
 
-    // Fills the labels, puts "NONE_SELECTED" into Edit1 and shows the window (not modal).
+    // Fills the labels, puts "NONE_SELECTED" into answerEdit and shows the window (not modal).
     // `serverAddress` names where the offer comes from and where the changelog is.
     void ask(const QString& installed, const QString& offered, const QString& serverAddress);
     QString answer() const;
@@ -28,7 +28,7 @@ public:
     void Label1Click();
 
 Q_SIGNALS:
-    // Edit1 left "NONE_SELECTED"; the text is "YES" or "NO".
+    // answerEdit left "NONE_SELECTED"; the text is "YES" or "NO".
     void answered(const QString& text);
 
 protected:

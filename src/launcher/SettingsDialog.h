@@ -33,7 +33,7 @@ public:
     void setClipboardMonitorListener(std::function<void(bool)> listener) {
         clipboardListener_ = std::move(listener);
     }
-    KeepAliveCommandDialog* commandBox() const { return form4_; }
+    KeepAliveCommandDialog* commandBox() const { return commandBox_; }
 
     // Fills every control from the settings tree. False, after telling the user, when a
     // setting the dialog needs is missing; the dialog is then not to be shown.
@@ -44,7 +44,8 @@ public:
     // written) when a check fails.
     bool saveAllchanges();
 
-    // Handlers, named after their control and event.
+    // Handlers keep the form-handler names of the house convention (a numbered control and
+    // the event); the constructor connects each to its control.
     void Button1Click();
     void Button3Click();
     void Button9Click();
@@ -90,57 +91,57 @@ private:
 
     DialogServices services_;
     std::function<void(bool)> clipboardListener_;
-    KeepAliveCommandDialog* form4_ = nullptr;
+    KeepAliveCommandDialog* commandBox_ = nullptr;
     // `editingCommand`: the command box edits the selected row (true) or adds one (false).
     bool editingCommand_ = false;
 
 public:
-    QTabWidget* PageControl1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button3 = nullptr;
+    QTabWidget* pages = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     // General
-    QCheckBox* CheckBox5 = nullptr;
+    QCheckBox* savePasswordsCheck = nullptr;
     QLabel* PasswordPlace = nullptr; // where saved passwords are kept
-    QCheckBox* CheckBox6 = nullptr;
-    QPushButton* Button9 = nullptr;
-    QCheckBox* CheckBox7 = nullptr;
-    QCheckBox* CheckBox9 = nullptr;
-    QCheckBox* CheckBox13 = nullptr;
-    QCheckBox* CheckBox14 = nullptr;
+    QCheckBox* showTipsCheck = nullptr;
+    QPushButton* resetTipsButton = nullptr;
+    QCheckBox* uploadMenuCheck = nullptr;
+    QCheckBox* autostartCheck = nullptr;
+    QCheckBox* periodicUpdateCheck = nullptr;
+    QCheckBox* stayResidentCheck = nullptr;
     // Connections and Logins
-    TNumberBox* Edit1 = nullptr;
-    TNumberBox* Edit2 = nullptr;
-    TNumberBox* Edit3 = nullptr;
-    QCheckBox* CheckBox12 = nullptr;
-    TNumberBox* Edit10 = nullptr;
-    TNumberBox* Edit4 = nullptr;
-    TNumberBox* Edit6 = nullptr;
-    TNumberBox* edit7 = nullptr;
+    TNumberBox* connectAttemptsEdit = nullptr;
+    TNumberBox* connectRetryDelayEdit = nullptr;
+    TNumberBox* connectTimeoutEdit = nullptr;
+    QCheckBox* passiveModeCheck = nullptr;
+    TNumberBox* threadCountEdit = nullptr;
+    TNumberBox* threadIdleTimeoutEdit = nullptr;
+    TNumberBox* loginAttemptsEdit = nullptr;
+    TNumberBox* loginRetryDelayEdit = nullptr;
     // Sounds and Transfer
-    QCheckBox* CheckBox11 = nullptr;
-    QTreeWidget* ListView2 = nullptr;
-    QPushButton* Button11 = nullptr;
-    QCheckBox* CheckBox10 = nullptr;
+    QCheckBox* soundsCheck = nullptr;
+    QTreeWidget* soundList = nullptr;
+    QPushButton* soundBrowseButton = nullptr;
+    QCheckBox* autoResumeCheck = nullptr;
     // Monitor
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;
+    QCheckBox* clipboardMonitorCheck = nullptr;
+    QCheckBox* urlMonitorCheck = nullptr;
     // Keep-Alive
-    TNumberBox* SpinEdit1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    QPushButton* Button6 = nullptr;
-    QPushButton* Button7 = nullptr;
-    QPushButton* Button8 = nullptr;
+    TNumberBox* noopIntervalEdit = nullptr;
+    QRadioButton* randomOrderRadio = nullptr;
+    QRadioButton* circularOrderRadio = nullptr;
+    QTreeWidget* keepAliveList = nullptr;
+    QPushButton* addCommandButton = nullptr;
+    QPushButton* removeCommandButton = nullptr;
+    QPushButton* editCommandButton = nullptr;
     // Advanced
-    QCheckBox* CheckBox2 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLineEdit* Edit9 = nullptr;
-    QPushButton* Button5 = nullptr;
+    QCheckBox* messageLogCheck = nullptr;
+    QLabel* messageLogLabel = nullptr;
+    QLineEdit* messageLogEdit = nullptr;
+    QPushButton* messageLogBrowseButton = nullptr;
+    QCheckBox* transferLogCheck = nullptr;
+    QLabel* transferLogLabel = nullptr;
+    QLineEdit* transferLogEdit = nullptr;
+    QPushButton* transferLogBrowseButton = nullptr;
 };
 
 } // namespace tandrel::launcher

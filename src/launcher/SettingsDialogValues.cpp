@@ -48,18 +48,18 @@ struct RangeCheck {
 };
 
 const RangeCheck kRangeChecks[] = {
-    {&SettingsDialog::Edit1,
+    {&SettingsDialog::connectAttemptsEdit,
      "Number of connection attempts are limited to a value between 1 and 65535."},
-    {&SettingsDialog::Edit2,
+    {&SettingsDialog::connectRetryDelayEdit,
      "Delay time between logins is limited to a value between 1 and 65535 seconds."},
-    {&SettingsDialog::Edit3,
+    {&SettingsDialog::connectTimeoutEdit,
      "Connection timeout is limited to a value between 1 and 65535 seconds."},
-    {&SettingsDialog::Edit4,
+    {&SettingsDialog::threadIdleTimeoutEdit,
      "Idle timeout for threads is limited to a value between 1 and 65535 seconds."},
-    {&SettingsDialog::Edit10, "Thread count is limited to a value between 1 and 20."},
-    {&SettingsDialog::Edit6,
+    {&SettingsDialog::threadCountEdit, "Thread count is limited to a value between 1 and 20."},
+    {&SettingsDialog::loginAttemptsEdit,
      "Number of login attempts is limited to a value between 1 and 65535 seconds."},
-    {&SettingsDialog::edit7,
+    {&SettingsDialog::loginRetryDelayEdit,
      "Delay time between login retries is limited to a value between 1 and 65535 seconds."},
 };
 
@@ -80,48 +80,49 @@ QTabWidget* tabsOf(QWidget* control) {
 bool SettingsDialog::loadSettings() {
     try {
         platform::Registry reg;
-        setBox(CheckBox5, reg.readInt(kRoot, "savePasswords"));
-        setBox(CheckBox6, reg.readInt(kRoot, "showTipOfTheDay"));
+        setBox(savePasswordsCheck, reg.readInt(kRoot, "savePasswords"));
+        setBox(showTipsCheck, reg.readInt(kRoot, "showTipOfTheDay"));
         CheckBox6Click();
-        setBox(CheckBox7, reg.readInt(kRoot, "shexEnabled"));
-        CheckBox9->setChecked(desktop::autostartEnabled());
+        setBox(uploadMenuCheck, reg.readInt(kRoot, "shexEnabled"));
+        autostartCheck->setChecked(desktop::autostartEnabled());
         // The updater looks for updates while the value is absent, so the box says so too.
-        CheckBox13->setChecked(optionalInt(reg, "autoupdate").value_or(1) == 1);
+        periodicUpdateCheck->setChecked(optionalInt(reg, "autoupdate").value_or(1) == 1);
         if (!reg.valueExists(kRoot, "stayResident"))
             reg.writeInt(kRoot, "stayResident", 1);
-        setBox(CheckBox14, reg.readInt(kRoot, "stayResident"));
-        Edit1->setNumber(reg.readInt(kRoot, "connection_attempts"));
-        Edit2->setNumber(reg.readInt(kRoot, "retry_timeout"));
-        Edit3->setNumber(reg.readInt(kRoot, "connection_timeout"));
-        Edit4->setNumber(reg.readInt(kRoot, "ThreadIdleTimeout"));
-        Edit10->setNumber(reg.readInt(kRoot, "ThreadCount"));
-        setBox(CheckBox12, reg.readInt(kRoot, "DefaultPassive"));
-        Edit6->setNumber(reg.readInt(kRoot, "login_attempts"));
-        edit7->setNumber(reg.readInt(kRoot, "login_retry_delay"));
+        setBox(stayResidentCheck, reg.readInt(kRoot, "stayResident"));
+        connectAttemptsEdit->setNumber(reg.readInt(kRoot, "connection_attempts"));
+        connectRetryDelayEdit->setNumber(reg.readInt(kRoot, "retry_timeout"));
+        connectTimeoutEdit->setNumber(reg.readInt(kRoot, "connection_timeout"));
+        threadIdleTimeoutEdit->setNumber(reg.readInt(kRoot, "ThreadIdleTimeout"));
+        threadCountEdit->setNumber(reg.readInt(kRoot, "ThreadCount"));
+        setBox(passiveModeCheck, reg.readInt(kRoot, "DefaultPassive"));
+        loginAttemptsEdit->setNumber(reg.readInt(kRoot, "login_attempts"));
+        loginRetryDelayEdit->setNumber(reg.readInt(kRoot, "login_retry_delay"));
 
         const bool haveSounds = reg.valueExists(kRoot, "AA1");
         for (std::size_t i = 0; i < kSoundRows.size(); ++i) {
             const std::string name = "AA" + std::to_string(kSoundRows[i].event);
-            ListView2->topLevelItem(static_cast<int>(i))
+            soundList->topLevelItem(static_cast<int>(i))
                 ->setText(1, haveSounds ? qs(reg.readString(kRoot, name)) : QString());
         }
-        setBox(CheckBox11, optionalInt(reg, "AA-").value_or(0));
+        setBox(soundsCheck, optionalInt(reg, "AA-").value_or(0));
         CheckBox11Click();
-        setBox(CheckBox10, optionalInt(reg, "autoresume").value_or(0));
-        setBox(CheckBox1, reg.readInt(kRoot, "clipboardmonitor"));
-        CheckBox4->setChecked(desktop::ftpHandlerIsOurs());
+        setBox(autoResumeCheck, optionalInt(reg, "autoresume").value_or(0));
+        setBox(clipboardMonitorCheck, reg.readInt(kRoot, "clipboardmonitor"));
+        urlMonitorCheck->setChecked(desktop::ftpHandlerIsOurs());
 
-        setBox(CheckBox2, reg.readInt(kRoot, "saveFTPmessages"));
-        Edit8->setText(qs(reg.readString(kRoot, "saveFTPmessagesPath")));
+        setBox(messageLogCheck, reg.readInt(kRoot, "saveFTPmessages"));
+        messageLogEdit->setText(qs(reg.readString(kRoot, "saveFTPmessagesPath")));
         CheckBox2Click();
-        setBox(CheckBox3, reg.readInt(kRoot, "saveTransferredFiles"));
-        Edit9->setText(qs(reg.readString(kRoot, "saveTransferredFilesPath")));
+        setBox(transferLogCheck, reg.readInt(kRoot, "saveTransferredFiles"));
+        transferLogEdit->setText(qs(reg.readString(kRoot, "saveTransferredFilesPath")));
         CheckBox3Click();
 
-        (reg.readInt(kRoot, "NoopStyle") != 0 ? RadioButton2 : RadioButton1)->setChecked(true);
-        SpinEdit1->setNumber(reg.readInt(kRoot, "NoopInterval"));
+        (reg.readInt(kRoot, "NoopStyle") != 0 ? circularOrderRadio : randomOrderRadio)
+            ->setChecked(true);
+        noopIntervalEdit->setNumber(reg.readInt(kRoot, "NoopInterval"));
 
-        ListView1->clear();
+        keepAliveList->clear();
         const std::string stayAlive(kStayAliveKey);
         if (!reg.keyExists(stayAlive)) {
             reg.transaction([&] {
@@ -139,7 +140,7 @@ bool SettingsDialog::loadSettings() {
                     ? w->number
                     : 2;
             new QTreeWidgetItem(
-                ListView1, {qs(reg.readString(stayAlive, "c" + num)), QString::number(weight)});
+                keepAliveList, {qs(reg.readString(stayAlive, "c" + num)), QString::number(weight)});
         }
     } catch (const platform::RegistryError& e) {
         debugTrace(std::string("settings dialog: ") + e.what());
@@ -154,7 +155,7 @@ bool SettingsDialog::loadSettings() {
 void SettingsDialog::popUp() {
     if (!loadSettings())
         return;
-    PageControl1->setCurrentIndex(0);
+    pages->setCurrentIndex(0);
     if (isMinimized())
         showNormal();
     show();
@@ -177,16 +178,17 @@ bool SettingsDialog::saveAllchanges() {
     for (const RangeCheck& check : kRangeChecks)
         if (!(this->*check.box)->number())
             return failCheck(this->*check.box, QString::fromLatin1(check.message));
-    const QString messageLog = Edit8->text().trimmed();
-    if (CheckBox2->isChecked() && !logFileUsable(messageLog))
-        return failCheck(Edit8, accessDenied(messageLog));
-    const QString transferLog = Edit9->text().trimmed();
-    if (CheckBox3->isChecked() && !logFileUsable(transferLog))
-        return failCheck(Edit9, accessDenied(transferLog));
-    if (!SpinEdit1->number())
-        return failCheck(SpinEdit1, QStringLiteral("Number of seconds between No-Operation "
-                                                   "commands is limited to a value between 1 "
-                                                   "and 65535 seconds."));
+    const QString messageLog = messageLogEdit->text().trimmed();
+    if (messageLogCheck->isChecked() && !logFileUsable(messageLog))
+        return failCheck(messageLogEdit, accessDenied(messageLog));
+    const QString transferLog = transferLogEdit->text().trimmed();
+    if (transferLogCheck->isChecked() && !logFileUsable(transferLog))
+        return failCheck(transferLogEdit, accessDenied(transferLog));
+    if (!noopIntervalEdit->number())
+        return failCheck(noopIntervalEdit,
+                         QStringLiteral("Number of seconds between No-Operation "
+                                        "commands is limited to a value between 1 "
+                                        "and 65535 seconds."));
 
     auto flag = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
     try {
@@ -194,44 +196,44 @@ bool SettingsDialog::saveAllchanges() {
         // One transaction: a session reading meanwhile sees the old settings or the new ones,
         // and a failure leaves the old ones whole.
         reg.transaction([&] {
-            reg.writeInt(kRoot, "savePasswords", flag(CheckBox5));
-            reg.writeInt(kRoot, "showTipOfTheDay", flag(CheckBox6));
-            reg.writeInt(kRoot, "shexEnabled", flag(CheckBox7));
-            if (CheckBox9->isChecked() != desktop::autostartEnabled())
-                desktop::setAutostart(CheckBox9->isChecked(), programPath(Program::Launcher));
-            reg.writeInt(kRoot, "autoupdate", flag(CheckBox13));
-            reg.writeInt(kRoot, "stayResident", flag(CheckBox14));
-            reg.writeInt(kRoot, "connection_attempts", *Edit1->number());
-            reg.writeInt(kRoot, "retry_timeout", *Edit2->number());
-            reg.writeInt(kRoot, "connection_timeout", *Edit3->number());
-            reg.writeInt(kRoot, "ThreadIdleTimeout", *Edit4->number());
-            reg.writeInt(kRoot, "ThreadCount", *Edit10->number());
-            reg.writeInt(kRoot, "DefaultPassive", flag(CheckBox12));
-            reg.writeInt(kRoot, "login_attempts", *Edit6->number());
-            reg.writeInt(kRoot, "login_retry_delay", *edit7->number());
-            reg.writeInt(kRoot, "AA-", flag(CheckBox11));
+            reg.writeInt(kRoot, "savePasswords", flag(savePasswordsCheck));
+            reg.writeInt(kRoot, "showTipOfTheDay", flag(showTipsCheck));
+            reg.writeInt(kRoot, "shexEnabled", flag(uploadMenuCheck));
+            if (autostartCheck->isChecked() != desktop::autostartEnabled())
+                desktop::setAutostart(autostartCheck->isChecked(), programPath(Program::Launcher));
+            reg.writeInt(kRoot, "autoupdate", flag(periodicUpdateCheck));
+            reg.writeInt(kRoot, "stayResident", flag(stayResidentCheck));
+            reg.writeInt(kRoot, "connection_attempts", *connectAttemptsEdit->number());
+            reg.writeInt(kRoot, "retry_timeout", *connectRetryDelayEdit->number());
+            reg.writeInt(kRoot, "connection_timeout", *connectTimeoutEdit->number());
+            reg.writeInt(kRoot, "ThreadIdleTimeout", *threadIdleTimeoutEdit->number());
+            reg.writeInt(kRoot, "ThreadCount", *threadCountEdit->number());
+            reg.writeInt(kRoot, "DefaultPassive", flag(passiveModeCheck));
+            reg.writeInt(kRoot, "login_attempts", *loginAttemptsEdit->number());
+            reg.writeInt(kRoot, "login_retry_delay", *loginRetryDelayEdit->number());
+            reg.writeInt(kRoot, "AA-", flag(soundsCheck));
             for (std::size_t i = 0; i < kSoundRows.size(); ++i)
                 reg.writeString(
                     kRoot, "AA" + std::to_string(kSoundRows[i].event),
-                    ListView2->topLevelItem(static_cast<int>(i))->text(1).toStdString());
-            reg.writeInt(kRoot, "autoresume", flag(CheckBox10));
-            reg.writeInt(kRoot, "saveFTPmessages", flag(CheckBox2));
-            if (CheckBox2->isChecked())
+                    soundList->topLevelItem(static_cast<int>(i))->text(1).toStdString());
+            reg.writeInt(kRoot, "autoresume", flag(autoResumeCheck));
+            reg.writeInt(kRoot, "saveFTPmessages", flag(messageLogCheck));
+            if (messageLogCheck->isChecked())
                 reg.writeString(kRoot, "saveFTPmessagesPath", messageLog.toStdString());
             else
                 reg.deleteValue(kRoot, "saveFTPmessagesPath");
-            reg.writeInt(kRoot, "saveTransferredFiles", flag(CheckBox3));
-            if (CheckBox3->isChecked())
+            reg.writeInt(kRoot, "saveTransferredFiles", flag(transferLogCheck));
+            if (transferLogCheck->isChecked())
                 reg.writeString(kRoot, "saveTransferredFilesPath", transferLog.toStdString());
             else
                 reg.deleteValue(kRoot, "saveTransferredFilesPath");
-            reg.writeInt(kRoot, "NoopStyle", RadioButton1->isChecked() ? 0 : 1);
-            reg.writeInt(kRoot, "NoopInterval", *SpinEdit1->number());
+            reg.writeInt(kRoot, "NoopStyle", randomOrderRadio->isChecked() ? 0 : 1);
+            reg.writeInt(kRoot, "NoopInterval", *noopIntervalEdit->number());
             const std::string stayAlive(kStayAliveKey);
             reg.deleteTree(stayAlive);
             reg.createKey(stayAlive);
-            for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* row = ListView1->topLevelItem(i);
+            for (int i = 0; i < keepAliveList->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = keepAliveList->topLevelItem(i);
                 const std::string num = std::to_string(i + 1);
                 reg.writeString(stayAlive, "c" + num, row->text(0).toStdString());
                 reg.writeInt(stayAlive, "w" + num, row->text(1).toInt());
@@ -265,7 +267,7 @@ void SettingsDialog::Button9Click() {
 }
 
 void SettingsDialog::CheckBox1Click() {
-    const bool on = CheckBox1->isChecked();
+    const bool on = clipboardMonitorCheck->isChecked();
     try {
         platform::Registry().writeInt(kRoot, "clipboardmonitor", on ? 1 : 0);
     } catch (const platform::RegistryError& e) {
@@ -277,7 +279,7 @@ void SettingsDialog::CheckBox1Click() {
 
 void SettingsDialog::CheckBox4Click() {
     try {
-        if (CheckBox4->isChecked())
+        if (urlMonitorCheck->isChecked())
             desktop::claimFtpHandler(programPath(Program::Launcher));
         else
             desktop::releaseFtpHandler();
@@ -286,12 +288,12 @@ void SettingsDialog::CheckBox4Click() {
         showError(this, QStringLiteral("The program for ftp: addresses could not be changed:\n%1")
                             .arg(qs(e.what())));
     }
-    const QSignalBlocker quiet(CheckBox4);
-    CheckBox4->setChecked(desktop::ftpHandlerIsOurs());
+    const QSignalBlocker quiet(urlMonitorCheck);
+    urlMonitorCheck->setChecked(desktop::ftpHandlerIsOurs());
 }
 
 void SettingsDialog::CheckBox5Click() {
-    if (CheckBox5->isChecked())
+    if (savePasswordsCheck->isChecked())
         return;
     if (!services_.askYesNo(this, QStringLiteral("Would you like to remove all passwords kept so "
                                                  "far from this computer?")))
@@ -305,24 +307,26 @@ void SettingsDialog::CheckBox5Click() {
 }
 
 void SettingsDialog::CheckBox2Click() {
-    for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Edit8),
-                       static_cast<QWidget*>(Button4)})
-        w->setEnabled(CheckBox2->isChecked());
+    for (QWidget* w :
+         {static_cast<QWidget*>(messageLogLabel), static_cast<QWidget*>(messageLogEdit),
+          static_cast<QWidget*>(messageLogBrowseButton)})
+        w->setEnabled(messageLogCheck->isChecked());
 }
 
 void SettingsDialog::CheckBox3Click() {
-    for (QWidget* w : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(Edit9),
-                       static_cast<QWidget*>(Button5)})
-        w->setEnabled(CheckBox3->isChecked());
+    for (QWidget* w :
+         {static_cast<QWidget*>(transferLogLabel), static_cast<QWidget*>(transferLogEdit),
+          static_cast<QWidget*>(transferLogBrowseButton)})
+        w->setEnabled(transferLogCheck->isChecked());
 }
 
 void SettingsDialog::CheckBox6Click() {
-    Button9->setEnabled(CheckBox6->isChecked());
+    resetTipsButton->setEnabled(showTipsCheck->isChecked());
 }
 
 void SettingsDialog::CheckBox11Click() {
-    ListView2->setEnabled(CheckBox11->isChecked());
-    Button11->setEnabled(CheckBox11->isChecked());
+    soundList->setEnabled(soundsCheck->isChecked());
+    soundBrowseButton->setEnabled(soundsCheck->isChecked());
 }
 
 void SettingsDialog::chooseLogFile(QLineEdit* edit, const QString& proposed) {
@@ -332,22 +336,22 @@ void SettingsDialog::chooseLogFile(QLineEdit* edit, const QString& proposed) {
 }
 
 void SettingsDialog::Button4Click() {
-    chooseLogFile(Edit8, QStringLiteral("Tandrel Message Log.txt"));
+    chooseLogFile(messageLogEdit, QStringLiteral("Tandrel Message Log.txt"));
 }
 
 void SettingsDialog::Button5Click() {
-    chooseLogFile(Edit9, QStringLiteral("Tandrel Transfer Log.txt"));
+    chooseLogFile(transferLogEdit, QStringLiteral("Tandrel Transfer Log.txt"));
 }
 
 void SettingsDialog::chooseWave() {
-    QTreeWidgetItem* row = ListView2->currentItem();
+    QTreeWidgetItem* row = soundList->currentItem();
     const QString name = services_.chooseOpenFile(this, QStringLiteral("Wave files (*.wav)"));
     if (!name.isEmpty() && row)
         row->setText(1, name);
 }
 
 void SettingsDialog::Button11Click() {
-    if (!ListView2->currentItem() || !ListView2->currentItem()->isSelected()) {
+    if (!soundList->currentItem() || !soundList->currentItem()->isSelected()) {
         showError(this, QStringLiteral("Please select an event first."));
         return;
     }
@@ -355,52 +359,52 @@ void SettingsDialog::Button11Click() {
 }
 
 void SettingsDialog::ListView2DblClick() {
-    if (ListView2->currentItem() && ListView2->currentItem()->isSelected())
+    if (soundList->currentItem() && soundList->currentItem()->isSelected())
         chooseWave();
 }
 
 void SettingsDialog::runCommandBox(bool editing) {
     editingCommand_ = editing;
-    if (form4_->exec() != QDialog::Accepted)
+    if (commandBox_->exec() != QDialog::Accepted)
         return;
-    const QStringList texts{form4_->command(), QString::number(form4_->weight())};
+    const QStringList texts{commandBox_->command(), QString::number(commandBox_->weight())};
     if (editingCommand_) {
-        if (QTreeWidgetItem* row = ListView1->currentItem()) {
+        if (QTreeWidgetItem* row = keepAliveList->currentItem()) {
             row->setText(0, texts[0]);
             row->setText(1, texts[1]);
         }
     } else {
-        new QTreeWidgetItem(ListView1, texts);
+        new QTreeWidgetItem(keepAliveList, texts);
     }
 }
 
 void SettingsDialog::Button6Click() {
-    form4_->prepare(QString(), 1);
+    commandBox_->prepare(QString(), 1);
     runCommandBox(false);
 }
 
 void SettingsDialog::Button8Click() {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    const QList<QTreeWidgetItem*> selected = keepAliveList->selectedItems();
     if (selected.size() != 1)
         return;
-    ListView1->setCurrentItem(selected.front());
-    form4_->prepare(selected.front()->text(0), selected.front()->text(1).toInt());
+    keepAliveList->setCurrentItem(selected.front());
+    commandBox_->prepare(selected.front()->text(0), selected.front()->text(1).toInt());
     runCommandBox(true);
 }
 
 void SettingsDialog::Button7Click() {
-    if (ListView1->topLevelItemCount() == 1) {
+    if (keepAliveList->topLevelItemCount() == 1) {
         showInfo(this, QStringLiteral("At least one No-operation command must be kept in the list "
                                       "for Tandrel to function correctly."));
         return;
     }
     // From the top, the first selected row each time, until none is selected or one is left:
     // with every row selected the last one stays.
-    while (ListView1->topLevelItemCount() > 1) {
+    while (keepAliveList->topLevelItemCount() > 1) {
         QTreeWidgetItem* first = nullptr;
-        for (int i = 0; i < ListView1->topLevelItemCount() && !first; ++i)
-            if (ListView1->topLevelItem(i)->isSelected())
-                first = ListView1->topLevelItem(i);
+        for (int i = 0; i < keepAliveList->topLevelItemCount() && !first; ++i)
+            if (keepAliveList->topLevelItem(i)->isSelected())
+                first = keepAliveList->topLevelItem(i);
         if (!first)
             break;
         delete first;

@@ -52,46 +52,46 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     setWindowTitle(QStringLiteral("Site manager"));
     setWindowIcon(programIcon());
 
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(QStringLiteral("Sites"));
-    ListView1->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Port"),
-                                QStringLiteral("Username"), QStringLiteral("Availability"),
-                                QStringLiteral("Top speed")});
+    siteList = new QTreeWidget(this);
+    siteList->setObjectName(QStringLiteral("siteList"));
+    siteList->setAccessibleName(QStringLiteral("Sites"));
+    siteList->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Port"),
+                               QStringLiteral("Username"), QStringLiteral("Availability"),
+                               QStringLiteral("Top speed")});
     int column = 0;
     for (int width : {129, 45, 85, 85, 85})
-        ListView1->setColumnWidth(column++, width);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSortingEnabled(false);
-    ListView1->header()->setSectionsClickable(true);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->viewport()->installEventFilter(this);
-    ListView1->installEventFilter(this);
+        siteList->setColumnWidth(column++, width);
+    siteList->setRootIsDecorated(false);
+    siteList->setItemsExpandable(false);
+    siteList->setUniformRowHeights(true);
+    siteList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    siteList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    siteList->setSelectionMode(QAbstractItemView::SingleSelection);
+    siteList->setSortingEnabled(false);
+    siteList->header()->setSectionsClickable(true);
+    siteList->header()->setSectionsMovable(false);
+    siteList->setContextMenuPolicy(Qt::CustomContextMenu);
+    siteList->viewport()->installEventFilter(this);
+    siteList->installEventFilter(this);
 
-    Button1 = new QPushButton(QStringLiteral("Create &TandLink..."), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("&Connect"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button4 = new QPushButton(QStringLiteral("&Remove"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button3 = new QPushButton(QStringLiteral("&Close"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    bindDialogKeys(this, Button2, Button3);
+    createLinkButton = new QPushButton(QStringLiteral("Create &TandLink..."), this);
+    createLinkButton->setObjectName(QStringLiteral("createLinkButton"));
+    connectButton = new QPushButton(QStringLiteral("&Connect"), this);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
+    removeButton = new QPushButton(QStringLiteral("&Remove"), this);
+    removeButton->setObjectName(QStringLiteral("removeButton"));
+    closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    bindDialogKeys(this, connectButton, closeButton);
 
-    PopupMenu1 = new QMenu(this);
+    siteMenu = new QMenu(this);
     QAction* connect1 =
-        PopupMenu1->addAction(QStringLiteral("Connect"), this, &SiteManager::Button2Click);
-    PopupMenu1->setDefaultAction(connect1);
-    PopupMenu1->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::Button1Click);
-    PopupMenu1->addAction(QStringLiteral("Remove"), this, &SiteManager::Remove1Click);
-    PopupMenu1->addSeparator();
-    EncryptionMenu = PopupMenu1->addMenu(QStringLiteral("&Encryption"));
+        siteMenu->addAction(QStringLiteral("Connect"), this, &SiteManager::Button2Click);
+    siteMenu->setDefaultAction(connect1);
+    siteMenu->addAction(QStringLiteral("Create TandLink..."), this, &SiteManager::Button1Click);
+    siteMenu->addAction(QStringLiteral("Remove"), this, &SiteManager::Remove1Click);
+    siteMenu->addSeparator();
+    EncryptionMenu = siteMenu->addMenu(QStringLiteral("&Encryption"));
     auto* encryptionGroup = new QActionGroup(EncryptionMenu);
     const QString choices[] = {QStringLiteral("Use TLS when the server offers it"),
                                QStringLiteral("Require TLS"),
@@ -114,32 +114,31 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
     });
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
+    buttons->addWidget(createLinkButton);
     buttons->addStretch(1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button4);
-    buttons->addWidget(Button3);
+    buttons->addWidget(connectButton);
+    buttons->addWidget(removeButton);
+    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(siteList, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &SiteManager::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &SiteManager::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &SiteManager::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &SiteManager::Remove1Click);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+    connect(createLinkButton, &QPushButton::clicked, this, &SiteManager::Button1Click);
+    connect(connectButton, &QPushButton::clicked, this, &SiteManager::Button2Click);
+    connect(closeButton, &QPushButton::clicked, this, &SiteManager::Button3Click);
+    connect(removeButton, &QPushButton::clicked, this, &SiteManager::Remove1Click);
+    connect(siteList->header(), &QHeaderView::sectionClicked, this,
             &SiteManager::ListView1ColumnClick);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &SiteManager::ListView1DblClick);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos));
-    });
+    connect(siteList, &QTreeWidget::itemDoubleClicked, this, &SiteManager::ListView1DblClick);
+    connect(siteList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { siteMenu->popup(siteList->viewport()->mapToGlobal(pos)); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &SiteManager::hjalp1Click);
     resize(540, 320);
 }
 
 void SiteManager::showRows(const std::vector<SiteRow>& rows) {
-    ListView1->clear();
+    siteList->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const SiteRow& row : rows) {
@@ -149,20 +148,20 @@ void SiteManager::showRows(const std::vector<SiteRow>& rows) {
         item->setData(0, kImageRole, row.image);
         items << item;
     }
-    ListView1->addTopLevelItems(items);
+    siteList->addTopLevelItems(items);
     // The given widths, or more where this desktop's font needs it to show the texts whole.
     const int widths[] = {129, 45, 85, 85, 85};
     for (int c = 0; c < 5; ++c) {
-        ListView1->resizeColumnToContents(c);
-        ListView1->setColumnWidth(c, std::max(widths[c], ListView1->columnWidth(c) + 8));
+        siteList->resizeColumnToContents(c);
+        siteList->setColumnWidth(c, std::max(widths[c], siteList->columnWidth(c) + 8));
     }
 }
 
 std::vector<SiteRow> SiteManager::rowsShown() const {
     std::vector<SiteRow> rows;
-    rows.reserve(static_cast<std::size_t>(ListView1->topLevelItemCount()));
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    rows.reserve(static_cast<std::size_t>(siteList->topLevelItemCount()));
+    for (int i = 0; i < siteList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = siteList->topLevelItem(i);
         rows.push_back({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4),
                         item->data(0, kImageRole).toInt()});
     }
@@ -170,7 +169,7 @@ std::vector<SiteRow> SiteManager::rowsShown() const {
 }
 
 QTreeWidgetItem* SiteManager::selectedRow() const {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    const QList<QTreeWidgetItem*> selected = siteList->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
@@ -201,16 +200,16 @@ QString SiteManager::ListView1InfoTip(const QTreeWidgetItem* item) const {
 }
 
 bool SiteManager::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListView1->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == siteList->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = ListView1InfoTip(ListView1->itemAt(help->pos()));
+        const QString tip = ListView1InfoTip(siteList->itemAt(help->pos()));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip.trimmed(), ListView1->viewport());
+            QToolTip::showText(help->globalPos(), tip.trimmed(), siteList->viewport());
         return true;
     }
-    if (watched == ListView1 && event->type() == QEvent::KeyPress &&
+    if (watched == siteList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         Remove1Click();
         return true;
@@ -227,7 +226,7 @@ void SiteManager::keyPressEvent(QKeyEvent* event) {
 }
 
 void SiteManager::ListView1DblClick() {
-    if (ListView1->selectedItems().size() == 1)
+    if (siteList->selectedItems().size() == 1)
         Button2Click();
 }
 

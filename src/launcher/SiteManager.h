@@ -45,12 +45,12 @@ public:
     // Stores the encryption choice of the selected host for its next connection.
     void setEncryptionOfSelected(std::int32_t encryption);
 
-    QTreeWidget* ListView1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    QTreeWidget* siteList = nullptr;
+    QPushButton* createLinkButton = nullptr;
+    QPushButton* connectButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QMenu* siteMenu = nullptr;
     QMenu* EncryptionMenu = nullptr;
 
 protected:

@@ -20,17 +20,17 @@ void UpdateDownloadProgress::showProgress(std::int64_t bytesReceived, std::int64
         show();
         raise();
     }
-    ui_->ProgressBar1->setValue(progressPercent(bytesReceived, downloadSize));
-    ui_->Label2->setText(
+    ui_->progressBar->setValue(progressPercent(bytesReceived, downloadSize));
+    ui_->progressLabel->setText(
         QStringLiteral("Downloading: %1 of %2").arg(bytesReceived).arg(downloadSize));
 }
 
 QString UpdateDownloadProgress::labelText() const {
-    return ui_->Label2->text();
+    return ui_->progressLabel->text();
 }
 
 int UpdateDownloadProgress::percent() const {
-    return ui_->ProgressBar1->value();
+    return ui_->progressBar->value();
 }
 
 } // namespace tandrel::launcher

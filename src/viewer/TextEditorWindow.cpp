@@ -41,10 +41,10 @@ TextEditorWindow::TextEditorWindow(QStringList arguments, QWidget* parent)
     setWindowIcon(programIcon());
     // Files edited here are mostly configuration and scripts: their columns line up only in a
     // fixed-pitch font.
-    ui_->Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ui_->textEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     aboutBox_ = new EditorAboutBox(this);
 
-    connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, &TextEditorWindow::Memo1Change);
+    connect(ui_->textEdit, &QPlainTextEdit::textChanged, this, &TextEditorWindow::Memo1Change);
     connect(ui_->Save1, &QAction::triggered, this, [this] { Save1Click(); });
     connect(ui_->Close1, &QAction::triggered, this, &TextEditorWindow::Close1Click);
     connect(ui_->Help2, &QAction::triggered, this, &TextEditorWindow::Help2Click);
@@ -69,7 +69,7 @@ void TextEditorWindow::setProcessExit(std::function<void(int)> exitProcess) {
 }
 
 bool TextEditorWindow::isReadOnlyDocument() const {
-    return ui_->Memo1->isReadOnly();
+    return ui_->textEdit->isReadOnly();
 }
 
 void TextEditorWindow::showCaption() {
@@ -82,12 +82,12 @@ void TextEditorWindow::showCaption() {
 // A file that could not be read is not edited either: a save would create it anew, or
 // overwrite a file whose content was never seen.
 void TextEditorWindow::refuseEditing(const QString& why) {
-    ui_->Memo1->setReadOnly(true);
+    ui_->textEdit->setReadOnly(true);
     ui_->Save1->setEnabled(false);
     // A lasting label: a status message would go as soon as a menu item shows its tip.
-    auto* label = new QLabel(why, ui_->StatusBar1);
+    auto* label = new QLabel(why, ui_->statusBar);
     label->setContentsMargins(4, 0, 0, 0);
-    ui_->StatusBar1->addWidget(label);
+    ui_->statusBar->addWidget(label);
 }
 
 void TextEditorWindow::openTimerTimer() {
@@ -109,7 +109,7 @@ void TextEditorWindow::openTimerTimer() {
                                .arg(quoted(documentPath_), read.error));
         return;
     }
-    ui_->Memo1->setPlainText(read.decoded.text);
+    ui_->textEdit->setPlainText(read.decoded.text);
     format_ = read.decoded.format;
     // Loading itself is a change of the text; only what the user does afterwards counts.
     modified_ = false;
@@ -135,7 +135,7 @@ bool TextEditorWindow::Save1Click() {
         return false;
     // toPlainText() would turn non-breaking spaces into blanks; the raw text keeps every
     // character and only marks line ends with the paragraph separator.
-    QString text = ui_->Memo1->document()->toRawText();
+    QString text = ui_->textEdit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (const auto bad = findUnencodable(text, format_.encoding)) {
         const QString why = format_.encoding == TextEncoding::Latin1

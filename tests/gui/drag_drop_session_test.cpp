@@ -192,7 +192,7 @@ TEST_F(DragDropSession, DroppedFilesUploadIntoTheFolderUnderTheMouse) {
     // On a node of the tree, before the tree opened it: into that node's folder.
     ASSERT_TRUE(s->idle());
     fs::create_directories(server.root().path() / "up");
-    s->form->foldersAction()->setChecked(true);
+    s->form->actions().folders->setChecked(true);
     ASSERT_TRUE(s->form->doCommand(cmd::ChangeDir{"/"}));
     FolderTree* tree = s->form->folderTree();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/up/") != nullptr; }));
@@ -213,7 +213,7 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
 
     // Resting on a node opens its folder after the tree's delay.
     ASSERT_TRUE(s->idle());
-    s->form->foldersAction()->setChecked(true);
+    s->form->actions().folders->setChecked(true);
     FolderTree* tree = s->form->folderTree();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     auto hover = filesData({localFile("h.txt")});

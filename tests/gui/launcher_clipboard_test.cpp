@@ -121,10 +121,10 @@ TEST_F(ClipboardMonitor, FillsTheDialogOnceForTheSameTextTwice) {
     ASSERT_TRUE(dialog().isVisible());
     auto& ui = dialog().ui();
     EXPECT_EQ(ui.hostBox->currentText(), "host.example");
-    EXPECT_EQ(ui.EdPort->text(), "2121");
-    EXPECT_EQ(ui.ComboUsername->currentText(), "ann");
-    EXPECT_EQ(ui.EdPassword->text(), "pw");
-    EXPECT_EQ(ui.EdInitDir->text(), "/pub/");
+    EXPECT_EQ(ui.portBox->text(), "2121");
+    EXPECT_EQ(ui.userCombo->currentText(), "ann");
+    EXPECT_EQ(ui.passwordEdit->text(), "pw");
+    EXPECT_EQ(ui.initDirEdit->text(), "/pub/");
 
     dialog().hide();
     ui.hostBox->setEditText("changed by the user");
@@ -141,12 +141,12 @@ TEST_F(ClipboardMonitor, FillsTheDialogOnceForTheSameTextTwice) {
 
 TEST_F(ClipboardMonitor, AdvertLeavesTheFolderBoxAlone) {
     startLauncher();
-    dialog().ui().EdInitDir->setText("/kept/");
+    dialog().ui().initDirEdit->setText("/kept/");
     copy(advert1(advert1Trailers()[0]));
     ASSERT_TRUE(dialog().isVisible());
     EXPECT_EQ(dialog().ui().hostBox->currentText(), "ftp.example.org");
-    EXPECT_EQ(dialog().ui().EdPassword->text(), "s3cret");
-    EXPECT_EQ(dialog().ui().EdInitDir->text(), "/kept/");
+    EXPECT_EQ(dialog().ui().passwordEdit->text(), "s3cret");
+    EXPECT_EQ(dialog().ui().initDirEdit->text(), "/kept/");
 }
 
 TEST_F(ClipboardMonitor, SwitchedOffOrBeforeStartUpNothingHappens) {
@@ -175,9 +175,9 @@ TEST_F(ClipboardMonitor, LeavingTheHostBoxKeepsTheCopiedAccount) {
     copy("ftp://copied:cpw@known.example/dir/");
     ASSERT_TRUE(dialog().isVisible());
     dialog().hostBoxExit();
-    EXPECT_EQ(dialog().ui().ComboUsername->currentText(), "copied");
-    EXPECT_EQ(dialog().ui().EdPassword->text(), "cpw");
-    EXPECT_EQ(dialog().ui().EdInitDir->text(), "/dir/");
+    EXPECT_EQ(dialog().ui().userCombo->currentText(), "copied");
+    EXPECT_EQ(dialog().ui().passwordEdit->text(), "cpw");
+    EXPECT_EQ(dialog().ui().initDirEdit->text(), "/dir/");
 }
 
 } // namespace

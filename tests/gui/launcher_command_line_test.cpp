@@ -90,11 +90,11 @@ const Row kRows[] = {
      [](LauncherEnv&, tandrel::launcher::LauncherWindow& form) {
          auto& ui = form.connectDialog()->ui();
          EXPECT_EQ(ui.hostBox->currentText(), "files.example");
-         EXPECT_EQ(ui.EdPort->text(), "2121");
-         EXPECT_EQ(ui.ComboUsername->currentText(), "ann");
-         EXPECT_EQ(ui.EdInitDir->text(), "/pub/");
+         EXPECT_EQ(ui.portBox->text(), "2121");
+         EXPECT_EQ(ui.userCombo->currentText(), "ann");
+         EXPECT_EQ(ui.initDirEdit->text(), "/pub/");
          // A named user is a personal login, not the anonymous one the dialog starts with.
-         EXPECT_TRUE(ui.RadioButton1->isChecked());
+         EXPECT_TRUE(ui.personalLoginRadio->isChecked());
      }},
     {"an ftp address without a user is an anonymous login",
      [](LauncherEnv&) { return QStringList{"ftp://files.example/pub/"}; },
@@ -102,9 +102,9 @@ const Row kRows[] = {
      [](LauncherEnv&, tandrel::launcher::LauncherWindow& form) {
          auto& ui = form.connectDialog()->ui();
          EXPECT_EQ(ui.hostBox->currentText(), "files.example");
-         EXPECT_TRUE(ui.RadioButton2->isChecked());
-         EXPECT_EQ(ui.ComboUsername->currentText(), "anonymous");
-         EXPECT_FALSE(ui.EdPassword->text().isEmpty());
+         EXPECT_TRUE(ui.anonymousLoginRadio->isChecked());
+         EXPECT_EQ(ui.userCombo->currentText(), "anonymous");
+         EXPECT_FALSE(ui.passwordEdit->text().isEmpty());
      }},
 };
 

@@ -48,10 +48,10 @@ TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
         ConnectDialog dialog;
         dialog.popUp();
         dialog.ui().hostBox->setEditText(c.host);
-        dialog.ui().EdPort->setText(c.port);
-        dialog.ui().ComboUsername->setEditText("ann");
-        dialog.ui().EdPassword->setText("pw");
-        dialog.ui().EdInitDir->setText("/in/");
+        dialog.ui().portBox->setText(c.port);
+        dialog.ui().userCombo->setEditText("ann");
+        dialog.ui().passwordEdit->setText("pw");
+        dialog.ui().initDirEdit->setText("/in/");
         dialog.Button1Click();
 
         if (!c.message.isEmpty()) {
@@ -64,7 +64,7 @@ TEST(ConnectDialog, ChecksTheBoxesAndHandsOverWhatWasTyped) {
         }
         EXPECT_TRUE(recorder.errors.empty()) << label;
         EXPECT_FALSE(dialog.isVisible()) << label;
-        EXPECT_TRUE(dialog.ui().Button1->isEnabled()) << label;
+        EXPECT_TRUE(dialog.ui().connectButton->isEnabled()) << label;
         EXPECT_EQ(env.plainHandOver("Host"), c.host.toStdString()) << label;
         EXPECT_EQ(env.plainHandOver("Port"), c.written) << label;
         EXPECT_EQ(env.plainHandOver("Username"), "ann") << label;
@@ -135,42 +135,42 @@ TEST(ConnectDialog, LoadsAKnownHostWithItsAccounts) {
 
     ui.hostBox->setEditText("acct.example");
     dialog.hostBoxExit();
-    EXPECT_EQ(ui.EdPort->text(), "2121");
-    EXPECT_EQ(ui.EdInitDir->text(), "/home/ann/");
-    EXPECT_EQ(ui.ComboUsername->currentText(), "ann");
-    EXPECT_EQ(ui.EdPassword->text(), "annpw");
-    EXPECT_EQ(ui.ComboUsername->count(), 2);
-    EXPECT_TRUE(ui.RadioButton1->isChecked());
+    EXPECT_EQ(ui.portBox->text(), "2121");
+    EXPECT_EQ(ui.initDirEdit->text(), "/home/ann/");
+    EXPECT_EQ(ui.userCombo->currentText(), "ann");
+    EXPECT_EQ(ui.passwordEdit->text(), "annpw");
+    EXPECT_EQ(ui.userCombo->count(), 2);
+    EXPECT_TRUE(ui.personalLoginRadio->isChecked());
 
-    ui.ComboUsername->setCurrentIndex(1);
-    EXPECT_EQ(ui.EdPassword->text(), "bobpw");
-    ui.ComboUsername->setEditText("carol");
-    EXPECT_EQ(ui.EdPassword->text(), "");
+    ui.userCombo->setCurrentIndex(1);
+    EXPECT_EQ(ui.passwordEdit->text(), "bobpw");
+    ui.userCombo->setEditText("carol");
+    EXPECT_EQ(ui.passwordEdit->text(), "");
 
     // Leaving the box again with the same host keeps what the user changed.
-    ui.EdPort->setText("2222");
+    ui.portBox->setText("2222");
     dialog.hostBoxExit();
-    EXPECT_EQ(ui.EdPort->text(), "2222");
+    EXPECT_EQ(ui.portBox->text(), "2222");
 
     // An IPv6 address typed in brackets finds the record filed under the bare address.
     env.addHost("::1", "2100", "six", "sixpw", "/six/");
     ui.hostBox->setEditText("[::1]");
     dialog.hostBoxExit();
-    EXPECT_EQ(ui.EdPort->text(), "2100");
-    EXPECT_EQ(ui.EdInitDir->text(), "/six/");
-    EXPECT_TRUE(ui.RadioButton1->isChecked());
+    EXPECT_EQ(ui.portBox->text(), "2100");
+    EXPECT_EQ(ui.initDirEdit->text(), "/six/");
+    EXPECT_TRUE(ui.personalLoginRadio->isChecked());
 
     // An unknown host gets the anonymous defaults, every time the box is left.
     ui.hostBox->setEditText("new.example");
     dialog.hostBoxExit();
-    EXPECT_TRUE(ui.RadioButton2->isChecked());
-    EXPECT_EQ(ui.EdPort->text(), "21");
-    EXPECT_EQ(ui.ComboUsername->currentText(), "anonymous");
-    EXPECT_EQ(ui.EdPassword->text(), tandrel::launcher::kDefaultAnonymousPassword);
-    EXPECT_EQ(ui.EdInitDir->text(), "/");
-    ui.EdPort->setText("99");
+    EXPECT_TRUE(ui.anonymousLoginRadio->isChecked());
+    EXPECT_EQ(ui.portBox->text(), "21");
+    EXPECT_EQ(ui.userCombo->currentText(), "anonymous");
+    EXPECT_EQ(ui.passwordEdit->text(), tandrel::launcher::kDefaultAnonymousPassword);
+    EXPECT_EQ(ui.initDirEdit->text(), "/");
+    ui.portBox->setText("99");
     dialog.hostBoxExit();
-    EXPECT_EQ(ui.EdPort->text(), "21");
+    EXPECT_EQ(ui.portBox->text(), "21");
 }
 
 TEST(ConnectDialog, CompletesTypedHostNamesButNotWhileDeleting) {

@@ -77,9 +77,9 @@ TEST(HistoryMenu, ShowsTheFiveMostRecentHostsAndOpensTheirRecord) {
     auto& dialog = *form.connectDialog();
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.ui().hostBox->currentText(), "d.example");
-    EXPECT_EQ(dialog.ui().EdPort->text(), "2121");
-    EXPECT_EQ(dialog.ui().EdInitDir->text(), "/start/");
-    EXPECT_TRUE(dialog.ui().RadioButton1->isChecked());
+    EXPECT_EQ(dialog.ui().portBox->text(), "2121");
+    EXPECT_EQ(dialog.ui().initDirEdit->text(), "/start/");
+    EXPECT_TRUE(dialog.ui().personalLoginRadio->isChecked());
 }
 
 } // namespace

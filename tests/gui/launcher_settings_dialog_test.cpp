@@ -53,15 +53,15 @@ struct Dialog {
     std::string text(const char* name) { return reg().readString(kRoot, name); }
     QStringList rows() const {
         QStringList out;
-        for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i)
-            out << form.ListView1->topLevelItem(i)->text(0) + "/" +
-                       form.ListView1->topLevelItem(i)->text(1);
+        for (int i = 0; i < form.keepAliveList->topLevelItemCount(); ++i)
+            out << form.keepAliveList->topLevelItem(i)->text(0) + "/" +
+                       form.keepAliveList->topLevelItem(i)->text(1);
         return out;
     }
     void select(std::initializer_list<int> rowsToSelect) {
-        form.ListView1->clearSelection();
+        form.keepAliveList->clearSelection();
         for (int r : rowsToSelect)
-            form.ListView1->topLevelItem(r)->setSelected(true);
+            form.keepAliveList->topLevelItem(r)->setSelected(true);
     }
 };
 
@@ -75,24 +75,26 @@ struct ValueCase {
 };
 
 const ValueCase kIntegerCases[] = {
-    {"savePasswords", 1, [](SettingsDialog& f) { f.CheckBox5->setChecked(false); }, 0},
-    {"showTipOfTheDay", 0, [](SettingsDialog& f) { f.CheckBox6->setChecked(true); }, 1},
+    {"savePasswords", 1, [](SettingsDialog& f) { f.savePasswordsCheck->setChecked(false); }, 0},
+    {"showTipOfTheDay", 0, [](SettingsDialog& f) { f.showTipsCheck->setChecked(true); }, 1},
     {"shexEnabled", 2, {}, 0}, // any value but 1 is off
-    {"autoupdate", 0, [](SettingsDialog& f) { f.CheckBox13->setChecked(true); }, 1},
-    {"stayResident", 1, [](SettingsDialog& f) { f.CheckBox14->setChecked(false); }, 0},
-    {"connection_attempts", 3, [](SettingsDialog& f) { f.Edit1->setText(" 65535 "); }, 65535},
-    {"retry_timeout", 10, [](SettingsDialog& f) { f.Edit2->stepBy(1); }, 11},
-    {"connection_timeout", 30, [](SettingsDialog& f) { f.Edit3->setText("1"); }, 1},
-    {"ThreadIdleTimeout", 60, [](SettingsDialog& f) { f.Edit4->setText("600"); }, 600},
-    {"ThreadCount", 4, [](SettingsDialog& f) { f.Edit10->stepBy(100); }, 20},
+    {"autoupdate", 0, [](SettingsDialog& f) { f.periodicUpdateCheck->setChecked(true); }, 1},
+    {"stayResident", 1, [](SettingsDialog& f) { f.stayResidentCheck->setChecked(false); }, 0},
+    {"connection_attempts", 3, [](SettingsDialog& f) { f.connectAttemptsEdit->setText(" 65535 "); },
+     65535},
+    {"retry_timeout", 10, [](SettingsDialog& f) { f.connectRetryDelayEdit->stepBy(1); }, 11},
+    {"connection_timeout", 30, [](SettingsDialog& f) { f.connectTimeoutEdit->setText("1"); }, 1},
+    {"ThreadIdleTimeout", 60, [](SettingsDialog& f) { f.threadIdleTimeoutEdit->setText("600"); },
+     600},
+    {"ThreadCount", 4, [](SettingsDialog& f) { f.threadCountEdit->stepBy(100); }, 20},
     {"DefaultPassive", 1, {}, 1},
-    {"login_attempts", 3, [](SettingsDialog& f) { f.Edit6->setText("+7"); }, 7},
-    {"login_retry_delay", 5, [](SettingsDialog& f) { f.edit7->stepBy(-10); }, 1},
-    {"AA-", 0, [](SettingsDialog& f) { f.CheckBox11->setChecked(true); }, 1},
-    {"autoresume", 1, [](SettingsDialog& f) { f.CheckBox10->setChecked(false); }, 0},
+    {"login_attempts", 3, [](SettingsDialog& f) { f.loginAttemptsEdit->setText("+7"); }, 7},
+    {"login_retry_delay", 5, [](SettingsDialog& f) { f.loginRetryDelayEdit->stepBy(-10); }, 1},
+    {"AA-", 0, [](SettingsDialog& f) { f.soundsCheck->setChecked(true); }, 1},
+    {"autoresume", 1, [](SettingsDialog& f) { f.autoResumeCheck->setChecked(false); }, 0},
     {"clipboardmonitor", 0, {}, 0},
-    {"NoopStyle", 5, [](SettingsDialog& f) { f.RadioButton1->setChecked(true); }, 0},
-    {"NoopInterval", 60, [](SettingsDialog& f) { f.SpinEdit1->setText("120"); }, 120},
+    {"NoopStyle", 5, [](SettingsDialog& f) { f.randomOrderRadio->setChecked(true); }, 0},
+    {"NoopInterval", 60, [](SettingsDialog& f) { f.noopIntervalEdit->setText("120"); }, 120},
 };
 
 TEST(SettingsDialog, LoadsAndSavesEveryValue) {
@@ -103,17 +105,17 @@ TEST(SettingsDialog, LoadsAndSavesEveryValue) {
     d.reg().writeString(kRoot, "AA2", "/sounds/done.wav");
     d.reg().writeString(kRoot, "AA6", "/sounds/error.wav");
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_TRUE(d.form.RadioButton2->isChecked()) << "NoopStyle 5 is the circular list";
-    EXPECT_EQ(d.form.Edit10->text(), "4");
-    EXPECT_FALSE(d.form.CheckBox7->isChecked());
-    EXPECT_EQ(d.form.ListView2->topLevelItem(0)->text(1), "/sounds/done.wav"); // AA2
-    EXPECT_EQ(d.form.ListView2->topLevelItem(6)->text(1), "/sounds/error.wav"); // AA6
-    EXPECT_FALSE(d.form.ListView2->isEnabled()) << "sounds are off";
+    EXPECT_TRUE(d.form.circularOrderRadio->isChecked()) << "NoopStyle 5 is the circular list";
+    EXPECT_EQ(d.form.threadCountEdit->text(), "4");
+    EXPECT_FALSE(d.form.uploadMenuCheck->isChecked());
+    EXPECT_EQ(d.form.soundList->topLevelItem(0)->text(1), "/sounds/done.wav");  // AA2
+    EXPECT_EQ(d.form.soundList->topLevelItem(6)->text(1), "/sounds/error.wav"); // AA6
+    EXPECT_FALSE(d.form.soundList->isEnabled()) << "sounds are off";
 
     for (const ValueCase& c : kIntegerCases)
         if (c.change)
             c.change(d.form);
-    d.form.ListView2->topLevelItem(5)->setText(1, "/sounds/fail.wav"); // "Download error"
+    d.form.soundList->topLevelItem(5)->setText(1, "/sounds/fail.wav"); // "Download error"
     d.form.Button1Click();
     EXPECT_TRUE(d.recorder.errors.empty()) << d.recorder.errors.front().toStdString();
     for (const ValueCase& c : kIntegerCases)
@@ -125,9 +127,9 @@ TEST(SettingsDialog, LoadsAndSavesEveryValue) {
 
     // Reopening shows what was saved.
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_EQ(d.form.Edit1->text(), "65535");
-    EXPECT_TRUE(d.form.RadioButton1->isChecked());
-    EXPECT_TRUE(d.form.ListView2->isEnabled());
+    EXPECT_EQ(d.form.connectAttemptsEdit->text(), "65535");
+    EXPECT_TRUE(d.form.randomOrderRadio->isChecked());
+    EXPECT_TRUE(d.form.soundList->isEnabled());
 }
 
 TEST(SettingsDialog, WritesTheDefaultsItOwnsAndReadsAbsentOptionalValuesAsOff) {
@@ -137,8 +139,8 @@ TEST(SettingsDialog, WritesTheDefaultsItOwnsAndReadsAbsentOptionalValuesAsOff) {
     d.reg().deleteTree(kStayAlive);
     ASSERT_TRUE(d.form.loadSettings());
     EXPECT_EQ(d.number("stayResident"), 1);
-    EXPECT_TRUE(d.form.CheckBox14->isChecked());
-    EXPECT_FALSE(d.form.CheckBox10->isChecked());
+    EXPECT_TRUE(d.form.stayResidentCheck->isChecked());
+    EXPECT_FALSE(d.form.autoResumeCheck->isChecked());
     EXPECT_EQ(d.rows(), QStringList{"NOOP/2"});
     EXPECT_EQ(d.reg().readString(kStayAlive, "c1"), "NOOP");
     EXPECT_EQ(d.reg().readInt(kStayAlive, "w1"), 2);
@@ -162,25 +164,25 @@ TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
         const char* tab;
     };
     const Case cases[] = {
-        {&SettingsDialog::Edit1, 65535,
+        {&SettingsDialog::connectAttemptsEdit, 65535,
          "Number of connection attempts are limited to a value between 1 and 65535.",
          "Connections"},
-        {&SettingsDialog::Edit2, 65535,
+        {&SettingsDialog::connectRetryDelayEdit, 65535,
          "Delay time between logins is limited to a value between 1 and 65535 seconds.",
          "Connections"},
-        {&SettingsDialog::Edit3, 65535,
+        {&SettingsDialog::connectTimeoutEdit, 65535,
          "Connection timeout is limited to a value between 1 and 65535 seconds.", "Connections"},
-        {&SettingsDialog::Edit4, 65535,
+        {&SettingsDialog::threadIdleTimeoutEdit, 65535,
          "Idle timeout for threads is limited to a value between 1 and 65535 seconds.",
          "Connections"},
-        {&SettingsDialog::Edit10, 20, "Thread count is limited to a value between 1 and 20.",
-         "Connections"},
-        {&SettingsDialog::Edit6, 65535,
+        {&SettingsDialog::threadCountEdit, 20,
+         "Thread count is limited to a value between 1 and 20.", "Connections"},
+        {&SettingsDialog::loginAttemptsEdit, 65535,
          "Number of login attempts is limited to a value between 1 and 65535 seconds.", "Logins"},
-        {&SettingsDialog::edit7, 65535,
+        {&SettingsDialog::loginRetryDelayEdit, 65535,
          "Delay time between login retries is limited to a value between 1 and 65535 seconds.",
          "Logins"},
-        {&SettingsDialog::SpinEdit1, 65535,
+        {&SettingsDialog::noopIntervalEdit, 65535,
          "Number of seconds between No-Operation commands is limited to a value between 1 and "
          "65535 seconds.",
          "Keep-Alive"},
@@ -191,8 +193,9 @@ TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
         for (const QString& bad : {QString("0"), QString::number(c.limit + 1), QString("abc"),
                                   QString(""), QString("1.5")}) {
             ASSERT_TRUE(d.form.loadSettings());
-            d.form.CheckBox6->setChecked(!d.form.CheckBox6->isChecked()); // a change to lose
-            d.form.PageControl1->setCurrentIndex(0);
+            d.form.showTipsCheck->setChecked(
+                !d.form.showTipsCheck->isChecked()); // a change to lose
+            d.form.pages->setCurrentIndex(0);
             (d.form.*c.box)->setText(bad);
             // Every later box is wrong too: only the first check speaks.
             bool later = false;
@@ -206,7 +209,7 @@ TEST(SettingsDialog, EveryRangeMessageInTheOrderOfTheChecks) {
             EXPECT_FALSE(d.form.saveAllchanges());
             ASSERT_EQ(d.recorder.errors.size(), 1u);
             EXPECT_EQ(d.recorder.errors[0].toStdString(), c.message) << bad.toStdString();
-            EXPECT_EQ(d.form.PageControl1->tabText(d.form.PageControl1->currentIndex()), c.tab);
+            EXPECT_EQ(d.form.pages->tabText(d.form.pages->currentIndex()), c.tab);
             QWidget* focus = d.form.focusWidget();
             EXPECT_TRUE(focus == d.form.*c.box || (d.form.*c.box)->isAncestorOf(focus))
                 << c.message;
@@ -226,15 +229,15 @@ TEST(SettingsDialog, LogFilesAreCheckedWithoutChangingThemAndTheirPathGoesWithTh
     const auto stamp = fs::last_write_time(existing);
 
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_FALSE(d.form.Edit8->isEnabled());
-    d.form.CheckBox2->setChecked(true);
-    EXPECT_TRUE(d.form.Edit8->isEnabled() && d.form.Button4->isEnabled());
-    d.form.Edit8->setText("  " + QString::fromStdString(existing.string()) + " ");
-    d.form.CheckBox3->setChecked(true);
+    EXPECT_FALSE(d.form.messageLogEdit->isEnabled());
+    d.form.messageLogCheck->setChecked(true);
+    EXPECT_TRUE(d.form.messageLogEdit->isEnabled() && d.form.messageLogBrowseButton->isEnabled());
+    d.form.messageLogEdit->setText("  " + QString::fromStdString(existing.string()) + " ");
+    d.form.transferLogCheck->setChecked(true);
     const QString missing = QString::fromStdString((logs.path() / "new.log").string());
     d.fileToChoose = missing;
     d.form.Button5Click();
-    EXPECT_EQ(d.form.Edit9->text(), missing);
+    EXPECT_EQ(d.form.transferLogEdit->text(), missing);
     ASSERT_TRUE(d.form.saveAllchanges());
     EXPECT_EQ(testsupport::readFile(existing), "old lines\n");
     EXPECT_EQ(fs::last_write_time(existing), stamp);
@@ -246,24 +249,24 @@ TEST(SettingsDialog, LogFilesAreCheckedWithoutChangingThemAndTheirPathGoesWithTh
     for (const QString& bad : {QString::fromStdString(logs.str() + "/no/such/folder/x.log"),
                               QString::fromStdString(logs.str()), QString()}) {
         ASSERT_TRUE(d.form.loadSettings());
-        d.form.Edit9->setText(bad);
+        d.form.transferLogEdit->setText(bad);
         d.recorder.errors.clear();
         EXPECT_FALSE(d.form.saveAllchanges());
         ASSERT_EQ(d.recorder.errors.size(), 1u);
         EXPECT_EQ(d.recorder.errors[0], "Access denied when accessing file '" + bad +
                                             "'. Select another filename or path and retry.");
-        EXPECT_EQ(d.form.PageControl1->tabText(d.form.PageControl1->currentIndex()), "Advanced");
+        EXPECT_EQ(d.form.pages->tabText(d.form.pages->currentIndex()), "Advanced");
     }
 
     // Switching the box off deletes the path; the next opening shows an empty name.
     ASSERT_TRUE(d.form.loadSettings());
-    d.form.CheckBox2->setChecked(false);
-    d.form.CheckBox3->setChecked(false);
+    d.form.messageLogCheck->setChecked(false);
+    d.form.transferLogCheck->setChecked(false);
     ASSERT_TRUE(d.form.saveAllchanges());
     EXPECT_FALSE(d.reg().valueExists(kRoot, "saveFTPmessagesPath"));
     EXPECT_FALSE(d.reg().valueExists(kRoot, "saveTransferredFilesPath"));
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_EQ(d.form.Edit8->text(), "");
+    EXPECT_EQ(d.form.messageLogEdit->text(), "");
 }
 
 // Answers the modal command box once it is open.
@@ -292,10 +295,10 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
     d.select({1});
     int weightShown = 0;
     whenCommandBoxOpens(d.form, [&](tandrel::launcher::KeepAliveCommandDialog& box) {
-        weightShown = box.ComboBox1->currentIndex() + 1;
-        EXPECT_EQ(box.ComboBox1->currentText(), "3 - High");
-        box.Edit1->setText("STAT");
-        box.ComboBox1->setCurrentIndex(0);
+        weightShown = box.weightCombo->currentIndex() + 1;
+        EXPECT_EQ(box.weightCombo->currentText(), "3 - High");
+        box.commandEdit->setText("STAT");
+        box.weightCombo->setCurrentIndex(0);
         box.Button1Click();
     });
     d.form.Button8Click();
@@ -304,13 +307,13 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
 
     // Add: blanks only are refused and the box stays; a leading blank is kept.
     whenCommandBoxOpens(d.form, [&](tandrel::launcher::KeepAliveCommandDialog& box) {
-        EXPECT_EQ(box.Edit1->text(), "");
-        EXPECT_EQ(box.ComboBox1->currentText(), "1 - Low");
-        box.Edit1->setText("   ");
+        EXPECT_EQ(box.commandEdit->text(), "");
+        EXPECT_EQ(box.weightCombo->currentText(), "1 - Low");
+        box.commandEdit->setText("   ");
         box.Button1Click();
         EXPECT_TRUE(box.isVisible());
-        box.Edit1->setText(" SYST");
-        box.ComboBox1->setCurrentIndex(1);
+        box.commandEdit->setText(" SYST");
+        box.weightCombo->setCurrentIndex(1);
         box.Button1Click();
     });
     d.form.Button6Click();
@@ -320,7 +323,7 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
               "real FTP command should be used.\r\nSimulated FTP commands that the server does "
               "not support might disconnect you from the server.");
     whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
-        box.Edit1->setText("NEVER");
+        box.commandEdit->setText("NEVER");
         box.Button2Click();
     });
     d.form.Button6Click();
@@ -339,15 +342,15 @@ TEST(SettingsDialog, KeepAliveListAddEditRemoveAndSave) {
     EXPECT_EQ(d.recorder.infos[0], "At least one No-operation command must be kept in the list "
                                    "for Tandrel to function correctly.");
     ASSERT_TRUE(d.form.loadSettings());
-    d.form.ListView1->selectAll();
+    d.form.keepAliveList->selectAll();
     d.form.Button7Click();
     EXPECT_EQ(d.rows(), QStringList{"PWD/3"});
 
     // OK writes the rows in their order, numbered from 1, and nothing of the old list stays.
     ASSERT_TRUE(d.form.loadSettings());
     whenCommandBoxOpens(d.form, [](tandrel::launcher::KeepAliveCommandDialog& box) {
-        box.Edit1->setText(" LIST -a");
-        box.ComboBox1->setCurrentIndex(2);
+        box.commandEdit->setText(" LIST -a");
+        box.weightCombo->setCurrentIndex(2);
         box.Button1Click();
     });
     d.form.Button6Click();
@@ -365,20 +368,20 @@ TEST(SettingsDialog, ClearingSavePasswordsEmptiesEveryStoredPasswordAtOnce) {
     d.env.addHost("c.example", "21", "cy", "pw", "/");
     d.env.addAccount("b.example", 1, "bob", "account-secret");
     ASSERT_TRUE(d.form.loadSettings());
-    ASSERT_TRUE(d.form.CheckBox5->isChecked());
+    ASSERT_TRUE(d.form.savePasswordsCheck->isChecked());
 
     d.answerYes = false;
-    d.form.CheckBox5->click();
+    d.form.savePasswordsCheck->click();
     ASSERT_EQ(d.questions.size(), 1u);
     EXPECT_EQ(d.questions[0],
               "Would you like to remove all passwords kept so far from this computer?");
     EXPECT_TRUE(d.recorder.infos.empty());
-    EXPECT_FALSE(d.form.CheckBox5->isChecked());
+    EXPECT_FALSE(d.form.savePasswordsCheck->isChecked());
 
-    d.form.CheckBox5->click(); // ticking asks nothing
+    d.form.savePasswordsCheck->click(); // ticking asks nothing
     EXPECT_EQ(d.questions.size(), 1u);
     d.answerYes = true;
-    d.form.CheckBox5->click();
+    d.form.savePasswordsCheck->click();
     ASSERT_EQ(d.recorder.infos.size(), 1u);
     EXPECT_EQ(d.recorder.infos[0], "2 Passwords deleted.");
     const std::string connect(tandrel::kConnectKey);
@@ -397,14 +400,14 @@ TEST(SettingsDialog, BoxesThatActAtOnce) {
     ASSERT_TRUE(d.form.loadSettings());
     bool monitor = true;
     d.form.setClipboardMonitorListener([&](bool on) { monitor = on; });
-    d.form.CheckBox1->click();
+    d.form.clipboardMonitorCheck->click();
     EXPECT_EQ(d.number("clipboardmonitor"), 0);
     EXPECT_FALSE(monitor);
 
-    d.form.CheckBox6->setChecked(false);
-    EXPECT_FALSE(d.form.Button9->isEnabled());
-    d.form.CheckBox6->setChecked(true);
-    d.form.Button9->click();
+    d.form.showTipsCheck->setChecked(false);
+    EXPECT_FALSE(d.form.resetTipsButton->isEnabled());
+    d.form.showTipsCheck->setChecked(true);
+    d.form.resetTipsButton->click();
     EXPECT_EQ(d.number("currentTip"), 0);
     ASSERT_EQ(d.recorder.infos.size(), 1u);
     EXPECT_EQ(d.recorder.infos[0], "Tip of the day message list has been reset.");
@@ -413,12 +416,12 @@ TEST(SettingsDialog, BoxesThatActAtOnce) {
     testsupport::writeFile(tandrel::desktop::mimeAppsFile(),
                            "[Default Applications]\nx-scheme-handler/ftp=gftp.desktop\n");
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_FALSE(d.form.CheckBox4->isChecked());
-    d.form.CheckBox4->click();
+    EXPECT_FALSE(d.form.urlMonitorCheck->isChecked());
+    d.form.urlMonitorCheck->click();
     EXPECT_TRUE(tandrel::desktop::ftpHandlerIsOurs());
     ASSERT_TRUE(d.form.loadSettings()); // opening again while we handle them changes nothing
-    EXPECT_TRUE(d.form.CheckBox4->isChecked());
-    d.form.CheckBox4->click();
+    EXPECT_TRUE(d.form.urlMonitorCheck->isChecked());
+    d.form.urlMonitorCheck->click();
     EXPECT_EQ(tandrel::desktop::defaultApplication(tandrel::desktop::kFtpScheme), "gftp.desktop");
     EXPECT_TRUE(d.recorder.errors.empty());
 }
@@ -426,30 +429,30 @@ TEST(SettingsDialog, BoxesThatActAtOnce) {
 TEST(SettingsDialog, StartWithTheDesktopSessionAndSounds) {
     Dialog d;
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_FALSE(d.form.CheckBox9->isChecked());
-    d.form.CheckBox9->setChecked(true);
+    EXPECT_FALSE(d.form.autostartCheck->isChecked());
+    d.form.autostartCheck->setChecked(true);
     d.form.Button1Click();
     const std::string entry = testsupport::readFile(tandrel::desktop::autostartFile());
     EXPECT_NE(entry.find("Exec=" + d.env.binDir() + "/tandrel /BOOT"), std::string::npos)
         << entry;
     ASSERT_TRUE(d.form.loadSettings());
-    EXPECT_TRUE(d.form.CheckBox9->isChecked());
-    d.form.CheckBox9->setChecked(false);
+    EXPECT_TRUE(d.form.autostartCheck->isChecked());
+    d.form.autostartCheck->setChecked(false);
     d.form.Button1Click();
     EXPECT_FALSE(fs::exists(tandrel::desktop::autostartFile()));
 
     // Browse needs a chosen event; a cancelled file dialog changes nothing.
     ASSERT_TRUE(d.form.loadSettings());
-    d.form.CheckBox11->setChecked(true);
+    d.form.soundsCheck->setChecked(true);
     d.form.Button11Click();
     ASSERT_EQ(d.recorder.errors.size(), 1u);
     EXPECT_EQ(d.recorder.errors[0], "Please select an event first.");
-    d.form.ListView2->setCurrentItem(d.form.ListView2->topLevelItem(4)); // "Connected"
+    d.form.soundList->setCurrentItem(d.form.soundList->topLevelItem(4)); // "Connected"
     d.fileToChoose = "/s/hello.wav";
     d.form.Button11Click();
     d.fileToChoose.clear();
     d.form.ListView2DblClick();
-    EXPECT_EQ(d.form.ListView2->topLevelItem(4)->text(1), "/s/hello.wav");
+    EXPECT_EQ(d.form.soundList->topLevelItem(4)->text(1), "/s/hello.wav");
     d.form.Button1Click();
     EXPECT_EQ(d.text("AA7"), "/s/hello.wav");
 }
@@ -462,13 +465,13 @@ TEST(SettingsDialog, TheTrayMenuAndShowOptionsOpenIt) {
     auto* dialog = form.settingsDialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Settings");
-    EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(dialog->pages->currentIndex(), 0);
     QStringList tabs;
-    for (int i = 0; i < dialog->PageControl1->count(); ++i)
-        tabs << dialog->PageControl1->tabText(i);
+    for (int i = 0; i < dialog->pages->count(); ++i)
+        tabs << dialog->pages->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"General", "Connections", "Logins", "Sounds", "Transfer",
                                  "Monitor", "Keep-Alive", "Advanced"}));
-    EXPECT_NE(dialog->CheckBox5->toolTip().indexOf("scrambled, not encrypted"), -1);
+    EXPECT_NE(dialog->savePasswordsCheck->toolTip().indexOf("scrambled, not encrypted"), -1);
 
     dialog->Button3Click();
     form.Connect1Click();

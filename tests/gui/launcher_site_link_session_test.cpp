@@ -52,8 +52,8 @@ TEST(SiteLinkSession, ASiteLinkFileFromTheSiteManagerLogsASessionIn) {
             return QString::fromStdString((home.path() / "my site").string());
         };
         manager.fillList();
-        ASSERT_EQ(manager.ListView1->topLevelItemCount(), 1);
-        manager.ListView1->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(manager.siteList->topLevelItemCount(), 1);
+        manager.siteList->topLevelItem(0)->setSelected(true);
         manager.Button1Click();
     }
     ASSERT_TRUE(fs::exists(link));

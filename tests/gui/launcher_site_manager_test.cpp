@@ -107,24 +107,24 @@ struct Manager {
     }
     QStringList column(int c) const {
         QStringList out;
-        for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i)
-            out << form.ListView1->topLevelItem(i)->text(c);
+        for (int i = 0; i < form.siteList->topLevelItemCount(); ++i)
+            out << form.siteList->topLevelItem(i)->text(c);
         return out;
     }
     QStringList rowTexts() const {
         QStringList out;
-        for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i) {
+        for (int i = 0; i < form.siteList->topLevelItemCount(); ++i) {
             QStringList cells;
             for (int c = 0; c < 5; ++c)
-                cells << form.ListView1->topLevelItem(i)->text(c);
+                cells << form.siteList->topLevelItem(i)->text(c);
             out << cells.join('|');
         }
         return out;
     }
     void select(const QString& host) {
-        for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i)
-            form.ListView1->topLevelItem(i)->setSelected(form.ListView1->topLevelItem(i)->text(0) ==
-                                                         host);
+        for (int i = 0; i < form.siteList->topLevelItemCount(); ++i)
+            form.siteList->topLevelItem(i)->setSelected(form.siteList->topLevelItem(i)->text(0) ==
+                                                        host);
     }
 };
 
@@ -132,11 +132,11 @@ TEST(SiteManager, ListsEveryHostWithItsStatistics) {
     Manager m;
     EXPECT_EQ(m.form.windowTitle(), "Site manager");
     QStringList headers;
-    for (int c = 0; c < m.form.ListView1->columnCount(); ++c)
-        headers << m.form.ListView1->headerItem()->text(c);
+    for (int c = 0; c < m.form.siteList->columnCount(); ++c)
+        headers << m.form.siteList->headerItem()->text(c);
     EXPECT_EQ(headers, (QStringList{"Host", "Port", "Username", "Availability", "Top speed"}));
-    EXPECT_GE(m.form.ListView1->columnWidth(0), 129);
-    ASSERT_EQ(m.form.ListView1->topLevelItemCount(), 10);
+    EXPECT_GE(m.form.siteList->columnWidth(0), 129);
+    ASSERT_EQ(m.form.siteList->topLevelItemCount(), 10);
     EXPECT_EQ(m.rowTexts()[0], "a.example|21|anna|75%|1 Kb/s");
     EXPECT_EQ(m.rowTexts()[1], "b.example|2121|bob|50%|2 Kb/s");
     EXPECT_EQ(m.rowTexts()[2], "c.example|990|carl|0%|2 Kb/s");
@@ -146,12 +146,12 @@ TEST(SiteManager, ListsEveryHostWithItsStatistics) {
     // Image 1 (poor) at 50% or less.
     const int images[] = {0, 1, 1, 0, 1, 0, 0, 1, 0, 0};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(m.form.ListView1->topLevelItem(i)->data(0, Qt::UserRole).toInt(), images[i]) << i;
+        EXPECT_EQ(m.form.siteList->topLevelItem(i)->data(0, Qt::UserRole).toInt(), images[i]) << i;
 
-    EXPECT_EQ(m.form.ListView1InfoTip(m.form.ListView1->topLevelItem(0)),
+    EXPECT_EQ(m.form.ListView1InfoTip(m.form.siteList->topLevelItem(0)),
               "Server: a.example\r\nPort: 21\r\nUsername: anna\r\nAvailability: 75% (3/4)\r\n"
               "Top speed: 1 Kb/s\r\nInitial dir: /pub/a.example/\r\n");
-    EXPECT_TRUE(m.form.ListView1InfoTip(m.form.ListView1->topLevelItem(4))
+    EXPECT_TRUE(m.form.ListView1InfoTip(m.form.siteList->topLevelItem(4))
                     .endsWith("\r\nInitial dir: (default)\r\n"));
 }
 
@@ -162,7 +162,7 @@ TEST(SiteManager, SortsByEachColumnAsTextReversingOnEveryClick) {
     for (int c = 0; c < 5; ++c) {
         for (int click = 0; click < 2; ++click) {
             const bool ascending = m.form.sortAscending();
-            m.form.ListView1->header()->sectionClicked(c);
+            m.form.siteList->header()->sectionClicked(c);
             EXPECT_NE(m.form.sortAscending(), ascending);
             const QStringList keys = m.column(c);
             for (int i = 1; i < keys.size(); ++i) {
@@ -179,8 +179,8 @@ TEST(SiteManager, SortsByEachColumnAsTextReversingOnEveryClick) {
     }
     // Ports compare as text, and equal keys keep the order they had.
     EXPECT_FALSE(m.form.sortAscending());
-    m.form.ListView1->header()->sectionClicked(0); // descending by host: j..a
-    m.form.ListView1->header()->sectionClicked(1); // ascending by port
+    m.form.siteList->header()->sectionClicked(0); // descending by host: j..a
+    m.form.siteList->header()->sectionClicked(1); // ascending by port
     EXPECT_EQ(m.column(1), (QStringList{"21", "21", "21", "2100", "2121", "22", "65000", "8021",
                                         "9", "990"}));
     EXPECT_EQ(m.column(0).mid(0, 3), (QStringList{"h.example", "d.example", "a.example"}));
@@ -208,17 +208,17 @@ TEST(SiteManager, RemoveAsksThenDeletesTheWholeHostRecord) {
     const std::string key = std::string(tandrel::kConnectKey) + "\\c.example";
     m.select("c.example");
     m.answerYes = false;
-    m.form.Button4->click();
+    m.form.removeButton->click();
     EXPECT_EQ(m.questions.back(), "Are you sure you want to remove 'c.example' from your connect list?");
     EXPECT_TRUE(m.env.reg().keyExists(key));
-    EXPECT_EQ(m.form.ListView1->topLevelItemCount(), 10);
+    EXPECT_EQ(m.form.siteList->topLevelItemCount(), 10);
 
     m.answerYes = true;
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(m.form.ListView1, &del);
+    QApplication::sendEvent(m.form.siteList, &del);
     EXPECT_FALSE(m.env.reg().keyExists(key));
     EXPECT_FALSE(m.env.reg().keyExists(key + "\\|1|"));
-    EXPECT_EQ(m.form.ListView1->topLevelItemCount(), 9);
+    EXPECT_EQ(m.form.siteList->topLevelItemCount(), 9);
     EXPECT_FALSE(m.column(0).contains("c.example"));
 
     Manager one(false);
@@ -226,7 +226,7 @@ TEST(SiteManager, RemoveAsksThenDeletesTheWholeHostRecord) {
     one.form.fillList();
     one.select("only.example");
     one.form.Remove1Click();
-    EXPECT_EQ(one.form.ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(one.form.siteList->topLevelItemCount(), 0);
     EXPECT_TRUE(one.env.reg().subKeyNames(tandrel::kConnectKey).empty());
 }
 
@@ -263,8 +263,8 @@ TEST(SiteManager, ConnectHandsTheHostToANewSession) {
 
     m.connectDialog.fillFrom({"x", "1", "y", "z", QString("/kept/")});
     m.select("g.example");
-    QTreeWidgetItem* row = m.form.ListView1->selectedItems().front();
-    m.form.ListView1->itemDoubleClicked(row, 0);
+    QTreeWidgetItem* row = m.form.siteList->selectedItems().front();
+    m.form.siteList->itemDoubleClicked(row, 0);
     ASSERT_TRUE(launchertest::waitUntil([&] { return !m.env.coreStarts().empty(); }));
     EXPECT_EQ(m.env.coreStarts(), std::vector<std::string>{"START"});
     EXPECT_EQ(m.env.plainHandOver("Host"), "g.example");

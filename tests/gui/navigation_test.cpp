@@ -153,8 +153,8 @@ protected:
 };
 
 TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
-    QAction* back = form->backAction();
-    QAction* forward = form->forwardAction();
+    QAction* back = form->actions().back;
+    QAction* forward = form->actions().forward;
     EXPECT_FALSE(back->isEnabled());
 
     doubleClick("pub");
@@ -176,7 +176,7 @@ TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
     ASSERT_TRUE(at("/pub/linux/", "kernel"));
     EXPECT_FALSE(forward->isEnabled());
 
-    form->upAction()->trigger();
+    form->actions().up->trigger();
     ASSERT_TRUE(at("/pub/", "docs"));
     EXPECT_EQ(paneCount("CDUP "), 1);
     EXPECT_EQ(back->toolTip(), "Back to /pub/linux/");
@@ -185,7 +185,7 @@ TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
     QTest::mouseClick(form->fileList()->detailsView()->viewport(), Qt::BackButton);
     ASSERT_TRUE(at("/pub/linux/", "kernel"));
     // Opening a folder from the middle of the history drops what lay ahead of it.
-    form->upAction()->trigger();
+    form->actions().up->trigger();
     ASSERT_TRUE(at("/pub/", "docs"));
     EXPECT_FALSE(forward->isEnabled());
 }
@@ -224,13 +224,13 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     // A folder the server refuses leaves the session where it was.
     edit->clear();
     QTest::keyClicks(edit, "/missing");
-    form->goAction()->trigger();
+    form->actions().go->trigger();
     EXPECT_EQ(paneCount("CWD /missing/"), 1);
     ASSERT_TRUE(at("/latest/", "kernel"));
 }
 
 TEST_F(Navigation, TheTreeOpensOnlyTheFolderWhereTheSelectionRests) {
-    form->foldersAction()->trigger();
+    form->actions().folders->trigger();
     doubleClick("pub");
     ASSERT_TRUE(at("/pub/", "linux"));
     FolderTree* tree = form->folderTree();
@@ -254,7 +254,7 @@ TEST_F(Navigation, TheTreeOpensOnlyTheFolderWhereTheSelectionRests) {
         form->messagePane()->toPlainText().split('\n').filter(QRegularExpression("^CWD ")).size());
     EXPECT_EQ(after - before, 1);
     EXPECT_EQ(paneCount(QString::fromStdString("CWD " + rested)), 1);
-    EXPECT_EQ(form->backAction()->toolTip(), "Back to /pub/");
+    EXPECT_EQ(form->actions().back->toolTip(), "Back to /pub/");
 
     // The host's node stands for "/".
     tree->setCurrentItem(tree->root());

@@ -177,10 +177,10 @@ TEST_F(PropertiesWindowsTest, EveryWayOutAnswersOnceWithTheFormsOwnWord) {
         const char* multiWord;
     };
     const Way ways[] = {
-        {"OK", [](QDialog* d, int) { d->findChild<QPushButton*>("Button1")->click(); }, true, "OK",
+        {"OK", [](QDialog* d, int) { d->findChild<QPushButton*>("okButton")->click(); }, true, "OK",
          "OK"},
-        {"Cancel", [](QDialog* d, int) { d->findChild<QPushButton*>("Button2")->click(); }, true,
-         "CANCEL", "Cancel"},
+        {"Cancel", [](QDialog* d, int) { d->findChild<QPushButton*>("cancelButton")->click(); },
+         true, "CANCEL", "Cancel"},
         {"Esc", [](QDialog* d, int) { QTest::keyClick(d, Qt::Key_Escape); }, true, "CANCEL",
          "Cancel"},
         {"close box", [](QDialog* d, int) { d->close(); }, true, "CANCEL", "Cancel"},

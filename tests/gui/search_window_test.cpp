@@ -79,7 +79,7 @@ protected:
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     // Opens the window from the toolbar and searches for `text`.
     void searchFor(const QString& text) {
-        form->searchAction()->trigger();
+        form->actions().search->trigger();
         ASSERT_TRUE(win->isVisible());
         win->nameEdit()->setText(text);
         win->searchButton()->click();
@@ -111,7 +111,7 @@ protected:
 } // namespace
 
 TEST_F(SearchWindowRun, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
-    form->searchAction()->trigger();
+    form->actions().search->trigger();
     ASSERT_TRUE(win->isVisible());
     EXPECT_EQ(win->folderEdit()->text(), "/");
     EXPECT_TRUE(win->nameEdit()->text().isEmpty());
@@ -229,7 +229,7 @@ protected:
 };
 
 TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
-    form->searchAction()->trigger();
+    form->actions().search->trigger();
     win->nameEdit()->setText("*");
     // Stop as soon as the first results are shown: the slow listings are still under way.
     bool stopped = false;

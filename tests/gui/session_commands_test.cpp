@@ -10,6 +10,7 @@
 #include "core/window/MenuRules.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
+#include "core/window/SessionMenus.h"
 #include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -325,16 +326,16 @@ TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
 
 TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConnect) {
     select({"a.txt"});
-    Q_EMIT form->fileMenu()->aboutToShow();
+    Q_EMIT form->menus()->fileMenu()->aboutToShow();
     EXPECT_TRUE(form->item("View3")->isVisible());
-    EXPECT_EQ(form->fileMenu()->defaultAction(), form->item("View3"));
+    EXPECT_EQ(form->menus()->fileMenu()->defaultAction(), form->item("View3"));
     EXPECT_TRUE(form->item("Delete2")->isEnabled());
     list()->selectOnly(-1);
-    Q_EMIT form->fileMenu()->aboutToShow();
+    Q_EMIT form->menus()->fileMenu()->aboutToShow();
     EXPECT_FALSE(form->item("Delete2")->isVisible());
     EXPECT_FALSE(form->item("Properties2")->isEnabled());
 
-    QMenu* tools = form->toolsMenu();
+    QMenu* tools = form->menus()->toolsMenu();
     Q_EMIT tools->aboutToShow();
     EXPECT_TRUE(form->item("Disconnect1")->isVisible());
     EXPECT_FALSE(form->item("Connect1")->isVisible());
@@ -358,7 +359,7 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
-    form->foldersAction()->setChecked(true);
+    form->actions().folders->setChecked(true);
     FolderTree* tree = form->folderTree();
     QTreeWidgetItem* node = tree->nodeFor("/docs/");
     ASSERT_NE(node, nullptr);

@@ -130,7 +130,7 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 
     // Reconnect with the right password now in the record.
     form->hostRecord().update([&](ThostInfo& h) { h.password = server.password(); });
-    form->reconnectAction()->trigger();
+    form->actions().reconnect->trigger();
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
     EXPECT_FALSE(form->engine()->ended());
 
@@ -148,7 +148,7 @@ TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     PasswordPrompt* prompt = form->passwordWind();
     EXPECT_FALSE(prompt->isVisible());
 
-    form->reconnectAction()->trigger();
+    form->actions().reconnect->trigger();
     ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); }))
         << form->messagePane()->toPlainText().toStdString();
     EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");

@@ -247,7 +247,7 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     EXPECT_TRUE(traced);
 
     // The tree sends whole folders: not as mail.
-    form->foldersAction()->setChecked(true);
+    form->actions().folders->setChecked(true);
     FolderTree* tree = form->folderTree();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     tree->setCurrentItem(tree->nodeFor("/docs/"));

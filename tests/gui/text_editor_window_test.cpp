@@ -50,7 +50,7 @@ struct Editor {
         form->show();
         form->openTimerTimer();
     }
-    QPlainTextEdit* memo() { return form->findChild<QPlainTextEdit*>("Memo1"); }
+    QPlainTextEdit* memo() { return form->findChild<QPlainTextEdit*>("textEdit"); }
     QAction* action(const char* name) { return form->findChild<QAction*>(name); }
     void type(const QString& keys) { QTest::keyClicks(memo(), keys); }
     std::string onDisk() { return readFile(file); }

@@ -4,6 +4,7 @@
 #include "core/threaded/ParallelTransfersWindow.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "core/window/MessagePane.h"
+#include "core/window/SessionMenus.h"
 #include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
 #include "platform/registry/Registry.h"
@@ -257,10 +258,11 @@ TEST_F(ThreadForm, DeleteCancelsTheSelectionAtOnceAndTheCloseBoxAsksToo) {
 TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
     SessionWindow form;
-    const std::pair<QMenu*, const char*> items[] = {{form.fileMenu(), "DownloadThreaded1"},
-                                                    {form.fileMenu(), "UploadThreaded1"},
-                                                    {form.listPopup(), "DownloadThreaded2"},
-                                                    {form.listPopup(), "UploadThreaded2"}};
+    const std::pair<QMenu*, const char*> items[] = {
+        {form.menus()->fileMenu(), "DownloadThreaded1"},
+        {form.menus()->fileMenu(), "UploadThreaded1"},
+        {form.menus()->listPopup(), "DownloadThreaded2"},
+        {form.menus()->listPopup(), "UploadThreaded2"}};
     for (const auto& [menu, name] : items) {
         QAction* a = form.item(name);
         ASSERT_NE(a, nullptr) << name;
@@ -308,7 +310,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     ThostInfo h = testsupport::loginFor(server);
     form.beginSession(h, {});
     form.show();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.uploadAction()->isEnabled(); }))
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.actions().upload->isEnabled(); }))
         << server.log();
 
     testsupport::TempDir local;

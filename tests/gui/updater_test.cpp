@@ -203,7 +203,7 @@ protected:
 };
 
 void clickYes(NewVersionQuestion* f) {
-    f->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    f->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
 }
 
 // Every path below `dir` with the bytes of each file, hidden ones included.

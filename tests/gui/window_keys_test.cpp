@@ -111,31 +111,31 @@ const KeyCase kCases[] = {
     {"transfer progress", plain<TransferProgressWindow>, nullptr, "Cancel", "Cancel"},
     {"delete progress", plain<DeleteProgressWindow>, nullptr, "Cancel", "Cancel"},
     {"server-to-server progress", plain<FxpProgressWindow>, nullptr, "Cancel", "Cancel"},
-    {"file properties", plain<FilePropertiesWindow>, "Edit1", "OK", "Cancel"},
-    {"folder properties", plain<MultiPropertiesWindow>, "Edit1", "OK", "Cancel"},
+    {"file properties", plain<FilePropertiesWindow>, "nameEdit", "OK", "Cancel"},
+    {"folder properties", plain<MultiPropertiesWindow>, "nameEdit", "OK", "Cancel"},
     {"password", plain<PasswordPrompt>, nullptr, "OK", "Cancel"},
     {"execute command",
      [](QWidget* owner) -> QWidget* {
          auto* w = new ExecuteCommandDialog(owner);
-         filled<QComboBox>(w, "ComboBox1", "NOOP");
+         filled<QComboBox>(w, "commandCombo", "NOOP");
          return w;
      },
-     "ComboBox1", "Execute", "Cancel"},
+     "commandCombo", "Execute", "Cancel"},
     {"get file by name",
      [](QWidget* owner) -> QWidget* {
          auto* w = new DirectDownloadDialog(owner);
-         filled<QLineEdit>(w, "Edit2", "/tmp/");
-         filled<QLineEdit>(w, "Edit1", "a.txt");
+         filled<QLineEdit>(w, "localFolderEdit", "/tmp/");
+         filled<QLineEdit>(w, "remoteFileEdit", "a.txt");
          return w;
      },
-     "Edit1", "Download", "Cancel"},
+     "remoteFileEdit", "Download", "Cancel"},
     {"put file by name",
      [](QWidget* owner) -> QWidget* {
          auto* w = new DirectUploadDialog(owner);
-         filled<QLineEdit>(w, "Edit1", "/tmp/a.txt");
+         filled<QLineEdit>(w, "localFileEdit", "/tmp/a.txt");
          return w;
      },
-     "Edit2", "Upload", "Cancel"},
+     "remoteFolderEdit", "Upload", "Cancel"},
     {"connection options", plain<ServerOptionsDialog>, nullptr, "OK", "Cancel"},
     {"hide item", plain<HideItemDialog>, nullptr, "OK", "Cancel"},
     {"hidden items", plain<HiddenItemsDialog>, nullptr, "OK", "Cancel"},
@@ -156,15 +156,15 @@ const KeyCase kCases[] = {
     {"synchronise, step 3", plain<SyncChoiceStep>, nullptr, "Start", "Cancel"},
     {"synchronise, step 4", plain<SyncUpdateStep>, nullptr, "Cancel", "Cancel"},
     {"synchronise, step 5", plain<SyncResultStep>, nullptr, "Close", "Close"},
-    {"connect dialog", plain<launcher::ConnectDialog>, "EdInitDir", "&Connect", "Cancel"},
+    {"connect dialog", plain<launcher::ConnectDialog>, "initDirEdit", "&Connect", "Cancel"},
     {"settings dialog", plain<launcher::SettingsDialog>, nullptr, "OK", "Cancel"},
     {"keep-alive command",
      [](QWidget* owner) -> QWidget* {
          auto* w = new launcher::KeepAliveCommandDialog(owner);
-         filled<QLineEdit>(w, "Edit1", "NOOP");
+         filled<QLineEdit>(w, "commandEdit", "NOOP");
          return w;
      },
-     "Edit1", "OK", "Cancel"},
+     "commandEdit", "OK", "Cancel"},
     {"site manager",
      [](QWidget* owner) -> QWidget* {
          auto* connect = new launcher::ConnectDialog(owner);

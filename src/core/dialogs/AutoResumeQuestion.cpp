@@ -26,7 +26,7 @@ AutoResumeQuestion::AutoResumeQuestion(QWidget* parent) : QDialog(parent) {
 
     // Four lines as they were written, line breaks included.
     auto* text = new QLabel(this);
-    text->setObjectName("Label1");
+    text->setObjectName("questionLabel");
     text->setTextFormat(Qt::PlainText);
     text->setText("Tandrel can automatically assume that all \n"
                   "files are to be resumed by default so that you\n"
@@ -34,11 +34,11 @@ AutoResumeQuestion::AutoResumeQuestion(QWidget* parent) : QDialog(parent) {
                   "Would you like to enable this feature?");
 
     dontAsk_ = new QCheckBox("Don't ask again", this);
-    dontAsk_->setObjectName("CheckBox1");
+    dontAsk_->setObjectName("dontAskCheck");
     yes_ = new QPushButton("&Yes", this);
-    yes_->setObjectName("Button1");
+    yes_->setObjectName("yesButton");
     no_ = new QPushButton("&No", this);
-    no_->setObjectName("Button2");
+    no_->setObjectName("noButton");
     bindDialogKeys(this, yes_, no_);
     connect(yes_, &QPushButton::clicked, this, &AutoResumeQuestion::accept);
     connect(no_, &QPushButton::clicked, this, &AutoResumeQuestion::reject);

@@ -21,16 +21,16 @@ DeleteProgressWindow::DeleteProgressWindow(QWidget* parent) : QDialog(parent) {
     animation_ = new TransferAnimation(
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
         QIcon::fromTheme("user-trash", style()->standardIcon(QStyle::SP_TrashIcon)), this);
-    animation_->setObjectName("Animate1");
+    animation_->setObjectName("animation");
 
     item_ = new QLabel("From where?", this);
-    item_->setObjectName("Label2");
+    item_->setObjectName("itemLabel");
     item_->setTextFormat(Qt::PlainText);
     item_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     item_->setMinimumWidth(300);
 
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button1");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &DeleteProgressWindow::cancelRequested);
 

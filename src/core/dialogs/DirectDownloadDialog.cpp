@@ -23,20 +23,20 @@ DirectDownloadDialog::DirectDownloadDialog(QWidget* parent) : QDialog(parent) {
                    "To define a file in current folder, type the filename only.",
                    this);
     remote_ = new QLineEdit(this);
-    remote_->setObjectName("Edit1");
+    remote_->setObjectName("remoteFileEdit");
     remote_->setAccessibleName("File on the server");
     auto* localLine =
         new QLabel("Type or browse to the folder where to download the file or directory.", this);
     local_ = new QLineEdit(this);
-    local_->setObjectName("Edit2");
+    local_->setObjectName("localFolderEdit");
     local_->setAccessibleName("Local folder");
     browse_ = new QPushButton("Browse...", this);
-    browse_->setObjectName("Button3");
+    browse_->setObjectName("browseButton");
 
     download_ = new QPushButton("Download", this);
-    download_->setObjectName("Button1");
+    download_->setObjectName("downloadButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, download_, cancel_);
 
     connect(remote_, &QLineEdit::textChanged, this, &DirectDownloadDialog::updateButtons);

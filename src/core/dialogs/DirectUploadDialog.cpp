@@ -22,21 +22,21 @@ DirectUploadDialog::DirectUploadDialog(QWidget* parent) : QDialog(parent) {
 
     auto* localLine = new QLabel("Type the name or browse to the file to upload.", this);
     local_ = new QLineEdit(this);
-    local_->setObjectName("Edit1");
+    local_->setObjectName("localFileEdit");
     local_->setAccessibleName("Local file");
     browse_ = new QPushButton("Browse...", this);
-    browse_->setObjectName("Button3");
+    browse_->setObjectName("browseButton");
     auto* remoteLines = new QLabel("Type the destnation folder below. Separe folder names with /.\n"
                                    "To define destination in current folder, leave field blank.",
                                    this);
     remote_ = new QLineEdit(this);
-    remote_->setObjectName("Edit2");
+    remote_->setObjectName("remoteFolderEdit");
     remote_->setAccessibleName("Folder on the server");
 
     upload_ = new QPushButton("Upload", this);
-    upload_->setObjectName("Button1");
+    upload_->setObjectName("uploadButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, upload_, cancel_);
 
     connect(local_, &QLineEdit::textChanged, this, &DirectUploadDialog::updateButtons);

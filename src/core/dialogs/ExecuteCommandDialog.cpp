@@ -23,7 +23,7 @@ ExecuteCommandDialog::ExecuteCommandDialog(QWidget* parent) : QDialog(parent) {
 
     auto* label = new QLabel("Command to execute:", this);
     combo_ = new QComboBox(this);
-    combo_->setObjectName("ComboBox1");
+    combo_->setObjectName("commandCombo");
     combo_->setEditable(true);
     // The suggestions are the commands a server rarely gets from a client on its own; any
     // other text is sent just the same.
@@ -33,9 +33,9 @@ ExecuteCommandDialog::ExecuteCommandDialog(QWidget* parent) : QDialog(parent) {
     label->setBuddy(combo_);
 
     execute_ = new QPushButton("Execute", this);
-    execute_->setObjectName("Button1");
+    execute_->setObjectName("executeButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, execute_, cancel_);
     connect(execute_, &QPushButton::clicked, this, &ExecuteCommandDialog::executeClick);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

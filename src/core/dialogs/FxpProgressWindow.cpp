@@ -23,7 +23,7 @@ FxpProgressWindow::FxpProgressWindow(QWidget* parent) : QDialog(parent) {
     const QIcon server =
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon));
     animation_ = new TransferAnimation(server, server, this);
-    animation_->setObjectName("Animate1");
+    animation_->setObjectName("animation");
 
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
@@ -33,19 +33,19 @@ FxpProgressWindow::FxpProgressWindow(QWidget* parent) : QDialog(parent) {
         l->setMinimumWidth(320);
         return l;
     };
-    from_ = label("Label3", {});
-    to_ = label("Label4", {});
-    file_ = label("Label7", {});
-    status_ = label("Label5", "Transferring...");
+    from_ = label("fromLabel", {});
+    to_ = label("toLabel", {});
+    file_ = label("fileLabel", {});
+    status_ = label("statusLabel", "Transferring...");
 
     bar_ = new QProgressBar(this);
-    bar_->setObjectName("ProgressBar1");
+    bar_->setObjectName("progressBar");
     bar_->setTextVisible(false);
     bar_->setRange(0, 1);
     bar_->setValue(0);
 
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button1");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &FxpProgressWindow::cancelRequested);
 

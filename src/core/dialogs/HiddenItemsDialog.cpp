@@ -59,16 +59,16 @@ HiddenItemsDialog::HiddenItemsDialog(QWidget* parent) : QDialog(parent) {
         return QString::fromStdString(getFileTypeDescription(extension.toStdString()));
     };
 
-    names_ = makeList(this, "ListView1", "Filename", 250, "Path", 200);
-    types_ = makeList(this, "ListView2", "Extension", 100, "File type", 200);
+    names_ = makeList(this, "hiddenNamesList", "Filename", 250, "Path", 200);
+    types_ = makeList(this, "hiddenTypesList", "Extension", 100, "File type", 200);
     addName_ = new QPushButton("Add...", this);
     removeName_ = new QPushButton("Remove", this);
     addType_ = new QPushButton("Add...", this);
     removeType_ = new QPushButton("Remove", this);
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("Button1");
+    ok_->setObjectName("okButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, ok_, cancel_);
 
     popup_ = new QMenu(this);

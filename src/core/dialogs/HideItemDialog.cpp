@@ -18,17 +18,17 @@ HideItemDialog::HideItemDialog(QWidget* parent) : QDialog(parent) {
 
     auto* label = new QLabel("Select how the item(s) should be hidden", this);
     inFolder_ = new QRadioButton("This filename in this folder", this);
-    inFolder_->setObjectName("RadioButton1");
+    inFolder_->setObjectName("inFolderRadio");
     everywhere_ = new QRadioButton("This filename generally", this);
-    everywhere_->setObjectName("RadioButton2");
+    everywhere_->setObjectName("everywhereRadio");
     fileType_ = new QRadioButton("The file type", this);
-    fileType_->setObjectName("RadioButton3");
+    fileType_->setObjectName("fileTypeRadio");
     inFolder_->setChecked(true);
 
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("Button1");
+    ok_->setObjectName("okButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, ok_, cancel_);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

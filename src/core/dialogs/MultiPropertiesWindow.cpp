@@ -50,20 +50,20 @@ MultiPropertiesWindow::MultiPropertiesWindow(QWidget* parent) : QDialog(parent) 
     grid->setColumnStretch(1, 1);
 
     icon_ = new QLabel(this);
-    icon_->setObjectName("Image1");
+    icon_->setObjectName("iconImage");
     icon_->setFixedSize(kIconSize, kIconSize);
     name_ = new QLineEdit(this);
-    name_->setObjectName("Edit1");
+    name_->setObjectName("nameEdit");
     grid->addWidget(icon_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(name_, 0, 1);
     addDivider(grid, 1, this);
-    type_ = addFactRow(grid, 2, "Type: ", "Label2", this);
-    location_ = addFactRow(grid, 3, "Location:", "Label6", this);
+    type_ = addFactRow(grid, 2, "Type: ", "typeValue", this);
+    location_ = addFactRow(grid, 3, "Location:", "locationValue", this);
     addDivider(grid, 4, this);
-    size_ = addFactRow(grid, 5, "Size:", "Label8", this);
-    contains_ = addFactRow(grid, 6, "Contains:", "Label4", this);
+    size_ = addFactRow(grid, 5, "Size:", "sizeValue", this);
+    contains_ = addFactRow(grid, 6, "Contains:", "containsValue", this);
     addDivider(grid, 7, this);
-    date_ = addFactRow(grid, 8, "Created:", "Label10", this);
+    date_ = addFactRow(grid, 8, "Created:", "dateValue", this);
     addDivider(grid, 9, this);
     const int next = perms_.addTo(grid, 10, this);
     for (QCheckBox* b : perms_.boxes)
@@ -73,9 +73,9 @@ MultiPropertiesWindow::MultiPropertiesWindow(QWidget* parent) : QDialog(parent) 
     grid->addWidget(recursive_, next, 1);
 
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("Button1");
+    ok_->setObjectName("okButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     cancel_->setAutoDefault(false);
     bindDialogKeys(this, ok_, cancel_);
     connect(ok_, &QPushButton::clicked, this, [this] { leave("OK"); });

@@ -26,7 +26,7 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
     label_ = new QLabel(tr("The server needs a password to log in."), this);
     auto* prompt = new QLabel(tr("&Password:"), this);
     edit_ = new QLineEdit(this);
-    edit_->setObjectName("MaskEdit1");
+    edit_->setObjectName("passwordEdit");
     edit_->setEchoMode(QLineEdit::Password);
     edit_->setMinimumWidth(220);
     prompt->setBuddy(edit_);

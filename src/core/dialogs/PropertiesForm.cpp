@@ -52,6 +52,8 @@ int PermissionControls::addTo(QGridLayout* grid, int row, QWidget* parent) {
     groups->setSpacing(6);
     const char* titles[] = {" Owner ", " Group ", " Public "};
     const char* letters[] = {"Read", "Write", "Exec/List"};
+    const char* groupNames[] = {"owner", "group", "public"};
+    const char* rightNames[] = {"Read", "Write", "Exec"};
     for (int g = 0; g < 3; ++g) {
         auto* box = new QGroupBox(titles[g], parent);
         auto* column = new QVBoxLayout(box);
@@ -60,7 +62,8 @@ int PermissionControls::addTo(QGridLayout* grid, int row, QWidget* parent) {
         for (int i = 0; i < 3; ++i) {
             const auto n = static_cast<std::size_t>(g * 3 + i);
             boxes[n] = new QCheckBox(letters[i], box);
-            boxes[n]->setObjectName(QString("CheckBox%1").arg(n + 1));
+            boxes[n]->setObjectName(QLatin1String(groupNames[g]) + QLatin1String(rightNames[i]) +
+                                    QLatin1String("Check"));
             column->addWidget(boxes[n]);
         }
         groups->addWidget(box);
@@ -72,7 +75,7 @@ int PermissionControls::addTo(QGridLayout* grid, int row, QWidget* parent) {
     numericLabel = new QLabel("Numeric:", parent);
     numeric = new QLineEdit(parent);
     numeric->setAccessibleName("Numeric permissions");
-    numeric->setObjectName("Edit2");
+    numeric->setObjectName("numericEdit");
     numeric->setReadOnly(true);
     numeric->setMaxLength(4);
     numeric->setFixedWidth(numeric->fontMetrics().horizontalAdvance("0000") + 16);

@@ -29,17 +29,17 @@ struct PermissionControls {
     QLabel* attributesLabel = nullptr;
     QLabel* numericLabel = nullptr;
     QLabel* legend = nullptr;
-    std::array<QCheckBox*, 9> boxes{}; // CheckBox1..9: owner, group, public; read, write, exec
-    QLineEdit* numeric = nullptr;      // Edit2, read-only
+    std::array<QCheckBox*, 9> boxes{}; // owner, group, public; read, write, exec
+    QLineEdit* numeric = nullptr;      // numericEdit, read-only
 
     // The attribute rows, from `row` on: "Attributes:" with the groups, "Numeric:" with
-    // Edit2 and the legend. Returns the next free row.
+    // numericEdit and the legend. Returns the next free row.
     int addTo(QGridLayout* grid, int row, QWidget* parent);
     PermissionFlags flags() const;
     void setFlags(const PermissionFlags& flags);
     // Greys the captions and the boxes (several items have no one set of permissions).
     void setAvailable(bool available);
-    // Edit2 from the boxes.
+    // numericEdit from the boxes.
     void recalc();
 };
 

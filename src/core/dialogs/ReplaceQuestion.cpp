@@ -36,14 +36,14 @@ ReplaceQuestion::ReplaceQuestion(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* warning = new QLabel(this);
-    warning->setObjectName("Image1");
+    warning->setObjectName("warningImage");
     warning->setPixmap(
         QIcon::fromTheme("dialog-warning", style()->standardIcon(QStyle::SP_MessageBoxWarning))
             .pixmap(kWarningSize, kWarningSize));
     warning->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     question_ = new QLabel(this);
-    question_->setObjectName("Label1");
+    question_->setObjectName("questionLabel");
     question_->setWordWrap(true);
     question_->setTextFormat(Qt::PlainText);
     question_->setMinimumWidth(340);
@@ -69,8 +69,8 @@ ReplaceQuestion::ReplaceQuestion(QWidget* parent) : QDialog(parent) {
         grid->setColumnStretch(1, 1);
         return grid;
     };
-    const char* existingNames[3] = {"Image2", "Label3", "Label4"};
-    const char* newNames[3] = {"Image3", "Label6", "Label7"};
+    const char* existingNames[3] = {"existingIcon", "existingSizeLabel", "existingDateLabel"};
+    const char* newNames[3] = {"newIcon", "newSizeLabel", "newDateLabel"};
     QGridLayout* existingRow = fileRow(existingIcon_, existingSize_, existingDate_, existingNames);
     QGridLayout* newRow = fileRow(newIcon_, newSize_, newDate_, newNames);
 
@@ -92,15 +92,15 @@ ReplaceQuestion::ReplaceQuestion(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     resume_ = addAnswer("Resume", this);
-    resume_->setObjectName("Button5");
+    resume_->setObjectName("resumeButton");
     yesToAll_ = addAnswer("Yes to All", this);
-    yesToAll_->setObjectName("Button1");
+    yesToAll_->setObjectName("yesToAllButton");
     yes_ = addAnswer("Yes", this);
-    yes_->setObjectName("Button2");
+    yes_->setObjectName("yesButton");
     no_ = addAnswer("No", this);
-    no_->setObjectName("Button3");
+    no_->setObjectName("noButton");
     noToAll_ = addAnswer("No to All", this);
-    noToAll_->setObjectName("Button4");
+    noToAll_->setObjectName("noToAllButton");
     for (QPushButton* b : {resume_, yesToAll_, yes_, no_, noToAll_})
         buttons->addWidget(b);
     bindDialogKeys(this, yes_, no_);

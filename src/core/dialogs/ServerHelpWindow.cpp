@@ -19,7 +19,7 @@ ServerHelpWindow::ServerHelpWindow(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     text_ = new QTextEdit(this);
-    text_->setObjectName("RichEdit1");
+    text_->setObjectName("answerText");
     text_->setAccessibleName("Server's answer");
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
@@ -38,7 +38,7 @@ ServerHelpWindow::ServerHelpWindow(QWidget* parent) : QDialog(parent) {
     text_->setPalette(pal);
 
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("Button1");
+    ok_->setObjectName("okButton");
     bindDialogKeys(this, ok_, ok_);
     // OK and Esc both just put the window away.
     connect(ok_, &QPushButton::clicked, this, &QDialog::reject);

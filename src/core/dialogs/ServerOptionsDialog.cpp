@@ -53,11 +53,11 @@ ServerOptionsDialog::ServerOptionsDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* group = new QGroupBox(" Connection type options ", this);
-    group->setObjectName("GroupBox1");
+    group->setObjectName("connectionTypeGroup");
     passive_ = new QCheckBox("Use Passive mode for connections to this server", group);
-    passive_->setObjectName("CheckBox1");
+    passive_->setObjectName("passiveModeCheck");
     typeI_ = new QCheckBox("Ask for BINARY mode for each connection (default = off)", group);
-    typeI_->setObjectName("CheckBox2");
+    typeI_->setObjectName("binaryModeCheck");
     encryption_ = new QComboBox(group);
     encryption_->setObjectName("EncryptionBox");
     encryption_->addItems(
@@ -73,7 +73,7 @@ ServerOptionsDialog::ServerOptionsDialog(QWidget* parent) : QDialog(parent) {
     inGroup->addLayout(encryptionRow);
 
     auto* server = new QGroupBox(" This server ", this);
-    server->setObjectName("GroupBox2");
+    server->setObjectName("serverGroup");
     capabilities_ = new QLabel(server);
     capabilities_->setObjectName("CapabilitiesLabel");
     capabilities_->setTextFormat(Qt::PlainText); // a server's feature names are not markup
@@ -82,7 +82,7 @@ ServerOptionsDialog::ServerOptionsDialog(QWidget* parent) : QDialog(parent) {
     inServer->addWidget(capabilities_);
 
     auto* certificate = new QGroupBox(" Certificate trusted always ", this);
-    certificate->setObjectName("GroupBox3");
+    certificate->setObjectName("certificateGroup");
     certificate_ = new QLabel(certificate);
     certificate_->setObjectName("CertificateLabel");
     certificate_->setTextFormat(Qt::PlainText);
@@ -101,12 +101,12 @@ ServerOptionsDialog::ServerOptionsDialog(QWidget* parent) : QDialog(parent) {
     inCertificate->addWidget(forget_, 0, Qt::AlignTop);
 
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("Button1");
+    ok_->setObjectName("okButton");
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button2");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, ok_, cancel_);
     apply_ = new QPushButton("Apply", this);
-    apply_->setObjectName("Button3");
+    apply_->setObjectName("applyButton");
     apply_->setEnabled(false);
 
     // A click, not a change of state: load() sets the boxes without enabling Apply.

@@ -57,7 +57,7 @@ QString syncActionText(SyncAction action) {
 
 SyncChoiceStep::SyncChoiceStep(QWidget* parent) : SyncStepForm(3, "Verification step", parent) {
     list_ = new QTreeWidget(this);
-    list_->setObjectName("ListView1");
+    list_->setObjectName("choiceList");
     list_->setAccessibleName("Files that need an update");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

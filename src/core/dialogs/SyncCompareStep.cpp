@@ -18,9 +18,9 @@ SyncCompareStep::SyncCompareStep(QWidget* parent)
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)),
         QIcon::fromTheme("system-search", style()->standardIcon(QStyle::SP_FileDialogContentsView)),
         this);
-    animation_->setObjectName("Animate1");
+    animation_->setObjectName("animation");
     comparing_ = new QLineEdit(this);
-    comparing_->setObjectName("Edit1");
+    comparing_->setObjectName("comparingEdit");
     comparing_->setReadOnly(true);
     comparing_->setAccessibleName("Comparing");
 

@@ -19,16 +19,16 @@ QString withSlash(QString folder) {
 
 SyncFolderStep::SyncFolderStep(QWidget* parent) : SyncStepForm(1, "Local paths", parent) {
     auto* label = new QLabel("Local directory to syncronize with:", this);
-    edit1_ = new QLineEdit(this);
-    edit1_->setObjectName("Edit1");
-    edit1_->setReadOnly(true);
-    label->setBuddy(edit1_);
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName("folderEdit");
+    folder_->setReadOnly(true);
+    label->setBuddy(folder_);
     browse_ = new QPushButton("Browse...", this);
     browse_->setObjectName("BrowseButton");
     browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, &SyncFolderStep::browseClick);
     auto* row = new QHBoxLayout;
-    row->addWidget(edit1_, 1);
+    row->addWidget(folder_, 1);
     row->addWidget(browse_);
     auto* hint = new QLabel("Press the next button to generate list of differences.", this);
 
@@ -41,16 +41,16 @@ SyncFolderStep::SyncFolderStep(QWidget* parent) : SyncStepForm(1, "Local paths",
 }
 
 QString SyncFolderStep::folder() const {
-    return withSlash(edit1_->text());
+    return withSlash(folder_->text());
 }
 
 void SyncFolderStep::setFolder(const QString& folder) {
-    edit1_->setText(withSlash(folder));
+    folder_->setText(withSlash(folder));
 }
 
 void SyncFolderStep::browseClick() {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, "Local directory to syncronize with:", edit1_->text(),
+        this, "Local directory to syncronize with:", folder_->text(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!chosen.isEmpty())
         setFolder(chosen);

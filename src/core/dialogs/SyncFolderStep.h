@@ -12,7 +12,7 @@ class SyncFolderStep : public SyncStepForm {
 public:
     explicit SyncFolderStep(QWidget* parent = nullptr);
 
-    QLineEdit* folderEdit() const { return edit1_; }
+    QLineEdit* folderEdit() const { return folder_; }
     QPushButton* browseButton() const { return browse_; }
     // The folder with "/" at its end.
     QString folder() const;
@@ -21,7 +21,7 @@ public:
 private:
     void browseClick();
 
-    QLineEdit* edit1_ = nullptr;
+    QLineEdit* folder_ = nullptr;
     QPushButton* browse_ = nullptr;
 };
 

@@ -9,7 +9,7 @@ namespace tandrel {
 
 SyncResultStep::SyncResultStep(QWidget* parent) : SyncStepForm(5, "Results step", parent) {
     list_ = new QTreeWidget(this);
-    list_->setObjectName("ListView1");
+    list_->setObjectName("updatedList");
     list_->setAccessibleName("Files updated");
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({"Filename", "Copy used", "Result"});

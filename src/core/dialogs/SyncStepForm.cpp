@@ -26,13 +26,13 @@ SyncStepForm::SyncStepForm(int step, const QString& subheading, QWidget* parent)
     setFixedSize(kWidth, kHeight);
 
     heading_ = new QLabel(title, this);
-    heading_->setObjectName("Label1");
+    heading_->setObjectName("headingLabel");
     QFont bold = heading_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading_->setFont(bold);
     subheading_ = new QLabel(subheading, this);
-    subheading_->setObjectName("Label2");
+    subheading_->setObjectName("subheadingLabel");
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);

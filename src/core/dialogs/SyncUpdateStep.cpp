@@ -14,7 +14,7 @@ namespace tandrel {
 
 SyncUpdateStep::SyncUpdateStep(QWidget* parent) : SyncStepForm(4, "Syncronization step", parent) {
     list_ = new QTreeWidget(this);
-    list_->setObjectName("ListView1");
+    list_->setObjectName("updatingList");
     list_->setAccessibleName("Files being updated");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -23,7 +23,7 @@ SyncUpdateStep::SyncUpdateStep(QWidget* parent) : SyncStepForm(4, "Syncronizatio
     list_->setColumnWidth(1, 80);
     list_->setColumnWidth(2, 100);
     bar_ = new QProgressBar(this);
-    bar_->setObjectName("ProgressBar1");
+    bar_->setObjectName("progressBar");
     bar_->setRange(0, 100);
     bar_->setValue(0);
 

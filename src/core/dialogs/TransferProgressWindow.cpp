@@ -39,7 +39,7 @@ TransferProgressWindow::TransferProgressWindow(QWidget* parent) : QDialog(parent
     animation_ = new TransferAnimation(
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)), folder,
         this);
-    animation_->setObjectName("Animate1");
+    animation_->setObjectName("animation");
 
     auto value = [this](const char* name) {
         auto* l = new QLabel(this);
@@ -49,13 +49,13 @@ TransferProgressWindow::TransferProgressWindow(QWidget* parent) : QDialog(parent
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return l;
     };
-    from_ = value("Label2");
-    to_ = value("Label4");
-    speed_ = value("Label6");
-    received_ = value("Label8");
-    sent_ = value("Label13");
-    remaining_ = value("Label10");
-    bottom_ = value("Label11");
+    from_ = value("fromLabel");
+    to_ = value("toLabel");
+    speed_ = value("speedLabel");
+    received_ = value("receivedLabel");
+    sent_ = value("sentLabel");
+    remaining_ = value("remainingLabel");
+    bottom_ = value("bottomLabel");
     for (QLabel* l : {from_, to_, speed_, remaining_})
         l->setMinimumWidth(kValueWidth);
     received_->setMinimumWidth(120);
@@ -70,11 +70,11 @@ TransferProgressWindow::TransferProgressWindow(QWidget* parent) : QDialog(parent
         b->setMaximumHeight(16);
         return b;
     };
-    current_ = bar("ProgressBar2");
-    all_ = bar("ProgressBar1");
+    current_ = bar("fileProgressBar");
+    all_ = bar("totalProgressBar");
 
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button1");
+    cancel_->setObjectName("cancelButton");
     bindDialogKeys(this, cancel_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &TransferProgressWindow::cancelClick);
 

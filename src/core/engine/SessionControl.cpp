@@ -11,9 +11,11 @@ SessionControl::SessionControl(SessionEngine& engine) : engine_(&engine) {}
 
 SessionControl::~SessionControl() = default;
 
-void SessionControl::start(std::function<void()> onIdle) {
-    if (onIdle)
-        engine_->command.setOnIdle(std::move(onIdle));
+void SessionControl::setOnIdle(std::function<void()> wake) {
+    engine_->command.setOnIdle(std::move(wake));
+}
+
+void SessionControl::start() {
     engine_->start();
 }
 

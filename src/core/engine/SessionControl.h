@@ -31,8 +31,9 @@ public:
     SessionControl(const SessionControl&) = delete;
     SessionControl& operator=(const SessionControl&) = delete;
 
-    // `onIdle` runs on the engine's thread each time it becomes idle.
-    void start(std::function<void()> onIdle = {});
+    // `wake` runs on the engine's thread each time it becomes idle; set before start().
+    void setOnIdle(std::function<void()> wake);
+    void start();
     void join();
 
     // Places a command when the engine is idle and the slot empty; false otherwise.

@@ -46,7 +46,7 @@ void setText(QLabel* label, const std::string& text) {
 
 ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
     : QDialog(parent), hooks_(std::move(hooks)) {
-    setObjectName("Form3");
+    setObjectName("parallelTransfersWindow");
     setWindowTitle("Transferring...");
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -66,7 +66,7 @@ ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
     animation_ = new TransferAnimation(
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)), this);
-    animation_->setObjectName("Animate1");
+    animation_->setObjectName("animation");
 
     auto value = [this](const char* name) {
         auto* l = new QLabel(this);
@@ -76,29 +76,29 @@ ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
         l->setMinimumWidth(150);
         return l;
     };
-    server_ = value("Label2");
-    speed_ = value("Label6");
-    threads_ = value("Label8");
-    transferred_ = value("Label10");
-    remaining_ = value("Label12");
-    bottom_ = value("Label13");
+    server_ = value("serverLabel");
+    speed_ = value("speedLabel");
+    threads_ = value("threadsLabel");
+    transferred_ = value("transferredLabel");
+    remaining_ = value("remainingLabel");
+    bottom_ = value("bottomLabel");
     bar_ = new QProgressBar(this);
-    bar_->setObjectName("ProgressBar1");
+    bar_->setObjectName("progressBar");
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
     bar_->setMaximumHeight(16);
 
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("Button1");
+    cancel_->setObjectName("cancelButton");
     more_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), "More", this);
-    more_->setObjectName("BitBtn1");
+    more_->setObjectName("moreButton");
     bindDialogKeys(this, more_, cancel_);
     connect(cancel_, &QPushButton::clicked, this, &ParallelTransfersWindow::Button1Click);
     connect(more_, &QPushButton::clicked, this, &ParallelTransfersWindow::BitBtn1Click);
 
     list_ = new QTreeWidget(this);
-    list_->setObjectName("listview1");
+    list_->setObjectName("threadList");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -51,16 +51,16 @@ ErrorReportDialog::ErrorReportDialog(QWidget* parent) : QDialog(parent) {
     auto* label = new QLabel("Please fill out the form as much as possible. (Even things that "
                              "appear irrelevant may be important)",
                              this);
-    label->setObjectName("Label1");
+    label->setObjectName("instructionLabel");
     label->setWordWrap(true);
     memo_ = new QPlainTextEdit(this);
     memo_->setAccessibleName("Description of the problem");
-    memo_->setObjectName("Memo1");
+    memo_->setObjectName("descriptionEdit");
     memo_->setPlainText(QString::fromLatin1(kPreset));
     save_ = new QPushButton("Save report...", this);
-    save_->setObjectName("Button1");
+    save_->setObjectName("saveButton");
     auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("Button2");
+    cancel->setObjectName("cancelButton");
     bindDialogKeys(this, save_, cancel);
     connect(save_, &QPushButton::clicked, this, &ErrorReportDialog::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

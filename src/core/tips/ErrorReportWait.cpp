@@ -10,7 +10,7 @@ ErrorReportWait::ErrorReportWait(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Creating report...");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* label = new QLabel("Creating error report, please wait...", this);
-    label->setObjectName("Label1");
+    label->setObjectName("waitLabel");
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(24, 18, 24, 18);
     box->addWidget(label);

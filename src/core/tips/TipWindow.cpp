@@ -38,14 +38,14 @@ bool tipsOn() {
 
 QWidget* banner(QWidget* parent) {
     auto* panel = new QWidget(parent);
-    panel->setObjectName("Panel1");
+    panel->setObjectName("bannerPanel");
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
     pal.setColor(QPalette::WindowText, Qt::white);
     panel->setPalette(pal);
     auto* icon = new QLabel(panel);
-    icon->setObjectName("Image1");
+    icon->setObjectName("bannerImage");
     icon->setPixmap(QIcon::fromTheme("dialog-information", parent->style()->standardIcon(
                                                                QStyle::SP_MessageBoxInformation))
                         .pixmap(40, 40));
@@ -75,21 +75,21 @@ TipWindow::TipWindow(QWidget* parent) : QDialog(parent) {
 
     memo_ = new QPlainTextEdit(this);
     memo_->setAccessibleName("Tip");
-    memo_->setObjectName("Memo1");
+    memo_->setObjectName("tipText");
     memo_->setReadOnly(true);
     memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     number_ = new QLineEdit(this);
-    number_->setObjectName("Edit1");
+    number_->setObjectName("tipNumberEdit");
     number_->setVisible(false);
 
     dontShow_ = new QCheckBox("Don't show tips anymore", this);
-    dontShow_->setObjectName("CheckBox1");
+    dontShow_->setObjectName("dontShowCheck");
     previous_ = new QPushButton("Previous", this);
-    previous_->setObjectName("Button2");
+    previous_->setObjectName("previousButton");
     next_ = new QPushButton("Next", this);
-    next_->setObjectName("Button3");
+    next_->setObjectName("nextButton");
     close_ = new QPushButton("Close", this);
-    close_->setObjectName("Button1");
+    close_->setObjectName("closeButton");
     bindDialogKeys(this, close_, close_);
     connect(close_, &QPushButton::clicked, this, &TipWindow::Button1Click);
     connect(next_, &QPushButton::clicked, this, [this] { ShowTip(shownTip() + 1); });

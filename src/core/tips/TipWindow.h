@@ -23,7 +23,7 @@ public:
     // Shows tip `number`, or the next one after the stored place for -1. Nothing happens while
     // tips are switched off.
     void ShowTip(int number);
-    // The tip on show (Edit1).
+    // The tip on show (tipNumberEdit).
     int shownTip() const;
     // Tests answer the boxes.
     void setMessageBoxes(MessageBoxes boxes) { boxes_ = std::move(boxes); }

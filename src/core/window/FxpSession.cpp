@@ -5,12 +5,13 @@
 #include "core/engine/CommandText.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
-#include "core/window/SessionWindow.h"
+#include "core/window/SessionRules.h"
 #include "platform/ipc/SharedBlock.h"
 #include "qtplatform/ipc/SessionEndpoint.h"
 #include "shared/Trace.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QRandomGenerator>
 #include <QStatusBar>
@@ -39,13 +40,14 @@ QString reasonLine(const QByteArray& data) {
 
 } // namespace
 
-FxpSession::FxpSession(SessionWindow& form) : QObject(&form), form_(form) {
-    wind_ = new FxpProgressWindow(&form);
+FxpSession::FxpSession(SessionContext context, const std::function<void(QWidget*)>& addCloseBlocker)
+    : QObject(context.window), ctx_(std::move(context)) {
+    wind_ = new FxpProgressWindow(ctx_.window);
     connect(wind_, &FxpProgressWindow::cancelRequested, this, [this] {
-        if (SessionControl* e = form_.engine())
+        if (SessionControl* e = ctx_.engine())
             e->stop(StopWord::Cancel);
     });
-    form_.addCloseBlocker(wind_);
+    addCloseBlocker(wind_);
     placer_ = new QTimer(this);
     placer_->setInterval(5);
     connect(placer_, &QTimer::timeout, this, &FxpSession::placePending);
@@ -87,7 +89,7 @@ void FxpSession::placeWhenIdle(std::string command) {
 }
 
 void FxpSession::placePending() {
-    SessionControl* engine = form_.engine();
+    SessionControl* engine = ctx_.engine();
     if (!engine || engine->ended())
         pending_.clear();
     while (!pending_.empty() && engine->send(commandFromText(pending_.front())))
@@ -115,21 +117,21 @@ bool FxpSession::listen(qint64 id) {
 }
 
 void FxpSession::enableWindow(bool on) {
-    if (QWidget* w = form_.centralWidget())
+    if (QWidget* w = ctx_.window->centralWidget())
         w->setEnabled(on);
-    form_.menuBar()->setEnabled(on);
-    form_.statusBar()->setEnabled(on);
-    for (QToolBar* bar : form_.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+    ctx_.window->menuBar()->setEnabled(on);
+    ctx_.window->statusBar()->setEnabled(on);
+    for (QToolBar* bar : ctx_.window->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         bar->setEnabled(on);
 }
 
 bool FxpSession::windowEnabled() const {
-    const QWidget* w = form_.centralWidget();
+    const QWidget* w = ctx_.window->centralWidget();
     return !w || w->isEnabled();
 }
 
 void FxpSession::line(const QString& text, bool red) {
-    form_.messagePane()->appendLine(text, red ? QColor(Qt::red) : QColor(Qt::black));
+    ctx_.pane->appendLine(text, red ? QColor(Qt::red) : QColor(Qt::black));
 }
 
 bool FxpSession::postToPartner(int n, qint64 wParam, const std::string& text) {
@@ -145,7 +147,7 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
     // Items dropped on their own window go nowhere.
     if (!endpoint_ || source == id_)
         return;
-    if (role_ != Role::None || !form_.engine() || form_.engine()->ended()) {
+    if (role_ != Role::None || !ctx_.engine() || ctx_.engine()->ended()) {
         line("A server to server transfer is already running in this session.", true);
         return;
     }
@@ -155,7 +157,7 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
 }
 
 void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
-    SessionControl* engine = form_.engine();
+    SessionControl* engine = ctx_.engine();
     // A command still running (a listing, a keep-alive) is waited for by the copy's own
     // command; another copy is not.
     if (role_ != Role::None || !engine || engine->ended()) {
@@ -179,7 +181,7 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
 }
 
 void FxpSession::onPeerMessage(const PeerMessage& m) {
-    SessionControl* engine = form_.engine();
+    SessionControl* engine = ctx_.engine();
     switch (m.n) {
     case MsgFxpItemsDropped: {
         const qsizetype cut = m.data.indexOf('\n');
@@ -309,7 +311,7 @@ void FxpSession::endCopy(bool failed) {
 }
 
 void FxpSession::finishWhenIdle() {
-    SessionControl* e = form_.engine();
+    SessionControl* e = ctx_.engine();
     if (e && !e->ended() && !e->idle())
         return;
     finisher_->stop();
@@ -321,7 +323,7 @@ void FxpSession::finishWhenIdle() {
 void FxpSession::partnerLost() {
     if (role_ == Role::None)
         return;
-    if (SessionControl* e = form_.engine())
+    if (SessionControl* e = ctx_.engine())
         e->fxp().partnerGone = true;
     // What a partner that died had open is ours to remove now.
     platform::ipc::SharedBlock::remove(partner_);

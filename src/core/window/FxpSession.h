@@ -10,6 +10,7 @@
 // own drag would have. The target passes on the drag's token with it; the source starts a copy
 // only of a drag it made itself, lately, and only once.
 
+#include "core/window/SessionContext.h"
 #include "shared/WindowPort.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,6 @@ namespace tandrel {
 
 class SessionEndpoint;
 class FxpProgressWindow;
-class SessionWindow;
 struct PeerMessage;
 
 class FxpSession : public QObject {
@@ -34,7 +35,8 @@ class FxpSession : public QObject {
 public:
     enum class Role { None, Master, Slave };
 
-    explicit FxpSession(SessionWindow& form);
+    // `addCloseBlocker` keeps a closing session alive while the progress window shows.
+    FxpSession(SessionContext context, const std::function<void(QWidget*)>& addCloseBlocker);
     ~FxpSession() override;
 
     // Opens the endpoint under `id` (the process id when 0). Once only; later calls do nothing.
@@ -79,7 +81,7 @@ private:
     void placeWhenIdle(std::string command);
     void placePending();
 
-    SessionWindow& form_;
+    SessionContext ctx_;
     SessionEndpoint* endpoint_ = nullptr;
     FxpProgressWindow* wind_ = nullptr;
     qint64 id_ = 0;

@@ -2,77 +2,53 @@
 
 #include "core/dialogs/CertificateDialog.h"
 #include "core/dialogs/PasswordPrompt.h"
-#include "core/engine/CommandText.h"
 #include "core/engine/SessionControl.h"
-#include "core/tips/ErrorReportDialog.h"
-#include "core/tips/TipWindow.h"
 #include "core/window/AddressBox.h"
+#include "core/window/EngineLink.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/FxpSession.h"
-#include "core/window/MenuLoader.h"
 #include "core/window/MessagePane.h"
 #include "core/window/ModeQuestions.h"
-#include "core/window/Navigator.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SearchWindow.h"
-#include "core/window/SendToTargets.h"
+#include "core/window/SessionClipboard.h"
+#include "core/window/SessionCommands.h"
+#include "core/window/SessionDragDrop.h"
+#include "core/window/SessionDragSource.h"
+#include "core/window/SessionHelp.h"
+#include "core/window/SessionLife.h"
+#include "core/window/SessionMenus.h"
+#include "core/window/SessionRules.h"
+#include "core/window/SessionSearch.h"
+#include "core/window/SessionSendTo.h"
+#include "core/window/SessionSync.h"
 #include "core/window/SmallPrompts.h"
 #include "core/window/SyncWizard.h"
 #include "core/window/TransferWindows.h"
-#include "platform/registry/Registry.h"
-#include "platform/version/Version.h"
 #include "qtplatform/messages/QtWindowPort.h"
 #include "qtplatform/shell/EventSound.h"
 #include "qtplatform/windows/WindowPlacement.h"
-#include "shared/LogFile.h"
-#include "shared/NewFileTemplates.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
 #include "shared/Trace.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
-#include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <iterator>
 #include <sys/utsname.h>
 
 namespace tandrel {
 
 namespace {
 
-constexpr int kPumpStepMs = 10;
 // The session starts on the first turn of the event loop after the window was created: the
 // window is shown by then, and what the start does (layout settings, the first pane line, the
 // engine) is in place before its first paint. Waiting longer only delays the connect; the
 // engine's first messages reach the window through the same event loop either way.
 constexpr int kStartDelayMs = 0;
-constexpr int kCloseDelayMs = 200;
-constexpr int kCrashDelayMs = 10000;
-constexpr int kEngineWatchMs = 250;
-
-// Handles what is waiting, or sleeps until something arrives: an engine message, the engine
-// going idle (it wakes this thread) or the step's timer, which bounds the wait for anything
-// that wakes nobody. A fixed sleep here cost every synchronous engine message up to a step.
-void pumpOnce(QTimer& step) {
-    step.start(kPumpStepMs);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 } // namespace
 
@@ -85,92 +61,28 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
 
     const std::string install = installDir();
     const std::string homeDir = install.empty() ? "/" : install;
-    debugTrace("Tandrel initialization started!!! " + getVersionNumber());
+    debugTrace("Tandrel initialization started!!! " + SessionHelp::versionNumber());
     debugTrace("Loading home dir: " + homeDir);
     utsname os{};
     if (uname(&os) == 0)
         debugTrace(std::string("OS:") + os.sysname + " " + os.release + " build: " + os.version +
                    " platID: " + os.machine);
 
-    buildActions();
-    buildMenus();
-    buildLayout();
-    buildPopups();
-    watchKeys();
-    passwordWind_ = new PasswordPrompt(this);
-    certificateWind_ = new CertificateDialog(this);
-    TransferWindows::Hooks transferHooks;
-    transferHooks.engine = [this] { return engine_; };
-    transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };
-    transferHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
-    transferHooks.selectedRemotePaths = [this] {
-        return selectedRemotePaths(*list_, engine_ ? engine_->currentPath() : std::string("/"));
-    };
-    transfers_ = new TransferWindows(this, std::move(transferHooks));
-    SmallPrompts::Hooks promptHooks;
-    promptHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
-    // The engine's folder rather than the address box, whose text may be a half-typed path.
-    promptHooks.addressText = [this] { return engine_ ? engine_->currentPath() : "/"; };
-    promptHooks.currentPath = promptHooks.addressText;
-    promptHooks.host = &host_;
-    promptHooks.capabilitiesText = [this] {
-        return engine_ ? engine_->capabilitiesText() : std::string();
-    };
-    promptHooks.hiddenItems = [this] { return engine_ ? engine_->hiddenItems() : list_->hidden(); };
-    promptHooks.setHiddenItems = [this](HiddenItems items) {
-        if (engine_)
-            engine_->setHiddenItems(items);
-        list_->setHiddenItems(std::move(items));
-    };
-    promptHooks.errorBox = [this](QWidget* owner, const QString& text) {
-        boxes_.error(owner, text);
-    };
-    prompts_ = new SmallPrompts(this, std::move(promptHooks));
-    for (QWidget* w : transfers_->progressWindows())
-        addCloseBlocker(w);
-    buildDragAndDrop();
-    props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
-    SyncWizard::Hooks syncHooks;
-    syncHooks.doCommand = [this](const std::string& c) { return doCommand(c); };
-    syncHooks.interrupt = [this](StopWord word) {
-        if (engine_)
-            engine_->stop(word);
-    };
-    syncHooks.names = [this](bool fromTree) { return syncNames(fromTree); };
-    syncHooks.hostName = [this] { return host_.get().host; };
-    syncHooks.errorBox = [this](QWidget* owner, const QString& text) { boxes_.error(owner, text); };
-    sync_ = new SyncWizard(this, std::move(syncHooks));
-    buildSearchWindow();
-    buildTipAndReport();
-    // Nothing to act on until the engine has logged in.
-    enableToolbar(false);
-
+    // The menu bar comes first among the window's children, before the bars and panes.
+    menuBar();
     port_ = std::make_unique<QtWindowPort>(this);
+    link_ = new EngineLink(this, *port_, host_);
+    buildParts();
+    wireActions();
+    wireMenus();
+    // Nothing to act on until the engine has logged in.
+    layout_->enableToolbar(false);
     port_->setHandler([this](const WindowMessage& m) { onMessage(m); });
-    fxp_ = new FxpSession(*this);
-    exitProcess_ = [](int code) {
-        // Nothing is left to save: the settings tree commits every write at once, and the
-        // engine may still hold locks that normal destruction would wait for.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    };
 
-    auto timer = [this](int ms, void (SessionWindow::*slot)()) {
-        auto* t = new QTimer(this);
-        t->setInterval(ms);
-        t->setSingleShot(true);
-        connect(t, &QTimer::timeout, this, slot);
-        return t;
-    };
-    startTimer_ = timer(kStartDelayMs, &SessionWindow::startup);
-    delayedCommandTimer_ = timer(0, &SessionWindow::delayedCommandTick);
-    likeToClose_ = timer(kCloseDelayMs, &SessionWindow::likeToCloseTick);
-    crashTimer_ = timer(kCrashDelayMs, &SessionWindow::crashTick);
-    engineWatch_ = timer(kEngineWatchMs, &SessionWindow::checkEngineEnded);
-    engineWatch_->setSingleShot(false);
-    pumpStep_ = new QTimer(this);
-    pumpStep_->setSingleShot(true);
-
+    startTimer_ = new QTimer(this);
+    startTimer_->setInterval(kStartDelayMs);
+    startTimer_->setSingleShot(true);
+    connect(startTimer_, &QTimer::timeout, this, &SessionWindow::startup);
     activation_ =
         connect(qApp, &QGuiApplication::applicationStateChanged, this, &SessionWindow::onActvt);
 }
@@ -179,43 +91,238 @@ SessionWindow::~SessionWindow() {
     Trace::instance().setTransferSink({});
     // Senders and askers are released first, so that no engine waits on a window that is gone.
     port_->shutdown();
-    menuLoader_.reset();
-    removeSendToFolders();
-    for (auto& e : engines_)
-        e->quit();
-    engines_.clear();
+    sendTo_->stopLoader(); // before the port it reports to
+    sendTo_->removeSendToFolders();
+    link_->endEngines();
     port_.reset();
 }
 
-std::string SessionWindow::getVersionNumber() {
-    return platform::readStamp(QCoreApplication::applicationFilePath().toStdString());
+// The parts in the order their controls and windows are made: the layout first, since every
+// other part works on its controls.
+void SessionWindow::buildParts() {
+    Navigator::Engine navigation;
+    navigation.doCommand = [this](const std::string& command) { return doCommand(command); };
+    navigation.currentPath = [this] {
+        return engine() ? engine()->currentPath() : std::string("/");
+    };
+    navigation.knownPaths = [this] {
+        return engine() ? engine()->knownRemotePaths() : std::vector<std::string>();
+    };
+    layout_ = new SessionLayout(this, std::move(navigation));
+
+    SessionContext ctx;
+    ctx.window = this;
+    ctx.pane = layout_->pane();
+    ctx.tree = layout_->tree();
+    ctx.list = layout_->list();
+    ctx.addressBox = layout_->addressBox();
+    ctx.nav = layout_->navigator();
+    ctx.host = &host_;
+    ctx.boxes = &boxes_;
+    ctx.engine = [this] { return engine(); };
+    ctx.doCommand = [this](const std::string& c) { return doCommand(c); };
+    ctx.delayedCommand = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
+
+    SessionLife::Hooks lifeHooks;
+    lifeHooks.enableToolbar = [this](bool on) { layout_->enableToolbar(on); };
+    lifeHooks.closing = [this] { disconnect(activation_); };
+    lifeHooks.storeGeometry = [this] {
+        const bool treeVisible = layout_->tree()->isVisible();
+        const int treeWidth = treeVisible ? layout_->tree()->width() : -1;
+        const StoredGeometry g =
+            geometryToStore(isMaximized(), height(), width(), y(), x(), treeVisible, treeWidth);
+        host_.update([&](ThostInfo& h) { applyStoredGeometry(h, g); });
+    };
+    lifeHooks.hideWindow = [this] {
+        setAcceptDrops(false);
+        hide();
+    };
+    lifeHooks.shutdownPort = [this] { port_->shutdown(); };
+    lifeHooks.beforeExit = [this] { sendTo_->removeSendToFolders(); };
+    life_ = new SessionLife(ctx, *link_, std::move(lifeHooks));
+
+    SessionSendTo::Hooks sendToHooks;
+    sendToHooks.newFolder = [this] { commands_->newFolder(); };
+    sendToHooks.selectTreeNodeInParent = [this] { return commands_->selectTreeNodeInParent(); };
+    sendToHooks.selectedPaths = [this] { return commands_->selectedPaths(); };
+    sendToHooks.search = [this] { return searchWindow(); };
+    sendTo_ = new SessionSendTo(ctx, std::move(sendToHooks));
+
+    const SessionLayout::Actions& act = layout_->actions();
+    SessionMenus::Hooks menuHooks;
+    menuHooks.folders = act.folders;
+    menuHooks.reconnect = act.reconnect;
+    menuHooks.refresh = act.refresh;
+    menuHooks.close = act.close;
+    menuHooks.newMenu = [this](QWidget* p, const char* name) { return sendTo_->newMenu(p, name); };
+    menuHooks.sendToMenu = [this](QWidget* p, const char* name, const QString& caption) {
+        return sendTo_->sendToMenu(p, name, caption);
+    };
+    menus_ = new SessionMenus(ctx, std::move(menuHooks));
+
+    SessionCommands::Hooks commandHooks;
+    commandHooks.download = [this](bool threaded) { transfers_->download(threaded); };
+    commandHooks.getFileByName = [this] { prompts_->getFile(); };
+    commandHooks.hide = [this](const HideRequest& request) { prompts_->hide(request); };
+    commands_ = new SessionCommands(ctx, std::move(commandHooks));
+
+    passwordWind_ = new PasswordPrompt(this);
+    certificateWind_ = new CertificateDialog(this);
+    TransferWindows::Hooks transferHooks;
+    transferHooks.engine = ctx.engine;
+    transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };
+    transferHooks.doCommand = ctx.doCommand;
+    transferHooks.selectedRemotePaths = [this] { return commands_->selectedPaths(); };
+    transfers_ = new TransferWindows(this, std::move(transferHooks));
+    SmallPrompts::Hooks promptHooks;
+    promptHooks.doCommand = ctx.doCommand;
+    // The engine's folder rather than the address box, whose text may be a half-typed path.
+    promptHooks.addressText = [this] { return engine() ? engine()->currentPath() : "/"; };
+    promptHooks.currentPath = promptHooks.addressText;
+    promptHooks.host = &host_;
+    promptHooks.capabilitiesText = [this] {
+        return engine() ? engine()->capabilitiesText() : std::string();
+    };
+    promptHooks.hiddenItems = [this] {
+        return engine() ? engine()->hiddenItems() : layout_->list()->hidden();
+    };
+    promptHooks.setHiddenItems = [this](HiddenItems items) {
+        if (engine())
+            engine()->setHiddenItems(items);
+        layout_->list()->setHiddenItems(std::move(items));
+    };
+    promptHooks.errorBox = [this](QWidget* owner, const QString& text) {
+        boxes_.error(owner, text);
+    };
+    prompts_ = new SmallPrompts(this, std::move(promptHooks));
+    for (QWidget* w : transfers_->progressWindows())
+        addCloseBlocker(w);
+
+    SessionDragDrop::Hooks dragHooks;
+    dragHooks.selectedPaths = [this] { return commands_->selectedPaths(); };
+    dragHooks.offerDrag = [this](const std::string& list) { return fxp_->offerDrag(list); };
+    dragHooks.sessionItemsDropped = [this](const core::SessionItemsDrag& d) {
+        sessionItemsDropped(d);
+    };
+    dragDrop_ = new SessionDragDrop(ctx, std::move(dragHooks));
+    props_ = new PropertiesWindows(this, {[this] { return host_.get().host; }, {}, {}});
+    sync_ = new SessionSync(ctx, {[this] { return commands_->selectTreeNodeInParent(); }});
+    SessionSearch::Hooks searchHooks;
+    searchHooks.copyItems = [this](bool cut) { clipboard_->copyItems(cut); };
+    searchHooks.dragItems = [this](const std::vector<std::string>& paths) {
+        dragSource()->startDrag(paths);
+    };
+    search_ = new SessionSearch(ctx, std::move(searchHooks));
+    clipboard_ = new SessionClipboard(ctx, {[this] { return searchWindow(); }});
+    help_ = new SessionHelp(ctx);
+    fxp_ = new FxpSession(ctx, [this](QWidget* w) { addCloseBlocker(w); });
 }
 
-void SessionWindow::setProcessExit(std::function<void(int)> exitProcess) {
-    exitProcess_ = std::move(exitProcess);
+// The toolbar's buttons.
+void SessionWindow::wireActions() {
+    const SessionLayout::Actions& act = layout_->actions();
+    // Stop bypasses doCommand: it has to reach the command that is running.
+    connect(act.stop, &QAction::triggered, this, [this] {
+        if (engine())
+            engine()->stop(StopWord::Abort);
+    });
+    connect(act.refresh, &QAction::triggered, this, [this] { doCommand("RELO"); });
+    connect(act.reconnect, &QAction::triggered, this, [this] { life_->askReconnect(); });
+    connect(act.download, &QAction::triggered, this, [this] { commands_->downloadButton(); });
+    connect(act.upload, &QAction::triggered, this, [this] { transfers_->upload(false); });
+    connect(act.del, &QAction::triggered, this, [this] {
+        if (layout_->tree()->isVisible() && layout_->tree()->hasFocus())
+            commands_->deleteTreeNode();
+        else
+            commands_->deleteSelectedItems();
+    });
+    connect(act.search, &QAction::triggered, this,
+            [this] { search_->searchFrom(SessionSearch::Origin::Toolbar); });
+    connect(act.sync, &QAction::triggered, this, [this] { sync_->synchronise(); });
 }
 
-void SessionWindow::addCloseBlocker(QWidget* window) {
-    closeBlockers_.emplace_back(window);
-}
+// What each menu item does. An item of the File menu acts on the folder tree's node while the
+// tree has the focus, on the list's selection otherwise.
+void SessionWindow::wireMenus() {
+    SessionMenus& m = *menus_;
+    SessionCommands& c = *commands_;
+    auto treeFocus = [this] { return layout_->tree()->isVisible() && layout_->tree()->hasFocus(); };
+    using Search = SessionSearch::Origin;
+    using Clip = SessionClipboard::Action;
 
-void SessionWindow::exitProcess(int code) {
-    removeSendToFolders();
-    exitProcess_(code);
+    m.on({"Open1", "Open2"}, [&c] { c.openSelection(); });
+    m.on({"View2", "View3"}, [&c] { c.openSelectedFiles(); });
+    m.on({"Search2"}, [this] { search_->searchFrom(Search::FileMenu); });
+    m.on({"Search1"}, [this] { search_->searchFrom(Search::ListPopup); });
+    m.on({"Search3"}, [this] { search_->searchFrom(Search::Tree); });
+    m.on({"Download2"}, [&c, treeFocus, this] {
+        if (treeFocus())
+            c.downloadTreeNode();
+        else
+            transfers_->download(false);
+    });
+    m.on({"Download1"}, [this] { transfers_->download(false); });
+    m.on({"DownloadThreaded1", "DownloadThreaded2"}, [this] { transfers_->download(true); });
+    m.on({"Download3"}, [&c] { c.downloadTreeNode(); });
+    m.on({"Syncronize1"}, [this] { sync_->synchronise(); });
+    m.on({"Runcommand1", "Run1"}, [&c] { c.runOnServer(); });
+    m.on({"Refresh1", "Refresh3"}, [this] { doCommand("RELO"); });
+    m.on({"Hide1", "Hide2", "Hide3"}, [&c] { c.hideItems(); });
+    m.on({"Delete2"}, [&c, treeFocus] {
+        if (treeFocus())
+            c.deleteTreeNode();
+        else
+            c.deleteSelectedItems();
+    });
+    m.on({"Delete1"}, [&c] { c.deleteSelectedItems(); });
+    m.on({"Delete3"}, [&c] { c.deleteTreeNode(); });
+    m.on({"Rename2"}, [&c, treeFocus] {
+        if (treeFocus())
+            c.renameTreeNode();
+        else
+            c.renameSelectedItem();
+    });
+    m.on({"Rename1"}, [&c] { c.renameSelectedItem(); });
+    m.on({"Rename3"}, [&c] { c.renameTreeNode(); });
+    m.on({"Properties2"}, [&c, treeFocus] {
+        if (treeFocus())
+            c.treeNodeProperties(false);
+        else
+            c.propertiesOfSelection();
+    });
+    m.on({"Properties1"}, [&c] { c.propertiesOfSelection(); });
+    m.on({"Properties3"}, [&c] { c.treeNodeProperties(false); });
+    m.on({"Customcommand1"}, [this] { prompts_->executeCommand(); });
+    m.on({"GetFile1"}, [this] { prompts_->getFile(); });
+    m.on({"PutFile1"}, [this] { prompts_->putFile(); });
+    m.on({"Upload1"}, [this] { transfers_->upload(false); });
+    m.on({"UploadThreaded1", "UploadThreaded2"}, [this] { transfers_->upload(true); });
+
+    m.on({"Cut1", "Cut2", "Cut3"}, [this] { clipboard_->run(Clip::Cut); });
+    m.on({"Copy1", "Copy2", "Copy3"}, [this] { clipboard_->run(Clip::Copy); });
+    m.on({"Paste1", "Paste2", "Paste3"}, [this] { clipboard_->run(Clip::Paste); });
+    m.on({"CopyURLtoClipboard1", "CopyURLtoClipboard2"},
+         [this] { clipboard_->run(Clip::CopyUrl); });
+    m.on({"SelectAll1"}, [this] { layout_->list()->selectAllRows(); });
+    m.on({"InvertSelection1"}, [this] { layout_->list()->invertSelection(); });
+    m.on({"Hiddenitems1"}, [this] { prompts_->showHiddenItems(); });
+
+    m.on({"Newsession1"}, [this] { life_->newSession(); });
+    m.on({"Connect1"}, [this] { life_->connectSession(); });
+    m.on({"Disconnect1"}, [this] { life_->disconnectSession(); });
+    m.on({"Connectionoptions1"}, [this] { prompts_->connectionOptions(); });
+    m.on({"Generaloptions1"}, [this] { help_->generalOptions(); });
+    m.on({"TandrelHelp1"}, [this] { help_->showHelp(); });
+    m.on({"ServerHELP1"}, [this] { doCommand("HELP"); });
+    m.on({"About1"}, [this] { help_->about(); });
+    m.on({"Createerrorreport1"}, [this] { help_->Createerrorreport1Click(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start
 
 void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
-    pendingStartCommand_ = std::move(pendingStartCommand);
-    // Removing the settings tree while the session runs (an uninstall, a reset) removes it for
-    // good: nothing this process writes later, the close included, may create it again.
-    settingsFile_ = platform::Registry::defaultPath();
-    std::error_code ec;
-    if (std::filesystem::exists(settingsFile_, ec))
-        platform::Registry::openOnlyIfExists(settingsFile_);
-    openLogFiles();
+    life_->begin(std::move(pendingStartCommand));
     fxp_->listen();
     ThostInfo h = info;
     // A first visit stores the window's own geometry; the window manager places it.
@@ -234,156 +341,107 @@ void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStart
         // smaller resolution must not leave the window out of reach.
         placeAt(this, QPoint(h.posLeft, h.posTop));
     }
-    if (h.folderView != -1) {
-        showFolders(true);
-        horizontal_->setSizes({h.folderView, std::max(width() - h.folderView, 100)});
-    }
+    if (h.folderView != -1)
+        layout_->showFoldersAt(h.folderView);
     setWindowTitle(kProgramTitle);
     startTimer_->start();
 }
 
-// The log settings are read once: a session keeps the files it started with, as it keeps
-// the rest of its settings.
-void SessionWindow::openLogFiles() {
-    std::string messageLog, transferLog;
-    try {
-        messageLog = getMessageLogFile();
-        transferLog = getTransferLogFile();
-    } catch (const platform::RegistryError& e) {
-        debugTrace(std::string("Log file settings unreadable: ") + e.what());
-    }
-    if (!messageLog.empty())
-        pane_->setLogFile(std::make_shared<LogFile>("message log", messageLog));
-    if (transferLog.empty())
-        return;
-    // Transfer lines come from the engine's thread; only the complaint needs the window.
-    auto log = std::make_shared<LogFile>("transfer log", transferLog);
-    QPointer<MessagePane> pane = pane_;
-    Trace::instance().setTransferSink([log, pane](const std::string& line) {
-        if (const auto error = log->append(line))
-            QMetaObject::invokeMethod(
-                qApp,
-                [pane, text = QString::fromStdString(*error)] {
-                    if (pane)
-                        pane->appendLine(text, Qt::red);
-                },
-                Qt::QueuedConnection);
-    });
-}
-
 void SessionWindow::startup() {
     startMark("start-timer");
-    shuttingDown_ = false;
     debugTrace("Clearing lists.");
-    startShellMenus();
-    applyLayoutSettings();
-    pane_->appendLine(kProgramTitle, Qt::red);
-    startEngine();
+    sendTo_->start(*port_);
+    help_->showTipOfTheDay();
+    layout_->applyLayoutSettings(menus_->switches());
+    layout_->pane()->appendLine(kProgramTitle, Qt::red);
+    life_->startEngine();
     const ThostInfo h = host_.get();
     setWindowTitle(sessionCaption(h));
-    tree_->setRoot(QString::fromStdString(h.host));
-    engineWatch_->start();
-}
-
-void SessionWindow::startEngine() {
-    debugTrace("Starting FTP Thread...");
-    engines_.push_back(std::make_unique<SessionControl>(*port_, host_));
-    engine_ = engines_.back().get();
-    endedNoticeShown_ = false;
-    enableToolbar(false);
-    engine_->start([dispatcher = QAbstractEventDispatcher::instance()] {
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
-    debugTrace("FTP Thread Started!");
-}
-
-void SessionWindow::checkEngineEnded() {
-    if (!engine_ || !engine_->ended())
-        return;
-    // An engine that gives up during its start-up says no goodbye: closing ends here.
-    if (closing_ && engine_->quitting()) {
-        engineWatch_->stop();
-        exitProcess(0);
-        return;
-    }
-    if (endedNoticeShown_ || closing_)
-        return;
-    // Nothing will take a command any more; the session can only be opened again.
-    endedNoticeShown_ = true;
-    enableToolbar(false);
-    pane_->appendLine("The session has ended. Use Tools > Reconnect to connect again.", Qt::red);
-}
-
-void SessionWindow::reconnect() {
-    if (closing_ || !engine_)
-        return;
-    if (engine_->ended()) {
-        pane_->appendLine("Reconnecting...", Qt::black);
-        startEngine();
-    } else {
-        doCommand("RECO");
-    }
+    layout_->tree()->setRoot(QString::fromStdString(h.host));
+    life_->watchEngine();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands
+// Commands and the parts
 
-bool SessionWindow::waitWhileEngineBusy(SessionControl* engine) {
-    if (engine->idle())
-        return !engine->ended();
-    while (!engine->idle()) {
-        if (engine->ended())
-            return false;
-        pumpOnce(*pumpStep_);
-    }
-    settleEngineMessages();
-    return !engine->ended();
-}
-
-void SessionWindow::settleEngineMessages() {
-    // The wake-up that ended a wait may have come before what the engine posted last (the
-    // search's results, a synchronisation's result per file, "completed"), and a command
-    // the engine finished before the wait began needed no wait at all: the caller goes on
-    // only once all of that has been handled.
-    QCoreApplication::processEvents();
+bool SessionWindow::doCommand(const SessionCommand& command) {
+    return link_->doCommand(command);
 }
 
 bool SessionWindow::doCommand(const std::string& text) {
-    return doCommand(commandFromText(text));
-}
-
-bool SessionWindow::doCommand(const SessionCommand& command) {
-    SessionControl* engine = engine_;
-    if (!engine)
-        return false;
-    debugTrace(std::string("doCommand: ") + commandName(command));
-    // The engine may slip its own keep-alive in between the wait and the placing.
-    do {
-        if (!waitWhileEngineBusy(engine))
-            return false;
-    } while (!engine->send(command));
-    const bool alive = waitWhileEngineBusy(engine);
-    if (alive)
-        settleEngineMessages(); // also when the engine was done before the wait began
-    return alive;
+    return link_->doCommand(text);
 }
 
 void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {
-    delayedCommandTimer_->setInterval(intervalMs);
-    delayed_.arm(command, times);
-    delayedCommandTimer_->start();
+    link_->execDelayedCommand(command, intervalMs, times);
 }
 
-void SessionWindow::delayedCommandTick() {
-    delayedCommandTimer_->stop();
-    doCommand(delayed_.command());
-    if (delayed_.afterRun())
-        delayedCommandTimer_->start();
+void SessionWindow::sessionItemsDropped(const core::SessionItemsDrag& drag) {
+    fxp_->itemsDroppedHere(drag.sourcePid, drag.token, drag.dragList.toStdString());
+}
+
+void SessionWindow::setProcessExit(std::function<void(int)> exitProcess) {
+    life_->setProcessExit(std::move(exitProcess));
+}
+
+void SessionWindow::addCloseBlocker(QWidget* window) {
+    life_->addCloseBlocker(window);
+}
+
+SessionControl* SessionWindow::engine() const {
+    return link_->engine();
 }
 
 WindowPort& SessionWindow::windowPort() const {
     return *port_;
+}
+
+MessagePane* SessionWindow::messagePane() const {
+    return layout_->pane();
+}
+
+QComboBox* SessionWindow::addressBox() const {
+    return layout_->addressBox();
+}
+
+FileListView* SessionWindow::fileList() const {
+    return layout_->list();
+}
+
+FolderTree* SessionWindow::folderTree() const {
+    return layout_->tree();
+}
+
+const SessionLayout::Actions& SessionWindow::actions() const {
+    return layout_->actions();
+}
+
+QAction* SessionWindow::item(const char* objectName) const {
+    return findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+SyncWizard* SessionWindow::syncWizard() const {
+    return sync_->wizard();
+}
+
+SearchWindow* SessionWindow::searchWindow() const {
+    return search_ ? search_->window() : nullptr;
+}
+
+TipWindow* SessionWindow::tipWindow() const {
+    return help_->tipWindow();
+}
+
+ErrorReportDialog* SessionWindow::errorReportForm() const {
+    return help_->errorReportForm();
+}
+
+SessionDragSource* SessionWindow::dragSource() const {
+    return dragDrop_->dragSource();
+}
+
+SessionDropTarget* SessionWindow::dropTarget() const {
+    return dragDrop_->dropTarget();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,13 +450,14 @@ WindowPort& SessionWindow::windowPort() const {
 void SessionWindow::onMessage(const WindowMessage& m) {
     switch (m.n) {
     case MsgLoginCompleted:
-        onLoginCompleted();
+        life_->onLoginCompleted();
         break;
     case MsgMainThreadQuit:
-        mainThreadQuit();
+        life_->exitProcess(0);
         break;
     case MsgThreadChangedDir:
-        threadChangedDir();
+        if (engine())
+            layout_->navigator()->threadChangedDir();
         break;
     case MsgListChange:
         onListChange(m);
@@ -411,14 +470,18 @@ void SessionWindow::onMessage(const WindowMessage& m) {
         sendErrorMessage(m);
         break;
     case MsgUpdateFTPMessages:
-        updateFTPMessages(m);
+        if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
+            layout_->pane()->appendLine(QString::fromStdString(line->text), toQColor(line->color));
         break;
     case MsgStatusText:
-        statusText(m);
+        layout_->statusText(m, engine() ? engine()->tlsDescription() : std::string());
         break;
-    case MsgGetPasswordBox:
-        getPasswordBox(m);
+    case MsgGetPasswordBox: {
+        // The engine plays the prompt's sound itself, just before it asks.
+        const auto* q = std::any_cast<PasswordQuestion>(&m.payload);
+        passwordWind_->ask(q ? q->user : std::string(), m.reply);
         break;
+    }
     case MsgServerCertificate:
         serverCertificate(m);
         break;
@@ -428,14 +491,14 @@ void SessionWindow::onMessage(const WindowMessage& m) {
     case MsgCaughtUp:
         break; // only its delivery counts
     case MsgEditProgram:
-        editProgram(m);
+        commands_->editProgram(m);
         break;
     case MsgMenusLoadedDone:
-        MenusLoadedDone(m);
+        sendTo_->MenusLoadedDone(m);
         break;
     default:
-        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) || sync_->handle(m) ||
-            search_->handle(m) || fxp_->handle(m))
+        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) ||
+            sync_->wizard()->handle(m) || searchWindow()->handle(m) || fxp_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
@@ -444,39 +507,19 @@ void SessionWindow::onMessage(const WindowMessage& m) {
     }
 }
 
-void SessionWindow::onLoginCompleted() {
-    startMark("login");
-    enableToolbar(true);
-    // Kept: an upload from the file manager is repeated after every reconnect.
-    if (!pendingStartCommand_.empty())
-        doCommand(pendingStartCommand_);
-}
-
-void SessionWindow::mainThreadQuit() {
-    exitProcess(0);
-}
-
-QComboBox* SessionWindow::addressBox() const {
-    return addressBox_;
-}
-
-void SessionWindow::threadChangedDir() {
-    if (engine_)
-        nav_->threadChangedDir();
-}
-
 void SessionWindow::onListChange(const WindowMessage& m) {
-    const std::string path = engine_ ? engine_->currentPath() : std::string("/");
+    FileListView* list = layout_->list();
+    const std::string path = engine() ? engine()->currentPath() : std::string("/");
     if (m.lParam == kStatusOnly) {
-        list_->refreshStatus(path);
+        list->refreshStatus(path);
         return;
     }
     const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
     startMark("listing");
-    if (engine_)
-        list_->setHiddenItems(engine_->hiddenItems());
-    list_->showListing(listing ? *listing : nullptr, path);
-    tree_->showBranch(path, list_->folderNames());
+    if (engine())
+        list->setHiddenItems(engine()->hiddenItems());
+    list->showListing(listing ? *listing : nullptr, path);
+    layout_->tree()->showBranch(path, list->folderNames());
 }
 
 void SessionWindow::modeChange(const WindowMessage& m) {
@@ -494,30 +537,6 @@ void SessionWindow::sendErrorMessage(const WindowMessage& m) {
         m.reply->answer(true);
 }
 
-void SessionWindow::updateFTPMessages(const WindowMessage& m) {
-    if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
-        pane_->appendLine(QString::fromStdString(line->text), toQColor(line->color));
-}
-
-void SessionWindow::statusText(const WindowMessage& m) {
-    if (const auto* panels = std::any_cast<StatusPanels>(&m.payload))
-        for (int i = 0; i < 3; ++i)
-            panels_[i]->setText(QString::fromStdString((*panels)[static_cast<std::size_t>(i)]));
-    // Every change of the connection's state comes with a status line, so the lock follows
-    // the control connection here.
-    const std::string tls = engine_ ? engine_->tlsDescription() : std::string();
-    lockPanel_->setVisible(!tls.empty());
-    lockPanel_->setToolTip(tls.empty() ? QString()
-                                       : QStringLiteral("Encrypted connection: ") +
-                                             QString::fromStdString(tls));
-}
-
-void SessionWindow::getPasswordBox(const WindowMessage& m) {
-    // The engine plays the prompt's sound itself, just before it asks.
-    const auto* q = std::any_cast<PasswordQuestion>(&m.payload);
-    passwordWind_->ask(q ? q->user : std::string(), m.reply);
-}
-
 void SessionWindow::serverCertificate(const WindowMessage& m) {
     const auto* q = std::any_cast<CertificateQuestion>(&m.payload);
     if (!q) {
@@ -532,7 +551,7 @@ void SessionWindow::serverCertificate(const WindowMessage& m) {
 // Activation, restore, close
 
 void SessionWindow::onActvt(Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive || shuttingDown_)
+    if (state != Qt::ApplicationActive || life_->shuttingDown())
         return;
     if (passwordWind_->isVisible()) {
         passwordWind_->raise();
@@ -555,61 +574,15 @@ void SessionWindow::changeEvent(QEvent* event) {
         resize(kRestoredWidth, kRestoredHeight);
 }
 
+void SessionWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (layout_)
+        layout_->resizePanels(width());
+}
+
 void SessionWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (!closing_ && !likeToClose_->isActive())
-        likeToClose_->start();
-}
-
-bool SessionWindow::closeMustWait() const {
-    for (const auto& w : closeBlockers_)
-        if (w && w->isVisible())
-            return true;
-    return engine_ && engine_->editing() && !engine_->ended();
-}
-
-void SessionWindow::likeToCloseTick() {
-    if (closing_)
-        return;
-    closing_ = true;
-    disconnect(activation_);
-
-    const bool treeVisible = tree_->isVisible();
-    const int treeWidth = treeVisible ? tree_->width() : -1;
-    const StoredGeometry g =
-        geometryToStore(isMaximized(), height(), width(), y(), x(), treeVisible, treeWidth);
-    host_.update([&](ThostInfo& h) { applyStoredGeometry(h, g); });
-    std::error_code ec;
-    if (settingsFile_.empty() || std::filesystem::exists(settingsFile_, ec))
-        saveGeometryToReg(host_.get());
-    else
-        debugTrace("The settings tree is gone; the session ends without saving its window.");
-
-    setAcceptDrops(false);
-    debugTrace("Hide main form. [Let thread die for it self.]");
-    hide();
-    // Files still moving keep the "Transferring..." window (and so the session) open; idle
-    // workers need not sit out their time-out first.
-    if (const auto pool = engine_ ? engine_->transferPool() : nullptr)
-        pool->terminateAndWait(0);
-    while (closeMustWait())
-        pumpOnce(*pumpStep_);
-    if (!engine_ || engine_->ended()) {
-        exitProcess(0); // no engine is left to say goodbye
-        return;
-    }
-    engine_->quit();
-    crashTimer_->start();
-}
-
-void SessionWindow::crashTick() {
-    shuttingDown_ = true;
-    debugTrace("Thread won't quit, forcing... Current command: " +
-               (engine_ ? engine_->running() : std::string()));
-    port_->shutdown();
-    QCoreApplication::processEvents();
-    QThread::msleep(1000);
-    exitProcess(0);
+    life_->requestClose();
 }
 
 } // namespace tandrel

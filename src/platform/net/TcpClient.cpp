@@ -1,4 +1,4 @@
-#include "platform/net/TcpClient.h"
+#include "platform/net/TcpClientState.h"
 
 #include "platform/net/HostName.h"
 #include "platform/net/SocketCore.h"
@@ -20,101 +20,13 @@
 
 namespace platform::net {
 
-namespace {
+namespace detail {
 
-// Large blocks keep the system-call count low on fast links; the kernel's own buffers are left
-// to autotuning, which setting SO_RCVBUF/SO_SNDBUF would switch off.
-constexpr std::size_t kStreamBlock = 256 * 1024;
-constexpr std::size_t kLineChunk = 16 * 1024;
-
-SocketError aborted() {
-    return SocketError(SocketErrorKind::Aborted, "the connection was closed locally");
+TcpClient::Impl& need(const std::unique_ptr<TcpClient::Impl>& impl) {
+    if (!impl)
+        throw SocketError(SocketErrorKind::NotConnected, "the client was moved from");
+    return *impl;
 }
-
-} // namespace
-
-const char* statusName(Status status) {
-    switch (status) {
-    case Status::hsResolving:
-        return "hsResolving";
-    case Status::hsConnecting:
-        return "hsConnecting";
-    case Status::hsConnected:
-        return "hsConnected";
-    case Status::hsDisconnecting:
-        return "hsDisconnecting";
-    case Status::hsDisconnected:
-        return "hsDisconnected";
-    }
-    return "?";
-}
-
-struct TcpClient::Impl {
-    detail::SharedFd sock;
-    std::atomic<int> ioTimeoutMs{60000};
-    std::atomic<bool> peerClosed{false};
-    std::atomic<bool> established{false}; // false while a connect is still under way
-
-    mutable std::mutex infoMutex; // guards the fields below for readers on other threads
-    StatusCallback status;
-    std::string bindAddress;
-    std::uint16_t bindPort = 0;
-    std::string localAddress, peerAddress;
-    std::uint16_t localPort = 0, peerPort = 0;
-
-    // Only touched by the thread that runs the I/O calls.
-    std::string readBuffer;
-    std::size_t readPos = 0;
-    std::vector<char> block;
-
-    void report(Status s, const std::string& text) {
-        StatusCallback cb;
-        {
-            std::lock_guard lock(infoMutex);
-            cb = status;
-        }
-        if (cb)
-            cb(s, text);
-    }
-
-    void reportClosed() {
-        report(Status::hsDisconnecting, "Disconnecting.");
-        report(Status::hsDisconnected, "Not connected.");
-    }
-
-    void resetReadState() {
-        readBuffer.clear();
-        readPos = 0;
-        peerClosed = false;
-        established = false;
-    }
-};
-
-namespace {
-
-// Brackets one I/O call: keeps the descriptor alive for it and finishes a close that another
-// thread asked for meanwhile.
-class Call {
-public:
-    explicit Call(TcpClient::Impl& d) : d_(d), fd_(d.sock.enter()) {}
-    ~Call() {
-        if (d_.sock.leave()) {
-            try {
-                d_.reportClosed();
-            } catch (...) {
-                // A status observer must not turn an unwinding error into terminate().
-            }
-        }
-    }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-    int fd() const { return fd_; }
-    bool aborted() const { return d_.sock.closeRequested(); }
-
-private:
-    TcpClient::Impl& d_;
-    int fd_;
-};
 
 void sendAll(TcpClient::Impl& d, const Call& call, const char* data, std::size_t size) {
     const int timeout = d.ioTimeoutMs.load();
@@ -138,7 +50,50 @@ void sendAll(TcpClient::Impl& d, const Call& call, const char* data, std::size_t
     }
 }
 
+void afterBlock(TcpClient& client, const Call& call, const TcpClient::ProgressCallback& progress,
+                std::uint64_t total) {
+    if (progress && !progress(total))
+        client.close();
+    if (call.aborted())
+        throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
+}
+
+std::uint64_t receiveBuffered(TcpClient& client, TcpClient::Impl& d, const Call& call,
+                              const TcpClient::Sink& sink,
+                              const TcpClient::ProgressCallback& progress) {
+    if (d.readPos >= d.readBuffer.size())
+        return 0;
+    const std::size_t n = d.readBuffer.size() - d.readPos;
+    sink(d.readBuffer.data() + d.readPos, n);
+    d.readBuffer.clear();
+    d.readPos = 0;
+    afterBlock(client, call, progress, n);
+    return n;
+}
+
+} // namespace detail
+
+namespace {
+// How much a line read asks the socket for at a time.
+constexpr std::size_t kLineChunk = 16 * 1024;
 } // namespace
+
+const char* statusName(Status status) {
+    switch (status) {
+    case Status::hsResolving:
+        return "hsResolving";
+    case Status::hsConnecting:
+        return "hsConnecting";
+    case Status::hsConnected:
+        return "hsConnected";
+    case Status::hsDisconnecting:
+        return "hsDisconnecting";
+    case Status::hsDisconnected:
+        return "hsDisconnected";
+    }
+    return "?";
+}
+
 
 TcpClient::TcpClient() : impl_(std::make_unique<Impl>()) {}
 
@@ -157,11 +112,6 @@ TcpClient TcpClient::fromAcceptedSocket(int fd) {
     return c;
 }
 
-static TcpClient::Impl& need(const std::unique_ptr<TcpClient::Impl>& impl) {
-    if (!impl)
-        throw SocketError(SocketErrorKind::NotConnected, "the client was moved from");
-    return *impl;
-}
 
 void TcpClient::setStatusCallback(StatusCallback callback) {
     auto& d = need(impl_);
@@ -411,34 +361,6 @@ void TcpClient::writeAll(const char* data, std::size_t size) {
     sendAll(d, call, data, size);
 }
 
-namespace {
-
-// What follows every block a receiving call hands to its sink: a progress that says stop
-// closes the connection, and a call stopped meanwhile ends the transfer.
-void afterBlock(TcpClient& client, const Call& call, const TcpClient::ProgressCallback& progress,
-                std::uint64_t total) {
-    if (progress && !progress(total))
-        client.close();
-    if (call.aborted())
-        throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
-}
-
-// The start of every receiving call: the bytes readLine() read past its line belong to the
-// stream and reach the sink before anything else. Returns their count.
-std::uint64_t receiveBuffered(TcpClient& client, TcpClient::Impl& d, const Call& call,
-                              const TcpClient::Sink& sink,
-                              const TcpClient::ProgressCallback& progress) {
-    if (d.readPos >= d.readBuffer.size())
-        return 0;
-    const std::size_t n = d.readBuffer.size() - d.readPos;
-    sink(d.readBuffer.data() + d.readPos, n);
-    d.readBuffer.clear();
-    d.readPos = 0;
-    afterBlock(client, call, progress, n);
-    return n;
-}
-
-} // namespace
 
 std::uint64_t TcpClient::receiveTo(const Sink& sink, const ProgressCallback& progress) {
     auto& d = need(impl_);
@@ -522,145 +444,6 @@ std::uint16_t TcpClient::peerPort() const {
     auto& d = need(impl_);
     std::lock_guard lock(d.infoMutex);
     return d.peerPort;
-}
-
-namespace {
-
-// The errors of sendfile(2) that are the connection's; any other is the file's, and the copy
-// loop's source meets it again and ends the data as it always did.
-bool connectionError(int err) {
-    return err == EPIPE || err == ECONNRESET || err == ENOTCONN || err == ECONNABORTED ||
-           err == ETIMEDOUT || err == ENETDOWN || err == ENETUNREACH || err == EHOSTUNREACH;
-}
-
-// A peer on a loopback address, or on the address we reach it from: the same machine.
-bool onThisMachine(const std::string& peer, const std::string& local) {
-    if (peer.empty())
-        return false;
-    if (peer == local)
-        return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, peer.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, peer.c_str(), &v6) != 1)
-        return false;
-    return IN6_IS_ADDR_LOOPBACK(&v6); // a mapped IPv4 address arrives here as IPv4 text
-}
-
-// What the copy loop continues with after the fast path: its progress counts on from `offset`.
-TcpClient::ProgressCallback continuing(const TcpClient::ProgressCallback& progress,
-                                       std::uint64_t offset) {
-    if (!progress)
-        return {};
-    return [&progress, offset](std::uint64_t done) { return progress(offset + done); };
-}
-
-} // namespace
-
-std::uint64_t TcpClient::receiveToFile(int fileFd, const Sink& sink,
-                                       const ProgressCallback& progress) {
-    namespace zc = zerocopy;
-    if (!zc::enabled() || !zc::prepareTarget(fileFd))
-        return receiveTo(sink, progress);
-    auto& d = need(impl_);
-    std::uint64_t total = 0;
-    {
-        Call call(d);
-        zc::Pipe pipe;
-        if (!pipe.ok())
-            return receiveTo(sink, progress);
-        total = receiveBuffered(*this, d, call, sink, progress);
-        if (d.peerClosed)
-            return total;
-        const int timeout = d.ioTimeoutMs.load();
-        for (bool fastPath = true; fastPath;) {
-            const zc::Result in = zc::socketToPipe(call.fd(), pipe, kStreamBlock);
-            if (in.step == zc::Step::Moved) {
-                for (std::size_t left = in.moved; left > 0;) {
-                    const zc::Result out = zc::pipeToFile(pipe, fileFd, left);
-                    if (out.step == zc::Step::Moved) {
-                        left -= out.moved;
-                        continue;
-                    }
-                    // The file refused or failed: the bytes still in the pipe go the slow way.
-                    d.block.resize(kStreamBlock);
-                    const std::size_t got = zc::drainPipe(pipe, d.block.data(), left);
-                    sink(d.block.data(), got);
-                    fastPath = false;
-                    break;
-                }
-                total += in.moved;
-                afterBlock(*this, call, progress, total);
-                continue;
-            }
-            if (call.aborted())
-                throw aborted();
-            if (in.step == zc::Step::End) {
-                d.peerClosed = true;
-                return total;
-            }
-            if (in.step == zc::Step::WouldBlock) {
-                detail::waitReady(d.sock, call.fd(), POLLIN, detail::Deadline(timeout), timeout,
-                                  "receiving data");
-                continue;
-            }
-            if (in.step == zc::Step::Failed)
-                throw systemError("receiving data failed", errno);
-            fastPath = false; // the socket refused splicing; nothing is in the pipe
-        }
-    }
-    return total + receiveTo(sink, continuing(progress, total));
-}
-
-std::uint64_t TcpClient::sendFromFile(int fileFd, const Source& source,
-                                      const ProgressCallback& progress) {
-    namespace zc = zerocopy;
-    const zc::Mode mode = zc::mode();
-    if (mode == zc::Mode::Off)
-        return sendFrom(source, progress);
-    auto& d = need(impl_);
-    if (mode != zc::Mode::Always) {
-        std::string local, peer;
-        {
-            std::lock_guard lock(d.infoMutex);
-            local = d.localAddress;
-            peer = d.peerAddress;
-        }
-        // See ZeroCopy.h: a server on this machine pays for the copy sendfile saves us.
-        if (onThisMachine(peer, local))
-            return sendFrom(source, progress);
-    }
-    std::uint64_t total = 0;
-    {
-        Call call(d);
-        const zc::SigpipeHold quiet;
-        const int timeout = d.ioTimeoutMs.load();
-        for (bool fastPath = true; fastPath;) {
-            const zc::Result r = zc::fileToSocket(fileFd, call.fd(), kStreamBlock);
-            if (r.step == zc::Step::Moved) {
-                total += r.moved;
-                if (progress && !progress(total))
-                    close();
-                if (call.aborted())
-                    throw SocketError(SocketErrorKind::Aborted, "the transfer was stopped");
-                continue;
-            }
-            if (r.step == zc::Step::End)
-                return total;
-            if (call.aborted())
-                throw aborted();
-            if (r.step == zc::Step::WouldBlock) {
-                detail::waitReady(d.sock, call.fd(), POLLOUT, detail::Deadline(timeout), timeout,
-                                  "sending");
-                continue;
-            }
-            if (r.step == zc::Step::Failed && connectionError(errno))
-                throw systemError("sending failed", errno);
-            fastPath = false;
-        }
-    }
-    return total + sendFrom(source, continuing(progress, total));
 }
 
 } // namespace platform::net

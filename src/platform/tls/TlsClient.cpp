@@ -1,5 +1,7 @@
 #include "platform/tls/TlsClient.h"
 
+#include "platform/tls/TlsTransport.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -20,177 +22,19 @@ namespace platform::tls {
 
 using net::SocketError;
 using net::SocketErrorKind;
+using detail::errorText;
+using detail::kBlock;
+using detail::Transport;
+using detail::transportMethod;
 
 namespace {
 
-// Big blocks for the data connections: the cipher works a record (16 KiB) at a time, but the
-// disk and the socket are called once per block.
-constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::size_t kLineChunk = 16 * 1024;
 // The close_notify of an orderly end is one small write; a peer that does not take it within
 // this long is gone anyway.
 constexpr int kShutdownWriteMs = 5000;
 // How long an orderly close waits for the peer to close its side.
 constexpr int kShutdownDrainMs = 2000;
-
-std::string errorText() {
-    std::string text;
-    while (const unsigned long e = ERR_get_error()) {
-        char buf[256];
-        ERR_error_string_n(e, buf, sizeof buf);
-        if (!text.empty())
-            text += "; ";
-        text += buf;
-    }
-    return text.empty() ? std::string("unknown TLS error") : text;
-}
-
-// The bytes of the TLS records on their way through the TcpClient. Reads take what the socket
-// has, up to a block, so a record costs no system call of its own; writes gather until the
-// TLS layer flushes (the end of a handshake flight, the end of one of our writes).
-struct Transport {
-    net::TcpClient tcp;
-    int readTimeoutMs = 60000;
-    // While set, no read waits past it: a handshake that the server trickles one byte at a
-    // time, each within the read time-out, still ends in the time it was given.
-    std::optional<std::chrono::steady_clock::time_point> until;
-    // While set, a read waits in short slices and gives up as soon as this says so.
-    std::function<bool()> stop;
-    // A SocketError thrown below OpenSSL, kept for the call above it: exceptions must not
-    // cross OpenSSL's C frames.
-    std::exception_ptr error;
-    std::vector<char> in = std::vector<char>(kBlock);
-    std::size_t inPos = 0, inEnd = 0;
-    std::string out;
-
-    void flush() {
-        if (out.empty())
-            return;
-        std::string pending;
-        pending.swap(out);
-        out.reserve(pending.capacity());
-        tcp.writeAll(pending.data(), pending.size());
-    }
-    bool hasInput() const { return inPos < inEnd; }
-};
-
-Transport& transportOf(BIO* bio) {
-    return *static_cast<Transport*>(BIO_get_data(bio));
-}
-
-// A read of up to `timeoutMs` (negative: no limit) that asks t.stop between short waits.
-std::size_t readSomeUnlessStopped(Transport& t, int timeoutMs) {
-    constexpr int kSliceMs = 200;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (t.stop())
-            throw SocketError(SocketErrorKind::Aborted, "stopped during the TLS handshake");
-        int slice = kSliceMs;
-        if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  end - std::chrono::steady_clock::now())
-                                  .count();
-            slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kSliceMs));
-        }
-        try {
-            return t.tcp.readSome(t.in.data(), t.in.size(), slice);
-        } catch (const SocketError& e) {
-            if (e.kind() != SocketErrorKind::TimedOut ||
-                (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end))
-                throw;
-        }
-    }
-}
-
-int bioRead(BIO* bio, char* buffer, int size) {
-    BIO_clear_retry_flags(bio);
-    Transport& t = transportOf(bio);
-    if (!t.hasInput()) {
-        try {
-            int timeoutMs = t.readTimeoutMs;
-            if (t.until) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      *t.until - std::chrono::steady_clock::now())
-                                      .count();
-                if (left <= 0)
-                    throw SocketError(SocketErrorKind::TimedOut, "the time is spent");
-                if (timeoutMs < 0 || left < timeoutMs)
-                    timeoutMs = static_cast<int>(left);
-            }
-            t.inEnd = t.stop ? readSomeUnlessStopped(t, timeoutMs)
-                             : t.tcp.readSome(t.in.data(), t.in.size(), timeoutMs);
-            t.inPos = 0;
-        } catch (const SocketError& e) {
-            // A time-out leaves the TLS state whole: the read is simply tried again later
-            // (the control connection reads in short slices).
-            if (e.kind() == SocketErrorKind::TimedOut)
-                BIO_set_retry_read(bio);
-            t.error = std::current_exception();
-            return -1;
-        } catch (...) {
-            t.error = std::current_exception();
-            return -1;
-        }
-        if (t.inEnd == 0)
-            return 0;
-    }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), t.inEnd - t.inPos);
-    std::copy_n(t.in.data() + t.inPos, n, buffer);
-    t.inPos += n;
-    return static_cast<int>(n);
-}
-
-int bioWrite(BIO* bio, const char* data, int size) {
-    BIO_clear_retry_flags(bio);
-    Transport& t = transportOf(bio);
-    t.out.append(data, static_cast<std::size_t>(size));
-    if (t.out.size() >= kBlock) {
-        try {
-            t.flush();
-        } catch (...) {
-            t.error = std::current_exception();
-            return -1;
-        }
-    }
-    return size;
-}
-
-long bioCtrl(BIO* bio, int cmd, long, void*) {
-    Transport& t = transportOf(bio);
-    switch (cmd) {
-    case BIO_CTRL_FLUSH:
-        try {
-            t.flush();
-            return 1;
-        } catch (...) {
-            t.error = std::current_exception();
-            return 0;
-        }
-    case BIO_CTRL_PENDING:
-        return static_cast<long>(t.inEnd - t.inPos);
-    case BIO_CTRL_WPENDING:
-        return static_cast<long>(t.out.size());
-    default:
-        return 0;
-    }
-}
-
-int bioCreate(BIO* bio) {
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-BIO_METHOD* transportMethod() {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tcp-client");
-        BIO_meth_set_read(m, bioRead);
-        BIO_meth_set_write(m, bioWrite);
-        BIO_meth_set_ctrl(m, bioCtrl);
-        BIO_meth_set_create(m, bioCreate);
-        return m;
-    }();
-    return method;
-}
 
 std::string nameLine(const X509_NAME* name) {
     BIO* mem = BIO_new(BIO_s_mem());

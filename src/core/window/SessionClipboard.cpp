@@ -1,5 +1,4 @@
-// Cut, copy and paste: text in the address box, remote items between session windows (in the
-// private formats), local files from the file manager, and the address of an item as a URL.
+#include "core/window/SessionClipboard.h"
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/SessionControl.h"
@@ -9,14 +8,16 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SearchWindow.h"
-#include "core/window/SessionWindow.h"
 #include "qtplatform/dnd/ClipboardFormats.h"
+#include "qtplatform/windows/MessageBoxes.h"
+#include "shared/HostInfo.h"
 #include "shared/Settings.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 
 namespace tandrel {
@@ -30,13 +31,9 @@ QClipboard* clipboard() {
     return QApplication::clipboard();
 }
 
-} // namespace
-
 const char kCopyUrlQuestion[] =
     "Would you like to include the password in URLs when copied this way now and in the "
     "future? (hit cancel to include password and be asked again next time)";
-
-namespace {
 
 // "ftp://user@host:21", with the password only when the user chose to include it; the pane
 // shows it masked.
@@ -49,30 +46,33 @@ std::string sessionUrl(const ThostInfo& h, bool withPassword, bool masked) {
 
 } // namespace
 
-void SessionWindow::clipboardCommand(ClipboardAction action) {
+SessionClipboard::SessionClipboard(SessionContext context, Hooks hooks)
+    : QObject(context.window), ctx_(std::move(context)), hooks_(std::move(hooks)) {}
+
+void SessionClipboard::run(Action action) {
     switch (action) {
-    case ClipboardAction::Cut:
-    case ClipboardAction::Copy:
-        copyItems(action == ClipboardAction::Cut);
+    case Action::Cut:
+    case Action::Copy:
+        copyItems(action == Action::Cut);
         return;
-    case ClipboardAction::Paste:
+    case Action::Paste:
         pasteItems();
         return;
-    case ClipboardAction::CopyUrl:
+    case Action::CopyUrl:
         copyUrlToClipboard();
         return;
     }
 }
 
-bool SessionWindow::addressHasFocus() const {
+bool SessionClipboard::addressHasFocus() const {
     // This window's control with the focus, also while a tip or another window is in front.
-    QWidget* focus = focusWidget();
-    return focus && (focus == addressBox_ || addressBox_->isAncestorOf(focus));
+    QWidget* focus = ctx_.window->focusWidget();
+    return focus && (focus == ctx_.addressBox || ctx_.addressBox->isAncestorOf(focus));
 }
 
-void SessionWindow::copyItems(bool cut) {
+void SessionClipboard::copyItems(bool cut) {
     if (addressHasFocus()) {
-        QLineEdit* edit = addressBox_->lineEdit();
+        QLineEdit* edit = ctx_.addressBox->lineEdit();
         if (!edit || !edit->hasSelectedText())
             return;
         clipboard()->setText(edit->selectedText());
@@ -81,14 +81,14 @@ void SessionWindow::copyItems(bool cut) {
         return;
     }
     std::vector<std::string> items;
-    const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
-    if (treeHasFocus()) {
+    const std::string folder = ctx_.currentPath();
+    if (ctx_.treeHasFocus()) {
         items.push_back("D" + folder);
-    } else if (search_ && search_->isVisible()) {
-        items = search_->selectedItems();
+    } else if (SearchWindow* search = hooks_.search(); search && search->isVisible()) {
+        items = search->selectedItems();
     } else {
-        const FileListModel& model = *list_->model();
-        for (int row : list_->selectedRows()) {
+        const FileListModel& model = *ctx_.list->model();
+        for (int row : ctx_.list->selectedRows()) {
             const ListingRow& r = model.rowAt(row);
             items.push_back((r.isFolder() ? "D" : "F") + folder + r.name);
         }
@@ -100,10 +100,10 @@ void SessionWindow::copyItems(bool cut) {
         dnd::remoteItemsMimeData(QByteArray::fromStdString(joinCommandItems(items)), cut));
 }
 
-void SessionWindow::pasteItems() {
+void SessionClipboard::pasteItems() {
     const QMimeData* clip = clipboard()->mimeData();
     if (addressHasFocus()) {
-        if (QLineEdit* edit = addressBox_->lineEdit())
+        if (QLineEdit* edit = ctx_.addressBox->lineEdit())
             edit->insert(clipboard()->text().left(kPasteTextLimit));
         return;
     }
@@ -117,25 +117,25 @@ void SessionWindow::pasteItems() {
         // Consumed like remote items: a second paste of a cut would look for files that are
         // gone.
         clipboard()->clear();
-        doCommand(command);
+        ctx_.doCommand(command);
         return;
     }
     if (const auto items = dnd::remoteItemsOf(clip)) {
         // Remote items are consumed by the paste, copied or moved alike.
         clipboard()->clear();
-        const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
-        doCommand((items->cut ? "-CUP" : "-COP") + items->payload.toStdString() + ">" +
-                  escapeCommandItem(folder));
+        const std::string folder = ctx_.currentPath();
+        ctx_.doCommand((items->cut ? "-CUP" : "-COP") + items->payload.toStdString() + ">" +
+                       escapeCommandItem(folder));
     }
 }
 
-void SessionWindow::copyUrlToClipboard() {
+void SessionClipboard::copyUrlToClipboard() {
     if (!getCopyURLWPasswordAsked()) {
         MessageBoxes::Answer answer = MessageBoxes::Answer::Cancel;
-        if (boxes_.askYesNoCancel)
-            answer = boxes_.askYesNoCancel(this, kCopyUrlQuestion);
+        if (ctx_.boxes->askYesNoCancel)
+            answer = ctx_.boxes->askYesNoCancel(ctx_.window, kCopyUrlQuestion);
         else
-            answer = MessageBoxes::standard().askYesNoCancel(this, kCopyUrlQuestion);
+            answer = MessageBoxes::standard().askYesNoCancel(ctx_.window, kCopyUrlQuestion);
         switch (answer) {
         case MessageBoxes::Answer::Yes:
             setCopyURLWPassword(true, false);
@@ -150,21 +150,21 @@ void SessionWindow::copyUrlToClipboard() {
     }
     const bool withPassword = getCopyURLWPassword();
     std::string tail;
-    const std::string folder = engine_ ? engine_->currentPath() : std::string("/");
+    const std::string folder = ctx_.currentPath();
     // This window's control with the focus, also while a tip or another window is in front.
-    QWidget* focus = focusWidget();
+    QWidget* focus = ctx_.window->focusWidget();
     if (addressHasFocus()) {
-        tail = addressBox_->currentText().toStdString();
-    } else if (focus && list_->isAncestorOf(focus)) {
-        const std::vector<int> rows = list_->selectedRows();
+        tail = ctx_.addressBox->currentText().toStdString();
+    } else if (focus && ctx_.list->isAncestorOf(focus)) {
+        const std::vector<int> rows = ctx_.list->selectedRows();
         tail = folder;
         if (rows.size() == 1)
-            tail += list_->model()->rowAt(rows.front()).name;
+            tail += ctx_.list->model()->rowAt(rows.front()).name;
     }
-    const ThostInfo h = host_.get();
+    const ThostInfo h = ctx_.host->get();
     clipboard()->setText(QString::fromStdString(sessionUrl(h, withPassword, false) + tail));
     // The pane (and its log file) never shows a password.
-    pane_->appendOwnLine(QString::fromStdString(
+    ctx_.pane->appendOwnLine(QString::fromStdString(
         "Copied URL to clipboard: " + sessionUrl(h, withPassword, true) + tail));
 }
 

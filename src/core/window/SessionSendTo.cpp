@@ -1,12 +1,8 @@
-// The menus the session window builds from the desktop: New (a folder, or a file from one of
-// the user's templates, made on the server) and Send To (the suite's own Send To folder); and
-// the two windows beside the session: the tip of the day and the error report.
+#include "core/window/SessionSendTo.h"
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
 #include "core/engine/SessionControl.h"
-#include "core/tips/ErrorReportDialog.h"
-#include "core/tips/TipWindow.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -14,12 +10,9 @@
 #include "core/window/MessagePane.h"
 #include "core/window/SearchWindow.h"
 #include "core/window/SendToTargets.h"
-#include "core/window/SessionWindow.h"
 #include "core/window/TransferWindows.h"
-#include "qtplatform/messages/QtWindowPort.h"
 #include "shared/NewFileTemplates.h"
 #include "shared/Paths.h"
-#include "shared/Scramble.h"
 #include "shared/Settings.h"
 #include "shared/ShellLookup.h"
 #include "shared/Trace.h"
@@ -27,6 +20,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -98,23 +92,47 @@ struct SendItem {
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Start
+SessionSendTo::SessionSendTo(SessionContext context, Hooks hooks)
+    : QObject(context.window), ctx_(std::move(context)), hooks_(std::move(hooks)) {}
 
-void SessionWindow::startShellMenus() {
+SessionSendTo::~SessionSendTo() {
+    stopLoader();
+    removeSendToFolders();
+}
+
+QMenu* SessionSendTo::newMenu(QWidget* parent, const char* objectName) {
+    auto* menu = new QMenu(tr("New"), parent);
+    menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
+    newMenus_.push_back(menu);
+    fillNewMenu(menu);
+    menu->addAction("Loading...")->setEnabled(false);
+    return menu;
+}
+
+QMenu* SessionSendTo::sendToMenu(QWidget* parent, const char* objectName, const QString& caption) {
+    auto* menu = new QMenu(caption, parent);
+    menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
+    sendToMenus_.push_back(menu);
+    return menu;
+}
+
+void SessionSendTo::start(WindowPort& port) {
     if (!menuLoader_) {
         debugTrace("Menuloader thread started!");
-        menuLoader_ = std::make_unique<MenuLoader>(*port_);
+        menuLoader_ = std::make_unique<MenuLoader>(port);
         menuLoader_->start();
     }
     loadSendToMenu();
-    tip_->ShowTip(-1);
+}
+
+void SessionSendTo::stopLoader() {
+    menuLoader_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
 // New
 
-void SessionWindow::MenusLoadedDone(const WindowMessage& m) {
+void SessionSendTo::MenusLoadedDone(const WindowMessage& m) {
     debugTrace("Menuloader thread completed, parsing return data...");
     if (const auto* types = std::any_cast<std::vector<NewFileType>>(&m.payload))
         newFileTypes_ = *types;
@@ -127,11 +145,11 @@ void SessionWindow::MenusLoadedDone(const WindowMessage& m) {
 
 // "Folder", a separator, then one item per file type. The menu owns its items, so that
 // clearing it for the loaded types leaves nothing behind.
-void SessionWindow::fillNewMenu(QMenu* menu) {
+void SessionSendTo::fillNewMenu(QMenu* menu) {
     QAction* folder =
         menu->addAction(QIcon::fromTheme("folder-new", QIcon::fromTheme("folder")), "Folder");
     folder->setObjectName("NewFolder");
-    connect(folder, &QAction::triggered, this, [this] { newFolder(); });
+    connect(folder, &QAction::triggered, this, [this] { hooks_.newFolder(); });
     menu->addSeparator();
     for (std::size_t i = 0; i < newFileTypes_.size(); ++i) {
         const NewFileType& t = newFileTypes_[i];
@@ -141,22 +159,22 @@ void SessionWindow::fillNewMenu(QMenu* menu) {
     }
 }
 
-void SessionWindow::onNewExtensionClick(std::size_t index) {
-    if (index >= newFileTypes_.size() || !engine_)
+void SessionSendTo::onNewExtensionClick(std::size_t index) {
+    if (index >= newFileTypes_.size() || !ctx_.engine())
         return;
     const NewFileType type = newFileTypes_[index];
     std::vector<std::string> taken;
-    for (const ListingRow& r : list_->model()->listing()->rows())
+    for (const ListingRow& r : ctx_.list->model()->listing()->rows())
         taken.push_back(r.name);
     const std::string name = uniqueName("New " + type.typeName, type.extension, taken);
 
     const std::string folder = makeWorkFolder("new");
     if (folder.empty()) {
-        pane_->appendLine(QString::fromStdString("Can't create " + name +
-                                                 ": no temporary folder "
-                                                 "could be made in " +
-                                                 workRoot() + "temp/"),
-                          Qt::red);
+        ctx_.pane->appendLine(QString::fromStdString("Can't create " + name +
+                                                     ": no temporary folder "
+                                                     "could be made in " +
+                                                     workRoot() + "temp/"),
+                              Qt::red);
         return;
     }
     // The copy goes when the upload is done, whatever became of it.
@@ -175,40 +193,40 @@ void SessionWindow::onNewExtensionClick(std::size_t index) {
         fs::copy_file(type.data, local, ec);
     if (ec || !fs::is_regular_file(local)) {
         // Nothing is sent: an upload of a file that isn't there would only fail on the server.
-        pane_->appendLine(QString::fromStdString("Can't create " + name + ": the template " +
-                                                 type.data + " could not be read (" + ec.message() +
-                                                 ")"),
-                          Qt::red);
+        ctx_.pane->appendLine(QString::fromStdString("Can't create " + name + ": the template " +
+                                                     type.data + " could not be read (" +
+                                                     ec.message() + ")"),
+                              Qt::red);
         return;
     }
-    if (!doCommand("HUPL" + joinCommandItems({local})))
+    if (!ctx_.doCommand("HUPL" + joinCommandItems({local})))
         return;
-    if (list_->rowOfName(name) < 0 && !doCommand("RELO"))
+    if (ctx_.list->rowOfName(name) < 0 && !ctx_.doCommand("RELO"))
         return;
-    const int row = list_->rowOfName(name);
+    const int row = ctx_.list->rowOfName(name);
     if (row < 0)
         return;
-    list_->selectOnly(row);
-    list_->startRename();
+    ctx_.list->selectOnly(row);
+    ctx_.list->startRename();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Send To
 
-void SessionWindow::loadSendToMenu() {
+void SessionSendTo::loadSendToMenu() {
     debugTrace("Loading of 'SendTo Menu' started !!!");
     const std::string folder = getSendToPath();
     if (!QFileInfo(QString::fromStdString(folder)).isDir())
         debugTrace("Couldn' find SendTo directory!!! (" + folder + ")");
     sendToTargets_ = loadSendToTargets(folder);
     for (QMenu* menu : sendToMenus_)
-        fillSendToMenu(menu, menu->menuAction()->objectName() == "SendTo3" ? SendToOrigin::Tree
-                                                                           : SendToOrigin::List);
-    fillSendToMenu(search_->sendToMenu(), SendToOrigin::Search);
+        fillSendToMenu(menu,
+                       menu->menuAction()->objectName() == "SendTo3" ? Origin::Tree : Origin::List);
+    fillSendToMenu(hooks_.search()->sendToMenu(), Origin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }
 
-void SessionWindow::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
+void SessionSendTo::fillSendToMenu(QMenu* menu, Origin origin) {
     menu->clear();
     if (sendToTargets_.empty()) {
         // A folder without targets: say so rather than open onto nothing.
@@ -220,7 +238,7 @@ void SessionWindow::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
         QAction* a = menu->addAction(t.icon, t.caption);
         a->setObjectName(QStringLiteral("SendToItem%1").arg(i));
         connect(a, &QAction::triggered, this, [this, i, origin] {
-            if (origin == SendToOrigin::Tree)
+            if (origin == Origin::Tree)
                 onSendToClick2(i);
             else
                 onSendToClick(i, origin);
@@ -228,20 +246,21 @@ void SessionWindow::fillSendToMenu(QMenu* menu, SendToOrigin origin) {
     }
 }
 
-void SessionWindow::onSendToClick(std::size_t index, SendToOrigin origin) {
-    if (index >= sendToTargets_.size() || !engine_)
+void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
+    if (index >= sendToTargets_.size() || !ctx_.engine())
         return;
     const SendToTarget target = sendToTargets_[index];
-    QWidget* owner = origin == SendToOrigin::Search ? static_cast<QWidget*>(search_) : this;
+    QWidget* owner = origin == Origin::Search ? static_cast<QWidget*>(hooks_.search())
+                                              : static_cast<QWidget*>(ctx_.window);
     // The items are copied first: every command pumps events, and the selection may change.
     std::vector<SendItem> items;
-    if (origin == SendToOrigin::Search) {
-        for (const SearchMatch& m : search_->selectedMatches())
+    if (origin == Origin::Search) {
+        for (const SearchMatch& m : hooks_.search()->selectedMatches())
             items.push_back({m.folder + m.row.name, listingDateText(m.row.time), m.row.isFolder()});
     } else {
-        const std::string folder = engine_->currentPath();
-        for (int row : list_->selectedRows()) {
-            const ListingRow& r = list_->model()->rowAt(row);
+        const std::string folder = ctx_.currentPath();
+        for (int row : ctx_.list->selectedRows()) {
+            const ListingRow& r = ctx_.list->model()->rowAt(row);
             items.push_back({folder + r.name, listingDateText(r.time), r.isFolder()});
         }
     }
@@ -253,15 +272,15 @@ void SessionWindow::onSendToClick(std::size_t index, SendToOrigin origin) {
 
     switch (target.kind) {
     case SendToTarget::Kind::Folder:
-        doCommand(downloadCommand(paths, QString::fromStdString(target.target)));
+        ctx_.doCommand(downloadCommand(paths, QString::fromStdString(target.target)));
         return;
     case SendToTarget::Kind::Program:
         // Each file opens in the program as an edited file: changes saved go back up.
         for (const SendItem& item : items) {
             if (item.folder)
                 continue;
-            const char* code = origin == SendToOrigin::Search ? "-SED" : "-EDT";
-            if (!doCommand(code + joinCommandItems({item.path, item.date}, target.target)))
+            const char* code = origin == Origin::Search ? "-SED" : "-EDT";
+            if (!ctx_.doCommand(code + joinCommandItems({item.path, item.date}, target.target)))
                 return;
             pause(kProgramPauseMs);
         }
@@ -270,29 +289,29 @@ void SessionWindow::onSendToClick(std::size_t index, SendToOrigin origin) {
         break;
     }
     if (target.target == kDeskLinkTarget) {
-        boxes_.error(owner, kDeskLinkRefused);
+        ctx_.boxes->error(owner, kDeskLinkRefused);
     } else if (target.target == kMailTarget) {
         sendToMail(paths);
     } else if (target.target == kDocumentsTarget) {
         const std::string docs = getDocumentsPath();
         std::error_code ec;
         fs::create_directories(docs, ec);
-        doCommand(downloadCommand(paths, QString::fromStdString(docs)));
+        ctx_.doCommand(downloadCommand(paths, QString::fromStdString(docs)));
     } else {
-        boxes_.error(owner, "\"" + target.caption +
-                                "\" is not something Tandrel can send files "
-                                "to.");
+        ctx_.boxes->error(owner, "\"" + target.caption +
+                                     "\" is not something Tandrel can send files "
+                                     "to.");
     }
 }
 
 // The tree's Send To acts on the node's whole folder.
-void SessionWindow::onSendToClick2(std::size_t index) {
-    if (index >= sendToTargets_.size() || !engine_)
+void SessionSendTo::onSendToClick2(std::size_t index) {
+    if (index >= sendToTargets_.size() || !ctx_.engine())
         return;
     const SendToTarget target = sendToTargets_[index];
     std::string folder;
     if (target.kind == SendToTarget::Kind::Program) {
-        boxes_.error(this, kFolderEdited);
+        ctx_.boxes->error(ctx_.window, kFolderEdited);
         return;
     }
     if (target.kind == SendToTarget::Kind::Folder) {
@@ -302,30 +321,31 @@ void SessionWindow::onSendToClick2(std::size_t index) {
         std::error_code ec;
         fs::create_directories(folder, ec);
     } else {
-        boxes_.error(this, target.target == kMailTarget       ? QString(kFolderAsAttachment)
-                           : target.target == kDeskLinkTarget ? QString(kDeskLinkRefused)
-                                                              : "\"" + target.caption +
-                                                                    "\" is not something Tandrel "
-                                                                    "can send files to.");
+        ctx_.boxes->error(ctx_.window, target.target == kMailTarget ? QString(kFolderAsAttachment)
+                                       : target.target == kDeskLinkTarget
+                                           ? QString(kDeskLinkRefused)
+                                           : "\"" + target.caption +
+                                                 "\" is not something Tandrel "
+                                                 "can send files to.");
         return;
     }
-    if (selectTreeNodeInParent())
-        doCommand(downloadCommand(selectedPaths(), QString::fromStdString(folder)));
+    if (hooks_.selectTreeNodeInParent())
+        ctx_.doCommand(downloadCommand(hooks_.selectedPaths(), QString::fromStdString(folder)));
 }
 
 // The files go into a private folder of their own and are handed to the desktop's mail
 // program as attachments. The folder stays until the session ends: xdg-email returns before
 // the mail program has read the files.
-void SessionWindow::sendToMail(const std::vector<std::string>& paths) {
+void SessionSendTo::sendToMail(const std::vector<std::string>& paths) {
     const std::string folder = makeWorkFolder("sendto-");
     if (folder.empty()) {
-        pane_->appendLine("Can't prepare the mail: no temporary folder could be made in " +
-                              QString::fromStdString(workRoot()) + "temp/",
-                          Qt::red);
+        ctx_.pane->appendLine("Can't prepare the mail: no temporary folder could be made in " +
+                                  QString::fromStdString(workRoot()) + "temp/",
+                              Qt::red);
         return;
     }
     sendToFolders_.push_back(folder);
-    if (!doCommand(downloadCommand(paths, QString::fromStdString(folder))))
+    if (!ctx_.doCommand(downloadCommand(paths, QString::fromStdString(folder))))
         return;
     QStringList args;
     for (const std::string& path : paths) {
@@ -340,7 +360,7 @@ void SessionWindow::sendToMail(const std::vector<std::string>& paths) {
     auto* mailer = new QProcess(this);
     auto failed = [this](const std::string& error, const QString& why) {
         debugTrace("MAPI Error: " + error);
-        pane_->appendLine("The files could not be handed to the mail program: " + why, Qt::red);
+        ctx_.pane->appendLine("The files could not be handed to the mail program: " + why, Qt::red);
     };
     connect(mailer, &QProcess::errorOccurred, this, [mailer, failed](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
@@ -360,40 +380,12 @@ void SessionWindow::sendToMail(const std::vector<std::string>& paths) {
     mailer->start("xdg-email", args);
 }
 
-void SessionWindow::removeSendToFolders() {
+void SessionSendTo::removeSendToFolders() {
     for (const std::string& folder : sendToFolders_) {
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
     sendToFolders_.clear();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tip of the day and error report
-
-void SessionWindow::buildTipAndReport() {
-    // The boxes are looked up when shown: tests replace the window's boxes after it is made.
-    MessageBoxes boxes;
-    boxes.askYesNo = [this](QWidget* p, const QString& t) { return boxes_.askYesNo(p, t); };
-    boxes.inform = [this](QWidget* p, const QString& t) { boxes_.inform(p, t); };
-    boxes.error = [this](QWidget* p, const QString& t) { boxes_.error(p, t); };
-    tip_ = new TipWindow(this);
-    tip_->setMessageBoxes(boxes);
-    errorReport_ = new ErrorReportDialog(this);
-    ErrorReportDialog::Hooks hooks;
-    hooks.chooseFile = &chooseReportFile;
-    // The trace never holds the password; should a server or a typed command have put it
-    // there, it goes from the report all the same, plain and as stored.
-    hooks.secrets = [this] {
-        const std::string password = host_.get().password;
-        return std::vector<std::string>{password, scrambleText(password)};
-    };
-    hooks.boxes = boxes;
-    errorReport_->setHooks(std::move(hooks));
-}
-
-void SessionWindow::Createerrorreport1Click() {
-    errorReport_->exec();
 }
 
 } // namespace tandrel
