@@ -17,7 +17,7 @@
 #include "BenchWindow.h"
 #include "core/engine/ListingParser.h"
 #include "core/engine/MlsdListing.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/SessionWindow.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     if (!pumpUntil(
             [&] {
                 return list->model()->rowCount() == entries && form.engine() &&
-                       form.engine()->command.isIdle();
+                       form.engine()->idle();
             },
             120)) {
         std::printf("the first listing did not arrive (%d rows)\n", list->model()->rowCount());
@@ -143,11 +143,11 @@ int main(int argc, char** argv) {
         // the old listing's address is kept, so freeing it is timed as in a session.
         const auto start = Clock::now();
         const tandrel::Listing* before = list->model()->listing().get();
-        pumpUntil([&] { return form.engine()->command.place("RELO"); }, 10);
+        pumpUntil([&] { return form.engine()->send(tandrel::cmd::Reload{}); }, 10);
         pumpUntil([&] { return list->model()->listing().get() != before; }, 120);
         list->detailsView()->viewport()->repaint();
         window.push_back(since(start));
-        pumpUntil([&] { return form.engine()->command.isIdle(); }, 10);
+        pumpUntil([&] { return form.engine()->idle(); }, 10);
         nlst.push_back(curlRun(account + "--list-only -o /dev/null", url, nullptr));
         plain.push_back(curlRun(account + "-o /dev/null", url, nullptr));
         ratio.push_back(window.back() / plain.back());
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
                     machine ? "MLSD" : "LIST", lines, best(parse), lines / best(parse), rows);
     }
 
-    form.engine()->quitRequested = true;
-    pumpUntil([&] { return form.engine()->ended.load(); }, 10);
+    form.engine()->quit();
+    pumpUntil([&] { return form.engine()->ended(); }, 10);
     return 0;
 }

@@ -53,7 +53,7 @@ public:
         c.startFolder = folder;
         engine_->setSearchCriteria(c);
         const auto start = Clock::now();
-        window_.waitFor([&] { return engine_->command.place("SEAR"); });
+        window_.waitFor([&] { return engine_->command.place(tandrel::cmd::Search{}); });
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::minutes(10));
         const double seconds = since(start);
         std::size_t found = 0;

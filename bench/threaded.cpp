@@ -6,6 +6,7 @@
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionEngine.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -54,7 +55,7 @@ class Session : public BenchSession {
 public:
     using BenchSession::BenchSession;
     void run(const std::string& cmd) {
-        spin([&] { return engine_->command.place(cmd); });
+        spin([&] { return engine_->command.place(tandrel::commandFromText(cmd)); });
         spin([&] { return engine_->command.isIdle(); });
     }
     // Seconds from the command until the pool has ended `files` more files.

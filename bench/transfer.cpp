@@ -10,6 +10,7 @@
 
 #include "BenchSession.h"
 #include "core/engine/CommandArgs.h"
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionEngine.h"
 #include "platform/net/ZeroCopy.h"
 #include "platform/registry/Registry.h"
@@ -86,7 +87,7 @@ public:
     double run(const std::string& cmd) {
         auto t = Clock::now();
         const double cpu = cpuSeconds(RUSAGE_SELF);
-        window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
+        window_.waitFor([&] { return engine_->command.place(tandrel::commandFromText(cmd)); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
         g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpu;
         return since(t);

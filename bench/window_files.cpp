@@ -7,6 +7,8 @@
 #include "BenchSession.h"
 #include "BenchWindow.h"
 #include "core/engine/CommandArgs.h"
+#include "core/engine/CommandText.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "support/FtpServers.h"
@@ -42,7 +44,7 @@ public:
     using BenchSession::BenchSession;
     double run(const std::string& cmd) {
         const auto t = Clock::now();
-        window_.waitFor([&] { return engine_->command.place(cmd); }, std::chrono::seconds(60));
+        window_.waitFor([&] { return engine_->command.place(tandrel::commandFromText(cmd)); }, std::chrono::seconds(60));
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::hours(1));
         return since(t);
     }
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
 
     tandrel::SessionWindow form;
     benchpump::openSession(form, server, home);
-    if (!pumpUntil([&] { return form.engine() && form.engine()->command.isIdle(); }, 60)) {
+    if (!pumpUntil([&] { return form.engine() && form.engine()->idle(); }, 60)) {
         std::printf("the session window did not log in\n");
         return 1;
     }
@@ -114,10 +116,10 @@ int main(int argc, char** argv) {
 
         const auto start = Clock::now();
         pumpUntil([&] {
-            return form.engine()->command.place(
-                "VDOW" + tandrel::joinCommandItems({home + "small"}, (down / "window").string() + "/"));
+            return form.engine()->send(
+                tandrel::cmd::Download{{home + "small"}, (down / "window").string() + "/"});
         }, 60);
-        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        pumpUntil([&] { return form.engine()->idle(); }, 3600);
         windowTimes.push_back(since(start));
 
         engineTimes.push_back(engine.run(
@@ -143,9 +145,9 @@ int main(int argc, char** argv) {
         const std::string windowFolder = uploadAs("window" + tag);
         const auto upStart = Clock::now();
         pumpUntil([&] {
-            return form.engine()->command.place("VUPL" + tandrel::joinCommandItems({windowFolder}));
+            return form.engine()->send(tandrel::cmd::Upload{{windowFolder}});
         }, 60);
-        pumpUntil([&] { return form.engine()->command.isIdle(); }, 3600);
+        pumpUntil([&] { return form.engine()->idle(); }, 3600);
         windowUp.push_back(since(upStart));
         std::size_t arrived = uploaded("window" + tag);
 

@@ -26,6 +26,28 @@ class Rule:
     allowed: Optional[tuple] = None  # include prefixes the layer may use; None: any ...
     barred: tuple = ()  # ... except these
     qt: bool = True  # False: no <Q...> header, directly or through quoted includes
+    engine: Optional[tuple] = None  # the only core/engine/ headers the layer may include
+
+
+# The session's windows reach their engine through its handle and the command header; the
+# rest are plain values they show or hand back. The engine itself, its features and its
+# operations stay out of sight.
+ENGINE_FOR_WINDOWS = tuple(
+    "core/engine/" + name
+    for name in (
+        "SessionControl.h",
+        "SessionCommand.h",
+        "CommandText.h",  # callers that still build the text form
+        "CommandArgs.h",  # the drag-and-drop format between session windows
+        "Listing.h",
+        "HiddenItems.h",
+        "NameRules.h",
+        "ServerCertificate.h",
+        "ops/Search.h",  # the search criteria and matches
+        "threaded/ThreadJob.h",
+        "threaded/TransferPool.h",  # the snapshot the parallel transfers window draws
+    )
+)
 
 
 ANY_WINDOW = ("launcher/", "viewer/")
@@ -36,9 +58,9 @@ RULES = (
     Rule("qtplatform/", allowed=("platform/", "shared/", "qtplatform/")),
     Rule("core/engine/", allowed=("platform/", "shared/", "core/engine/"), qt=False),
     # The session program's windows and its entry point (core/main.cpp).
-    Rule("core/", barred=ANY_WINDOW),
+    Rule("core/", barred=ANY_WINDOW, engine=ENGINE_FOR_WINDOWS),
     # The tip and error-report windows are opened by the session window, never the reverse.
-    Rule("core/tips/", barred=ANY_WINDOW + ("core/window/",)),
+    Rule("core/tips/", barred=ANY_WINDOW + ("core/window/",), engine=ENGINE_FOR_WINDOWS),
     Rule("launcher/", barred=("core/", "viewer/")),
     Rule("viewer/", barred=("core/", "launcher/")),
     Rule("tools/", allowed=("platform/", "shared/", "tools/"), qt=False),
@@ -78,6 +100,8 @@ def resolve(src: pathlib.Path, includer: pathlib.Path, name: str) -> Optional[pa
 def layer_allows(rule: Rule, name: str) -> bool:
     if "/" not in name:
         return True
+    if rule.engine is not None and name.startswith("core/engine/") and name not in rule.engine:
+        return False
     if rule.allowed is not None:
         return name.startswith(rule.allowed)
     return not name.startswith(rule.barred)

@@ -193,7 +193,7 @@ TEST_F(DragDropSession, DroppedFilesUploadIntoTheFolderUnderTheMouse) {
     ASSERT_TRUE(s->idle());
     fs::create_directories(server.root().path() / "up");
     s->form->actions().folders->setChecked(true);
-    ASSERT_TRUE(s->form->doCommand("CWD /"));
+    ASSERT_TRUE(s->form->doCommand(cmd::ChangeDir{"/"}));
     FolderTree* tree = s->form->folderTree();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/up/") != nullptr; }));
     auto three = filesData({localFile("three.txt")});
@@ -247,7 +247,7 @@ TEST_F(DragDropSession, SessionItemsAreTakenFromOtherSessionsOnly) {
 TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
     testsupport::DndSession second(server, temp);
     ASSERT_TRUE(second.ready());
-    ASSERT_TRUE(second.form->doCommand("CWD /docs/"));
+    ASSERT_TRUE(second.form->doCommand(cmd::ChangeDir{"/docs/"}));
 
     s->list()->selectOnly(s->list()->rowOfName("a.txt"));
     s->list()->detailsView()->setFocus();
@@ -405,7 +405,7 @@ TEST_F(DragDropSession, TheEndOfADragDownloadsAsksOrRefuses) {
 TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
     for (int i = 0; i < 80; ++i)
         testsupport::writeFile(server.root().path() / ("f" + std::to_string(i) + ".txt"), "f");
-    ASSERT_TRUE(s->form->doCommand("RELO"));
+    ASSERT_TRUE(s->form->doCommand(cmd::Reload{}));
     ASSERT_TRUE(pumpUntil([&] { return s->list()->rowOfName("f79.txt") >= 0; }));
     QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }, 5s)) << "80 rows overflow the list";

@@ -1,8 +1,7 @@
 // Remote files opened in a local program from the session window: the copy goes back to the
 // server after every save while the program runs, and is gone when it has ended. The programs
 // are small scripts named by desktop entries in the test's private desktop folders.
-#include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/EditPrograms.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -130,7 +129,7 @@ TEST_F(EditSession, EverySaveGoesBackInOrderAndTheCopyGoesWhenTheProgramEnds) {
     EXPECT_EQ(paneCount("Opening file /notes.txt"), 1) << pane();
     const fs::path copy = sessionFolder() / "0" / "notes.txt";
     ASSERT_TRUE(fs::exists(copy));
-    EXPECT_TRUE(form->engine()->editPollActive);
+    EXPECT_TRUE(form->engine()->editing());
 
     std::vector<std::string> seen;
     ASSERT_TRUE(pumpUntil(
@@ -148,7 +147,7 @@ TEST_F(EditSession, EverySaveGoesBackInOrderAndTheCopyGoesWhenTheProgramEnds) {
     EXPECT_TRUE(pumpUntil([&] { return paneCount("Saved notes.txt...OK") >= 2; })) << pane();
 
     ASSERT_TRUE(pumpUntil([&] { return paneCount("File closed: notes.txt") == 1; }, 15s)) << pane();
-    EXPECT_FALSE(form->engine()->editPollActive);
+    EXPECT_FALSE(form->engine()->editing());
     EXPECT_FALSE(fs::exists(sessionFolder())) << "the copy and its folders are gone";
 }
 
@@ -169,7 +168,7 @@ TEST_F(EditSession, AProgramThatEndsAtOnceLeavesTheCopyWatchedUntilTheSessionEnd
     pumpUntil([&] { return std::chrono::steady_clock::now() > until; }, 5s);
     ASSERT_TRUE(fs::exists(copy)) << pane();
     EXPECT_EQ(paneCount("File closed: notes.txt"), 0);
-    EXPECT_FALSE(form->engine()->editPollActive) << "closing need not wait for it";
+    EXPECT_FALSE(form->engine()->editing()) << "closing need not wait for it";
 
     writeFile(copy, "saved later");
     ASSERT_TRUE(pumpUntil(

@@ -3,7 +3,7 @@
 // on its command line and prints the drag's token, as a drag hands it to the window it ends on.
 //
 //   fxp_peer HOST PORT USER PASSWORD DRAGLIST
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     QObject::connect(&ready, &QTimer::timeout, [&] {
         const bool loggedIn =
             form.messagePane()->toPlainText().split('\n').contains("Login completed.");
-        if (!loggedIn || !form.engine() || !form.engine()->command.isIdle())
+        if (!loggedIn || !form.engine() || !form.engine()->idle())
             return;
         ready.stop();
         std::printf("%s\n", form.fxpSession()->offerDrag(dragList).constData());

@@ -3,7 +3,7 @@
 // address as foreign, as it would across the network).
 #include "core/dialogs/FxpProgressWindow.h"
 #include "core/dialogs/ReplaceQuestion.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "core/window/FxpSession.h"
 #include "core/window/MessagePane.h"
@@ -103,7 +103,7 @@ protected:
         s.form->show();
         ASSERT_TRUE(pumpUntil([&] { return s.paneHas("Login completed."); }))
             << s.pane().toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return s.form->engine()->command.isIdle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return s.form->engine()->idle(); }));
     }
     // The user drags `items` (names in `folder`, or paths when `folder` is empty) out of the
     // source window and drops them on the target window.
@@ -120,8 +120,8 @@ protected:
         return source.paneContains("Server to server mode completed") &&
                target.paneContains("Server to server mode completed") &&
                source.form->fxpSession()->windowEnabled() &&
-               target.form->fxpSession()->windowEnabled() &&
-               source.form->engine()->command.isIdle() && target.form->engine()->command.isIdle();
+               target.form->fxpSession()->windowEnabled() && source.form->engine()->idle() &&
+               target.form->engine()->idle();
     }
     // Plays the user while the copy runs: `watch` looks at the windows every few ms.
     void whileRunning(std::function<void()> watch) {
@@ -269,16 +269,16 @@ TEST_F(FxpSessions, ASourceThatRefusesAForeignPortSaysSoAndBothSessionsGoOn) {
 
     // The target's next listings and a while of keep-alive find its connection in step.
     writeFile(to.root().path() / "later2.txt", "l\n");
-    ASSERT_TRUE(target.form->doCommand("RELO"));
+    ASSERT_TRUE(target.form->doCommand(cmd::Reload{}));
     EXPECT_NE(target.form->engine()->listing()->getDirListID("later2.txt"), -1);
     pumpUntil([] { return false; }, 3s);
     EXPECT_FALSE(target.paneContains("Connection reset by peer.")) << target.pane().toStdString();
     EXPECT_TRUE(target.boxes.isEmpty()) << target.pane().toStdString();
-    EXPECT_TRUE(target.form->engine()->connected);
+    EXPECT_TRUE(target.form->engine()->connected());
 
     // Both sessions still answer.
     writeFile(from.root().path() / "later.txt", "l\n");
-    ASSERT_TRUE(source.form->doCommand("RELO"));
+    ASSERT_TRUE(source.form->doCommand(cmd::Reload{}));
     EXPECT_NE(source.form->engine()->listing()->getDirListID("later.txt"), -1);
 }
 
@@ -385,8 +385,7 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return target.paneHas("Server to server mode completed unsuccessfully.") &&
-                   target.form->fxpSession()->windowEnabled() &&
-                   target.form->engine()->command.isIdle();
+                   target.form->fxpSession()->windowEnabled() && target.form->engine()->idle();
         },
         15s))
         << target.pane().toStdString();
@@ -394,8 +393,8 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     EXPECT_TRUE(
         target.paneHas("The other session of the server to server transfer has gone away."));
     expectNoBlocksLeft(pid, idB);
-    ASSERT_TRUE(target.form->doCommand("RELO"));
-    EXPECT_TRUE(target.form->engine()->connected);
+    ASSERT_TRUE(target.form->doCommand(cmd::Reload{}));
+    EXPECT_TRUE(target.form->engine()->connected());
 }
 
 // Listeners on another loopback address that nobody should ever reach: where a hostile server
@@ -484,7 +483,7 @@ TEST_F(FxpSessions, AFileNamedLikeAnAddressIsNotTakenForTheTargetsAddress) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return source.paneContains("Server to server mode completed") &&
-                   source.form->engine()->command.isIdle();
+                   source.form->engine()->idle();
         },
         30s))
         << source.pane().toStdString();
@@ -536,7 +535,7 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
         ASSERT_TRUE(pumpUntil(
             [&] {
                 return source.form->fxpSession()->role() == FxpSession::Role::None &&
-                       source.form->engine()->command.isIdle();
+                       source.form->engine()->idle();
             },
             10s));
     }
@@ -586,7 +585,7 @@ TEST_F(FxpSessions, ItemsFromOutsideTheSourcesFolderAreCopiedWhole) {
     writeFile(from.root().path() / "other" / "c.txt", "gamma\n");
     open(source, idA, from);
     open(target, idB, to);
-    ASSERT_TRUE(source.form->doCommand("CWD /docs/"));
+    ASSERT_TRUE(source.form->doCommand(cmd::ChangeDir{"/docs/"}));
     // The tree drags the folder it shows; the search window the paths of what it found.
     drop({"/docs", "/other/c.txt", "/docs/sub/b.txt"}, "");
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 60s))

@@ -1,6 +1,6 @@
 // The questions asked when a server refuses the host's data connection mode: their texts, and
 // what Yes and No do to the host's mode in a real session.
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/ModeQuestions.h"
@@ -88,8 +88,8 @@ protected:
     }
     void TearDown() override {
         if (form && form->engine())
-            form->engine()->quitRequested = true;
-        pumpUntil([&] { return !form || !form->engine() || form->engine()->ended; }, 10s);
+            form->engine()->quit();
+        pumpUntil([&] { return !form || !form->engine() || form->engine()->ended(); }, 10s);
     }
     int storedPassive() {
         return platform::Registry(temp.file()).readInt(hostKey("127.0.0.1"), "passive");
@@ -118,7 +118,7 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         EXPECT_EQ(storedPassive(), yes ? 1 : 0) << yes;
         EXPECT_EQ(notices,
                   yes ? QStringList{modeSwitchedText(MsgPortToPasvChange)} : QStringList{});
-        form->doCommand("RELO");
+        form->doCommand(cmd::Reload{});
         pumpUntil([] { return false; }, 200ms);
         // Passive now works; refused active mode lists nothing and asks again.
         EXPECT_EQ(form->fileList()->model()->rowCount(), yes ? 1 : 0) << yes;

@@ -1,7 +1,7 @@
 // Moving between folders of a real server on 127.0.0.1 through the session window: double
 // clicks, Back, Forward, Up, the address box, links, the mouse's back button and the folder
 // tree; and the pieces behind them (history, completion).
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -116,8 +116,8 @@ protected:
     }
     void TearDown() override {
         if (form && form->engine())
-            form->engine()->quitRequested = true;
-        pumpUntil([&] { return !form || !form->engine() || form->engine()->ended; }, 10s);
+            form->engine()->quit();
+        pumpUntil([&] { return !form || !form->engine() || form->engine()->ended(); }, 10s);
     }
     // The row whose name column shows `name` (a link as "name -> target").
     int rowOf(const std::string& name) const {
@@ -197,7 +197,7 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
                            [](QWidget*, const QString&) {},
                            {}});
     // What the session does after the login (and shows in the box) is over before typing.
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     QTest::qWait(200);
     QLineEdit* edit = form->addressBox()->lineEdit();
     edit->clear();

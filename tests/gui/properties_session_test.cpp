@@ -2,7 +2,7 @@
 // menus send, the form filled from the engine's facts and its running totals, and the user's
 // new mode reaching the server.
 #include "core/dialogs/MultiPropertiesWindow.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SessionWindow.h"

@@ -1,7 +1,7 @@
 // Names that are not UTF-8 on a server that announces UTF-8: the window shows them with
 // replacement characters, and every command it builds from them carries the name's own bytes,
 // so such an entry is opened, renamed and deleted, never renamed by accident or lost.
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -45,7 +45,7 @@ protected:
         form =
             testsupport::openSessionWindow(testsupport::loginFor(server, home()), exitCode, boxes);
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     fs::path root() const { return server.root().path(); }

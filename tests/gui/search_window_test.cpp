@@ -1,6 +1,6 @@
 // The search window on a real session: opened from the session, its controls coupled, results
 // shown as the engine finds them, and the actions on results carried out on the server->
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SearchWindow.h"
 #include "core/window/SessionWindow.h"
@@ -71,7 +71,7 @@ protected:
         // The first listing follows the login: a search started before it would find the
         // engine busy and never run.
         ASSERT_TRUE(pumpUntil([&] {
-            return form->engine()->command.isIdle() &&
+            return form->engine()->idle() &&
                    form->engine()->listing()->getDirListID("top.txt") != -1;
         }));
         win = form->searchWindow();
@@ -83,8 +83,7 @@ protected:
         ASSERT_TRUE(win->isVisible());
         win->nameEdit()->setText(text);
         win->searchButton()->click();
-        ASSERT_TRUE(
-            pumpUntil([&] { return !win->searching() && form->engine()->command.isIdle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !win->searching() && form->engine()->idle(); }));
     }
     QStringList column(int c) const {
         QStringList out;
@@ -193,14 +192,14 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
         if (win->list()->topLevelItem(i)->text(0) == "e.TXT")
             win->list()->topLevelItem(i)->setSelected(true);
     win->downloadSelected();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     EXPECT_EQ(testsupport::readFile(target / "a.txt"), "docs/a.txt");
     EXPECT_EQ(testsupport::readFile(target / "e.TXT"), "other/e.TXT");
 
     // Delete: asked first, gone from the server and from the results.
     select("d.txt");
     win->deleteSelected();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     EXPECT_EQ(questions.last(), "Are you sure that you want to delete  'd.txt'?");
     EXPECT_FALSE(fs::exists(server->root().path() / "docs" / "deep" / "d.txt"));
     EXPECT_TRUE(fs::exists(server->root().path() / "docs" / "deep" / "c.txt"));
@@ -243,7 +242,7 @@ TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
         win->searchButtonClick();
     });
     win->searchButton()->click();
-    ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty() && form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty() && form->engine()->idle(); }));
     ASSERT_TRUE(stopped);
     EXPECT_EQ(infos, QStringList{"Search cancelled"});
     EXPECT_FALSE(win->resultsLabel()->text().startsWith("4")) << "other/ was never listed";

@@ -2,7 +2,7 @@
 // rename and delete texts, and the keys of the list driving a real server on 127.0.0.1.
 #include "core/dialogs/FilePropertiesWindow.h"
 #include "core/engine/HiddenItems.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -343,14 +343,14 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QString::fromLatin1(kDisconnectQuestion));
     EXPECT_EQ(paneCount("Disconnected from server (user request)"), 1);
-    EXPECT_FALSE(form->engine()->connected);
+    EXPECT_FALSE(form->engine()->connected());
     Q_EMIT tools->aboutToShow();
     EXPECT_TRUE(form->item("Connect1")->isVisible());
 
     form->item("Connect1")->trigger();
     EXPECT_EQ(paneCount("Connecting to server (user request)"), 1);
     ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 2; }));
-    EXPECT_TRUE(form->engine()->connected);
+    EXPECT_TRUE(form->engine()->connected());
 
     // New > Folder makes a folder of a free name and opens its name for editing.
     form->item("NewFolder")->trigger();

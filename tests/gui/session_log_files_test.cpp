@@ -1,8 +1,7 @@
 // The session window writes the log files the user asked for: the conversation of a real
 // login and the files transferred, each line behind its time, and a log file that can't be
 // written is said once.
-#include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
@@ -92,7 +91,7 @@ TEST_F(SessionLogFiles, ALogThatCannotBeWrittenIsSaidOnceInRedAndTheSessionGoesO
     const fs::path file = dir.path() / "no such folder" / "log.txt";
     logMessagesTo(file);
     logIn();
-    EXPECT_TRUE(form->doCommand("NOOP"));
+    EXPECT_TRUE(form->doCommand(cmd::KeepAlive{}));
 
     const QString complaint =
         "Cannot write the message log file " + QString::fromStdString(file.string()) + ": ";
@@ -117,8 +116,8 @@ TEST_F(SessionLogFiles, ADownloadedFileIsLoggedInTheTransferLog) {
     }
     testsupport::writeFile(server.root().path() / "report.pdf", "twelve bytes");
     logIn();
-    ASSERT_TRUE(form->doCommand("RELO"));
-    ASSERT_TRUE(form->doCommand("VDOW" + joinCommandItems({"/report.pdf"}, dir.str() + "/")));
+    ASSERT_TRUE(form->doCommand(cmd::Reload{}));
+    ASSERT_TRUE(form->doCommand(cmd::Download{{"/report.pdf"}, dir.str() + "/"}));
     ASSERT_EQ(testsupport::readFile(dir.path() / "report.pdf"), "twelve bytes");
 
     // One line for each state the file went through, the last one its end.

@@ -2,7 +2,7 @@
 // close; a first login that fails for good; the password prompt; restoring a window that was
 // opened maximized.
 #include "core/dialogs/PasswordPrompt.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FolderTree.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
@@ -83,7 +83,7 @@ TEST_F(SessionWindowRun, LogsInShowsTheConversationAndEndsWhenClosed) {
               "Tandrel 1.2 - " + server.user() + "@127.0.0.1:" + std::to_string(server.port()));
     ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->currentText() == "/"; }));
     EXPECT_TRUE(form->addressBox()->isEnabled());
-    EXPECT_TRUE(form->doCommand("NOOP"));
+    EXPECT_TRUE(form->doCommand(cmd::KeepAlive{}));
 
     form->close();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
@@ -104,7 +104,7 @@ TEST_F(SessionWindowRun, ClosingAfterTheSettingsTreeWasRemovedCreatesNoNewOne) {
     form->beginSession(infoFor(server, server.password()), {});
     form->show();
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
-    ASSERT_TRUE(pumpUntil([&] { return form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
 
     for (const char* suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(temp.file() + suffix);
@@ -121,19 +121,20 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
     testsupport::PyFtpServer server;
     startWithWrongPassword(server);
 
-    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended(); }))
+        << server.log();
     EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(form->doCommand("RELO"));
+    EXPECT_FALSE(form->doCommand(cmd::Reload{}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     // Reconnect with the right password now in the record.
     form->hostRecord().update([&](ThostInfo& h) { h.password = server.password(); });
     form->actions().reconnect->trigger();
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
-    EXPECT_FALSE(form->engine()->ended);
+    EXPECT_FALSE(form->engine()->ended());
 
-    form->engine()->quitRequested = true;
+    form->engine()->quit();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
 }
 
@@ -142,7 +143,8 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     testsupport::PyFtpServer server;
     startWithWrongPassword(server);
-    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; })) << server.log();
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended(); }))
+        << server.log();
     PasswordPrompt* prompt = form->passwordWind();
     EXPECT_FALSE(prompt->isVisible());
 
@@ -157,14 +159,14 @@ TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
     EXPECT_EQ(form->hostRecord().get().password, server.password());
 
-    form->engine()->quitRequested = true;
+    form->engine()->quit();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
 }
 
 TEST_F(SessionWindowRun, ClosingWhileTheEngineHasEndedEndsWithoutWaitingForIt) {
     testsupport::PyFtpServer server;
     startWithWrongPassword(server);
-    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended; }));
+    ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended(); }));
     const auto start = std::chrono::steady_clock::now();
     form->close();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 5s));
@@ -215,7 +217,7 @@ TEST_F(SessionWindowRun, ClosingDuringAStartThatHangsEndsWhenTheEngineGivesUp) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
     // Well before the forced exit would have ended it.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
-    EXPECT_TRUE(form->engine()->ended);
+    EXPECT_TRUE(form->engine()->ended());
 }
 
 TEST_F(SessionWindowRun, RestoringAWindowOpenedMaximizedGivesTheDefaultSize) {

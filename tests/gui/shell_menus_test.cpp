@@ -2,7 +2,7 @@
 // suite's Send To folder) and the error report, driving a real server on 127.0.0.1. The
 // desktop is a private one: templates, desktop and documents folders, the Send To folder
 // seeded by the real tandrel-setup, and a stand-in xdg-email first on PATH.
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/tips/ErrorReportDialog.h"
 #include "core/tips/TipWindow.h"
 #include "core/window/FileListModel.h"
@@ -258,7 +258,7 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     EXPECT_EQ(readFile(home("Desktop") + "/docs/inner.txt"), "inner");
 
     // The session's end takes the attachments' folder with it.
-    form->engine()->quitRequested = true;
+    form->engine()->quit();
     ASSERT_TRUE(pumpUntil([&] { return exitCode.has_value(); }, 15s));
     EXPECT_FALSE(fs::exists(folder));
 }

@@ -6,7 +6,7 @@
 #include "core/dialogs/SyncFolderStep.h"
 #include "core/dialogs/SyncResultStep.h"
 #include "core/dialogs/SyncUpdateStep.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/SessionWindow.h"
 #include "core/window/SyncWizard.h"
 #include "platform/registry/Registry.h"

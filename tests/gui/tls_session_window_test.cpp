@@ -2,7 +2,7 @@
 // the user sees, each answer's effect on this login and the next, and a certificate that is
 // not the one the user trusted. The server's own log says whether a user name was ever sent.
 #include "core/dialogs/CertificateDialog.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "platform/registry/Registry.h"
@@ -68,7 +68,7 @@ protected:
                     asked = true;
                     answer(w);
                 }
-                return paneHas("Login completed.") || (form->engine() && form->engine()->ended) ||
+                return paneHas("Login completed.") || (form->engine() && form->engine()->ended()) ||
                        exitCode.has_value();
             },
             30s);
@@ -85,7 +85,7 @@ protected:
     }
     bool loggedIn() {
         return paneHas("Login completed.") &&
-               pumpUntil([&] { return form->engine()->command.isIdle(); }, 10s) &&
+               pumpUntil([&] { return form->engine()->idle(); }, 10s) &&
                !form->engine()->tlsDescription().empty();
     }
     int usersSent() const {

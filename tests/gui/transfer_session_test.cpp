@@ -4,8 +4,7 @@
 #include "core/dialogs/AutoResumeQuestion.h"
 #include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferProgressWindow.h"
-#include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
@@ -99,7 +98,7 @@ TEST_F(TransferSession, ResumeAnsweredInTheWindowCompletesTheFileAndOffersAutoRe
     writeFile(server.root().path() / "song.mp3", data);
     writeFile(local.path() / "song.mp3", data.substr(0, 120000));
 
-    ASSERT_TRUE(form->doCommand("RELO")); // the files came after the login's listing
+    ASSERT_TRUE(form->doCommand(cmd::Reload{})); // the files came after the login's listing
     TransferWindows* tw = form->transferWindows();
     bool progressShown = false;
     bool resumeEnabled = false;
@@ -117,7 +116,7 @@ TEST_F(TransferSession, ResumeAnsweredInTheWindowCompletesTheFileAndOffersAutoRe
             tw->autoresumeForm()->noButton()->click();
         }
     });
-    EXPECT_TRUE(form->doCommand("VDOW" + joinCommandItems({"/song.mp3"}, local.str() + "/")));
+    EXPECT_TRUE(form->doCommand(cmd::Download{{"/song.mp3"}, local.str() + "/"}));
 
     EXPECT_EQ(question, "Confirm File Replace");
     EXPECT_TRUE(resumeEnabled) << "shorter local file, server with REST";
@@ -135,7 +134,7 @@ TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
         writeFile(server.root().path() / name, "server copy");
         writeFile(local.path() / name, "local copy, longer than the server's");
     }
-    ASSERT_TRUE(form->doCommand("RELO")); // the files came after the login's listing
+    ASSERT_TRUE(form->doCommand(cmd::Reload{})); // the files came after the login's listing
     TransferWindows* tw = form->transferWindows();
     int asked = 0;
     whileRunning([&] {
@@ -147,7 +146,7 @@ TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
     std::vector<std::string> paths;
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         paths.push_back((local.path() / name).string());
-    EXPECT_TRUE(form->doCommand("VUPL" + joinCommandItems(paths)));
+    EXPECT_TRUE(form->doCommand(cmd::Upload{paths}));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(paneHas("Uploaded 0 files.")) << form->messagePane()->toPlainText().toStdString();
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -158,7 +157,7 @@ TEST_F(TransferSession, ToolbarDownloadTakesTheSelectedFilesIntoThePickedFolder)
     writeFile(server.root().path() / "notes.txt", "first");
     writeFile(server.root().path() / "photo.jpg", pattern(70000));
     writeFile(server.root().path() / "skip.me", "not selected");
-    ASSERT_TRUE(form->doCommand("RELO"));
+    ASSERT_TRUE(form->doCommand(cmd::Reload{}));
     FileListView* list = form->fileList();
     ASSERT_TRUE(pumpUntil([&] { return list->model()->rowCount() == 3; }));
     for (int row = 0; row < 3; ++row)

@@ -8,6 +8,7 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/Listing.h"
+#include "core/engine/SessionControl.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -190,7 +191,7 @@ protected:
         window.resize(400, 300);
         window.show();
         TransferWindows::Hooks hooks;
-        hooks.engine = [this] { return &engine; };
+        hooks.engine = [this] { return &control; };
         hooks.sessionCaption = [] { return QString("Tandrel 1.2 - joe@127.0.0.1:2121"); };
         hooks.doCommand = [this](const std::string& c) {
             commands.push_back(c);
@@ -214,6 +215,7 @@ protected:
     testsupport::RecordingWindowPort enginePort;
     HostRecord host;
     SessionEngine engine{enginePort, host};
+    SessionControl control{engine};
     QWidget window;
     TransferWindows* transfers = nullptr;
 
@@ -385,12 +387,12 @@ TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
     EXPECT_EQ(wind->itemLabel()->text(), "old-backups/2024-11.tar.gz");
 
     for (const char* way : {"Cancel", "close box"}) {
-        engine.command.interrupt("");
+        engine.command.take(std::chrono::milliseconds(0));
         if (std::string(way) == "Cancel")
             wind->cancelButton()->click();
         else
             wind->close();
-        EXPECT_EQ(engine.command.peek(), "CANCELDELETE") << way;
+        EXPECT_EQ(engine.command.stopWord(), tandrel::StopWord::CancelDelete) << way;
         EXPECT_TRUE(wind->isVisible()) << way << ": the engine hides it";
     }
     post(MsgDeleteWindowVisibility, 0);

@@ -75,7 +75,7 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
             };
             const int pasvBefore = passiveCommands();
             ASSERT_TRUE(start()) << server->log();
-            run("CWD " + server->homePath());
+            run(cmd::ChangeDir{server->homePath()});
             // Folders first.
             auto n = names();
             ASSERT_EQ(n.size(), 4u);
@@ -87,12 +87,12 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
             EXPECT_GE(window.count(MsgListChange), 1);
             EXPECT_EQ(passiveCommands() > pasvBefore, passive == 1);
 
-            run("CWD pub");
+            run(cmd::ChangeDir{"pub"});
             EXPECT_EQ(names(), std::vector<std::string>{"linux"});
             EXPECT_EQ(engine->currentPath().substr(engine->currentPath().size() - 4), "pub/");
-            run("CDUP");
+            run(cmd::Up{});
             EXPECT_EQ(names().size(), 4u);
-            run("CWD a folder with blanks");
+            run(cmd::ChangeDir{"a folder with blanks"});
             EXPECT_NE(engine->currentPath().find("a folder with blanks/"), std::string::npos);
             engine->quitRequested = true;
             engine->join();
@@ -115,7 +115,7 @@ TEST_F(EngineData, RefusedPasvAsksAndGoesOnActively) {
     // the next listing asks again.
     EXPECT_EQ(record.get().passive, 1);
     EXPECT_EQ(hostInt("127.0.0.1", "passive"), 1);
-    run("RELO");
+    run(cmd::Reload{});
     EXPECT_EQ(window.questionsAsked().size(), 2u);
     EXPECT_EQ(names().size(), 4u);
 }
@@ -176,7 +176,7 @@ TEST_F(EngineData, MissingFolderGivesTheErrorBoxAndListsTheCurrentOne) {
     std::vector<std::string> boxes;
     window.onErrorBox = [&](const std::string& t) { boxes.push_back(t); };
     ASSERT_TRUE(start()) << server.log();
-    run("CWD /nothing/here/");
+    run(cmd::ChangeDir{"/nothing/here/"});
     EXPECT_EQ(boxes, std::vector<std::string>{"Cannot change to /nothing/here/: Directory does "
                                               "not exist or you have no permission to access it."});
     EXPECT_EQ(engine->currentPath(), "/");
@@ -191,15 +191,15 @@ TEST_F(EngineData, StopDuringALongListing) {
         std::ofstream(server.root().path() / ("file" + std::to_string(i))) << "x";
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
-    ASSERT_TRUE(engine->command.place("RELO"));
+    ASSERT_TRUE(engine->command.place(cmd::Reload{}));
     std::this_thread::sleep_for(1000ms);
-    engine->command.interrupt("ABORT");
+    engine->command.interrupt(StopWord::Abort);
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 30s));
     // Once when the reading stops, once more when the parsing of the lines read so far stops.
     EXPECT_EQ(window.countLine("Dirlist aborted by user."), 2);
     EXPECT_TRUE(names().empty());
     // The session goes on.
-    run("RELO");
+    run(cmd::Reload{});
     EXPECT_EQ(names().size(), 150u);
 }
 

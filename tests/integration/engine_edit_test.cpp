@@ -2,7 +2,6 @@
 // user's saves reach the server, also the one made before the first look, the last one made
 // before the program ended while the server would not take it, and one made while the session
 // was disconnected.
-#include "core/engine/CommandArgs.h"
 #include "shared/Settings.h"
 #include "support/EngineFixture.h"
 
@@ -58,7 +57,7 @@ protected:
     }
     // "-EDT" for `remote` with `program` given, as the Send To menu sends it.
     void edit(const std::string& remote, const std::string& program) {
-        run("-EDT" + joinCommandItems({remote, "12-01-2026 10:30"}, program + "|%1"));
+        run(cmd::Edit{remote, program + "|%1"});
     }
     // Where the n-th copy of the session lives.
     fs::path copy(int n, const std::string& name) const {
@@ -112,11 +111,11 @@ TEST_F(EngineEdit, ASaveTheServerRefusedIsKeptUntilItGoesOver) {
         window.clear();
         ASSERT_TRUE(start()) << server.log();
         if (std::string(c.folder) != "/")
-            run(std::string("CWD ") + c.folder);
+            run(cmd::ChangeDir{c.folder});
         const std::string name = "saver" + std::to_string(n);
         edit(std::string(c.folder) + "notes.txt",
              editor(name, "printf saved > \"$1\"", true, false));
-        run("CWD /");
+        run(cmd::ChangeDir{"/"});
         const fs::path kept = copy(0, "notes.txt");
         ASSERT_EQ(readFile(kept), "zero");
 
@@ -137,8 +136,8 @@ TEST_F(EngineEdit, ASaveTheServerRefusedIsKeptUntilItGoesOver) {
 
         c.unblock(server.root().path());
         // The user connects again: the kept save is tried at once.
-        run("DISC");
-        run("RECO");
+        run(cmd::Disconnect{});
+        run(cmd::Reconnect{});
         ASSERT_TRUE(window.waitForLine("File closed: notes.txt", 15s)) << server.log();
         EXPECT_EQ(readFile(root / "notes.txt"), "saved");
         EXPECT_EQ(window.countLine("Saved notes.txt...OK"), 1);
@@ -229,7 +228,7 @@ TEST_F(EngineEdit, ASaveWhileDisconnectedWaitsForTheNextConnect) {
     window.onErrorBox = [&](const std::string& text) { boxes.push_back(text); };
     ASSERT_TRUE(start()) << server.log();
     edit("/notes.txt", editor("idle", "", false, true));
-    run("DISC");
+    run(cmd::Disconnect{});
     writeFile(copy(0, "notes.txt"), "saved offline");
     ASSERT_TRUE(window.waitForLine("Saved notes.txt...waiting (not connected). Buffering until "
                                    "the session is connected again.",
@@ -243,7 +242,7 @@ TEST_F(EngineEdit, ASaveWhileDisconnectedWaitsForTheNextConnect) {
     EXPECT_FALSE(engine->connected);
     EXPECT_EQ(readFile(server.root().path() / "notes.txt"), "zero");
 
-    run("RECO");
+    run(cmd::Reconnect{});
     ASSERT_TRUE(window.waitForLine("Saved notes.txt...OK", 10s)) << server.log();
     EXPECT_EQ(readFile(server.root().path() / "notes.txt"), "saved offline");
     EXPECT_TRUE(boxes.empty());

@@ -211,9 +211,9 @@ TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     std::vector<std::string> boxes;
     window.onErrorBox = [&](const std::string& text) { boxes.push_back(text); };
     ASSERT_TRUE(start()) << server.log();
-    run("NOOP");
+    run(cmd::KeepAlive{});
     EXPECT_EQ(window.countLine("NOOP: NOOP"), 1);
-    run("NOOP"); // the server closes instead of answering
+    run(cmd::KeepAlive{}); // the server closes instead of answering
     EXPECT_EQ(window.countLine("Connection reset by peer."), 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection reset by peer. Press OK to reconnect."});
     // OK reconnected: a second login, the window's list emptied and its windows hidden.
@@ -224,8 +224,8 @@ TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     EXPECT_TRUE(engine->connected);
     bool traced = false;
     for (const auto& t : Trace::instance().debugLines())
-        traced =
-            traced || t.find("Connection reset by peer last command: NOOP") != std::string::npos;
+        traced = traced ||
+                 t.find("Connection reset by peer last command: KeepAlive") != std::string::npos;
     EXPECT_TRUE(traced);
 }
 
@@ -240,15 +240,15 @@ TEST_F(EngineLogin, CommandSlot) {
 
     // An interrupt word reaching an idle engine is taken as ABOR, which does nothing.
     const size_t before = window.paneLines().size();
-    engine->command.interrupt("ABORT");
+    engine->command.interrupt(StopWord::Abort);
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 5s));
     EXPECT_EQ(window.paneLines().size(), before);
 
     // DISC logs out; RECO logs in again.
-    run("DISC");
+    run(cmd::Disconnect{});
     EXPECT_FALSE(engine->connected);
     EXPECT_EQ(window.countLine("QUIT"), 1);
-    run("RECO");
+    run(cmd::Reconnect{});
     EXPECT_TRUE(engine->connected);
     EXPECT_EQ(window.count(MsgLoginCompleted), 2);
 }
@@ -286,7 +286,7 @@ TEST_F(EngineLogin, AMissingKeepAliveSettingFallsBackToItsDefault) {
         useServer(server);
         ASSERT_TRUE(start()) << server.log();
         writeFile(server.root().path() / "sub/x.txt", "x");
-        run("CWD /sub/");
+        run(cmd::ChangeDir{"/sub/"});
         EXPECT_TRUE(engine->connected);
         EXPECT_FALSE(engine->ended);
         EXPECT_EQ(engine->currentPath(), "/sub/");
@@ -365,20 +365,20 @@ TEST_F(EngineLogin, ARefusedPasswordIsAskedForBeforeTheNextLogin) {
         useScripted(s.server.port(), 1);
         ASSERT_TRUE(start());
         s.accept("new");
-        run("DISC");
-        run("RECO"); // the record's password, refused
+        run(cmd::Disconnect{});
+        run(cmd::Reconnect{}); // the record's password, refused
         EXPECT_EQ(window.countLine("Reconnect failed."), 1);
         window.queuePassword(false);
-        run("RECO"); // asked, and the user cancels: nothing is sent
+        run(cmd::Reconnect{}); // asked, and the user cancels: nothing is sent
         EXPECT_EQ(window.countLine("Login aborted."), 1);
         window.queuePassword(true, "new");
-        run("RECO"); // asked again
+        run(cmd::Reconnect{}); // asked again
         EXPECT_TRUE(engine->connected);
         EXPECT_EQ(window.questionsAsked(), (std::vector<std::string>{"password:u", "password:u"}));
         EXPECT_EQ(s.sent(), (std::vector<std::string>{"p", "p", "new"}));
         // Accepted: the next reconnect sends it without asking.
-        run("DISC");
-        run("RECO");
+        run(cmd::Disconnect{});
+        run(cmd::Reconnect{});
         EXPECT_EQ(window.questionsAsked().size(), 2u);
         EXPECT_EQ(s.sent().back(), "new");
     }

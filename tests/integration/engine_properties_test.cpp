@@ -1,7 +1,6 @@
 // "PROP" against real servers: the facts the window is shown, the folder totals added up while
 // the form is open (and stopped by the answer), and what an answer sends: nothing unless the
 // name or the mode changed, and then only that change.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/NameRules.h"
 #include "shared/PropertiesInfo.h"
 #include "support/EngineFixture.h"
@@ -35,7 +34,7 @@ protected:
         server_ = &s;
         useServer(s);
         ASSERT_TRUE(start()) << s.log();
-        run("CWD " + remote(""));
+        run(cmd::ChangeDir{remote("")});
         window.clear();
     }
     std::string remote(const std::string& rel) const {
@@ -44,14 +43,14 @@ protected:
             home += '/';
         return home + rel;
     }
-    std::string prop(const std::vector<std::string>& rels) const {
+    cmd::Properties prop(const std::vector<std::string>& rels) const {
         std::vector<std::string> paths;
         for (const auto& r : rels)
             paths.push_back(remote(r));
-        return "PROP" + joinCommandItems(paths);
+        return {paths};
     }
     // Hands the command over without waiting for it: the engine asks its question and waits.
-    void place(const std::string& cmd) {
+    void place(const SessionCommand& cmd) {
         ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd); }, 30s));
     }
     void waitIdle() {
@@ -83,7 +82,7 @@ protected:
     }
     // The session lists its own folder again: the server is back where the window thinks.
     void expectBackHome(const std::string& someName) {
-        run("RELO");
+        run(cmd::Reload{});
         const auto n = names();
         EXPECT_NE(std::find(n.begin(), n.end(), someName), n.end()) << "not back home";
     }
@@ -97,7 +96,7 @@ TEST_F(EngineProperties, AFileShowsItsFactsAndOkWithoutChangeSendsNothing) {
     writeFile(root / "docs/notes.txt", std::string(1536, 'n'));
     fs::permissions(root / "docs/notes.txt", fs::perms(0644));
     startIn(server);
-    run("CWD " + remote("docs"));
+    run(cmd::ChangeDir{remote("docs")});
     window.clear();
 
     place(prop({"docs/notes.txt"}));

@@ -1,7 +1,6 @@
 // Changes to the server's files through the session engine (make folder, rename, delete, copy
 // and move on the server) and the commands the user talks to the server with, against real
 // servers.
-#include "core/engine/CommandArgs.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
 
@@ -49,7 +48,7 @@ protected:
         window.onMessage = [this](const WindowMessage& m) { onPaneLine(m); };
         useServer(s);
         ASSERT_TRUE(start()) << s.log();
-        run("CWD " + remote(s, ""));
+        run(cmd::ChangeDir{remote(s, "")});
     }
     static std::string remote(const FtpServer& s, const std::string& rel) {
         std::string home = s.homePath();
@@ -135,21 +134,21 @@ TEST_F(EngineRemoteOps, MakesFoldersAndRenamesAndSaysWhenTheServerRefuses) {
         writeFile(root / "old.txt", "old\n");
         startIn(*server);
 
-        run("MKD made");
+        run(cmd::MakeFolder{"made"});
         EXPECT_TRUE(fs::is_directory(root / "made"));
         EXPECT_EQ(window.countLine("MKD made"), 1);
         EXPECT_TRUE(errorBoxes().empty());
-        run("MKD made");
+        run(cmd::MakeFolder{"made"});
         EXPECT_EQ(errorBoxes(), std::vector<std::string>{"Cannot create 'made': Access denied."});
 
-        run("REN " + joinCommandItems({"old.txt", "new | name.txt"}));
+        run(cmd::Rename{"old.txt", "new | name.txt"});
         EXPECT_FALSE(fs::exists(root / "old.txt"));
         EXPECT_EQ(readFile(root / "new | name.txt"), "old\n");
         EXPECT_EQ(window.countLine("RNFR old.txt"), 1);
         EXPECT_EQ(window.countLine("RNTO new | name.txt"), 1);
 
         // A refused old name: no RNTO follows it.
-        run("REN " + joinCommandItems({"missing.txt", "other.txt"}));
+        run(cmd::Rename{"missing.txt", "other.txt"});
         EXPECT_EQ(window.countLine("RNFR missing.txt"), 1);
         EXPECT_EQ(window.countLine("RNTO other.txt"), 0);
         EXPECT_EQ(errorBoxes().back(), "Cannot rename missing.txt: Access denied.");
@@ -194,13 +193,13 @@ TEST_F(EngineRemoteOps, DeletesFilesAndTreesWithTheExactSummary) {
             writeTree(root, c.files);
             for (const auto& f : c.folders)
                 fs::create_directories(root / f);
-            run("RELO");
+            run(cmd::Reload{});
             std::vector<std::string> items;
             for (const auto& item : c.items)
                 items.push_back(item.substr(0, 1) + remote(*server, item.substr(1)));
             const int shown = static_cast<int>(deleteWindowShown().size());
             const int summaries = window.countLine(c.summary);
-            run("DELE" + joinCommandItems(items));
+            run(cmd::Delete{items});
 
             for (const auto& item : c.items) {
                 EXPECT_FALSE(fs::exists(root / item.substr(1))) << item;
@@ -232,7 +231,7 @@ TEST_F(EngineRemoteOps, ALinkInATreeIsDeletedAndNeverFollowed) {
         writeTree(root, {{"keep/precious.txt", "mine"}, {"tree/plain.txt", "p"}});
         fs::create_directory_symlink("../keep", root / "tree/link");
         startIn(*server);
-        run("DELE" + joinCommandItems({"D" + remote(*server, "tree")}));
+        run(cmd::Delete{{"D" + remote(*server, "tree")}});
         EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
         EXPECT_EQ(readFile(root / "keep/precious.txt"), "mine");
         EXPECT_EQ(window.countLine("2 files and 1 folder deleted."), 1);
@@ -268,7 +267,7 @@ TEST_F(EngineRemoteOps, ATreeDeleteNeverEntersAFolderThatIsReallyElsewhere) {
     server.reply("RMD", "550 Directory not empty.");
     useScripted(server.port(), 1);
     ASSERT_TRUE(start());
-    run("DELE" + joinCommandItems({"D/tree"}));
+    run(cmd::Delete{{"D/tree"}});
     std::vector<std::string> deletes;
     for (const auto& line : server.received()) {
         if (line.rfind("DELE ", 0) == 0 || line.rfind("RMD ", 0) == 0)
@@ -286,7 +285,7 @@ TEST_F(EngineRemoteOps, AFolderThatCannotBeEnteredGoesWhenItIsEmpty) {
     options.noEntry = {"closed"};
     PyFtpServer server(options);
     startIn(server);
-    run("DELE" + joinCommandItems({"D/closed"}));
+    run(cmd::Delete{{"D/closed"}});
     EXPECT_FALSE(fs::exists(server.root().path() / "closed"));
     EXPECT_EQ(window.countLine("Skipping folder: /closed/ (cannot enter)"), 1);
     EXPECT_EQ(window.paneLines().back(),
@@ -304,8 +303,8 @@ TEST_F(EngineRemoteOps, CancelInTheDeleteWindowStopsBeforeTheNextItem) {
     // Cancel while the third file is being deleted: that one goes, no other does.
     int seen = 0;
     when([&](const std::string& line) { return line.rfind("DELE /many/", 0) == 0 && ++seen == 3; },
-         [&] { engine->command.interrupt("CANCELDELETE"); });
-    run("DELE" + joinCommandItems({"D" + remote(server, "many")}));
+         [&] { engine->command.interrupt(StopWord::CancelDelete); });
+    run(cmd::Delete{{"D" + remote(server, "many")}});
 
     int left = 0;
     for (const auto& entry : fs::directory_iterator(root / "many")) {
@@ -321,7 +320,7 @@ TEST_F(EngineRemoteOps, CancelInTheDeleteWindowStopsBeforeTheNextItem) {
     EXPECT_TRUE(listed("many"));
     EXPECT_EQ(engine->currentPath(), "/");
     // The next command runs as usual.
-    run("DELE" + joinCommandItems({"D" + remote(server, "many")}));
+    run(cmd::Delete{{"D" + remote(server, "many")}});
     EXPECT_FALSE(fs::exists(root / "many"));
     EXPECT_EQ(window.paneLines().back().text, "17 files and 1 folder deleted.");
     stopEngine();
@@ -337,7 +336,7 @@ TEST_F(EngineRemoteOps, AFileThatWillNotGoStopsTheWholeDelete) {
                      {"tree/deep/locked/c.txt", "c"},
                      {"after.txt", "after"}});
     startIn(server);
-    run("DELE" + joinCommandItems({"D/tree", "F/after.txt"}));
+    run(cmd::Delete{{"D/tree", "F/after.txt"}});
     EXPECT_EQ(errorBoxes(),
               std::vector<std::string>{"Cannot delete '/tree/deep/locked/c.txt': Access denied."});
     EXPECT_TRUE(fs::exists(root / "tree/deep/locked/c.txt"));
@@ -373,7 +372,7 @@ TEST_F(EngineRemoteOps, CopiesAndMovesANestedTreeOnTheServer) {
         const std::vector<std::string> items = {"D" + remote(*server, "src/tree"),
                                                 "F" + remote(*server, "src/top.bin")};
 
-        run("-COP" + joinCommandItems(items, remote(*server, "copy/")));
+        run(cmd::CopyOnServer{items, remote(*server, "copy/")});
         expectTree(root / "copy", tree);
         expectTree(root / "src", tree);
         EXPECT_EQ(readFile(root / "copy/top.bin"), top);
@@ -382,7 +381,7 @@ TEST_F(EngineRemoteOps, CopiesAndMovesANestedTreeOnTheServer) {
         EXPECT_TRUE(listed("tree"));
         EXPECT_EQ(temporaryFolders(), 0);
 
-        run("-CUP" + joinCommandItems(items, remote(*server, "moved/")));
+        run(cmd::CopyOnServer{items, remote(*server, "moved/"), true});
         expectTree(root / "moved", tree);
         EXPECT_EQ(readFile(root / "moved/top.bin"), top);
         EXPECT_TRUE(fs::is_directory(root / "moved/tree/sub/empty"));
@@ -426,7 +425,7 @@ TEST_F(EngineRemoteOpsCancelled, AMoveCancelledHalfWayDeletesOnlyWhatWasCopied) 
     const fs::path root = server->root().path();
     // The two files are over, and so is half of the folder.
     cancelAt("STOR y.bin");
-    run("-CUP" + joinCommandItems(items, "/dest/"));
+    run(cmd::CopyOnServer{items, "/dest/", true});
 
     expectTree(root / "dest", {{"two.bin", source.at("src/two.bin")},
                                {"three.bin", source.at("src/three.bin")},
@@ -446,11 +445,11 @@ TEST_F(EngineRemoteOpsCancelled, AMoveCancelledHalfWayDeletesOnlyWhatWasCopied) 
 
 TEST_F(EngineRemoteOpsCancelled, ACopyOrMoveCancelledWhileDownloadingUploadsAndDeletesNothing) {
     const fs::path root = server->root().path();
-    for (const char* code : {"-COP", "-CUP"}) {
-        SCOPED_TRACE(code);
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
         window.clear();
         cancelAt("RETR /src/two.bin");
-        run(code + joinCommandItems(items, "/dest/"));
+        run(cmd::CopyOnServer{items, "/dest/", move});
         EXPECT_EQ(countStarting("STOR "), 0);
         EXPECT_EQ(countStarting("DELE "), 0);
         EXPECT_TRUE(fs::is_empty(root / "dest"));
@@ -467,7 +466,7 @@ TEST_F(EngineRemoteOps, ServerHelpGoesOnlyToItsWindow) {
         auto server = serve(vsftpd);
         startIn(*server);
         const std::size_t paneBefore = window.paneLines().size();
-        run("HELP");
+        run(cmd::ServerHelp{});
         EXPECT_EQ(window.paneLines().size(), paneBefore);
         const auto shown = window.messages(MsgServerHelpVisibility);
         ASSERT_EQ(shown.size(), 1u);
@@ -514,7 +513,7 @@ TEST_F(EngineRemoteOps, UserCommandsAreSentAsTypedUnlessTheyHoldALineBreak) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const std::size_t before = window.paneLines().size();
-        run("CUST" + c.line);
+        run(cmd::Custom{c.line});
         const auto lines = window.paneLines();
         ASSERT_EQ(lines.size(), before + c.expected.size());
         for (std::size_t i = 0; i < c.expected.size(); ++i)

@@ -111,7 +111,7 @@ protected:
         window.clear();
         c.startFolder = home;
         engine->setSearchCriteria(c);
-        run("SEAR");
+        run(cmd::Search{});
         std::vector<std::string> found;
         for (const auto& m : window.messages(MsgSearchListUpdate))
             for (const auto& match : std::any_cast<SearchProgress>(m.payload).found)
@@ -191,7 +191,7 @@ TYPED_TEST(SearchTest, StopEndsTheWalkAtOnceAndTheSessionGoesOn) {
     this->window.onMessage = [&](const WindowMessage& m) {
         if (m.n == MsgSearchListUpdate && std::any_cast<SearchProgress>(m.payload).found.empty() &&
             ++folders == 5)
-            this->engine->command.interrupt("ABORT");
+            this->engine->command.interrupt(StopWord::Abort);
     };
     SearchCriteria c;
     c.nameText = "*";
@@ -201,7 +201,7 @@ TYPED_TEST(SearchTest, StopEndsTheWalkAtOnceAndTheSessionGoesOn) {
     EXPECT_EQ(this->window.count(MsgSearchCompleted), 0);
     EXPECT_LT(found.size(), 100u);
     EXPECT_EQ(this->engine->currentPath(), this->home);
-    this->run("RELO");
+    this->run(cmd::Reload{});
     EXPECT_FALSE(this->names().empty()) << "the session lists again after a stopped search";
 }
 
@@ -224,7 +224,7 @@ TEST_F(SearchNoEntry, AFolderThatCannotBeEnteredIsSkipped) {
     c.nameText = "txt";
     c.startFolder = "/";
     engine->setSearchCriteria(c);
-    run("SEAR");
+    run(cmd::Search{});
     std::set<std::string> found;
     for (const auto& m : window.messages(MsgSearchListUpdate))
         for (const auto& match : std::any_cast<SearchProgress>(m.payload).found)

@@ -1,7 +1,6 @@
 // Folder synchronisation through the engine ("-SYI" then "SYNC") against real servers: what is
 // proposed, that both trees end alike, that a second run finds nothing, that Cancel leaves no
 // partial file, and that a hostile listing cannot write outside the local folder.
-#include "core/engine/CommandArgs.h"
 #include "shared/SyncItems.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -86,7 +85,7 @@ protected:
     // Runs "-SYI" and returns the list the wizard would show.
     std::vector<SyncItem> compare(const std::vector<std::string>& names, const fs::path& local) {
         const auto before = window.messages(MsgSyncOnCompareComplete).size();
-        run("-SYI" + joinCommandItems(names, local.string() + "/"));
+        run(cmd::SyncCompare{names, local.string() + "/"});
         const auto lists = window.messages(MsgSyncOnCompareComplete);
         if (lists.size() != before + 1) {
             ADD_FAILURE() << "no list after -SYI";
@@ -142,7 +141,7 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
     useServer(*server);
     ASSERT_TRUE(start()) << server->log();
     const std::string base = remoteHome(*server);
-    run("CWD " + base);
+    run(cmd::ChangeDir{base});
     // Everything in the folder, as the wizard sends it when nothing is selected.
     const std::vector<std::string> all = {"same.txt",         "remote_newer.txt", "local_newer.txt",
                                           "larger_local.txt", "remote_only.txt",  "nested"};
@@ -246,7 +245,7 @@ TEST_P(EngineSyncCancel, CancelHalfWayLeavesNoPartialFile) {
     put(server.root().path(), "zz_next.txt", "next", t0);
     window.onMessage = [this](const WindowMessage& m) {
         if (m.n == MsgSyncOnTransferData && m.wParam >= 10)
-            engine->command.interrupt("ABOR");
+            engine->command.interrupt(StopWord::Cancel);
     };
     useServer(server);
     ASSERT_TRUE(start()) << server.log();

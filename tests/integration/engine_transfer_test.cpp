@@ -1,5 +1,4 @@
 // Downloads and uploads of files and folder trees through the engine, against real servers.
-#include "core/engine/CommandArgs.h"
 #include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -90,13 +89,13 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         fs::create_directories(server->root().path() / "tree/sub/empty");
         useServer(*server);
         ASSERT_TRUE(start()) << server->log();
-        run("CWD " + remote(*server, ""));
+        run(cmd::ChangeDir{remote(*server, "")});
         TempDir local;
         const int windows = window.count(MsgCopyMoveWindowVisibility);
         const int downloaded = window.countLine("Downloaded 5 files.");
         const int opened = countStarting("150 ");
         const int closed = countStarting("226 ");
-        run("VDOW" + joinCommandItems({remote(*server, "tree")}, local.str() + "/"));
+        run(cmd::Download{{remote(*server, "tree")}, local.str() + "/"});
         expectTree(local.path(), tree);
         EXPECT_TRUE(fs::is_directory(local.path() / "tree/sub/empty"));
         EXPECT_EQ(window.countLine("Downloaded 5 files."), downloaded + 1);
@@ -112,13 +111,13 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         EXPECT_EQ(logged(" DOWNLOAD \tQueued\t\t" + remote(*server, "tree/a.txt") + "\t"), 1);
 
         // Back up into a new folder of the server.
-        run("CWD " + remote(*server, ""));
+        run(cmd::ChangeDir{remote(*server, "")});
         fs::create_directories(server->root().path() / "back");
-        run("CWD " + remote(*server, "back/"));
+        run(cmd::ChangeDir{remote(*server, "back/")});
         const std::string before = engine->currentPath();
         const int uploaded = window.countLine("Uploaded 5 files.");
         const int stored = window.countLine("STOR c.bin");
-        run("VUPL" + joinCommandItems({(local.path() / "tree").string()}));
+        run(cmd::Upload{{(local.path() / "tree").string()}});
         expectTree(server->root().path() / "back", tree);
         EXPECT_TRUE(fs::is_directory(server->root().path() / "back/tree/sub/empty"));
         EXPECT_EQ(window.countLine("Uploaded 5 files."), uploaded + 1);
@@ -146,7 +145,7 @@ TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
     // "No to All" asks once, skips the three, still takes the new file; skipped files are not
     // counted.
     window.queueOverwrite("No to All");
-    run("VDOW" + joinCommandItems({"/d"}, local.str()));
+    run(cmd::Download{{"/d"}, local.str()});
     EXPECT_EQ(window.questionsAsked().size(), 1u);
     // The question shows the local file's own time, seconds included.
     {
@@ -169,7 +168,7 @@ TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
     writeFile(local.path() / "d/one.bin", big.substr(0, 123457));
     window.queueOverwrite("Resume");
     window.autoresumeAnswer = AutoresumeChoice::Yes;
-    run("VDOW" + joinCommandItems({"/d/one.bin"}, local.str() + "/d/"));
+    run(cmd::Download{{"/d/one.bin"}, local.str() + "/d/"});
     EXPECT_EQ(window.questionsAsked().back(), "autoresume");
     EXPECT_EQ(window.questionsAsked()[window.questionsAsked().size() - 2],
               "overwrite:one.bin:resumable");
@@ -181,7 +180,7 @@ TEST_F(EngineTransfer, ExistingTargetsAskAndResume) {
     const size_t asked = window.questionsAsked().size();
     writeFile(local.path() / "d/two.bin", big.substr(0, 999));
     window.queueOverwrite("No");
-    run("VDOW" + joinCommandItems({"/d/two.bin", "/d/one.bin"}, local.str() + "/d/"));
+    run(cmd::Download{{"/d/two.bin", "/d/one.bin"}, local.str() + "/d/"});
     EXPECT_TRUE(readFile(local.path() / "d/two.bin") == big);
     ASSERT_EQ(window.questionsAsked().size(), asked + 1);
     EXPECT_EQ(window.questionsAsked().back(), "overwrite:one.bin");
@@ -200,19 +199,19 @@ TEST_F(EngineTransfer, UploadResumeAndNoToAllCounts) {
     engine->join();
     ASSERT_TRUE(start()); // a new session reads the setting
 
-    run("VUPL" + joinCommandItems({(local.path() / "part.bin").string()}));
+    run(cmd::Upload{{(local.path() / "part.bin").string()}});
     EXPECT_TRUE(window.questionsAsked().empty());
     EXPECT_TRUE(readFile(server.root().path() / "part.bin") == content);
     EXPECT_EQ(window.countLine("Uploaded 1 file."), 1);
 
     window.queueOverwrite("No");
-    run("VUPL" + joinCommandItems({(local.path() / "part.bin").string()}));
+    run(cmd::Upload{{(local.path() / "part.bin").string()}});
     EXPECT_EQ(window.countLine("Uploaded 0 files."), 1);
 
     // HUPL shows no progress window but still reports.
     const int shown = window.count(MsgCopyMoveWindowVisibility);
     writeFile(local.path() / "quiet.txt", "q");
-    run("HUPL" + joinCommandItems({(local.path() / "quiet.txt").string()}));
+    run(cmd::Upload{{(local.path() / "quiet.txt").string()}, false});
     EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), shown + 1); // only the hide
     EXPECT_EQ(readFile(server.root().path() / "quiet.txt"), "q");
 }
@@ -228,7 +227,7 @@ TEST_F(EngineTransfer, HiddenFilesAreSkipped) {
     ASSERT_TRUE(start()) << server.log();
     engine->setHiddenItems(hidden);
     TempDir local;
-    run("VDOW" + joinCommandItems({"/h"}, local.str()));
+    run(cmd::Download{{"/h"}, local.str()});
     EXPECT_TRUE(fs::exists(local.path() / "h/keep.txt"));
     EXPECT_FALSE(fs::exists(local.path() / "h/secret.log"));
     EXPECT_FALSE(fs::exists(local.path() / "h/.private"));
@@ -246,9 +245,8 @@ TEST_F(EngineTransfer, CutDeletesOnlyWhatWasUploaded) {
     writeFile(local.path() / "fresh.txt", "fresh");
     writeFile(local.path() / "dir/x.txt", "x");
     window.queueOverwrite("No"); // exists.txt is skipped, so it must stay
-    run("CUTP" +
-        joinCommandItems({(local.path() / "exists.txt").string(),
-                          (local.path() / "fresh.txt").string(), (local.path() / "dir").string()}));
+    run(cmd::CutPaste{{(local.path() / "exists.txt").string(),
+                          (local.path() / "fresh.txt").string(), (local.path() / "dir").string()}});
     EXPECT_TRUE(fs::exists(local.path() / "exists.txt"));
     EXPECT_FALSE(fs::exists(local.path() / "fresh.txt"));
     EXPECT_FALSE(fs::exists(local.path() / "dir"));
@@ -267,7 +265,7 @@ TEST_F(EngineTransfer, DroppedDataConnectionKeepsWhatArrivedAndResumes) {
         writeFile(server.root().path() / "f.bin", content);
         useServer(server);
         ASSERT_TRUE(start()) << server.log();
-        run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+        run(cmd::Download{{"/f.bin"}, local.str()});
         const auto got = readFile(local.path() / "f.bin");
         EXPECT_GT(got.size(), 0u);
         EXPECT_LT(got.size(), content.size());
@@ -280,7 +278,7 @@ TEST_F(EngineTransfer, DroppedDataConnectionKeepsWhatArrivedAndResumes) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     window.queueOverwrite("Resume");
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    run(cmd::Download{{"/f.bin"}, local.str()});
     EXPECT_TRUE(readFile(local.path() / "f.bin") == content);
 }
 
@@ -297,14 +295,14 @@ TEST_F(EngineTransfer, FullDiskIsReportedAndNothingElseIsLost) {
     fs::create_symlink("/dev/full", local.path() / "f.bin");
     writeFile(local.path() / "keep.txt", "keep");
     window.queueOverwrite("Yes");
-    run("VDOW" + joinCommandItems({"/f.bin", "/g.bin"}, local.str()));
+    run(cmd::Download{{"/f.bin", "/g.bin"}, local.str()});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Disk full writing '" + (local.path() / "f.bin").string() +
                             "'. Free up some diskspace and try again.");
     EXPECT_EQ(window.countLine("Downloaded cancelled."), 1);
     EXPECT_EQ(readFile(local.path() / "keep.txt"), "keep");
     // The session goes on.
-    run("RELO");
+    run(cmd::Reload{});
     EXPECT_TRUE(engine->connected);
 }
 
@@ -325,14 +323,14 @@ TEST_F(EngineTransfer, AFileSizeLimitIsReportedLikeAFullDisk) {
     rlimit small = old;
     small.rlim_cur = 1'000'000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    run(cmd::Download{{"/f.bin"}, local.str()});
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Disk full writing '" + (local.path() / "f.bin").string() +
                             "'. Free up some diskspace and try again.");
     EXPECT_EQ(fs::file_size(local.path() / "f.bin"), 1'000'000u);
-    run("RELO");
+    run(cmd::Reload{});
     EXPECT_TRUE(engine->connected);
 }
 
@@ -351,11 +349,11 @@ TEST_F(EngineTransfer, FileDataTakesThePathTheEnvironmentAsksFor) {
     writeFile(local.path() / "f.bin", content.substr(0, 1'000'000));
     window.queueOverwrite("Resume");
     const std::uint64_t before = zc::bytesMoved();
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.str()));
+    run(cmd::Download{{"/f.bin"}, local.str()});
     ASSERT_TRUE(readFile(local.path() / "f.bin") == content);
     const std::uint64_t down = zc::bytesMoved() - before;
-    run("CWD /up");
-    run("VUPL" + joinCommandItems({(local.path() / "f.bin").string()}));
+    run(cmd::ChangeDir{"/up"});
+    run(cmd::Upload{{(local.path() / "f.bin").string()}});
     EXPECT_TRUE(readFile(server.root().path() / "up/f.bin") == content);
     const std::uint64_t up = zc::bytesMoved() - before - down;
     EXPECT_EQ(down, zc::enabled() ? 2'000'000u : 0u);
@@ -365,9 +363,9 @@ TEST_F(EngineTransfer, FileDataTakesThePathTheEnvironmentAsksFor) {
     // Left to itself, an upload to a server on this machine takes the copy loop.
     zc::setMode(zc::Mode::On);
     fs::create_directories(server.root().path() / "up2");
-    run("CWD /up2");
+    run(cmd::ChangeDir{"/up2"});
     const std::uint64_t beforeDefault = zc::bytesMoved();
-    run("VUPL" + joinCommandItems({(local.path() / "f.bin").string()}));
+    run(cmd::Upload{{(local.path() / "f.bin").string()}});
     EXPECT_TRUE(readFile(server.root().path() / "up2/f.bin") == content);
     EXPECT_EQ(zc::bytesMoved(), beforeDefault);
 }
@@ -380,7 +378,7 @@ TEST_F(EngineTransfer, CancelStopsWithinASecond) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    ASSERT_TRUE(engine->command.place("VDOW" + joinCommandItems({"/big.bin"}, local.str())));
+    ASSERT_TRUE(engine->command.place(cmd::Download{{"/big.bin"}, local.str()}));
     std::this_thread::sleep_for(1500ms);
     engine->cancelRequested = true;
     // The data stops at once (the next block sees the flag and closes the connection); the
@@ -411,7 +409,7 @@ TEST_F(EngineTransfer, HostileNamesStayInsideTheTarget) {
     TempDir outer;
     const fs::path target = outer.path() / "target";
     fs::create_directories(target);
-    run("VDOW" + joinCommandItems({"/evil"}, target.string()));
+    run(cmd::Download{{"/evil"}, target.string()});
     EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
     EXPECT_FALSE(fs::exists(target / "escape.txt"));
     EXPECT_FALSE(fs::exists(outer.path() / "escape.txt"));

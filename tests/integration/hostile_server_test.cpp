@@ -1,6 +1,5 @@
 // The engine against servers that lie, break off, flood or never end: nothing they send may
 // smuggle a command, pass a broken file off as a good one, or hold the session for ever.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
@@ -105,9 +104,9 @@ TEST_F(HostileServer, NamesWithLineBreaksAreSkippedAndTheBatchGoesOn) {
                             "-rw-r--r-- 1 u g 5 Jan 12 10:30 good.txt\r\n");
         server.data("RETR", "hello");
         startOn(server, mode);
-        run("RELO");
+        run(cmd::Reload{});
         TempDir local;
-        run("VDOW" + joinCommandItems({"/bad\rRMD precious", "/good.txt"}, local.path().string()));
+        run(cmd::Download{{"/bad\rRMD precious", "/good.txt"}, local.path().string()});
         EXPECT_EQ(readFile(local.path() / "good.txt"), "hello");
         EXPECT_EQ(window.countLine("Skipped '/bad<CR>RMD precious': a name with a line break is "
                                    "never sent to the server."),
@@ -117,8 +116,8 @@ TEST_F(HostileServer, NamesWithLineBreaksAreSkippedAndTheBatchGoesOn) {
 
         writeFile(local.path() / "crlf\r\nRMD precious", "evil");
         writeFile(local.path() / "fine.txt", "fine");
-        run("VUPL" + joinCommandItems({(local.path() / "crlf\r\nRMD precious").string(),
-                                       (local.path() / "fine.txt").string()}));
+        run(cmd::Upload{{(local.path() / "crlf\r\nRMD precious").string(),
+                         (local.path() / "fine.txt").string()}});
         EXPECT_EQ(window.countLine("Skipped 'crlf<CR><LF>RMD precious': a name with a line "
                                    "break is never sent to the server."),
                   1);
@@ -176,9 +175,9 @@ TEST_F(HostileServer, ABrokenDownloadIsNeverReportedAsSuccess) {
             server.data("LIST", "-rw-r--r-- 1 u g 9 Jan 12 10:30 f.bin\r\n");
             server.handle("RETR", c.retr);
             startOn(server, mode);
-            run("RELO");
+            run(cmd::Reload{});
             TempDir local;
-            run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+            run(cmd::Download{{"/f.bin"}, local.path().string()});
             ASSERT_TRUE(fs::exists(local.path() / "f.bin"));
             EXPECT_EQ(readFile(local.path() / "f.bin"), c.kept);
             EXPECT_EQ(window.countLine("Downloaded 0 files."), 1);
@@ -193,7 +192,7 @@ TEST_F(HostileServer, ABrokenDownloadIsNeverReportedAsSuccess) {
             EXPECT_TRUE(named);
             // The session is still in step: the next command gets its own reply.
             const int systBefore = window.countLine("215 UNIX Type: L8");
-            run("CUSTSYST");
+            run(cmd::Custom{"SYST"});
             EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
         }
     }
@@ -213,7 +212,7 @@ TEST_F(HostileServer, AnUploadTheServerDoesNotConfirmIsReportedAsFailed) {
         startOn(server, mode);
         TempDir local;
         writeFile(local.path() / "up.txt", "content");
-        run("VUPL" + joinCommandItems({(local.path() / "up.txt").string()}));
+        run(cmd::Upload{{(local.path() / "up.txt").string()}});
         EXPECT_EQ(window.countLine("Uploaded 0 files."), 1);
         EXPECT_EQ(window.countLine("Failed: 1 file."), 1);
         EXPECT_EQ(countTransferLines("Failed."), 1);
@@ -275,11 +274,11 @@ TEST_F(HostileServer, StopAndQuitEndTheWaitForASilentReply) {
     for (const char* how : {"Stop", "quit"}) {
         SCOPED_TRACE(how);
         startOn(server, kPassive);
-        ASSERT_TRUE(window.waitFor([&] { return engine->command.place("CUSTXSLOW"); }));
+        ASSERT_TRUE(window.waitFor([&] { return engine->command.place(cmd::Custom{"XSLOW"}); }));
         std::this_thread::sleep_for(1s);
         const auto pressed = std::chrono::steady_clock::now();
         if (std::string(how) == "Stop") {
-            engine->command.interrupt("ABORT");
+            engine->command.interrupt(StopWord::Abort);
             EXPECT_TRUE(window.waitForLine("Connection reset by peer.", 3s));
         } else {
             engine->quitRequested = true;
@@ -376,7 +375,7 @@ TEST_F(HostileServer, AListingWhoseDataConnectionBreaksLeavesTheSessionUsable) {
                                 }),
                   1);
         EXPECT_TRUE(names().empty()); // half a listing is not shown as the folder
-        run("RELO");
+        run(cmd::Reload{});
         EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
         EXPECT_EQ(record.get().passive, mode); // the mode was not the fault
     }
@@ -420,7 +419,7 @@ TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
     });
     startOn(server, kPassive);
     TempDir local;
-    run("VDOW" + joinCommandItems({"/sub"}, local.path().string()));
+    run(cmd::Download{{"/sub"}, local.path().string()});
     std::string deepest = "/sub/";
     for (int i = 0; i < RemoteWalker::kMaxDepth + 1; ++i)
         deepest += "sub/";
@@ -430,11 +429,11 @@ TEST_F(HostileServer, AFolderTreeWithoutEndIsBoundedAndStoppable) {
 
     listDelayMs = 150;
     ASSERT_TRUE(window.waitFor([&] {
-        return engine->command.place("VDOW" + joinCommandItems({"/sub"}, local.path().string()));
+        return engine->command.place(cmd::Download{{"/sub"}, local.path().string()});
     }));
     std::this_thread::sleep_for(1s);
     const auto pressed = std::chrono::steady_clock::now();
-    engine->command.interrupt("ABORT");
+    engine->command.interrupt(StopWord::Abort);
     ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 10s));
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms);
     // Stopped on the way down, not at the bound. (A Stop that lands in a slow reply wait ends
@@ -509,7 +508,7 @@ TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
                 red |= line.color == PaneColor::Red && line.text == c.line;
             EXPECT_TRUE(red);
             const int systBefore = window.countLine("215 UNIX Type: L8");
-            run("CUSTSYST");
+            run(cmd::Custom{"SYST"});
             EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
         }
     }
@@ -539,7 +538,7 @@ TEST_F(HostileServer, RowsNamedLikePathsAreNotShownAndNotDownloaded) {
             TempDir outer;
             const fs::path target = outer.path() / "a" / "b";
             fs::create_directories(target);
-            run("VDOW" + joinCommandItems({"/" + name, "/ok.txt"}, target.string()));
+            run(cmd::Download{{"/" + name, "/ok.txt"}, target.string()});
             EXPECT_EQ(window.countLine(skipped), 2);
             EXPECT_EQ(window.countLine("Can't read from source disk or file."), 0);
             EXPECT_EQ(readFile(target / "ok.txt"), "hello");
@@ -590,7 +589,7 @@ TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
         EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
         EXPECT_FALSE(anyReceived(server, [](const std::string& l) { return l == "MLSD"; }));
         const int systBefore = window.countLine("215 UNIX Type: L8");
-        run("CUSTSYST");
+        run(cmd::Custom{"SYST"});
         EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
     }
 }
@@ -675,7 +674,7 @@ TEST_F(HostileServer, ADownloadCutByALostConnectionSaysWhereItStoppedAndResumes)
     startOn(server, kPassive);
     TempDir local;
     const std::string file = (local.path() / "f.bin").string();
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+    run(cmd::Download{{"/f.bin"}, local.path().string()});
     EXPECT_EQ(readFile(file), "abcd");
     const std::string stopped = "Download of '/f.bin' stopped at 4 of 9 bytes: the connection "
                                 "was lost. What arrived is kept in '" +
@@ -693,7 +692,7 @@ TEST_F(HostileServer, ADownloadCutByALostConnectionSaysWhereItStoppedAndResumes)
     ASSERT_EQ(window.count(MsgLoginCompleted), 2) << "the session reconnected";
 
     window.queueOverwrite("Resume");
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+    run(cmd::Download{{"/f.bin"}, local.path().string()});
     ASSERT_EQ(window.overwriteQuestions().size(), 1u);
     EXPECT_TRUE(window.overwriteQuestions()[0].resumeAllowed);
     EXPECT_TRUE(anyReceived(server, [](const std::string& l) { return l == "REST 4"; }));
@@ -709,7 +708,7 @@ TEST_F(HostileServer, ADownloadTheLostConnectionStoppedBeforeItsDataSaysSo) {
     server.handle("RETR", [](Conn& c, const std::string&) { c.control.close(); });
     startOn(server, kPassive);
     TempDir local;
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.path().string()));
+    run(cmd::Download{{"/f.bin"}, local.path().string()});
     EXPECT_FALSE(fs::exists(local.path() / "f.bin"));
     const auto lines = window.paneLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),

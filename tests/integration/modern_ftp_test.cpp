@@ -1,7 +1,6 @@
 // The commands beyond the classic set, against real servers on 127.0.0.1 and ::1: MLSD listings
 // against LIST, EPSV and EPRT data connections, the silent fall-backs, UTF-8 names, and the
 // unchanged command sequence for a server that announces none of them.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/DataChannel.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -142,7 +141,7 @@ TEST_F(ModernFtp, MlsdAndListGiveTheSameRows) {
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         useServer(vsftpd);
         ASSERT_TRUE(start()) << vsftpd.log();
-        run("CWD " + vsftpd.homePath());
+        run(cmd::ChangeDir{vsftpd.homePath()});
         EXPECT_EQ(sent("MLSD"), 0);
         EXPECT_EQ(rows(), first);
         stopEngine();
@@ -161,7 +160,7 @@ TEST_F(ModernFtp, RefusedMlsdFallsBackToListForTheSession) {
         useServer(server, "*", passive);
         ASSERT_TRUE(start()) << server.log();
         EXPECT_EQ(rows().size(), 5u);
-        run("CWD /pub");
+        run(cmd::ChangeDir{"/pub"});
         EXPECT_EQ(rows().size(), 1u);
         EXPECT_EQ(sent("MLSD"), 1);
         EXPECT_EQ(sent("LIST"), 2);
@@ -186,7 +185,7 @@ TEST_F(ModernFtp, ALinkShownAsAFolderByMlsdIsNeverWalked) {
     ASSERT_TRUE(start()) << server.log();
     const auto listing = engine->listing();
     ASSERT_TRUE(listing->isFolder(listing->getDirListID("link")));
-    run("DELE" + joinCommandItems({"D/link", "D/tree"}));
+    run(cmd::Delete{{"D/link", "D/tree"}});
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
     EXPECT_EQ(testsupport::readFile(root / "keep/precious.txt"), "mine");
@@ -209,12 +208,12 @@ TEST_F(ModernFtp, ExtendedDataConnectionsMoveFilesIntact) {
                 testsupport::writeFile(server->root().path() / "down.bin", payload);
                 useServer(*server, "*", passive);
                 ASSERT_TRUE(start()) << server->log();
-                run("CWD " + home(*server));
+                run(cmd::ChangeDir{home(*server)});
                 TempDir local;
-                run("VDOW" + joinCommandItems({home(*server) + "down.bin"}, local.str() + "/"));
+                run(cmd::Download{{home(*server) + "down.bin"}, local.str() + "/"});
                 EXPECT_EQ(testsupport::readFile(local.path() / "down.bin"), payload);
                 fs::rename(local.path() / "down.bin", local.path() / "up.bin");
-                run("VUPL" + joinCommandItems({(local.path() / "up.bin").string()}));
+                run(cmd::Upload{{(local.path() / "up.bin").string()}});
                 EXPECT_EQ(testsupport::readFile(server->root().path() / "up.bin"), payload);
                 if (passive) {
                     EXPECT_GE(sent("EPSV"), 3); // the listing, the download, the upload
@@ -239,7 +238,7 @@ TEST_F(ModernFtp, RefusedEpsvFallsBackToPasvSilently) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    run("VDOW" + joinCommandItems({"/f.bin"}, local.str() + "/"));
+    run(cmd::Download{{"/f.bin"}, local.str() + "/"});
     EXPECT_EQ(testsupport::readFile(local.path() / "f.bin"), "data");
     EXPECT_EQ(sent("EPSV"), 1);
     EXPECT_EQ(sent("PASV"), 2);
@@ -289,7 +288,7 @@ TEST_F(ModernFtp, Utf8NamesTravelByteForByte) {
             testsupport::writeFile(server->root().path() / n, "content of " + n);
         useServer(*server);
         ASSERT_TRUE(start()) << server->log();
-        run("CWD " + home(*server));
+        run(cmd::ChangeDir{home(*server)});
         EXPECT_EQ(traced("csockSendCommand: OPTS UTF8 ON"), 1);
         EXPECT_TRUE(capabilityShown("File names: UTF-8")) << engine->capabilitiesText();
         auto listed = this->names();
@@ -302,7 +301,7 @@ TEST_F(ModernFtp, Utf8NamesTravelByteForByte) {
         std::vector<std::string> remote;
         for (const auto& n : names)
             remote.push_back(home(*server) + n);
-        run("VDOW" + joinCommandItems(remote, local.str() + "/"));
+        run(cmd::Download{remote, local.str() + "/"});
         std::vector<std::string> onDisk;
         for (const auto& e : fs::directory_iterator(local.path())) {
             onDisk.push_back(e.path().filename().string());
@@ -312,11 +311,11 @@ TEST_F(ModernFtp, Utf8NamesTravelByteForByte) {
         EXPECT_EQ(onDisk, expected);
 
         fs::create_directories(server->root().path() / "up");
-        run("CWD " + home(*server) + "up/");
+        run(cmd::ChangeDir{"" + home(*server) + "up/"});
         std::vector<std::string> local_;
         for (const auto& n : names)
             local_.push_back((local.path() / n).string());
-        run("VUPL" + joinCommandItems(local_));
+        run(cmd::Upload{local_});
         for (const auto& n : names)
             EXPECT_EQ(testsupport::readFile(server->root().path() / "up" / n), "content of " + n);
         stopEngine();
@@ -331,16 +330,16 @@ TEST_F(ModernFtp, InvalidUtf8NameKeepsItsBytes) {
     testsupport::writeFile(server.root().path() / bad, "latin-1 name");
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
-    run("CWD " + home(server));
+    run(cmd::ChangeDir{home(server)});
     EXPECT_EQ(traced("csockSendCommand: OPTS UTF8 ON"), 1);
     EXPECT_EQ(names(), std::vector<std::string>{bad});
     TempDir local;
-    run("VDOW" + joinCommandItems({home(server) + bad}, local.str() + "/"));
+    run(cmd::Download{{home(server) + bad}, local.str() + "/"});
     EXPECT_EQ(testsupport::readFile(local.path() / bad), "latin-1 name");
     const std::string renamed = bad + " (2)";
-    run("REN " + joinCommandItems({bad, renamed}));
+    run(cmd::Rename{bad, renamed});
     EXPECT_EQ(testsupport::readFile(server.root().path() / renamed), "latin-1 name");
-    run("DELE" + joinCommandItems({"F" + home(server) + renamed}));
+    run(cmd::Delete{{"F" + home(server) + renamed}});
     EXPECT_FALSE(fs::exists(server.root().path() / renamed));
 }
 

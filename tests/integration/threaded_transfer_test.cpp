@@ -1,6 +1,5 @@
 // Threaded transfers against real servers: the engine expands "DWTH" and "UPTH" into single
 // files, and the pool's workers move them on connections of their own.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/threaded/TransferPool.h"
 #include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
@@ -143,15 +142,15 @@ TEST_F(ThreadedTransfer, ANestedTreeGoesDownAndUpByteIdenticalWithFourWorkers) {
         const std::string home = server->homePath() == "/" ? "" : server->homePath();
         TempDir local;
 
-        run("DWTH" + joinCommandItems({home + "/tree"}, local.str() + "/"));
+        run(cmd::DownloadThreaded{{home + "/tree"}, local.str() + "/"});
         ASSERT_TRUE(waitUntilEnded(500)) << server->log();
         EXPECT_EQ(pool()->workerCount(), 4);
         EXPECT_EQ(outcomes()[JobOutcome::Completed], 500);
         expectTree(local.path() / "tree", tree);
 
         // Up again into another folder: the folders are made there first.
-        run("CWD " + home + "/up");
-        run("UPTH" + joinCommandItems({(local.path() / "tree").string()}));
+        run(cmd::ChangeDir{"" + home + "/up"});
+        run(cmd::UploadThreaded{{(local.path() / "tree").string()}});
         ASSERT_TRUE(waitUntilEnded(1000)) << server->log();
         EXPECT_EQ(outcomes()[JobOutcome::Completed], 1000);
         expectTree(server->root().path() / "up/tree", tree);
@@ -186,7 +185,7 @@ TEST_F(ThreadedTransfer, ADroppedDataConnectionFailsThatFileOnlyAndTheOthersFini
     std::vector<std::string> items = {"/big.bin"};
     for (const auto& [name, content] : small)
         items.push_back("/" + name);
-    run("DWTH" + joinCommandItems(items, local.str()));
+    run(cmd::DownloadThreaded{items, local.str()});
     ASSERT_TRUE(waitUntilEnded(21)) << server.log();
 
     EXPECT_EQ(outcomeOf("big.bin"), JobOutcome::Failed);
@@ -211,7 +210,7 @@ TEST_F(ThreadedTransfer, CancelAllStopsEveryFileAndEmptiesTheQueue) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    run("DWTH" + joinCommandItems(items, local.str()));
+    run(cmd::DownloadThreaded{items, local.str()});
     waitForSnapshot(2, 4);
 
     pool()->cancelAll();
@@ -243,7 +242,7 @@ TEST_F(ThreadedTransfer, CancellingSelectedRowsStopsThoseAndTheRestFinish) {
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    run("DWTH" + joinCommandItems(items, local.str()));
+    run(cmd::DownloadThreaded{items, local.str()});
     const ThreadSnapshot s = waitForSnapshot(2, 4);
 
     // The worker row of f0 and the queued rows of f3 and f4.
@@ -291,7 +290,7 @@ TEST_F(ThreadedTransfer, OneAndTwentyWorkersMoveEveryFile) {
         useServer(server, "*", c.passive);
         ASSERT_TRUE(start()) << server.log();
         TempDir local;
-        run("DWTH" + joinCommandItems({"/src"}, local.str()));
+        run(cmd::DownloadThreaded{{"/src"}, local.str()});
         ASSERT_TRUE(waitUntilEnded(60)) << server.log();
         EXPECT_EQ(pool()->workerCount(), count);
         for (const auto& f : pool()->finished())
@@ -326,7 +325,7 @@ TEST_F(ThreadedTransfer, WorkersThatCannotLogInDropTheirFilesAndNothingHangs) {
     record.update([](ThostInfo& h) { h.password = "wrong"; });
     TempDir local;
     const auto started = std::chrono::steady_clock::now();
-    run("DWTH" + joinCommandItems({"/f0.bin", "/f1.bin", "/f2.bin"}, local.str()));
+    run(cmd::DownloadThreaded{{"/f0.bin", "/f1.bin", "/f2.bin"}, local.str()});
     ASSERT_TRUE(waitUntilEnded(3, 60s));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 45s);
     EXPECT_EQ(outcomes()[JobOutcome::NotConnected], 3);
@@ -351,7 +350,7 @@ TEST_F(ThreadedTransfer, WorkersLogInByTheirOwnRulesNotTheSessionSettings) {
     ASSERT_TRUE(start()) << server.log();
     record.update([](ThostInfo& h) { h.password = "wrong"; });
     TempDir local;
-    run("DWTH" + joinCommandItems({"/f.bin"}, local.str()));
+    run(cmd::DownloadThreaded{{"/f.bin"}, local.str()});
     ASSERT_TRUE(waitUntilEnded(1, 60s));
     EXPECT_EQ(outcomes()[JobOutcome::NotConnected], 1);
     // The server writes its line just after its reply.
@@ -375,8 +374,8 @@ TEST_F(ThreadedTransfer, AFolderTheServerWillNotMakeSkipsOnlyItsOwnFiles) {
     setting("ThreadCount", 2);
     useServer(server);
     ASSERT_TRUE(start()) << server.log();
-    run("UPTH" +
-        joinCommandItems({(local.path() / "top.txt").string(), (local.path() / "tree").string()}));
+    run(cmd::UploadThreaded{
+        {(local.path() / "top.txt").string(), (local.path() / "tree").string()}});
     ASSERT_TRUE(waitUntilEnded(2)) << server.log();
     EXPECT_EQ(outcomes()[JobOutcome::Completed], 2);
     EXPECT_EQ(readFile(server.root().path() / "top.txt"), "top");
@@ -410,7 +409,7 @@ TEST_F(ThreadedTransfer, TheWindowShowsAtTheStartAndSaysWhenTheBatchIsDone) {
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
     const auto handedOver = std::chrono::steady_clock::now();
-    run("DWTH" + joinCommandItems({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"}, local.str()));
+    run(cmd::DownloadThreaded{{"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"}, local.str()});
     ASSERT_TRUE(waitUntilEnded(4));
     {
         std::lock_guard guard(lock);
@@ -449,7 +448,7 @@ TEST_F(ThreadedTransfer, HostileNamesAreSkippedAndNothingLandsOutsideTheTarget) 
     TempDir outer;
     const fs::path target = outer.path() / "target";
     fs::create_directories(target);
-    run("DWTH" + joinCommandItems({"/evil"}, target.string()));
+    run(cmd::DownloadThreaded{{"/evil"}, target.string()});
     EXPECT_EQ(window.countLine("Skipping unsafe name: ../escape.txt"), 1);
     EXPECT_EQ(window.countLine("Skipping unsafe name: a/b.txt"), 1);
     const auto p = pool();

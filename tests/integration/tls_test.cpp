@@ -1,6 +1,5 @@
 // FTP over TLS against real servers: vsftpd (TLS required, session reuse required on the data
 // connections) and pyftpdlib's TLS handler, both with a self-signed certificate made at start.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/threaded/TransferPool.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
@@ -83,17 +82,17 @@ TEST_F(TlsSession, FilesGoDownAndUpIntactOverTlsInBothModes) {
         EXPECT_EQ(window.countLine("PROT P"), 1);
         EXPECT_TRUE(paneHasLineStarting("200 ")) << "PROT P accepted";
 
-        run("CWD " + remote(*server, ""));
+        run(cmd::ChangeDir{remote(*server, "")});
         const auto listed = names();
         EXPECT_NE(std::find(listed.begin(), listed.end(), "data.bin"), listed.end());
 
         TempDir local;
-        run("VDOW" + joinCommandItems({remote(*server, "data.bin")}, local.str() + "/"));
+        run(cmd::Download{{remote(*server, "data.bin")}, local.str() + "/"});
         ASSERT_TRUE(fs::exists(local.path() / "data.bin")) << server->log();
         EXPECT_TRUE(readFile(local.path() / "data.bin") == content);
 
-        run("CWD " + remote(*server, "up/"));
-        run("VUPL" + joinCommandItems({(local.path() / "data.bin").string()}));
+        run(cmd::ChangeDir{remote(*server, "up/")});
+        run(cmd::Upload{{(local.path() / "data.bin").string()}});
         ASSERT_TRUE(fs::exists(server->root().path() / "up/data.bin")) << server->log();
         EXPECT_TRUE(readFile(server->root().path() / "up/data.bin") == content);
         EXPECT_FALSE(paneHasLineStarting("The data connection could not be encrypted"));
@@ -118,8 +117,8 @@ TEST_F(TlsSession, AStoppedDownloadEndsPromptlyAndTheNextTransferResumes) {
     useTlsServer(server, 1);
     ASSERT_TRUE(start()) << server.log();
     TempDir local;
-    ASSERT_TRUE(engine->command.place(
-        "VDOW" + joinCommandItems({remote(server, "big.bin")}, local.str() + "/")));
+    ASSERT_TRUE(
+        engine->command.place(cmd::Download{{remote(server, "big.bin")}, local.str() + "/"}));
     std::this_thread::sleep_for(1500ms);
     const auto stopped = std::chrono::steady_clock::now();
     engine->cancelRequested = true;
@@ -129,7 +128,7 @@ TEST_F(TlsSession, AStoppedDownloadEndsPromptlyAndTheNextTransferResumes) {
     EXPECT_LT(fs::file_size(local.path() / "big.bin"), 40'000'000u);
 
     engine->cancelRequested = false;
-    run("VDOW" + joinCommandItems({remote(server, "small.bin")}, local.str() + "/"));
+    run(cmd::Download{{remote(server, "small.bin")}, local.str() + "/"});
     EXPECT_TRUE(readFile(local.path() / "small.bin") == small) << server.protocolLog();
     EXPECT_EQ(server.protocolLog().find("\"522 "), std::string::npos);
     stopEngine();
@@ -157,10 +156,10 @@ TEST_F(TlsSession, PoolWorkersTransferOverTls) {
             },
             120s);
     };
-    run("DWTH" + joinCommandItems({remote(server, "src")}, local.str() + "/"));
+    run(cmd::DownloadThreaded{{remote(server, "src")}, local.str() + "/"});
     ASSERT_TRUE(waitUntilEnded(files.size())) << server.protocolLog();
-    run("CWD " + remote(server, "up"));
-    run("UPTH" + joinCommandItems({(local.path() / "src").string()}));
+    run(cmd::ChangeDir{remote(server, "up")});
+    run(cmd::UploadThreaded{{(local.path() / "src").string()}});
     ASSERT_TRUE(waitUntilEnded(2 * files.size())) << server.protocolLog();
     for (const auto& f : engine->transferPool()->finished())
         EXPECT_EQ(f.outcome, JobOutcome::Completed) << f.job.source;
@@ -306,9 +305,9 @@ TEST_F(TlsSession, ACaptureShowsNeitherPasswordNorFileContentUnderTls) {
             useServer(server, "*", 1);
         ASSERT_TRUE(start()) << server.log();
         TempDir local;
-        run("VDOW" + joinCommandItems({"/secret.txt"}, local.str() + "/"));
-        run("CWD /");
-        run("VUPL" + joinCommandItems({(local.path() / "secret.txt").string()}));
+        run(cmd::Download{{"/secret.txt"}, local.str() + "/"});
+        run(cmd::ChangeDir{"/"});
+        run(cmd::Upload{{(local.path() / "secret.txt").string()}});
         stopEngine();
         EXPECT_TRUE(readFile(local.path() / "secret.txt") == content);
         const std::string wire = capture.stop();

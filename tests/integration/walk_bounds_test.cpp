@@ -2,7 +2,6 @@
 // and a file, and PWD names each folder by the path the client took, so neither the real-path
 // check nor (for a long time) the depth bound stops a walk. Small bounds stand in for the real
 // ones: each walk stops at its bound, says in red where, and keeps what it gathered before.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/ops/Search.h"
 #include "core/engine/ops/WalkBudget.h"
 #include "shared/PropertiesInfo.h"
@@ -105,7 +104,7 @@ protected:
         window.clear();
     }
     // Runs `cmd` and tells whether it ended within a time far beyond what the bound allows.
-    bool finishes(const std::string& cmd) {
+    bool finishes(const SessionCommand& cmd) {
         return window.waitFor([&] { return engine->command.place(cmd); }, 10s) &&
                window.waitFor([&] { return engine->command.isIdle(); }, 20s);
     }
@@ -137,7 +136,7 @@ TEST_F(WalkBounds, ASearchStopsAtEitherBoundAndKeepsItsMatches) {
         criteria.nameText = "f.txt";
         criteria.startFolder = "/d0/";
         engine->setSearchCriteria(criteria);
-        ASSERT_TRUE(finishes("SEAR"));
+        ASSERT_TRUE(finishes(cmd::Search{}));
         int found = 0;
         for (const auto& m : window.messages(MsgSearchListUpdate))
             found += static_cast<int>(std::any_cast<SearchProgress>(m.payload).found.size());
@@ -162,31 +161,31 @@ TEST_F(WalkBounds, EachCommandTakesWhatItsWalkGathered) {
     const ScopedWalkLimits limits(kFiveFolders);
     struct Case {
         const char* what;
-        std::function<std::string(const TempDir& local)> command;
+        std::function<SessionCommand(const TempDir& local)> command;
         std::function<int(const EndlessTree& tree, const TempDir& local)> taken;
     };
     const Case cases[] = {
         {"download",
-         [](const TempDir& local) {
-             return "VDOW" + joinCommandItems({"/d0"}, local.path().string());
+         [](const TempDir& local) -> SessionCommand {
+             return cmd::Download{{"/d0"}, local.path().string()};
          },
          [](const EndlessTree&, const TempDir& local) {
              return countNamed(local.path(), "f.txt", false);
          }},
         // The files go to the pool's workers; the folders are made as the walk is read.
         {"threaded download",
-         [](const TempDir& local) {
-             return "DWTH" + joinCommandItems({"/d0"}, local.path().string() + "/");
+         [](const TempDir& local) -> SessionCommand {
+             return cmd::DownloadThreaded{{"/d0"}, local.path().string() + "/"};
          },
          [](const EndlessTree&, const TempDir& local) {
              return countNamed(local.path(), "d0", true) + countNamed(local.path(), "d1", true) +
                     countNamed(local.path(), "d2", true);
          }},
-        {"delete", [](const TempDir&) { return "DELE" + joinCommandItems({"D/d0"}); },
+        {"delete", [](const TempDir&) -> SessionCommand { return cmd::Delete{{"D/d0"}}; },
          [](const EndlessTree& tree, const TempDir&) { return tree.received("DELE"); }},
         {"synchronisation",
-         [](const TempDir& local) {
-             return "-SYI" + joinCommandItems({"d0"}, local.path().string() + "/");
+         [](const TempDir& local) -> SessionCommand {
+             return cmd::SyncCompare{{"d0"}, local.path().string() + "/"};
          },
          [this](const EndlessTree&, const TempDir&) {
              const auto lists = window.messages(MsgSyncOnCompareComplete);
@@ -215,8 +214,8 @@ TEST_F(WalkBounds, ThePropertiesTallyStopsAtItsBound) {
     const ScopedWalkLimits limits(kFiveFolders);
     EndlessTree tree;
     startOn(tree);
-    ASSERT_TRUE(window.waitFor(
-        [&] { return engine->command.place("PROP" + joinCommandItems({"/d0"})); }, 10s));
+    ASSERT_TRUE(
+        window.waitFor([&] { return engine->command.place(cmd::Properties{{"/d0"}}); }, 10s));
     ASSERT_TRUE(window.waitForLine("Not counted: " + kFolderBound, 20s));
     EXPECT_TRUE(redLine("Not counted: " + kFolderBound));
     const auto updates = window.messages(MsgMultiPropertiesUpdate);

@@ -3,7 +3,7 @@
 // 127.0.0.1 whose root holds a.txt, b.txt and docs/inner.txt, with its boxes answered and
 // recorded instead of shown.
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/MessagePane.h"
@@ -47,7 +47,7 @@ public:
         return loggedInAndIdle(*form) && pumpUntil([&] { return list()->rowOfName(name) >= 0; });
     }
     bool idle() {
-        return pumpUntil([&] { return form->engine()->command.isIdle(); });
+        return pumpUntil([&] { return form->engine()->idle(); });
     }
     bool paneHas(const QString& line) const {
         return form->messagePane()->toPlainText().split('\n').contains(line);

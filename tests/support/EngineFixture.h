@@ -2,6 +2,7 @@
 // A session engine on a temporary settings tree, driven the way the window drives it, with a
 // recording window. Header-only: only engine tests include it, and they link the engine.
 
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionEngine.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
@@ -66,12 +67,13 @@ protected:
                !engine->ended;
     }
     // What the window's doCommand does, without its event pumping.
-    void run(const std::string& cmd) {
+    void run(const tandrel::SessionCommand& cmd) {
         ASSERT_TRUE(
             window.waitFor([&] { return engine->command.place(cmd); }, std::chrono::seconds(30)));
         ASSERT_TRUE(
             window.waitFor([&] { return engine->command.isIdle(); }, std::chrono::seconds(90)));
     }
+    void run(const std::string& text) { run(tandrel::commandFromText(text)); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         const auto listing = engine->listing(); // the rows live as long as this

@@ -4,7 +4,7 @@
 // only logged in. A session still running at the end is quit and waited for, so that no
 // engine outlives its test.
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionWindow.h"
 #include "shared/HostInfo.h"
@@ -45,14 +45,14 @@ inline bool loggedInAndIdle(tandrel::SessionWindow& form) {
     const auto loggedIn = [&] {
         return form.messagePane()->toPlainText().split('\n').contains("Login completed.");
     };
-    return pumpUntil(loggedIn) && pumpUntil([&] { return form.engine()->command.isIdle(); });
+    return pumpUntil(loggedIn) && pumpUntil([&] { return form.engine()->idle(); });
 }
 
 // Quits the window's session if it still runs and waits up to `limit` for its exit.
 inline void endSessionWindow(tandrel::SessionWindow* form, const std::optional<int>& exitCode,
                              std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    if (form && form->engine() && !form->engine()->ended) {
-        form->engine()->quitRequested = true;
+    if (form && form->engine() && !form->engine()->ended()) {
+        form->engine()->quit();
         pumpUntil([&] { return exitCode.has_value(); }, limit);
     }
 }
@@ -67,8 +67,8 @@ public:
 
     // Logged in, and done with what a session does first (the folder's listing).
     bool settled() {
-        return pumpUntil([&] { return form->engine() && form->engine()->connected; }) &&
-               pumpUntil([&] { return form->engine()->command.isIdle(); });
+        return pumpUntil([&] { return form->engine() && form->engine()->connected(); }) &&
+               pumpUntil([&] { return form->engine()->idle(); });
     }
 
     std::optional<int> exitCode; // before the form: the form's exit writes it

@@ -119,7 +119,7 @@ TEST_F(DragOut, EscCancelsWithoutAQuestion) {
     dragToTarget(true);
     // The drag ends with the release after Esc; give the session time to (not) react.
     pumpUntil([] { return false; }, 4500ms);
-    ASSERT_TRUE(pumpUntil([&] { return s->form->engine()->command.isIdle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return s->form->engine()->idle(); }));
     EXPECT_TRUE(s->questions.isEmpty());
     EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_FALSE(fs::exists(result)) << "the folder window got no drop";

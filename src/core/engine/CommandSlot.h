@@ -3,12 +3,16 @@
 //
 // The window waits until the engine is idle and the slot empty, places a command, and waits
 // again until the engine has finished it (the engine empties the slot only then). The engine's
-// own commands ("NOOP", "-POL") go only into an empty slot under the same lock, so they can never
-// overwrite what the window has just placed. Interrupt words ("ABORT", ...) are written over a
-// running command without waiting; the running operation compares the whole slot with its word.
+// own commands (keep-alive, the watch over edited files) go only into an empty slot under the
+// same lock, so they can never overwrite what the window has just placed. A stop word is
+// written over a running command without waiting; the running operation looks for its word.
+// Written before the engine took the command, it withdraws the command instead.
+
+#include "core/engine/SessionCommand.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,62 +25,88 @@ public:
     // Window side.
     bool isIdle() const {
         std::lock_guard guard(lock_);
-        return !busy_ && text_.empty();
+        return !busy_ && !pending_ && !stop_;
     }
     bool isBusy() const {
         std::lock_guard guard(lock_);
         return busy_;
     }
     // Places a command when the slot is empty and the engine idle; false otherwise.
-    bool place(const std::string& command) {
+    bool place(SessionCommand command) {
         {
             std::lock_guard guard(lock_);
-            if (busy_ || !text_.empty())
+            if (busy_ || pending_ || stop_)
                 return false;
-            text_ = command;
+            pending_ = std::move(command);
         }
         cv_.notify_all();
         return true;
     }
-    // Writes an interrupt word whatever the slot holds.
-    void interrupt(const std::string& word) {
+    // Writes a stop word whatever the slot holds.
+    void interrupt(StopWord word) {
         {
             std::lock_guard guard(lock_);
-            text_ = word;
+            pending_.reset();
+            stop_ = word;
         }
         cv_.notify_all();
     }
-    std::string peek() const {
+    // The stop word written since the running command began, if any.
+    std::optional<StopWord> stopWord() const {
         std::lock_guard guard(lock_);
-        return text_;
+        return stop_;
+    }
+    // The name of the command the engine is running, for traces; empty when idle.
+    std::string running() const {
+        std::lock_guard guard(lock_);
+        return running_;
+    }
+    // True when nothing waits in the slot (a running command does not count).
+    bool empty() const {
+        std::lock_guard guard(lock_);
+        return !pending_ && !stop_;
     }
 
     // Engine side: the engine's own commands, only into an empty slot.
-    bool placeIfEmpty(const std::string& command) {
+    bool placeIfEmpty(SessionCommand command) {
         std::lock_guard guard(lock_);
-        if (!text_.empty())
+        if (pending_ || stop_)
             return false;
-        text_ = command;
+        pending_ = std::move(command);
         return true;
     }
-    // Waits up to `wait` for a command. On one: marks the engine busy, cuts the slot to the
-    // four-character code (what an interrupt is compared against) and returns the full text.
-    std::optional<std::string> take(std::chrono::milliseconds wait) {
-        std::unique_lock guard(lock_);
-        cv_.wait_for(guard, wait, [&] { return !text_.empty(); });
-        if (text_.empty())
-            return std::nullopt;
-        std::string full = text_;
-        text_ = text_.substr(0, 4);
-        busy_ = true;
-        return full;
+    // Waits up to `wait` for a command. On one: marks the engine busy and returns it. A stop
+    // word alone in the slot stopped nothing: it is cleared and the engine stays idle.
+    std::optional<SessionCommand> take(std::chrono::milliseconds wait) {
+        std::optional<SessionCommand> taken;
+        bool cleared = false;
+        {
+            std::unique_lock guard(lock_);
+            cv_.wait_for(guard, wait, [&] { return pending_ || stop_; });
+            if (pending_) {
+                taken = std::move(pending_);
+                pending_.reset();
+                busy_ = true;
+                running_ = commandName(*taken);
+            } else if (stop_)
+                cleared = true;
+            stop_.reset();
+        }
+        if (cleared) {
+            cv_.notify_all();
+            if (onIdle_)
+                onIdle_();
+        }
+        return taken;
     }
     // The command is done: the slot empties and the engine is idle again.
     void finish() {
         {
             std::lock_guard guard(lock_);
-            text_.clear();
+            pending_.reset();
+            stop_.reset();
             busy_ = false;
+            running_ = "";
         }
         cv_.notify_all();
         if (onIdle_)
@@ -94,17 +124,24 @@ public:
     // Called on the engine's thread each time it becomes idle, so a window waiting for that
     // can be woken rather than poll. Set before the engine starts.
     void setOnIdle(std::function<void()> wake) { onIdle_ = std::move(wake); }
-    // True when the slot now holds exactly `word` (an interrupt reached the running command).
-    bool holds(const std::string& word) const {
+    // True when `word` has reached the running command.
+    bool holds(StopWord word) const {
         std::lock_guard guard(lock_);
-        return text_ == word;
+        return stop_ == word;
+    }
+    // The same by the word's text, the way operations name the word they watch for.
+    bool holds(const char* word) const {
+        std::lock_guard guard(lock_);
+        return stop_ && std::strcmp(stopWordText(*stop_), word) == 0;
     }
 
 private:
     mutable std::mutex lock_;
     std::condition_variable cv_;
-    std::string text_;
+    std::optional<SessionCommand> pending_;
+    std::optional<StopWord> stop_;
     bool busy_ = false;
+    const char* running_ = "";
     std::function<void()> onIdle_;
 };
 

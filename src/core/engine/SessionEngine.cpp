@@ -1,7 +1,7 @@
 #include "core/engine/SessionEngine.h"
 
 #include "core/engine/EngineUtil.h"
-#include "core/engine/threaded/ThreadedExpansion.h"
+#include "core/engine/features/ItemProperties.h"
 #include "shared/Settings.h"
 #include "shared/Text.h"
 #include "shared/Trace.h"
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace tandrel {
@@ -16,41 +17,32 @@ namespace tandrel {
 using platform::net::SocketError;
 using platform::net::Status;
 
-namespace {
-constexpr int kPoolQuitMs = 5000;
-} // namespace
-
-// The whole command vocabulary the engine knows today; any other code is reported.
-const SessionEngine::Command SessionEngine::kCommands[] = {
-    {"NOOP", &SessionEngine::keepAliveNow},     {"RELO", &SessionEngine::reload},
-    {"CWD ", &SessionEngine::changeDir},        {"CDUP", &SessionEngine::cdup},
-    {"VDOW", &SessionEngine::download},         {"VUPL", &SessionEngine::uploadVisible},
-    {"HUPL", &SessionEngine::uploadHidden},     {"CUTP", &SessionEngine::cutPaste},
-    {"RECO", &SessionEngine::reconnectSession}, {"DISC", &SessionEngine::disconnectSession},
-    {"ABOR", &SessionEngine::nothing},          {"MKD ", &SessionEngine::makeFolder},
-    {"REN ", &SessionEngine::renameItem},       {"DELE", &SessionEngine::deleteItems},
-    {"-COP", &SessionEngine::copyOnServer},     {"-CUP", &SessionEngine::moveOnServer},
-    {"CUST", &SessionEngine::customCommand},    {"HELP", &SessionEngine::serverHelp},
-    {"DWTH", &SessionEngine::downloadThreaded}, {"UPTH", &SessionEngine::uploadThreaded},
-    {"-EDT", &SessionEngine::editFile},         {"-SED", &SessionEngine::editFileInFolder},
-    {"-POL", &SessionEngine::pollEditedFiles},  {"PROP", &SessionEngine::properties},
-    {"-SYI", &SessionEngine::syncronizeInit},   {"SYNC", &SessionEngine::syncronizeFiles},
-    {"SEAR", &SessionEngine::searchServer},     {"FXPM", &SessionEngine::fxpMaster},
-    {"FXPS", &SessionEngine::fxpSlave},
-};
-
 SessionEngine::SessionEngine(WindowPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
       // Quitting stops a running command the way the Stop button does.
       cancel_(cancelRequested,
               [this](const char* word) {
                   return command.holds(word) ||
-                         (quitRequested && std::string_view(word) == "ABORT");
+                         (quitRequested && std::string_view(word) == stopWordText(StopWord::Abort));
               }),
       ctx_{ftpFs_, report_, cancel_, host_}, ftp_{control_, report_, cancel_, host_},
-      batch_(ctx_, folder_) {
+      batch_(ctx_, folder_), parts_{ctx_,
+                                    ftp_,
+                                    report_,
+                                    control_,
+                                    cancel_,
+                                    host_,
+                                    folder_,
+                                    batch_,
+                                    quitRequested,
+                                    connected,
+                                    [this] { return capabilities(); },
+                                    [this] { return hiddenItems(); }},
+      transfers_(parts_, window_), changes_(parts_), editing_(parts_, editPollActive), search_(parts_), sync_(parts_),
+      fxpMaster_(parts_, fxp), fxpSlave_(parts_, fxp) {
     control_.setReporter(&report_);
-    control_.setInterrupt([this] { return quitRequested.load() || command.holds("ABORT"); });
+    control_.setInterrupt(
+        [this] { return quitRequested.load() || command.holds(StopWord::Abort); });
 }
 
 SessionEngine::~SessionEngine() {
@@ -82,30 +74,11 @@ ServerCapabilities SessionEngine::capabilities() const {
 }
 
 std::shared_ptr<TransferPool> SessionEngine::transferPool() const {
-    std::lock_guard guard(stateLock_);
-    return pool_;
+    return transfers_.pool();
 }
 
 void SessionEngine::setPoolRetries(const LoginRetries& retries) {
-    std::lock_guard guard(stateLock_);
-    poolRetries_ = retries;
-}
-
-// Made at the first threaded transfer, not at login: a session that never uses the pool
-// starts no threads for it. It is kept across reconnects.
-std::shared_ptr<TransferPool> SessionEngine::startPool() {
-    std::lock_guard guard(stateLock_);
-    if (!pool_) {
-        int count = 4;
-        try {
-            count = getThreadCount();
-        } catch (const std::exception& e) {
-            debugTrace(std::string("ThreadCount unreadable: ") + e.what());
-        }
-        pool_ = std::make_shared<TransferPool>(host_.get(), window_, count, poolRetries_);
-        pool_->start();
-    }
-    return pool_;
+    transfers_.setPoolRetries(retries);
 }
 
 void SessionEngine::setHiddenItems(HiddenItems items) {
@@ -224,10 +197,9 @@ bool SessionEngine::startUp() {
     } catch (const SocketError& e) {
         // Logged in already: a connection lost now is the session's usual lost connection,
         // not a failed login that ends the engine.
-        onSocketError(e, "CWD", host_.get().initialDir);
+        onSocketError(e, cmd::ChangeDir{host_.get().initialDir});
     }
-    editPollActive = false;
-    readEditPollInterval();
+    editing_.started();
     batch_.readAutoresume();
     cancel_.reset();
     report_.catchUp();
@@ -241,31 +213,28 @@ void SessionEngine::mainLoop() {
             stopEngine();
             break;
         }
-        if (command.peek().empty() && keepAlive_.intervalSeconds() > 0 &&
+        if (command.empty() && keepAlive_.intervalSeconds() > 0 &&
             nowMs() > lastActivityTick_ + keepAlive_.intervalSeconds() * 1000)
-            command.placeIfEmpty("NOOP");
-        noticeHandOvers();
-        if ((editPollActive || (edits_ && !edits_->empty())) && command.peek().empty() &&
-            nowMs() > lastPollTick_ + editPollIntervalMs_)
-            command.placeIfEmpty("-POL");
-        auto full = command.take(std::chrono::milliseconds(100));
-        if (!full)
+            command.placeIfEmpty(cmd::KeepAlive{});
+        editing_.noticeHandOvers();
+        if (command.empty() && editing_.pollDue(nowMs()))
+            command.placeIfEmpty(cmd::PollEdits{});
+        auto taken = command.take(std::chrono::milliseconds(100));
+        if (!taken)
             continue;
-        const std::string code = full->substr(0, 4);
-        const std::string arg = full->size() > 4 ? trimmedText(full->substr(4)) : std::string();
         control_.refreshReplyTimeout();
         try {
-            dispatch(code, arg);
+            dispatch(*taken);
         } catch (const SocketError& e) {
-            onSocketError(e, code, arg);
+            onSocketError(e, *taken);
         } catch (const std::exception& e) {
             // Whatever went wrong, the session goes on: the command ends with a red line.
-            debugTrace(std::string("Internal error in ") + code + ": " + e.what());
+            debugTrace(std::string("Internal error in ") + commandName(*taken) + ": " + e.what());
             report_.message(std::string("Internal error: ") + e.what(), PaneColor::Red);
         }
         cancel_.reset();
         // The watch over edited files says nothing to the server unless a copy changed.
-        if (code != "-POL")
+        if (!std::holds_alternative<cmd::PollEdits>(*taken))
             lastActivityTick_ = nowMs();
         // Whoever waits for the engine to be idle then finds the window up to date.
         report_.catchUp();
@@ -273,17 +242,60 @@ void SessionEngine::mainLoop() {
     }
 }
 
-void SessionEngine::dispatch(const std::string& code, const std::string& arg) {
-    for (const auto& c : kCommands)
-        if (code == c.code)
-            return (this->*c.run)(arg);
-    report_.message("Internal error: Unknown command: " + code, PaneColor::Red);
+void SessionEngine::dispatch(const SessionCommand& taken) {
+    std::visit(
+        [this](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, cmd::Reload>)
+                navigation().reloadDir();
+            else if constexpr (std::is_same_v<T, cmd::ChangeDir>)
+                navigation().changeDir(c.path);
+            else if constexpr (std::is_same_v<T, cmd::Up>)
+                navigation().cdup();
+            else if constexpr (std::is_same_v<T, cmd::Idle>)
+                return;
+            else if constexpr (std::is_same_v<T, cmd::Unknown>)
+                report_.message("Internal error: Unknown command: " + c.code, PaneColor::Red);
+            else if constexpr (std::is_same_v<T, cmd::Download> ||
+                               std::is_same_v<T, cmd::DownloadThreaded>)
+                transfers_.download(c);
+            else if constexpr (std::is_same_v<T, cmd::Upload> ||
+                               std::is_same_v<T, cmd::UploadThreaded>)
+                transfers_.upload(c);
+            else if constexpr (std::is_same_v<T, cmd::CutPaste>)
+                transfers_.cutPaste(c);
+            else if constexpr (std::is_same_v<T, cmd::Edit>)
+                editing_.open(c);
+            else if constexpr (std::is_same_v<T, cmd::PollEdits>)
+                editing_.poll();
+            else if constexpr (std::is_same_v<T, cmd::Properties>)
+                showProperties(parts_, c);
+            else if constexpr (std::is_same_v<T, cmd::SyncCompare>)
+                sync_.compare(c);
+            else if constexpr (std::is_same_v<T, cmd::SyncRun>)
+                sync_.run(c);
+            else if constexpr (std::is_same_v<T, cmd::Search>)
+                search_.run();
+            else if constexpr (std::is_same_v<T, cmd::FxpMaster>)
+                fxpMaster_.run(c);
+            else if constexpr (std::is_same_v<T, cmd::FxpSlave>)
+                fxpSlave_.run();
+            else if constexpr (requires { changes_.handle(c); })
+                changes_.handle(c);
+            else
+                handle(c);
+        },
+        taken);
+}
+
+void SessionEngine::setSearchCriteria(SearchCriteria criteria) {
+    search_.setCriteria(std::move(criteria));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void SessionEngine::keepAliveNow(const std::string&) {
+void SessionEngine::handle(const cmd::KeepAlive&) {
     debugTrace("noop");
     const std::string line = keepAlive_.next();
     if (line.empty()) {
@@ -293,48 +305,6 @@ void SessionEngine::keepAliveNow(const std::string&) {
     if (!connected)
         return;
     ctx_.fs.keepAlive(ctx_, line);
-}
-
-void SessionEngine::reload(const std::string&) {
-    navigation().reloadDir();
-}
-
-void SessionEngine::changeDir(const std::string& path) {
-    navigation().changeDir(path);
-}
-
-void SessionEngine::cdup(const std::string&) {
-    navigation().cdup();
-}
-
-void SessionEngine::download(const std::string& arg) {
-    batch_.setHidden(hiddenItems());
-    batch_.download(arg, true);
-}
-
-void SessionEngine::uploadVisible(const std::string& arg) {
-    batch_.upload(arg, true, false);
-}
-
-void SessionEngine::uploadHidden(const std::string& arg) {
-    batch_.upload(arg, false, false);
-}
-
-void SessionEngine::cutPaste(const std::string& arg) {
-    batch_.cutPaste(arg);
-}
-
-// The command returns once every file is queued: the pool moves them while the session goes on.
-void SessionEngine::downloadThreaded(const std::string& arg) {
-    std::vector<ThreadJob> jobs = expandThreadedDownload(ctx_, folder_, arg);
-    if (!jobs.empty())
-        startPool()->queueFiles(std::move(jobs));
-}
-
-void SessionEngine::uploadThreaded(const std::string& arg) {
-    std::vector<ThreadJob> jobs = expandThreadedUpload(ctx_, folder_, arg);
-    if (!jobs.empty())
-        startPool()->queueFiles(std::move(jobs));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,7 +317,7 @@ void SessionEngine::clearWindowState() {
         report_.post({n, 0, 0, {}, nullptr});
 }
 
-void SessionEngine::reconnectSession(const std::string&) {
+void SessionEngine::handle(const cmd::Reconnect&) {
     debugTrace("reconnectSession");
     clearWindowState();
     loginAgain();
@@ -362,7 +332,7 @@ void SessionEngine::loginAgain() {
             return;
         }
         afterLogin();
-        retryEditedFilesNow();
+        editing_.retryNow();
         navigation().goToStartFolder(host_.get().initialDir);
     } catch (const SocketError& e) {
         debugTrace(std::string("Reconnect lost the connection: ") + e.what());
@@ -371,20 +341,16 @@ void SessionEngine::loginAgain() {
         report_.message("Connection reset by peer.", PaneColor::Red);
         report_.status("Disconnected.", "", "");
     }
-    // Files still open in their programs stay watched: their next save must not be lost.
-    editPollActive = edits_ && edits_->anyProgramRunning();
-    readEditPollInterval();
+    editing_.afterReconnect();
     cancel_.reset();
 }
 
-void SessionEngine::onSocketError(const std::exception& e, const std::string& code,
-                                  const std::string& arg) {
+void SessionEngine::onSocketError(const std::exception& e, const SessionCommand& taken) {
     report_.message("Connection reset by peer.", PaneColor::Red);
     debugTrace("Connection reset by peer.");
     debugTrace(std::string("Connection reset by peer error message: ") + e.what());
     debugTrace("Connection reset by peer error ClassName: SocketError");
-    debugTrace("Connection reset by peer last command: " + code);
-    debugTrace("Connection reset by peer last data: " + arg);
+    debugTrace(std::string("Connection reset by peer last command: ") + commandName(taken));
     connected = false;
     control_.close();
     clearWindowState();
@@ -408,7 +374,7 @@ void SessionEngine::quitAndClose() {
     control_.close();
 }
 
-void SessionEngine::disconnectSession(const std::string&) {
+void SessionEngine::handle(const cmd::Disconnect&) {
     debugTrace("disconnectSession");
     quitAndClose();
     report_.status("Disconnected.", "", "");
@@ -417,12 +383,9 @@ void SessionEngine::disconnectSession(const std::string&) {
 void SessionEngine::stopEngine() {
     debugTrace("stopEngine");
     stopRequested_ = true;
-    finishEditing();
+    editing_.finish();
     quitAndClose();
-    // The window waits for the threaded transfers before it quits; whatever still runs here
-    // gets a few seconds to end, then the process ends it.
-    if (auto pool = transferPool(); pool && !pool->terminateAndWait(kPoolQuitMs))
-        debugTrace("The transfer pool did not end in time");
+    transfers_.stopPool();
     report_.post({MsgMainThreadQuit, 0, 0, {}, nullptr});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

@@ -1,6 +1,7 @@
 #include "core/window/EngineLink.h"
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/CommandText.h"
+#include "core/engine/SessionControl.h"
 #include "shared/Trace.h"
 
 #include <QAbstractEventDispatcher>
@@ -31,15 +32,15 @@ EngineLink::~EngineLink() {
 
 void EngineLink::endEngines() {
     for (auto& e : engines_)
-        e->quitRequested = true;
+        e->quit();
     engines_.clear();
     engine_ = nullptr;
 }
 
-SessionEngine* EngineLink::startEngine() {
-    engines_.push_back(std::make_unique<SessionEngine>(port_, host_));
+SessionControl* EngineLink::startEngine() {
+    engines_.push_back(std::make_unique<SessionControl>(port_, host_));
     engine_ = engines_.back().get();
-    engine_->command.setOnIdle([dispatcher = QAbstractEventDispatcher::instance()] {
+    engine_->setOnIdle([dispatcher = QAbstractEventDispatcher::instance()] {
         if (dispatcher)
             dispatcher->wakeUp();
     });
@@ -54,16 +55,16 @@ void EngineLink::pumpOnce() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-bool EngineLink::waitWhileEngineBusy(SessionEngine* engine) {
-    if (engine->command.isIdle())
-        return !engine->ended;
-    while (!engine->command.isIdle()) {
-        if (engine->ended)
+bool EngineLink::waitWhileEngineBusy(SessionControl* engine) {
+    if (engine->idle())
+        return !engine->ended();
+    while (!engine->idle()) {
+        if (engine->ended())
             return false;
         pumpOnce();
     }
     settleEngineMessages();
-    return !engine->ended;
+    return !engine->ended();
 }
 
 void EngineLink::settleEngineMessages() {
@@ -74,16 +75,20 @@ void EngineLink::settleEngineMessages() {
     QCoreApplication::processEvents();
 }
 
-bool EngineLink::doCommand(const std::string& command) {
-    SessionEngine* engine = engine_;
+bool EngineLink::doCommand(const std::string& text) {
+    return doCommand(commandFromText(text));
+}
+
+bool EngineLink::doCommand(const SessionCommand& command) {
+    SessionControl* engine = engine_;
     if (!engine)
         return false;
-    debugTrace("doCommand: " + command.substr(0, 4));
+    debugTrace(std::string("doCommand: ") + commandName(command));
     // The engine may slip its own keep-alive in between the wait and the placing.
     do {
         if (!waitWhileEngineBusy(engine))
             return false;
-    } while (!engine->command.place(command));
+    } while (!engine->send(command));
     const bool alive = waitWhileEngineBusy(engine);
     if (alive)
         settleEngineMessages(); // also when the engine was done before the wait began

@@ -5,6 +5,7 @@
 // An engine that ended stays (never freed) when Reconnect starts a new one: messages it
 // posted may still be on their way.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/SessionRules.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ class QTimer;
 namespace tandrel {
 
 class HostRecord;
-class SessionEngine;
+class SessionControl;
 class WindowPort;
 
 class EngineLink : public QObject {
@@ -26,12 +27,13 @@ public:
     EngineLink(QObject* parent, WindowPort& port, HostRecord& host);
     ~EngineLink() override;
 
-    SessionEngine* engine() const { return engine_; }
+    SessionControl* engine() const { return engine_; }
     // Starts a new engine, which becomes the session's.
-    SessionEngine* startEngine();
+    SessionControl* startEngine();
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
-    bool doCommand(const std::string& command);
+    bool doCommand(const SessionCommand& command);
+    bool doCommand(const std::string& text);
     void execDelayedCommand(const std::string& command, int intervalMs, int times);
     // Handles what is waiting, or sleeps one step until something arrives.
     void pumpOnce();
@@ -39,14 +41,14 @@ public:
     void endEngines();
 
 private:
-    bool waitWhileEngineBusy(SessionEngine* engine);
+    bool waitWhileEngineBusy(SessionControl* engine);
     void settleEngineMessages();
     void delayedCommandTick();
 
     WindowPort& port_;
     HostRecord& host_;
-    std::vector<std::unique_ptr<SessionEngine>> engines_;
-    SessionEngine* engine_ = nullptr;
+    std::vector<std::unique_ptr<SessionControl>> engines_;
+    SessionControl* engine_ = nullptr;
     DelayedCommand delayed_;
     QTimer* delayedCommandTimer_ = nullptr;
     QTimer* pumpStep_ = nullptr; // bounds each wait of a loop that waits for the engine

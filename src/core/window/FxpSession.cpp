@@ -2,7 +2,8 @@
 
 #include "core/dialogs/FxpProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/CommandText.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionRules.h"
 #include "platform/ipc/SharedBlock.h"
@@ -43,8 +44,8 @@ FxpSession::FxpSession(SessionContext context, const std::function<void(QWidget*
     : QObject(context.window), ctx_(std::move(context)) {
     wind_ = new FxpProgressWindow(ctx_.window);
     connect(wind_, &FxpProgressWindow::cancelRequested, this, [this] {
-        if (SessionEngine* e = ctx_.engine())
-            e->command.interrupt("ABOR");
+        if (SessionControl* e = ctx_.engine())
+            e->stop(StopWord::Cancel);
     });
     addCloseBlocker(wind_);
     placer_ = new QTimer(this);
@@ -88,10 +89,10 @@ void FxpSession::placeWhenIdle(std::string command) {
 }
 
 void FxpSession::placePending() {
-    SessionEngine* engine = ctx_.engine();
-    if (!engine || engine->ended)
+    SessionControl* engine = ctx_.engine();
+    if (!engine || engine->ended())
         pending_.clear();
-    while (!pending_.empty() && engine->command.place(pending_.front()))
+    while (!pending_.empty() && engine->send(commandFromText(pending_.front())))
         pending_.pop_front();
     if (pending_.empty())
         placer_->stop();
@@ -146,7 +147,7 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
     // Items dropped on their own window go nowhere.
     if (!endpoint_ || source == id_)
         return;
-    if (role_ != Role::None || !ctx_.engine() || ctx_.engine()->ended) {
+    if (role_ != Role::None || !ctx_.engine() || ctx_.engine()->ended()) {
         line("A server to server transfer is already running in this session.", true);
         return;
     }
@@ -156,10 +157,10 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
 }
 
 void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
-    SessionEngine* engine = ctx_.engine();
+    SessionControl* engine = ctx_.engine();
     // A command still running (a listing, a keep-alive) is waited for by the copy's own
     // command; another copy is not.
-    if (role_ != Role::None || !engine || engine->ended) {
+    if (role_ != Role::None || !engine || engine->ended()) {
         debugTrace("FxpSession: drop ignored, a copy is running or the session has ended");
         return;
     }
@@ -180,7 +181,7 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
 }
 
 void FxpSession::onPeerMessage(const PeerMessage& m) {
-    SessionEngine* engine = ctx_.engine();
+    SessionControl* engine = ctx_.engine();
     switch (m.n) {
     case MsgFxpItemsDropped: {
         const qsizetype cut = m.data.indexOf('\n');
@@ -202,7 +203,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         partner_ = m.wParam;
         role_ = Role::Slave;
         if (engine)
-            engine->fxp.storeFailed = false;
+            engine->fxp().storeFailed = false;
         line("Server to server transfer initiated! Entering slave-mode...");
         enableWindow(false);
         postToPartner(MsgFxpInitSlave, 1);
@@ -212,41 +213,41 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
             break;
         line("Slave connection established.");
         enableWindow(false);
-        engine->fxp.self = id_;
-        engine->fxp.partner = partner_;
-        engine->fxp.partnerGone = false;
+        engine->fxp().self = id_;
+        engine->fxp().partner = partner_;
+        engine->fxp().partnerGone = false;
         placeWhenIdle("FXPM" + names_);
         break;
     case MsgFxpPreparePasv: // OnFXP_PreparePASV
         if (role_ != Role::Slave || m.sender != partner_ || !engine)
             break;
-        engine->fxp.self = id_;
-        engine->fxp.partner = m.wParam;
-        engine->fxp.partnerGone = false;
+        engine->fxp().self = id_;
+        engine->fxp().partner = m.wParam;
+        engine->fxp().partnerGone = false;
         // The master has finished the file before this one, if one is still being stored.
-        engine->fxp.sourceFinished = true;
+        engine->fxp().sourceFinished = true;
         placeWhenIdle("FXPS");
         break;
     case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
         if (engine && m.sender == partner_)
-            engine->fxp.state = 0;
+            engine->fxp().state = 0;
         break;
     case MsgFxpFileExists: // OnFXP_FileExists
         if (engine && m.sender == partner_)
-            engine->fxp.state = 1;
+            engine->fxp().state = 1;
         break;
     case MsgFxpOverWriteResult: // OnFXP_OverWriteResult
         if (engine && m.sender == partner_)
-            engine->fxp.answer = static_cast<int>(m.wParam);
+            engine->fxp().answer = static_cast<int>(m.wParam);
         break;
     case MsgFxpCompleted:
         if (m.sender != partner_)
             break;
         // A slave still waiting on its server stops now.
         if (engine) {
-            engine->fxp.sourceFinished = true;
+            engine->fxp().sourceFinished = true;
             if (m.wParam == 1)
-                engine->fxp.partnerGone = true;
+                engine->fxp().partnerGone = true;
         }
         completed(m.wParam == 1, m.wParam == 1 ? reasonLine(m.data) : QString());
         break;
@@ -310,20 +311,20 @@ void FxpSession::endCopy(bool failed) {
 }
 
 void FxpSession::finishWhenIdle() {
-    SessionEngine* e = ctx_.engine();
-    if (e && !e->ended && !e->command.isIdle())
+    SessionControl* e = ctx_.engine();
+    if (e && !e->ended() && !e->idle())
         return;
     finisher_->stop();
     // The master hears only the source server; a file the target refused fails the copy here.
-    const bool failed = std::exchange(finishFailed_, false) || (e && e->fxp.storeFailed);
+    const bool failed = std::exchange(finishFailed_, false) || (e && e->fxp().storeFailed);
     endCopy(failed);
 }
 
 void FxpSession::partnerLost() {
     if (role_ == Role::None)
         return;
-    if (SessionEngine* e = ctx_.engine())
-        e->fxp.partnerGone = true;
+    if (SessionControl* e = ctx_.engine())
+        e->fxp().partnerGone = true;
     // What a partner that died had open is ours to remove now.
     platform::ipc::SharedBlock::remove(partner_);
     line("The other session of the server to server transfer has gone away.", true);

@@ -1,7 +1,7 @@
 #include "core/window/SearchWindow.h"
 
 #include "core/dialogs/TransferAnimation.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/ListingTexts.h"
 #include "qtplatform/shell/IconCache.h"
 #include "qtplatform/windows/DialogKeys.h"
@@ -284,11 +284,11 @@ SearchCriteria SearchWindow::criteria() const {
 }
 
 void SearchWindow::searchButtonClick() {
-    SessionEngine* engine = hooks_.engine ? hooks_.engine() : nullptr;
+    SessionControl* engine = hooks_.engine ? hooks_.engine() : nullptr;
     if (searching_) {
         searchButton_->setText("Search");
         if (engine)
-            engine->command.interrupt("ABORT");
+            engine->stop(StopWord::Abort);
         return;
     }
     results_.clear();

@@ -30,14 +30,14 @@ class QTreeWidgetItem;
 namespace tandrel {
 
 class IconCache;
-class SessionEngine;
+class SessionControl;
 class TransferAnimation;
 
 class SearchWindow : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<SessionEngine*()> engine;
+        std::function<SessionControl*()> engine;
         std::function<bool(const std::string&)> doCommand;
         // A command for the session window to issue a little later.
         std::function<void(const std::string&, int ms)> delayedCommand;

@@ -1,7 +1,7 @@
 #include "core/window/SessionClipboard.h"
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

@@ -1,7 +1,7 @@
 #include "core/window/SessionCommands.h"
 
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/CommandRules.h"
 #include "core/window/EditPrograms.h"

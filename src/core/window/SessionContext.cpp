@@ -1,18 +1,18 @@
 #include "core/window/SessionContext.h"
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FolderTree.h"
 
 namespace tandrel {
 
 std::string SessionContext::currentPath() const {
-    SessionEngine* e = engine ? engine() : nullptr;
+    SessionControl* e = engine ? engine() : nullptr;
     return e ? e->currentPath() : std::string("/");
 }
 
 bool SessionContext::connected() const {
-    SessionEngine* e = engine ? engine() : nullptr;
-    return e && e->connected && !e->ended;
+    SessionControl* e = engine ? engine() : nullptr;
+    return e && e->connected() && !e->ended();
 }
 
 bool SessionContext::treeHasFocus() const {

@@ -16,7 +16,7 @@ class FolderTree;
 class HostRecord;
 class MessagePane;
 class Navigator;
-class SessionEngine;
+class SessionControl;
 struct MessageBoxes;
 
 struct SessionContext {
@@ -30,7 +30,7 @@ struct SessionContext {
     // The window's boxes, read when used: tests replace them after the window is made.
     const MessageBoxes* boxes = nullptr;
     // The running engine; null before the session starts.
-    std::function<SessionEngine*()> engine;
+    std::function<SessionControl*()> engine;
     // Hands one command to the engine and returns once it is done; false when the engine ended.
     std::function<bool(const std::string&)> doCommand;
     // Runs a command once, `ms` from now.

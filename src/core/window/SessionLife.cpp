@@ -1,6 +1,6 @@
 #include "core/window/SessionLife.h"
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/CommandRules.h"
 #include "core/window/EngineLink.h"
 #include "core/window/MessagePane.h"
@@ -113,7 +113,7 @@ void SessionLife::openLogFiles() {
 
 void SessionLife::startEngine() {
     debugTrace("Starting FTP Thread...");
-    SessionEngine* engine = link_.startEngine();
+    SessionControl* engine = link_.startEngine();
     endedNoticeShown_ = false;
     hooks_.enableToolbar(false);
     engine->start();
@@ -125,11 +125,11 @@ void SessionLife::watchEngine() {
 }
 
 void SessionLife::checkEngineEnded() {
-    SessionEngine* engine = link_.engine();
-    if (!engine || !engine->ended)
+    SessionControl* engine = link_.engine();
+    if (!engine || !engine->ended())
         return;
     // An engine that gives up during its start-up says no goodbye: closing ends here.
-    if (closing_ && engine->quitRequested) {
+    if (closing_ && engine->quitting()) {
         engineWatch_->stop();
         exitProcess(0);
         return;
@@ -156,7 +156,7 @@ void SessionLife::onLoginCompleted() {
 
 void SessionLife::newSession() {
     const ThostInfo h = ctx_.host->get();
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     try {
         storePlainHandOver({h.host, std::to_string(h.port), h.username, h.password,
                             engine ? engine->currentPath() : h.initialDir});
@@ -181,10 +181,10 @@ void SessionLife::newSession() {
 }
 
 void SessionLife::reconnect() {
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     if (closing_ || !engine)
         return;
-    if (engine->ended) {
+    if (engine->ended()) {
         ctx_.pane->appendLine("Reconnecting...", Qt::black);
         startEngine();
     } else {
@@ -193,10 +193,10 @@ void SessionLife::reconnect() {
 }
 
 void SessionLife::askReconnect() {
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     if (closing_ || !engine)
         return;
-    if (engine->ended) {
+    if (engine->ended()) {
         reconnect();
         return;
     }
@@ -213,19 +213,19 @@ void SessionLife::askReconnect() {
 }
 
 void SessionLife::connectSession() {
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     if (closing_ || !engine)
         return;
     ctx_.pane->appendOwnLine("Connecting to server (user request)");
-    if (engine->ended)
+    if (engine->ended())
         reconnect();
     else
         link_.doCommand("RECO");
 }
 
 void SessionLife::disconnectSession() {
-    SessionEngine* engine = link_.engine();
-    if (!engine || engine->ended)
+    SessionControl* engine = link_.engine();
+    if (!engine || engine->ended())
         return;
     if (!ctx_.boxes->askYesNo(ctx_.window, kDisconnectQuestion))
         return;
@@ -247,8 +247,8 @@ bool SessionLife::closeMustWait() const {
     for (const auto& w : closeBlockers_)
         if (w && w->isVisible())
             return true;
-    SessionEngine* engine = link_.engine();
-    return engine && engine->editPollActive && !engine->ended;
+    SessionControl* engine = link_.engine();
+    return engine && engine->editing() && !engine->ended();
 }
 
 void SessionLife::likeToCloseTick() {
@@ -266,7 +266,7 @@ void SessionLife::likeToCloseTick() {
 
     debugTrace("Hide main form. [Let thread die for it self.]");
     hooks_.hideWindow();
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     // Files still moving keep the "Transferring..." window (and so the session) open; idle
     // workers need not sit out their time-out first.
     if (const auto pool = engine ? engine->transferPool() : nullptr)
@@ -274,19 +274,19 @@ void SessionLife::likeToCloseTick() {
     while (closeMustWait())
         link_.pumpOnce();
     engine = link_.engine();
-    if (!engine || engine->ended) {
+    if (!engine || engine->ended()) {
         exitProcess(0); // no engine is left to say goodbye
         return;
     }
-    engine->quitRequested = true;
+    engine->quit();
     crashTimer_->start();
 }
 
 void SessionLife::crashTick() {
     shuttingDown_ = true;
-    SessionEngine* engine = link_.engine();
+    SessionControl* engine = link_.engine();
     debugTrace("Thread won't quit, forcing... Current command: " +
-               (engine ? engine->command.peek() : std::string()));
+               (engine ? engine->running() : std::string()));
     hooks_.shutdownPort();
     QCoreApplication::processEvents();
     QThread::msleep(1000);

@@ -1,6 +1,6 @@
 #include "core/window/SessionSearch.h"
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/SearchWindow.h"
@@ -25,7 +25,7 @@ SessionSearch::SessionSearch(SessionContext context, Hooks hooks)
     };
     // The engine's folder rather than the address box, whose text may be a half-typed path.
     h.addressText = [engine = ctx.engine] {
-        SessionEngine* e = engine();
+        SessionControl* e = engine();
         return e ? e->currentPath() : std::string();
     };
     // The parts, not the whole window: disabling it would disable the search window, its
@@ -47,7 +47,7 @@ SessionSearch::SessionSearch(SessionContext context, Hooks hooks)
 }
 
 void SessionSearch::searchFrom(Origin origin) {
-    SessionEngine* engine = ctx_.engine();
+    SessionControl* engine = ctx_.engine();
     if (!search_ || !engine || !ctx_.connected())
         return;
     std::string folder = engine->currentPath();

@@ -2,7 +2,7 @@
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/CommandRules.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"

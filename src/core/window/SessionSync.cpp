@@ -1,6 +1,6 @@
 #include "core/window/SessionSync.h"
 
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/SyncWizard.h"
@@ -15,9 +15,9 @@ SessionSync::SessionSync(SessionContext context, Hooks hooks)
     : QObject(context.window), ctx_(std::move(context)), hooks_(std::move(hooks)) {
     SyncWizard::Hooks h;
     h.doCommand = ctx_.doCommand;
-    h.interrupt = [engine = ctx_.engine](const std::string& word) {
-        if (SessionEngine* e = engine())
-            e->command.interrupt(word);
+    h.interrupt = [engine = ctx_.engine](StopWord word) {
+        if (SessionControl* e = engine())
+            e->stop(word);
     };
     h.names = [this](bool fromTree) { return syncNames(fromTree); };
     h.hostName = [host = ctx_.host] { return host->get().host; };

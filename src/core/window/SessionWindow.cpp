@@ -2,7 +2,7 @@
 
 #include "core/dialogs/CertificateDialog.h"
 #include "core/dialogs/PasswordPrompt.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/EngineLink.h"
 #include "core/window/FileListView.h"
@@ -224,7 +224,7 @@ void SessionWindow::wireActions() {
     // Stop bypasses doCommand: it has to reach the command that is running.
     connect(act.stop, &QAction::triggered, this, [this] {
         if (engine())
-            engine()->command.interrupt("ABORT");
+            engine()->stop(StopWord::Abort);
     });
     connect(act.refresh, &QAction::triggered, this, [this] { doCommand("RELO"); });
     connect(act.reconnect, &QAction::triggered, this, [this] { life_->askReconnect(); });
@@ -364,8 +364,12 @@ void SessionWindow::startup() {
 // ---------------------------------------------------------------------------------------------
 // Commands and the parts
 
-bool SessionWindow::doCommand(const std::string& command) {
+bool SessionWindow::doCommand(const SessionCommand& command) {
     return link_->doCommand(command);
+}
+
+bool SessionWindow::doCommand(const std::string& text) {
+    return link_->doCommand(text);
 }
 
 void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {
@@ -384,7 +388,7 @@ void SessionWindow::addCloseBlocker(QWidget* window) {
     life_->addCloseBlocker(window);
 }
 
-SessionEngine* SessionWindow::engine() const {
+SessionControl* SessionWindow::engine() const {
     return link_->engine();
 }
 

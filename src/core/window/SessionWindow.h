@@ -9,6 +9,7 @@
 // synchronisation, the server-to-server partner, the transfer windows, the session's life),
 // and each part reaches the window only through the context and hooks it is given.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/MenuRules.h"
 #include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionLayout.h"
@@ -44,7 +45,7 @@ class SessionCommands;
 class SessionDragDrop;
 class SessionDragSource;
 class SessionDropTarget;
-class SessionEngine;
+class SessionControl;
 class SessionHelp;
 class SessionLife;
 class SessionMenus;
@@ -71,7 +72,8 @@ public:
 
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
-    bool doCommand(const std::string& command);
+    bool doCommand(const SessionCommand& command);
+    bool doCommand(const std::string& text);
     void execDelayedCommand(const std::string& command, int intervalMs, int times);
 
     // How the process ends (the engine's last message, the forced exit, closing a session
@@ -84,7 +86,7 @@ public:
     // loop.
     void setMessageBoxes(MessageBoxes boxes) { boxes_ = std::move(boxes); }
 
-    SessionEngine* engine() const;
+    SessionControl* engine() const;
     HostRecord& hostRecord() { return host_; }
     // Where the engines of this window report to.
     WindowPort& windowPort() const;

@@ -103,11 +103,11 @@ void SyncWizard::cancel(SyncStepForm* step) {
     if (step == step4_) {
         // Step 5 follows with the results so far once the engine has stopped.
         step4_->cancelButton()->setEnabled(false);
-        hooks_.interrupt("ABOR");
+        hooks_.interrupt(StopWord::Cancel);
         return;
     }
     if (step == step2_)
-        hooks_.interrupt("ABOR");
+        hooks_.interrupt(StopWord::Cancel);
     closeWizard();
 }
 

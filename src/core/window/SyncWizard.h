@@ -3,6 +3,7 @@
 // commands they send ("-SYI" to compare, "SYNC" to carry out) and the engine's messages that
 // move the wizard on. While a step is open the session window takes no input.
 
+#include "core/engine/SessionCommand.h"
 #include "shared/SyncItems.h"
 #include "shared/WindowPort.h"
 
@@ -30,7 +31,7 @@ public:
     struct Hooks {
         std::function<bool(const std::string&)> doCommand;
         // Writes a stop word over the running command.
-        std::function<void(const std::string&)> interrupt;
+        std::function<void(StopWord)> interrupt;
         // The names of the items to synchronise: the list's selection, or every item when
         // nothing is selected; `fromTree` first makes the tree's node the selection.
         std::function<std::vector<std::string>(bool fromTree)> names;

@@ -5,7 +5,7 @@
 #include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/SessionControl.h"
 #include "core/threaded/ParallelTransfersWindow.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
@@ -103,11 +103,11 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     autoresume_ = new AutoResumeQuestion(window);
     ParallelTransfersWindow::Hooks threadHooks;
     threadHooks.pool = [this]() -> std::shared_ptr<TransferPool> {
-        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
+        SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr;
         return e ? e->transferPool() : nullptr;
     };
     threadHooks.host = [this] {
-        SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr;
+        SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr;
         const auto pool = e ? e->transferPool() : nullptr;
         return pool ? pool->host() : std::string();
     };
@@ -115,12 +115,12 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
 
     // Cancelling never calls into the engine: it leaves a flag or a word that the engine polls.
     connect(copyMove_, &TransferProgressWindow::cancelRequested, this, [this] {
-        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
-            e->cancelRequested = true;
+        if (SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->cancel();
     });
     connect(delete_, &DeleteProgressWindow::cancelRequested, this, [this] {
-        if (SessionEngine* e = hooks_.engine ? hooks_.engine() : nullptr)
-            e->command.interrupt("CANCELDELETE");
+        if (SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->stop(StopWord::CancelDelete);
     });
 
     // An error box that asks: the download will fail unless the user makes room.

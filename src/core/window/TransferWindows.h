@@ -25,7 +25,7 @@ class QWidget;
 namespace tandrel {
 
 class FileListView;
-class SessionEngine;
+class SessionControl;
 class ParallelTransfersWindow;
 class AutoResumeQuestion;
 class TransferProgressWindow;
@@ -48,7 +48,7 @@ class TransferWindows : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<SessionEngine*()> engine;
+        std::function<SessionControl*()> engine;
         // What the session window's caption returns to when a transfer ends.
         std::function<QString()> sessionCaption;
         std::function<bool(const std::string&)> doCommand;

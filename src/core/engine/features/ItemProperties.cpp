@@ -1,12 +1,12 @@
-// "PROP": the properties of one remote item or of several. The window shows the facts at once
+// The properties of one remote item or of several. The window shows the facts at once
 // and answers through a reply slot; until it does, the engine adds up what the selected
 // folders hold and posts the running totals. Everything it does to find the items and to
 // walk the folders is quiet: the user asked to look, not to see the conversation or to have
 // the file list move. Only the changes the user confirms (SITE CHMOD, a rename) are shown.
 
-#include "core/engine/CommandArgs.h"
+#include "core/engine/features/ItemProperties.h"
+
 #include "core/engine/NameRules.h"
-#include "core/engine/SessionEngine.h"
 #include "core/engine/ops/ChangeMode.h"
 #include "core/engine/ops/Properties.h"
 #include "core/engine/ops/Rename.h"
@@ -234,18 +234,19 @@ private:
 
 } // namespace
 
-void SessionEngine::properties(const std::string& arg) {
-    debugTrace("properties: " + arg);
+void showProperties(SessionParts& s, const cmd::Properties& c) {
+    debugTrace("properties: " + std::to_string(c.paths.size()) + " items");
     std::vector<RemoteItemPath> items;
-    for (const auto& path : splitCommandItems(arg).items)
+    for (const auto& path : c.paths)
         if (RemoteItemPath item = splitRemotePath(path); !item.name.empty() && !item.folder.empty())
             items.push_back(std::move(item));
     if (items.empty()) {
-        report_.message("Internal error: no item to show the properties of: " + arg,
-                        PaneColor::Red);
+        s.report.message("Internal error: no item to show the properties of: " +
+                             (c.paths.empty() ? std::string() : c.paths.front()),
+                         PaneColor::Red);
         return;
     }
-    PropertiesCommand(ctx_, folder_, quitRequested).run(items);
+    PropertiesCommand(s.ctx, s.folder, s.quitRequested).run(items);
 }
 
 } // namespace tandrel

@@ -1,9 +1,10 @@
-// Remote files opened in a local program ("-EDT", "-SED") and the watch over their copies
-// ("-POL"): every change to a copy goes back to the folder the file came from.
+// Remote files opened in a local program and the watch over their copies: every change to a
+// copy goes back to the folder the file came from.
+
+#include "core/engine/features/RemoteEditing.h"
 
 #include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
-#include "core/engine/SessionEngine.h"
 #include "platform/net/SocketError.h"
 #include "platform/process/ChildProcess.h"
 #include "shared/Settings.h"
@@ -32,91 +33,106 @@ std::string sessionTempFolder() {
 
 } // namespace
 
-EditedFiles& SessionEngine::edits() {
-    if (!edits_)
-        edits_ = std::make_unique<EditedFiles>(sessionTempFolder());
-    return *edits_;
+EditedFiles& RemoteEditing::edits() {
+    if (!list_)
+        list_ = std::make_unique<EditedFiles>(sessionTempFolder());
+    return *list_;
 }
 
-void SessionEngine::readEditPollInterval() {
+RemoteEditing::RemoteEditing(SessionParts& parts, std::atomic<bool>& pollActive)
+    : s_(parts), pollActive_(pollActive) {}
+
+RemoteEditing::~RemoteEditing() = default;
+
+bool RemoteEditing::pollDue(std::int64_t now) const {
+    return (pollActive_ || (list_ && !list_->empty())) && now > lastPollTick_ + pollIntervalMs_;
+}
+
+void RemoteEditing::started() {
+    pollActive_ = false;
+    readPollInterval();
+}
+
+// Files still open in their programs stay watched: their next save must not be lost.
+void RemoteEditing::afterReconnect() {
+    pollActive_ = list_ && list_->anyProgramRunning();
+    readPollInterval();
+}
+
+void RemoteEditing::readPollInterval() {
     std::int64_t ms = kDefaultPollMs;
     try {
         ms = getEditModePollInterval();
     } catch (const std::exception&) {
     }
-    editPollIntervalMs_ = ms < kShortestPollMs ? kShortestPollMs : ms;
+    pollIntervalMs_ = ms < kShortestPollMs ? kShortestPollMs : ms;
 }
 
-void SessionEngine::editFile(const std::string& arg) {
-    openForEditing(arg);
-}
-
-void SessionEngine::editFileInFolder(const std::string& arg) {
-    const CommandItems parts = splitCommandItems(arg);
-    if (parts.items.empty())
+void RemoteEditing::open(const cmd::Edit& c) {
+    if (!c.elsewhere) {
+        openForEditing(c);
         return;
-    const std::string start = folder_.path();
-    const std::string folder = folderOf(parts.items.front());
+    }
+    if (c.path.empty())
+        return;
+    const std::string start = s_.folder.path();
+    const std::string folder = folderOf(c.path);
     if (folder != start)
-        navigation().changeDir(folder);
-    openForEditing(arg);
-    if (folder_.path() != start)
-        navigation().changeDir(start);
+        s_.navigation().changeDir(folder);
+    openForEditing(c);
+    if (s_.folder.path() != start)
+        s_.navigation().changeDir(start);
 }
 
-// The argument: the remote path and the listing's date, escaped and joined, then optionally
-// ">" and a program with its parameters ("program|parameters", "%1" standing for the file).
-void SessionEngine::openForEditing(const std::string& arg) {
-    debugTrace("editFileOnServer: " + arg);
-    const CommandItems parts = splitCommandItems(arg);
-    if (parts.items.empty() || parts.items.front().empty())
+void RemoteEditing::openForEditing(const cmd::Edit& c) {
+    debugTrace("editFileOnServer: " + c.path);
+    if (c.path.empty())
         return;
-    const std::string remote = parts.items.front();
+    const std::string remote = c.path;
     const std::string name = nameOf(remote);
-    report_.message("Opening file " + remote, PaneColor::Black);
+    s_.report.message("Opening file " + remote, PaneColor::Black);
 
     EditedFiles& list = edits();
     const std::string folder = list.newCopyFolder();
     if (folder.empty()) {
-        report_.message("Can't open file '" + remote + "': no temporary folder could be made in " +
-                            list.sessionFolder(),
-                        PaneColor::Red);
+        s_.report.message("Can't open file '" + remote +
+                              "': no temporary folder could be made in " + list.sessionFolder(),
+                          PaneColor::Red);
         return;
     }
     EditedFile file;
     file.localName = name;
     file.localFolder = folder;
     file.remoteName = name;
-    file.remoteFolder = folder_.path();
+    file.remoteFolder = s_.folder.path();
     const std::string local = file.localPath();
 
     std::vector<std::string> argv;
-    if (parts.hasTarget && !parts.target.empty()) {
-        const auto bar = parts.target.find('|');
-        argv =
-            programArguments(parts.target.substr(0, bar),
-                             bar == std::string::npos ? "" : parts.target.substr(bar + 1), local);
+    if (!c.opener.empty()) {
+        const auto bar = c.opener.find('|');
+        argv = programArguments(c.opener.substr(0, bar),
+                                bar == std::string::npos ? "" : c.opener.substr(bar + 1), local);
     } else {
         // The desktop tells a file's type by its name: a placeholder of that name stands in
         // while the window looks the program up.
         std::ofstream(local) << "Tandrel temp file\n";
         const std::any answer =
-            report_.ask({MsgEditProgram, 0, 0, EditProgramQuestion{local, remote}});
+            s_.report.ask({MsgEditProgram, 0, 0, EditProgramQuestion{local, remote}});
         if (const auto* a = std::any_cast<std::vector<std::string>>(&answer))
             argv = *a;
     }
     std::error_code ec;
     std::filesystem::remove(local, ec);
     if (argv.empty()) {
-        report_.message("Can't open file '" + remote +
-                            "'. File is not associate with any program/viewer. ",
-                        PaneColor::Red);
+        s_.report.message("Can't open file '" + remote +
+                              "'. File is not associate with any program/viewer. ",
+                          PaneColor::Red);
         EditedFiles::removeCopy(file);
         return;
     }
     bool downloaded = false;
     try {
-        downloaded = batch_.download(joinCommandItems({remote}, folder), true);
+        downloaded = s_.batch.download(joinCommandItems({remote}, folder), true);
     } catch (const ::platform::net::SocketError&) {
         EditedFiles::removeCopy(file);
         throw;
@@ -128,9 +144,9 @@ void SessionEngine::openForEditing(const std::string& arg) {
     // What the server has now: any save from here on, even one before the first look, differs.
     file.date = localFileDate(local);
     const platform::SpawnResult started = platform::spawnProgram(argv, folder);
-    editPollActive = true;
+    pollActive_ = true;
     if (started.pid <= 0) {
-        report_.message("Can't start " + argv.front() + ": " + started.error, PaneColor::Red);
+        s_.report.message("Can't start " + argv.front() + ": " + started.error, PaneColor::Red);
         EditedFiles::removeCopy(file);
         return;
     }
@@ -143,11 +159,11 @@ void SessionEngine::openForEditing(const std::string& arg) {
 // Programs are looked at on every turn of the engine's loop, not only when it polls, so the
 // time of an exit is known closely: one that is gone within moments of its start handed the
 // file on.
-void SessionEngine::noticeHandOvers() {
-    if (!edits_)
+void RemoteEditing::noticeHandOvers() {
+    if (!list_)
         return;
     const std::int64_t now = nowMs();
-    for (EditedFile& f : edits_->rows()) {
+    for (EditedFile& f : list_->rows()) {
         if (f.exited || !platform::childEnded(f.pid))
             continue;
         f.exited = true;
@@ -158,24 +174,24 @@ void SessionEngine::noticeHandOvers() {
     }
 }
 
-EditUpload SessionEngine::uploadChanges(EditedFile& file) {
+EditUpload RemoteEditing::uploadChanges(EditedFile& file) {
     debugTrace("updateChangesInEditedFile");
     const std::string local = file.localPath();
     const std::string date = localFileDate(local);
     if (date == "---") {
-        report_.message("Can't read from '" + local + "' File is locked.", PaneColor::Red);
+        s_.report.message("Can't read from '" + local + "' File is locked.", PaneColor::Red);
         return EditUpload::Waiting;
     }
     if (date == file.date)
         return EditUpload::Unchanged;
-    if (!connected || !ctx_.fs.connected()) {
+    if (!s_.connected || !s_.ctx.fs.connected()) {
         // The user disconnected (or a reconnect failed): the change waits for the next login
         // instead of taking the lost-connection path and reconnecting on its own.
         if (date != file.failedDate)
-            report_.message("Saved " + file.localName +
-                                "...waiting (not connected). Buffering until the session is "
-                                "connected again.",
-                            PaneColor::Black);
+            s_.report.message("Saved " + file.localName +
+                                  "...waiting (not connected). Buffering until the session is "
+                                  "connected again.",
+                              PaneColor::Black);
         file.failedDate = date;
         file.failedTries = 0;
         file.retryAtMs = 0;
@@ -184,33 +200,33 @@ EditUpload SessionEngine::uploadChanges(EditedFile& file) {
     // A change that failed waits for its time; a new save is tried at once.
     if (date == file.failedDate && nowMs() < file.retryAtMs)
         return EditUpload::Waiting;
-    const std::string start = folder_.path();
+    const std::string start = s_.folder.path();
     if (file.remoteFolder != start) {
-        navigation().changeDir(file.remoteFolder);
-        if (folder_.path() != file.remoteFolder) {
+        s_.navigation().changeDir(file.remoteFolder);
+        if (s_.folder.path() != file.remoteFolder) {
             // Never into another folder: the copy waits for the next try.
-            report_.message("Saved " + file.localName + "...failed (folder " + file.remoteFolder +
-                                " not reachable). Buffering.",
-                            PaneColor::Black);
+            s_.report.message("Saved " + file.localName + "...failed (folder " + file.remoteFolder +
+                                  " not reachable). Buffering.",
+                              PaneColor::Black);
             EditedFiles::noteFailure(file, date, nowMs());
             return EditUpload::Waiting;
         }
     }
-    batch_.upload(joinCommandItems({local}), true, true);
-    const bool ok = batch_.completedSources(1).front();
-    if (folder_.path() != start)
-        navigation().changeDir(start);
+    s_.batch.upload(joinCommandItems({local}), true, true);
+    const bool ok = s_.batch.completedSources(1).front();
+    if (s_.folder.path() != start)
+        s_.navigation().changeDir(start);
     if (!ok) {
         // A copy that still reads was refused by the server (its red lines say why).
         const bool locked = localFileDate(local) == "---";
-        report_.message("Saved " + file.localName + "...failed (" +
-                            (locked ? "local file locked" : "not taken by the server") +
-                            "). Buffering.",
-                        PaneColor::Black);
+        s_.report.message("Saved " + file.localName + "...failed (" +
+                              (locked ? "local file locked" : "not taken by the server") +
+                              "). Buffering.",
+                          PaneColor::Black);
         EditedFiles::noteFailure(file, date, nowMs());
         return EditUpload::Waiting;
     }
-    report_.message("Saved " + file.localName + "...OK", PaneColor::Black);
+    s_.report.message("Saved " + file.localName + "...OK", PaneColor::Black);
     file.date = date;
     file.failedDate.clear();
     file.failedTries = 0;
@@ -218,15 +234,15 @@ EditUpload SessionEngine::uploadChanges(EditedFile& file) {
     return EditUpload::Uploaded;
 }
 
-void SessionEngine::closeEditedFile(std::size_t row) {
+void RemoteEditing::closeEditedFile(std::size_t row) {
     auto& rows = edits().rows();
     const EditedFile f = rows[row];
     EditedFiles::removeCopy(f);
-    report_.message("File closed: " + f.localName, PaneColor::Black);
+    s_.report.message("File closed: " + f.localName, PaneColor::Black);
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
-void SessionEngine::pollEditedFiles(const std::string&) {
+void RemoteEditing::poll() {
     debugTrace("pollEditedFiles");
     noticeHandOvers();
     auto& rows = edits().rows();
@@ -253,41 +269,41 @@ void SessionEngine::pollEditedFiles(const std::string&) {
             // The user's last save must not go with the copy: it stays where it is until an
             // upload goes through, and the user is told where that is.
             f.kept = true;
-            report_.message(f.localName +
-                                " was closed, but its last changes are not on the "
-                                "server yet. The copy is kept at " +
-                                f.localPath() +
-                                " and uploaded when the server takes it; delete the copy to "
-                                "give the changes up.",
-                            PaneColor::Red);
+            s_.report.message(f.localName +
+                                  " was closed, but its last changes are not on the "
+                                  "server yet. The copy is kept at " +
+                                  f.localPath() +
+                                  " and uploaded when the server takes it; delete the copy to "
+                                  "give the changes up.",
+                              PaneColor::Red);
         }
         ++i;
     }
     lastPollTick_ = nowMs();
-    if (!edits_->anyProgramRunning()) {
-        editPollActive = false;
-        if (edits_->empty())
-            edits_->removeSessionFolder();
+    if (!list_->anyProgramRunning()) {
+        pollActive_ = false;
+        if (list_->empty())
+            list_->removeSessionFolder();
     }
 }
 
 // After a login: changes that wait for the server are tried at the next look.
-void SessionEngine::retryEditedFilesNow() {
-    if (!edits_)
+void RemoteEditing::retryNow() {
+    if (!list_)
         return;
-    for (EditedFile& f : edits_->rows())
+    for (EditedFile& f : list_->rows())
         f.retryAtMs = 0;
 }
 
 // The session ends: every copy's last changes are uploaded, then the copies go, except those
 // whose changes could not be uploaded: they stay on disk where the pane said they are.
-void SessionEngine::finishEditing() {
-    if (!edits_)
+void RemoteEditing::finish() {
+    if (!list_)
         return;
-    retryEditedFilesNow();
-    bool reachable = connected;
+    retryNow();
+    bool reachable = s_.connected;
     bool allGone = true;
-    for (EditedFile& f : edits_->rows()) {
+    for (EditedFile& f : list_->rows()) {
         EditUpload result = EditUpload::Waiting;
         if (reachable) {
             try {
@@ -308,10 +324,10 @@ void SessionEngine::finishEditing() {
             EditedFiles::removeCopy(f);
         }
     }
-    edits_->rows().clear();
+    list_->rows().clear();
     if (allGone)
-        edits_->removeSessionFolder();
-    editPollActive = false;
+        list_->removeSessionFolder();
+    pollActive_ = false;
 }
 
 } // namespace tandrel

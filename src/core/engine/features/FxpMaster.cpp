@@ -8,10 +8,11 @@
 // Every wait for the partner is bounded and ends at once when the partner's window reports it
 // gone, so neither session can hang on the other.
 
-#include "core/engine/CommandArgs.h"
+#include "core/engine/features/FxpMaster.h"
+
 #include "core/engine/EngineUtil.h"
 #include "core/engine/FxpJobs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/features/FxpPartner.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "platform/ipc/SharedBlock.h"
 #include "platform/net/SocketError.h"
@@ -52,29 +53,15 @@ std::string dottedHost(const std::string& address) {
 
 } // namespace
 
-void SessionEngine::fxpRelay(int n, std::intptr_t wParam, std::string text) {
-    report_.post({MsgFxpToPartner, 0, 0, FxpRelay{n, wParam, std::move(text)}});
-}
+FxpMaster::FxpMaster(SessionParts& parts, FxpLink& link) : s_(parts), link_(link) {}
 
-// Waits in 10 ms steps while `value` is -1. False when the partner went away, the session is
-// ending or the limit passed.
-bool SessionEngine::fxpWait(const std::atomic<int>& value, int limitMs) {
-    const std::int64_t until = nowMs() + limitMs;
-    while (value == -1) {
-        if (fxp.partnerGone || quitRequested || nowMs() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-void SessionEngine::fxpMaster(const std::string& arg) {
-    const std::int64_t self = fxp.self;
-    const std::int64_t partner = fxp.partner;
-    const std::string base = folder_.path();
-    const int partnerWaitMs = std::max(kPartnerWaitMinMs, 2 * control_.replyTimeoutMs());
+void FxpMaster::run(const cmd::FxpMaster& c) {
+    const std::int64_t self = link_.self;
+    const std::int64_t partner = link_.partner;
+    const std::string base = s_.folder.path();
+    const int partnerWaitMs = std::max(kPartnerWaitMinMs, 2 * s_.control.replyTimeoutMs());
     SilentReporter silent;
-    OpContext quiet = ctx_.with(silent);
+    OpContext quiet = s_.ctx.with(silent);
     // Where the server is; empty once a walk has left it somewhere we did not follow.
     std::string at = base;
     auto enter = [&](const std::string& path) {
@@ -85,13 +72,13 @@ void SessionEngine::fxpMaster(const std::string& arg) {
         at = path;
         return true;
     };
-    auto stopped = [&] { return cancel_.interrupted("ABOR") || cancel_.requested(); };
+    auto stopped = [&] { return s_.cancel.interrupted("ABOR") || s_.cancel.requested(); };
 
-    report_.post({MsgFxpWindVisibility, 1});
+    s_.report.post({MsgFxpWindVisibility, 1});
     FxpProgress progress;
     progress.fxpStatusText = "Initializing...";
-    progress.fxpFromText = host_.get().host;
-    report_.post({MsgFxpWindUpdate, 0, 0, progress});
+    progress.fxpFromText = s_.host.get().host;
+    s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
 
     bool ok = true;
     std::string reason; // what failed, for the other session's window too
@@ -119,11 +106,11 @@ void SessionEngine::fxpMaster(const std::string& arg) {
         std::vector<FxpJob> jobs;
         // One walker for all the selected folders: its bound holds for the whole selection.
         RemoteWalker walker(quiet);
-        for (FxpJob& item : fxpJobsFor(splitCommandItems(arg).items, base)) {
+        for (FxpJob& item : fxpJobsFor(c.items, base)) {
             if (stopped())
                 break;
             if (unsafeName(item.name)) {
-                report_.message("Skipping unsafe name: " + item.name, PaneColor::Red);
+                s_.report.message("Skipping unsafe name: " + item.name, PaneColor::Red);
                 continue;
             }
             const auto listing = listingOf(item.from);
@@ -141,7 +128,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                 walker.walk(root, [&](const std::string&) { return !stopped(); });
             at.clear();
             for (const std::string& skipped : walked.skipped)
-                report_.message("Not copied: " + skipped, PaneColor::Red);
+                s_.report.message("Not copied: " + skipped, PaneColor::Red);
             for (const WalkedFolder& folder : walked.folders) {
                 const std::string to = item.to + item.name + "/" + folder.path.substr(root.size());
                 for (const ListingRow& r : folder.listing->rows()) {
@@ -151,11 +138,11 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                 }
             }
         }
-        const HiddenItems hidden = hiddenItems();
+        const HiddenItems hidden = s_.hiddenItems();
         std::erase_if(jobs, [&](const FxpJob& job) {
             if (!hidden.bannedFile(job.name, job.from))
                 return false;
-            report_.message("Skipping hidden file: " + job.name, PaneColor::Black);
+            s_.report.message("Skipping hidden file: " + job.name, PaneColor::Black);
             return true;
         });
         if (stopped()) {
@@ -163,7 +150,7 @@ void SessionEngine::fxpMaster(const std::string& arg) {
             throw std::runtime_error("stopped");
         }
         progress.fxpTotal = static_cast<int>(jobs.size());
-        report_.post({MsgFxpWindUpdate, 0, 0, progress});
+        s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
 
         int toAll = 0; // 1 "Yes to All", 2 "No to All"
         for (std::size_t k = 0; k < jobs.size() && ok; ++k) {
@@ -171,31 +158,32 @@ void SessionEngine::fxpMaster(const std::string& arg) {
             progress.fxpDone = static_cast<int>(k);
             auto made = SharedBlock::create(self);
             if (!made) {
-                report_.message("Cannot create the shared memory of the transfer.", PaneColor::Red);
+                s_.report.message("Cannot create the shared memory of the transfer.",
+                                  PaneColor::Red);
                 fail();
                 break;
             }
             block = std::make_unique<SharedBlock>(std::move(*made));
-            report_.message("Requesting setup from Slave...", PaneColor::Black);
+            s_.report.message("Requesting setup from Slave...", PaneColor::Black);
             progress.fxpStatusText = "Setting up...";
-            report_.post({MsgFxpWindUpdate, 0, 0, progress});
+            s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
             const std::string written = job.to + job.name;
             block->write(written);
             if (!enter(job.from)) {
-                report_.message("Cannot enter folder " + job.from, PaneColor::Red);
+                s_.report.message("Cannot enter folder " + job.from, PaneColor::Red);
                 fail("The source server could not enter " + job.from + ".");
                 break;
             }
-            fxp.state = -1;
-            fxpRelay(MsgFxpPreparePasv, static_cast<std::intptr_t>(self));
-            if (!fxpWait(fxp.state, partnerWaitMs)) {
-                report_.message("The other session did not answer.", PaneColor::Red);
+            link_.state = -1;
+            relayToPartner(s_.report, MsgFxpPreparePasv, static_cast<std::intptr_t>(self));
+            if (!waitForPartner(link_, s_.quitRequested, link_.state, partnerWaitMs)) {
+                s_.report.message("The other session did not answer.", PaneColor::Red);
                 fail();
                 break;
             }
             std::int64_t offset = 0;
             bool skip = false;
-            if (fxp.state == 1) {
+            if (link_.state == 1) {
                 int reply = 1;
                 std::string existing;
                 if (auto theirs = SharedBlock::open(partner))
@@ -215,8 +203,8 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                     q.newDate = job.date;
                     q.fileName = job.name;
                     q.resumeAllowed = job.size > targetSize;
-                    report_.post({MsgPlaySound, 5});
-                    const std::any answer = report_.ask({MsgOverWriteResumeWindow, 0, 0, q});
+                    s_.report.post({MsgPlaySound, 5});
+                    const std::any answer = s_.report.ask({MsgOverWriteResumeWindow, 0, 0, q});
                     const auto* word = std::any_cast<std::string>(&answer);
                     // Nobody answered: nothing is overwritten unasked.
                     const std::string w = word ? *word : "No";
@@ -231,74 +219,74 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                 if (reply == 2)
                     offset = targetSize;
                 skip = reply == 3;
-                fxp.state = -1;
-                fxpRelay(MsgFxpOverWriteResult, reply);
+                link_.state = -1;
+                relayToPartner(s_.report, MsgFxpOverWriteResult, reply);
                 // Skipped too: the slave's answer to a skip must not be taken for its readiness
                 // with the next file.
-                if (!fxpWait(fxp.state, partnerWaitMs)) {
-                    report_.message("The other session did not answer.", PaneColor::Red);
+                if (!waitForPartner(link_, s_.quitRequested, link_.state, partnerWaitMs)) {
+                    s_.report.message("The other session did not answer.", PaneColor::Red);
                     fail();
                     break;
                 }
             }
             if (!skip) {
-                report_.message("Setup completed, starting transfer.", PaneColor::Black);
+                s_.report.message("Setup completed, starting transfer.", PaneColor::Black);
                 const std::string text = block->read();
                 const auto address = fxpAddressFromBlock(text, written);
                 if (!address) {
                     debugTrace("FXPM: no PASV address from the slave: " + text);
-                    report_.message("The target server gave no address to send to.",
-                                    PaneColor::Red);
-                    report_.message("Transfer aborted.", PaneColor::Red);
+                    s_.report.message("The target server gave no address to send to.",
+                                      PaneColor::Red);
+                    s_.report.message("Transfer aborted.", PaneColor::Red);
                     fail("The target server gave no address to send to.");
                     break;
                 }
                 progress.fxpToText = dottedHost(*address);
-                const Reply port = ftp_.exchange("PORT " + *address);
+                const Reply port = s_.ftp.exchange("PORT " + *address);
                 if (!port.is(200)) {
                     debugTrace("Port command unsuccessful.");
                     const std::string said = port.empty() ? std::string("no reply") : port.first();
-                    report_.message("The source server refused to send data to the other "
-                                    "server's address (" +
-                                        said +
-                                        "). It must allow data connections to foreign "
-                                        "addresses for a server to server transfer.",
-                                    PaneColor::Red);
-                    report_.message("Transfer aborted.", PaneColor::Red);
+                    s_.report.message("The source server refused to send data to the other "
+                                      "server's address (" +
+                                          said +
+                                          "). It must allow data connections to foreign "
+                                          "addresses for a server to server transfer.",
+                                      PaneColor::Red);
+                    s_.report.message("Transfer aborted.", PaneColor::Red);
                     fail("The source server refused to send " + job.name +
                          " to this server's address (" + said + ").");
                     break;
                 }
                 if (offset != 0)
-                    ftp_.exchange("REST " + std::to_string(offset));
-                report_.message("RETR " + job.name, PaneColor::Blue);
-                if (!control_.sendOnly("RETR " + job.name)) {
+                    s_.ftp.exchange("REST " + std::to_string(offset));
+                s_.report.message("RETR " + job.name, PaneColor::Blue);
+                if (!s_.control.sendOnly("RETR " + job.name)) {
                     fail();
                     break;
                 }
-                report_.message("Transfer in progress...", PaneColor::Black);
+                s_.report.message("Transfer in progress...", PaneColor::Black);
                 progress.fxpStatusText = "Transferring...";
                 progress.fxpFileText = job.name;
-                report_.post({MsgFxpWindUpdate, 0, 0, progress});
+                s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
                 Reply final;
                 for (;;) {
-                    Reply r = control_.readReply(kFinalReplyReadMs);
+                    Reply r = s_.control.readReply(kFinalReplyReadMs);
                     if (!r.empty())
-                        report_.reply(r);
+                        s_.report.reply(r);
                     if (r.code >= 200) {
                         final = r;
                         break;
                     }
                     if (r.code != 0)
                         continue; // 1xx: the transfer goes on
-                    if (stopped() || fxp.partnerGone || quitRequested) {
+                    if (stopped() || link_.partnerGone || s_.quitRequested) {
                         debugTrace("ABOR detected in FXPM_transfer section.");
-                        ftp_.exchange("ABOR");
+                        s_.ftp.exchange("ABOR");
                         // A server answers ABOR of a running transfer with two replies.
-                        Reply more = control_.readReply(500);
+                        Reply more = s_.control.readReply(500);
                         if (!more.empty())
-                            report_.reply(more);
-                        report_.message("Transfer aborted.", PaneColor::Red);
+                            s_.report.reply(more);
+                        s_.report.message("Transfer aborted.", PaneColor::Red);
                         break;
                     }
                 }
@@ -312,26 +300,27 @@ void SessionEngine::fxpMaster(const std::string& arg) {
                                              final.first() + ").");
                     break;
                 }
-                report_.message("Transfer complete!", PaneColor::Black);
+                s_.report.message("Transfer complete!", PaneColor::Black);
             }
             block.reset();
         }
     } catch (const platform::net::SocketError&) {
         block.reset();
-        report_.post({MsgFxpWindVisibility, 0});
-        report_.post({MsgFxpCompleted, 1});
-        fxpRelay(MsgFxpCompleted, 1, "The connection to the source server was lost.");
+        s_.report.post({MsgFxpWindVisibility, 0});
+        s_.report.post({MsgFxpCompleted, 1});
+        relayToPartner(s_.report, MsgFxpCompleted, 1,
+                       "The connection to the source server was lost.");
         throw;
     } catch (const std::runtime_error&) {
         fail("The copy was cancelled.");
     }
     block.reset();
-    report_.post({MsgFxpWindVisibility, 0});
-    report_.post({MsgFxpCompleted, ok ? 0 : 1});
-    fxpRelay(MsgFxpCompleted, ok ? 0 : 1, reason);
+    s_.report.post({MsgFxpWindVisibility, 0});
+    s_.report.post({MsgFxpCompleted, ok ? 0 : 1});
+    relayToPartner(s_.report, MsgFxpCompleted, ok ? 0 : 1, reason);
     if (ok) {
-        navigation().changeDir(base);
-        report_.post({MsgPlaySound, 4});
+        s_.navigation().changeDir(base);
+        s_.report.post({MsgPlaySound, 4});
         debugTrace("FXPM completed successfully.");
     } else if (at != base) {
         // The window still shows the base folder: the server goes back there too.

@@ -1,11 +1,10 @@
-// "-SYI" and "SYNC": folder synchronisation. The first builds and compares the list and hands
-// it to the wizard; the second carries out what the user made of it, one file after another,
-// and reports a result per file. Both talk to the server quietly: the wizard shows what
-// happens. "ABOR" written into the command slot (or Cancel) stops either between files, and
-// stops the file being transferred.
+// Folder synchronisation. The comparison builds the list and hands it to the wizard; the run
+// carries out what the user made of it, one file after another, and reports a result per
+// file. Both talk to the server quietly: the wizard shows what happens. The wizard's Cancel
+// stops either between files, and stops the file being transferred.
 
-#include "core/engine/CommandArgs.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/features/FolderSync.h"
+
 #include "core/engine/ops/MakeFolders.h"
 #include "core/engine/ops/SyncTransfer.h"
 #include "shared/Trace.h"
@@ -14,65 +13,68 @@
 
 namespace tandrel {
 
-bool SessionEngine::syncStopped() const {
-    return cancel_.requested() || cancel_.interrupted("ABOR") || quitRequested;
+FolderSync::FolderSync(SessionParts& parts) : s_(parts) {}
+
+bool FolderSync::stopped() const {
+    return s_.cancel.requested() || s_.cancel.interrupted(stopWordText(StopWord::Cancel)) ||
+           s_.quitRequested;
 }
 
-void SessionEngine::syncronizeInit(const std::string& arg) {
-    report_.post({MsgSyncOnCompare, 0, 0, std::string()});
-    syncEntries_.clear();
-    const CommandItems args = splitCommandItems(arg);
-    std::string localRoot = args.target;
+void FolderSync::compare(const cmd::SyncCompare& c) {
+    s_.report.post({MsgSyncOnCompare, 0, 0, std::string()});
+    entries_.clear();
+    std::string localRoot = c.localFolder;
     if (localRoot.empty() || localRoot.back() != '/')
         localRoot += '/';
     struct stat st {};
     if (localRoot.front() != '/' || ::stat(localRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        report_.message("Not a local folder: " + args.target, PaneColor::Red);
-        report_.post({MsgSyncOnCompareComplete, 0, 0, std::vector<SyncItem>()});
+        s_.report.message("Not a local folder: " + c.localFolder, PaneColor::Red);
+        s_.report.post({MsgSyncOnCompareComplete, 0, 0, std::vector<SyncItem>()});
         return;
     }
-    const std::string start = folder_.path();
+    const std::string start = s_.folder.path();
     SilentReporter silent;
-    OpContext quiet = ctx_.with(silent);
-    const SyncPlan plan = buildSyncPlan(quiet, report_, {start, args.items, localRoot},
+    OpContext quiet = s_.ctx.with(silent);
+    const SyncPlan plan = buildSyncPlan(quiet, s_.report, {start, c.names, localRoot},
                                         [this](const std::string& text) {
-                                            if (syncStopped())
+                                            if (stopped())
                                                 return false;
-                                            report_.post({MsgSyncOnCompare, 0, 0, text});
+                                            s_.report.post({MsgSyncOnCompare, 0, 0, text});
                                             return true;
                                         });
     quiet.fs.changeFolder(quiet, start);
     // A cancelled comparison says nothing more: the wizard closed itself.
     if (plan.cancelled)
         return;
-    syncEntries_ = plan.entries;
+    entries_ = plan.entries;
     std::vector<SyncItem> items;
-    for (const auto& entry : syncEntries_)
+    for (const auto& entry : entries_)
         items.push_back(entry.item);
-    report_.post({MsgSyncOnCompareComplete, 0, 0, std::move(items)});
+    s_.report.post({MsgSyncOnCompareComplete, 0, 0, std::move(items)});
 }
 
-void SessionEngine::syncronizeFiles(const std::string& arg) {
-    if (arg.size() != syncEntries_.size()) {
-        report_.message("Internal error: the synchronisation list does not match.", PaneColor::Red);
-        report_.post({MsgSyncOnTransferCompleted, 0, 0, {}});
+void FolderSync::run(const cmd::SyncRun& c) {
+    if (c.actions.size() != entries_.size()) {
+        s_.report.message("Internal error: the synchronisation list does not match.",
+                          PaneColor::Red);
+        s_.report.post({MsgSyncOnTransferCompleted, 0, 0, {}});
         return;
     }
-    const std::string start = folder_.path();
+    const std::string start = s_.folder.path();
     // A failed file ends only itself: its own token, so the next file still goes.
     std::atomic<bool> failed{false};
     CancelToken fileCancel(failed);
     SilentReporter silent;
-    OpContext quiet{ctx_.fs, silent, fileCancel, host_};
-    const SyncStopped stopped = [this] { return syncStopped(); };
+    OpContext quiet{s_.ctx.fs, silent, fileCancel, s_.host};
+    const SyncStopped stopped = [this] { return this->stopped(); };
     std::string serverAt = start;
     bool uploaded = false;
     int handled = 0;
-    for (std::size_t i = 0; i < syncEntries_.size(); ++i) {
-        if (syncStopped())
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (stopped())
             break;
-        SyncEntry& entry = syncEntries_[i];
-        const char digit = arg[i];
+        SyncEntry& entry = entries_[i];
+        const char digit = c.actions[i];
         entry.item.action = digit == '1'   ? SyncAction::Download
                             : digit == '2' ? SyncAction::Upload
                                            : SyncAction::None;
@@ -91,7 +93,7 @@ void SessionEngine::syncronizeFiles(const std::string& arg) {
                          : 0;
             if (percent != lastPercent) {
                 lastPercent = percent;
-                report_.post({MsgSyncOnTransferData, percent, 0, {}});
+                s_.report.post({MsgSyncOnTransferData, percent, 0, {}});
             }
             return true;
         };
@@ -120,14 +122,14 @@ void SessionEngine::syncronizeFiles(const std::string& arg) {
             outcome = SyncSucceeded;
         failed = false;
         ++handled;
-        report_.post({MsgSyncOnTransfer, static_cast<std::intptr_t>(i), outcome, result.text});
+        s_.report.post({MsgSyncOnTransfer, static_cast<std::intptr_t>(i), outcome, result.text});
     }
-    report_.post({MsgSyncOnTransferCompleted, handled, 0, {}});
+    s_.report.post({MsgSyncOnTransferCompleted, handled, 0, {}});
     if (serverAt != start)
         quiet.fs.changeFolder(quiet, start);
     // Uploads changed what the session's folder holds.
-    if (uploaded && !quitRequested)
-        navigation().reloadDir();
+    if (uploaded && !s_.quitRequested)
+        s_.navigation().reloadDir();
     debugTrace("Synchronisation: " + std::to_string(handled) + " entries handled");
 }
 

@@ -1,14 +1,16 @@
 // "FXPS": the target's side of a copy between two servers, one file per command (see
-// SessionEngineFxp.cpp). This side asks its server for a data port, hands the address to the master
+// FxpMaster.cpp). This side asks its server for a data port, hands the address to the master
 // through the master's block, and stores what the source server sends there.
 //
 // The address goes to the source server's PORT, so it is passed on only when it is the target
 // server's own (the host this session is connected to): a target must not aim the user's file
 // at another host. A store the copy does not complete is ended here and its file removed.
 
+#include "core/engine/features/FxpSlave.h"
+
 #include "core/engine/EngineUtil.h"
 #include "core/engine/PassiveReply.h"
-#include "core/engine/SessionEngine.h"
+#include "core/engine/features/FxpPartner.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "platform/ipc/SharedBlock.h"
 #include "platform/net/SocketError.h"
@@ -59,19 +61,21 @@ std::string portArgument(const PasvAddress& a) {
 
 } // namespace
 
-void SessionEngine::fxpSlave(const std::string&) {
-    const std::int64_t self = fxp.self;
-    const std::int64_t partner = fxp.partner;
-    const std::string base = folder_.path();
+FxpSlave::FxpSlave(SessionParts& parts, FxpLink& link) : s_(parts), link_(link) {}
+
+void FxpSlave::run() {
+    const std::int64_t self = link_.self;
+    const std::int64_t partner = link_.partner;
+    const std::string base = s_.folder.path();
     SilentReporter silent;
-    OpContext quiet = ctx_.with(silent);
-    auto backToBase = [&] { navigation().changeDir(base); };
-    fxp.sourceFinished = false;
+    OpContext quiet = s_.ctx.with(silent);
+    auto backToBase = [&] { s_.navigation().changeDir(base); };
+    link_.sourceFinished = false;
 
     auto masters = SharedBlock::open(partner);
     if (!masters) {
-        report_.message("The other session's transfer data is not available.", PaneColor::Red);
-        fxpRelay(MsgFxpPrepareComplete, 0);
+        s_.report.message("The other session's transfer data is not available.", PaneColor::Red);
+        relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
         return;
     }
     // Every way out before the address leaves the block empty: the file's path that the
@@ -81,11 +85,11 @@ void SessionEngine::fxpSlave(const std::string&) {
             masters->write("");
             masters.reset();
         }
-        fxpRelay(MsgFxpPrepareComplete, 0);
+        relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
     };
     const std::string path = masters->read();
     if (!safeRelativePath(path)) {
-        report_.message("Skipping unsafe name: " + path, PaneColor::Red);
+        s_.report.message("Skipping unsafe name: " + path, PaneColor::Red);
         noAddress();
         return;
     }
@@ -95,7 +99,7 @@ void SessionEngine::fxpSlave(const std::string&) {
     if (!folder.empty()) {
         if (!makeFolders(quiet, base, base + folder).ok ||
             !quiet.fs.changeFolder(quiet, base + folder)) {
-            report_.message("Cannot create folder " + base + folder, PaneColor::Red);
+            s_.report.message("Cannot create folder " + base + folder, PaneColor::Red);
             noAddress();
             backToBase();
             return;
@@ -112,89 +116,89 @@ void SessionEngine::fxpSlave(const std::string&) {
             if (mine)
                 mine->write(withoutBlanks(std::to_string(existing.size)) + "|" +
                             listingDateText(existing.time));
-            fxp.answer = -1;
-            fxpRelay(MsgFxpFileExists, static_cast<std::intptr_t>(self));
-            if (!fxpWait(fxp.answer, kAnswerWaitMs)) {
-                report_.message("The other session did not answer.", PaneColor::Red);
+            link_.answer = -1;
+            relayToPartner(s_.report, MsgFxpFileExists, static_cast<std::intptr_t>(self));
+            if (!waitForPartner(link_, s_.quitRequested, link_.answer, kAnswerWaitMs)) {
+                s_.report.message("The other session did not answer.", PaneColor::Red);
                 masters->write("");
                 backToBase();
                 return;
             }
         }
-        if (fxp.answer == 3) {
+        if (link_.answer == 3) {
             debugTrace("FileExistsResult: 3, skipping.");
             noAddress();
             backToBase();
             return;
         }
-        if (fxp.answer == 2)
+        if (link_.answer == 2)
             offset = existing.size;
     }
     // Under PROT P both servers expect to be the TLS server of the data connection; one of
     // them must take the client's part. SSCN ON asks that of this (the listening) server for
     // the connections that follow, CPSV for this one only.
     std::string passiveCommand = "PASV";
-    if (control_.protectedData()) {
+    if (s_.control.protectedData()) {
         const auto offers = [&](const char* verb) {
-            const auto& f = control_.capabilities().features;
+            const auto& f = s_.control.capabilities().features;
             return std::any_of(f.begin(), f.end(), [&](const std::string& line) {
                 return line.size() >= 4 && strncasecmp(line.c_str(), verb, 4) == 0;
             });
         };
-        const bool clientRole = offers("SSCN") && ftp_.exchange("SSCN ON").is(200);
+        const bool clientRole = offers("SSCN") && s_.ftp.exchange("SSCN ON").is(200);
         if (!clientRole && offers("CPSV")) {
             passiveCommand = "CPSV";
         } else if (!clientRole) {
-            report_.message("The copy cannot be encrypted: this server offers neither SSCN nor "
-                            "CPSV, which a copy between two servers needs under TLS. Choose "
-                            "plain FTP for one of the two sites to copy between them.",
-                            PaneColor::Red);
+            s_.report.message("The copy cannot be encrypted: this server offers neither SSCN nor "
+                              "CPSV, which a copy between two servers needs under TLS. Choose "
+                              "plain FTP for one of the two sites to copy between them.",
+                              PaneColor::Red);
             // No address: the other session ends the copy as failed.
             noAddress();
             backToBase();
             return;
         }
     }
-    const Reply pasv = ftp_.exchange(passiveCommand);
+    const Reply pasv = s_.ftp.exchange(passiveCommand);
     const auto named = pasv.code / 100 == 2 ? parsePasvReply(pasv.first()) : std::nullopt;
-    const std::string peer = control_.peerAddress();
+    const std::string peer = s_.control.peerAddress();
     if (!named || !namesControlPeer(*named, peer)) {
         if (named)
-            report_.message("The target server named " + named->host +
-                                " for the copy's data, not its own address " + peer +
-                                ". The copy is refused: the source server would send the file "
-                                "to that host.",
-                            PaneColor::Red);
+            s_.report.message("The target server named " + named->host +
+                                  " for the copy's data, not its own address " + peer +
+                                  ". The copy is refused: the source server would send the file "
+                                  "to that host.",
+                              PaneColor::Red);
         else
-            report_.message("The target server gave no address for the copy (" +
-                                (pasv.empty() ? std::string("no reply") : pasv.first()) + ").",
-                            PaneColor::Red);
+            s_.report.message("The target server gave no address for the copy (" +
+                                  (pasv.empty() ? std::string("no reply") : pasv.first()) + ").",
+                              PaneColor::Red);
         noAddress();
         // The port the server opened would otherwise wait, and time out later with a reply
         // that the next command would take for its own.
         if (named)
-            ftp_.exchange("ABOR");
+            s_.ftp.exchange("ABOR");
         backToBase();
         return;
     }
     masters->write(portArgument(*named));
     masters.reset();
-    fxpRelay(MsgFxpPrepareComplete, 0);
+    relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
 
     const std::string store = (offset != 0 ? "APPE " : "STOR ") + name;
-    report_.message(store, PaneColor::Blue);
-    if (!control_.sendOnly(store)) {
+    s_.report.message(store, PaneColor::Blue);
+    if (!s_.control.sendOnly(store)) {
         backToBase();
         return;
     }
-    report_.message("Transfer in progress...", PaneColor::Black);
+    s_.report.message("Transfer in progress...", PaneColor::Black);
     // A final reply, 1xx replies passed over, within `ms`; empty when none came.
     auto finalWithin = [&](int ms) {
         const std::int64_t until = nowMs() + ms;
         while (nowMs() < until) {
-            Reply r = control_.readReply(kFinalReplyReadMs);
+            Reply r = s_.control.readReply(kFinalReplyReadMs);
             if (!r.empty())
-                report_.reply(r);
+                s_.report.reply(r);
             if (r.code >= 200)
                 return r;
         }
@@ -208,29 +212,29 @@ void SessionEngine::fxpSlave(const std::string&) {
     bool unconfirmed = false;
     std::int64_t sourceDoneAt = -1;
     for (;;) {
-        Reply r = control_.readReply(kFinalReplyReadMs);
+        Reply r = s_.control.readReply(kFinalReplyReadMs);
         if (!r.empty())
-            report_.reply(r);
+            s_.report.reply(r);
         if (r.code >= 200) {
             final = r;
             break;
         }
         if (r.code != 0)
             continue;
-        if (fxp.partnerGone || quitRequested) {
+        if (link_.partnerGone || s_.quitRequested) {
             abandoned = true;
             break;
         }
-        if (fxp.sourceFinished && sourceDoneAt < 0)
+        if (link_.sourceFinished && sourceDoneAt < 0)
             sourceDoneAt = nowMs();
-        if (sourceDoneAt >= 0 && nowMs() - sourceDoneAt > control_.replyTimeoutMs()) {
+        if (sourceDoneAt >= 0 && nowMs() - sourceDoneAt > s_.control.replyTimeoutMs()) {
             unconfirmed = true;
             break;
         }
     }
     if (abandoned || unconfirmed) {
         if (unconfirmed)
-            report_.message("The target server did not confirm " + name + ".", PaneColor::Red);
+            s_.report.message("The target server did not confirm " + name + ".", PaneColor::Red);
         // The server may still wait for the data connection (the source never connected) or
         // for its end: a connection of our own to its data port (its own address, checked
         // above) that closes at once ends the store, as an empty file. A server that answers
@@ -242,52 +246,53 @@ void SessionEngine::fxpSlave(const std::string&) {
         } catch (const SocketError&) {
             // Taken by the source server or closed already: nothing waits there.
         }
-        final = finalWithin(control_.replyTimeoutMs());
+        final = finalWithin(s_.control.replyTimeoutMs());
         if (final.empty()) {
-            ftp_.exchange("ABOR");
+            s_.ftp.exchange("ABOR");
             // What the server says about the store after the ABOR.
-            Reply more = control_.readReply(kFinalReplyReadMs);
+            Reply more = s_.control.readReply(kFinalReplyReadMs);
             if (!more.empty())
-                report_.reply(more);
+                s_.report.reply(more);
         }
-        report_.message("Transfer aborted.", PaneColor::Red);
+        s_.report.message("Transfer aborted.", PaneColor::Red);
     }
     // The server ends the file when the source's data connection closes, also when the master
     // died or gave up in the middle: then the file is not complete.
     const bool refused = !abandoned && !unconfirmed && final.code >= 300;
-    if (!abandoned && !unconfirmed && !refused && !fxp.partnerGone) {
-        report_.message("Transfer complete!", PaneColor::Black);
+    if (!abandoned && !unconfirmed && !refused && !link_.partnerGone) {
+        s_.report.message("Transfer complete!", PaneColor::Black);
         backToBase();
         debugTrace("FXPS completed successfully.");
         return;
     }
-    fxp.storeFailed = !fxp.partnerGone;
+    link_.storeFailed = !link_.partnerGone;
     if (refused)
-        report_.message("The target server did not store " + name + ": " + final.first(),
-                        PaneColor::Red);
+        s_.report.message("The target server did not store " + name + ": " + final.first(),
+                          PaneColor::Red);
     else if (!abandoned && !unconfirmed)
-        report_.message("Transfer aborted.", PaneColor::Red);
+        s_.report.message("Transfer aborted.", PaneColor::Red);
     // What the copy left on this server is removed when it made it; a file it wrote over or
     // appended to cannot be given back.
     const std::string where = base + folder + name;
     if (existed) {
         if (!refused)
-            report_.message("The copy did not finish: " + where + " may be incomplete.",
-                            PaneColor::Red);
+            s_.report.message("The copy did not finish: " + where + " may be incomplete.",
+                              PaneColor::Red);
     } else if (refused) {
         quiet.fs.deleteFile(quiet, name);
-    } else if (ftp_.exchange("DELE " + name).code / 100 == 2) {
-        report_.message("Removed " + where + ": the copy did not finish.", PaneColor::Red);
+    } else if (s_.ftp.exchange("DELE " + name).code / 100 == 2) {
+        s_.report.message("Removed " + where + ": the copy did not finish.", PaneColor::Red);
     } else {
-        report_.message("The copy did not finish: " + where + " may be incomplete.",
-                        PaneColor::Red);
+        s_.report.message("The copy did not finish: " + where + " may be incomplete.",
+                          PaneColor::Red);
     }
     // The master hears only its own server, which may wait for a reader that never comes:
     // it is told to give up, and ends the copy as failed in both windows.
-    if (fxp.storeFailed)
-        fxpRelay(MsgFxpCompleted, 1,
-                 refused ? "The target server did not store " + name + " (" + final.first() + ")."
-                         : "The target server did not confirm " + name + ".");
+    if (link_.storeFailed)
+        relayToPartner(s_.report, MsgFxpCompleted, 1,
+                       refused
+                           ? "The target server did not store " + name + " (" + final.first() + ")."
+                           : "The target server did not confirm " + name + ".");
     backToBase();
 }
 

@@ -1,0 +1,26 @@
+#include "core/engine/features/FxpPartner.h"
+
+#include "core/engine/EngineUtil.h"
+#include "shared/WindowPort.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tandrel {
+
+void relayToPartner(Reporter& report, int n, std::intptr_t wParam, std::string text) {
+    report.post({MsgFxpToPartner, 0, 0, FxpRelay{n, wParam, std::move(text)}});
+}
+
+bool waitForPartner(const FxpLink& link, const std::atomic<bool>& quit,
+                    const std::atomic<int>& value, int limitMs) {
+    const std::int64_t until = nowMs() + limitMs;
+    while (value == -1) {
+        if (link.partnerGone || quit || nowMs() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace tandrel
