@@ -251,13 +251,13 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
 
     s->list()->selectOnly(s->list()->rowOfName("a.txt"));
     s->list()->detailsView()->setFocus();
-    s->form->item("Copy2")->trigger();
+    s->form->item("copyAction")->trigger();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(clip->hasFormat(dnd::kCopyItemsMime));
     EXPECT_EQ(clip->data(dnd::kCopyItemsMime), QByteArray("F/a.txt\0", 8));
 
     second.list()->detailsView()->setFocus();
-    second.form->item("Paste2")->trigger();
+    second.form->item("pasteAction")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return s->onServer("docs/a.txt"); })) << second.pane();
     EXPECT_TRUE(s->onServer("a.txt"));
     EXPECT_FALSE(dnd::remoteItemsOf(QApplication::clipboard()->mimeData()))
@@ -266,8 +266,8 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
     // Cut moves.
     ASSERT_TRUE(second.idle());
     s->list()->selectOnly(s->list()->rowOfName("b.txt"));
-    s->form->item("Cut2")->trigger();
-    second.form->item("Paste2")->trigger();
+    s->form->item("cutAction")->trigger();
+    second.form->item("pasteAction")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return s->onServer("docs/b.txt") && !s->onServer("b.txt"); }))
         << second.pane();
 }
@@ -294,7 +294,7 @@ TEST_F(DragDropSession, FileManagerClipboardUploadsAndCutRemovesTheSources) {
             d->setData(dnd::kKdeCutSelectionMime, c.kde);
         QApplication::clipboard()->setMimeData(d);
         s->list()->detailsView()->setFocus();
-        s->form->item("Paste2")->trigger();
+        s->form->item("pasteAction")->trigger();
         ASSERT_TRUE(pumpUntil([&] { return s->onServer(c.name); })) << c.name << s->pane();
         ASSERT_TRUE(s->idle());
         EXPECT_EQ(fs::exists(p), !c.cut) << c.name;
@@ -319,7 +319,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
         setCopyURLWPassword(false, true);
         s->questions.clear();
         s->threeWay = c.answer;
-        s->form->item("CopyURLtoClipboard1")->trigger();
+        s->form->item("copyUrlAction")->trigger();
         ASSERT_EQ(s->questions.size(), 1);
         EXPECT_TRUE(s->questions[0].startsWith("Would you like to include the password"));
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.url);
@@ -330,7 +330,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
     // Answered once: no more questions.
     setCopyURLWPassword(false, false);
     s->questions.clear();
-    s->form->item("CopyURLtoClipboard1")->trigger();
+    s->form->item("copyUrlAction")->trigger();
     EXPECT_TRUE(s->questions.isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), base + tail);
     EXPECT_TRUE(s->paneHas(QString::fromStdString("Copied URL to clipboard: " + base + tail)));
@@ -340,7 +340,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
     edit->setText("/pub/");
     edit->setFocus();
     edit->setSelection(2, 2);
-    s->form->item("Copy2")->trigger();
+    s->form->item("copyAction")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "ub");
 }
 

@@ -99,7 +99,7 @@ protected:
         FileListView* list = form->fileList();
         ASSERT_TRUE(pumpUntil([&] { return list->rowOfName(name) >= 0; }));
         list->selectOnly(list->rowOfName(name));
-        form->item("View3")->trigger();
+        form->item("viewAction")->trigger();
     }
     fs::path sessionFolder() const {
         return fs::path(workRoot()) / "temp" / std::to_string(::getpid());

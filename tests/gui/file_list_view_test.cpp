@@ -153,7 +153,7 @@ TEST_F(FileList, TheColumnHeaderAndTheArrangeMenuSortLikeSortItems) {
     Q_EMIT header->sectionClicked(1); // Size, smallest first
     EXPECT_EQ(shownNames(view).front(), "delta");
     for (QAction* a : view.arrangeActions())
-        if (a->objectName() == "Size1")
+        if (a->objectName() == "sortBySize")
             a->trigger(); // Size again: largest first
     EXPECT_EQ(shownNames(view).front(), "Alpha");
 }
@@ -316,9 +316,9 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
         const char* stored;
         int style;
     };
-    for (const Row& row : {Row{"Icons1", "Icon", FileListView::IconStyle},
-                           Row{"List1", "List", FileListView::ListStyle},
-                           Row{"Details1", "Details", FileListView::DetailsStyle}}) {
+    for (const Row& row : {Row{"iconStyleAction", "Icon", FileListView::IconStyle},
+                           Row{"listStyleAction", "List", FileListView::ListStyle},
+                           Row{"detailsStyleAction", "Details", FileListView::DetailsStyle}}) {
         {
             SessionWindow form;
             for (QAction* a : form.fileList()->styleActions())

@@ -209,13 +209,13 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     // Send To offers the session's targets (none in this desktop).
     select("a.txt");
     win->preparePopup();
-    EXPECT_TRUE(win->popup()->findChild<QAction*>("SendTo1")->isVisible());
+    EXPECT_TRUE(win->popup()->findChild<QAction*>("sendToMenu")->isVisible());
     ASSERT_NE(win->sendToMenu(), nullptr);
     EXPECT_EQ(win->sendToMenu()->actions().size(), 1);
     EXPECT_FALSE(win->sendToMenu()->actions().front()->isEnabled());
 
     // Copy puts the selected results on the clipboard, for a paste in a session window.
-    win->popup()->findChild<QAction*>("Copy1")->trigger();
+    win->popup()->findChild<QAction*>("copyAction")->trigger();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data("application/x-tandrel1.2-copy"),
               QByteArray("F/docs/a.txt\0", 13));
 }

@@ -176,8 +176,8 @@ protected:
 TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeName) {
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed.") && form->item("NewType2"); }));
     const QStringList want{"Folder", "Script", "Spreadsheet", "Text Document"};
-    EXPECT_EQ(captions(subMenu(*form, "NewMenu1")), want);
-    EXPECT_EQ(captions(subMenu(*form, "New1")), want);
+    EXPECT_EQ(captions(subMenu(*form, "newMenu")), want);
+    EXPECT_EQ(captions(subMenu(*form, "listNewMenu")), want);
     EXPECT_EQ(form->item("NewType3"), nullptr) << "hidden files and folders are no templates";
 
     const std::pair<const char*, std::string> made[] = {
@@ -188,7 +188,7 @@ TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeNa
     for (const QString suffix : {"", " (2)"}) {
         for (int i = 0; i < 3; ++i) {
             const std::string name = QString(made[i].first).arg(suffix).toStdString();
-            subMenu(*form, "New1")->findChild<QAction*>(QString("NewType%1").arg(i))->trigger();
+            subMenu(*form, "listNewMenu")->findChild<QAction*>(QString("NewType%1").arg(i))->trigger();
             EXPECT_EQ(onServer(name), made[i].second) << name;
             EXPECT_GE(list()->rowOfName(name), 0) << name;
             EXPECT_TRUE(list()->isEditing()) << "the new name opens for editing: " << name;
@@ -204,12 +204,12 @@ TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeNa
 
 TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     const QStringList want{"Desktop", "Documents", "Mail Recipient"};
-    for (const char* menu : {"SendTo1", "SendTo2", "SendTo3"})
+    for (const char* menu : {"listSendToMenu", "sendToMenu", "treeSendToMenu"})
         EXPECT_EQ(captions(subMenu(*form, menu)), want) << menu;
     EXPECT_EQ(captions(form->searchWindow()->sendToMenu()), want);
 
     select({"a.txt", "b.txt"});
-    QMenu* file = subMenu(*form, "SendTo2");
+    QMenu* file = subMenu(*form, "sendToMenu");
     itemCalled(file, "Desktop")->trigger();
     EXPECT_EQ(readFile(home("Desktop") + "/a.txt"), "alpha");
     EXPECT_EQ(readFile(home("Desktop") + "/b.txt"), "bravo");
@@ -251,10 +251,10 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     FolderTree* tree = form->folderTree();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     tree->setCurrentItem(tree->nodeFor("/docs/"));
-    itemCalled(subMenu(*form, "SendTo3"), "Mail Recipient")->trigger();
+    itemCalled(subMenu(*form, "treeSendToMenu"), "Mail Recipient")->trigger();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "Sending a folder as attachment is not possible, only files.");
-    itemCalled(subMenu(*form, "SendTo3"), "Desktop")->trigger();
+    itemCalled(subMenu(*form, "treeSendToMenu"), "Desktop")->trigger();
     EXPECT_EQ(readFile(home("Desktop") + "/docs/inner.txt"), "inner");
 
     // The session's end takes the attachments' folder with it.

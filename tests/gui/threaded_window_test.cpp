@@ -259,10 +259,10 @@ TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
     SessionWindow form;
     const std::pair<QMenu*, const char*> items[] = {
-        {form.menus()->fileMenu(), "DownloadThreaded1"},
-        {form.menus()->fileMenu(), "UploadThreaded1"},
-        {form.menus()->listPopup(), "DownloadThreaded2"},
-        {form.menus()->listPopup(), "UploadThreaded2"}};
+        {form.menus()->fileMenu(), "parallelDownloadAction"},
+        {form.menus()->fileMenu(), "parallelUploadAction"},
+        {form.menus()->listPopup(), "listParallelDownloadAction"},
+        {form.menus()->listPopup(), "listParallelUploadAction"}};
     for (const auto& [menu, name] : items) {
         QAction* a = form.item(name);
         ASSERT_NE(a, nullptr) << name;

@@ -101,10 +101,10 @@ template <class T> T* filled(QWidget* window, const char* name, const char* text
 
 const KeyCase kCases[] = {
     {"search window",
-     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit1",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "nameEdit",
      "Search", "Close"},
     {"search window, start folder",
-     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit2",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "folderEdit",
      "Search", "Close"},
     {"overwrite question", plain<ReplaceQuestion>, nullptr, "Yes", "No"},
     {"auto-resume question", plain<AutoResumeQuestion>, nullptr, "&Yes", "&No"},

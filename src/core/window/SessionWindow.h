@@ -98,7 +98,7 @@ public:
     FolderTree* folderTree() const;
     const SessionLayout::Actions& actions() const;
     SessionMenus* menus() const { return menus_; }
-    // A menu item by its object name ("Delete2", "Properties1", ...).
+    // A menu item by its object name ("deleteAction", "listPropertiesAction", ...).
     QAction* item(const char* objectName) const;
     PasswordPrompt* passwordWind() const { return passwordWind_; }
     CertificateDialog* certificateWind() const { return certificateWind_; }
