@@ -192,9 +192,9 @@ TEST_F(DragDropSession, DroppedFilesUploadIntoTheFolderUnderTheMouse) {
     // On a node of the tree, before the tree opened it: into that node's folder.
     ASSERT_TRUE(s->idle());
     fs::create_directories(server.root().path() / "up");
-    s->form->actions().folders->setChecked(true);
+    s->form->parts().actions.folders->setChecked(true);
     ASSERT_TRUE(s->form->doCommand(cmd::ChangeDir{"/"}));
-    FolderTree* tree = s->form->folderTree();
+    FolderTree* tree = s->form->parts().folderTree;
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/up/") != nullptr; }));
     auto three = filesData({localFile("three.txt")});
     const QPoint node = tree->visualItemRect(tree->nodeFor("/up/")).center();
@@ -213,8 +213,8 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
 
     // Resting on a node opens its folder after the tree's delay.
     ASSERT_TRUE(s->idle());
-    s->form->actions().folders->setChecked(true);
-    FolderTree* tree = s->form->folderTree();
+    s->form->parts().actions.folders->setChecked(true);
+    FolderTree* tree = s->form->parts().folderTree;
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     auto hover = filesData({localFile("h.txt")});
     const QPoint node = tree->visualItemRect(tree->nodeFor("/docs/")).center();
@@ -225,7 +225,7 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
     ASSERT_TRUE(pumpUntil([&] { return s->form->engine()->currentPath() == "/docs/"; }, 5s));
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(tree->viewport(), &leave);
-    EXPECT_FALSE(s->form->dropTarget()->scrollTimer()->isActive());
+    EXPECT_FALSE(s->form->parts().dropTarget->scrollTimer()->isActive());
 }
 
 TEST_F(DragDropSession, SessionItemsAreTakenFromOtherSessionsOnly) {
@@ -336,7 +336,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(s->paneHas(QString::fromStdString("Copied URL to clipboard: " + base + tail)));
 
     // The address box copies and pastes plain text.
-    QLineEdit* edit = s->form->addressBox()->lineEdit();
+    QLineEdit* edit = s->form->parts().addressBox->lineEdit();
     edit->setText("/pub/");
     edit->setFocus();
     edit->setSelection(2, 2);
@@ -345,7 +345,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
 }
 
 TEST_F(DragDropSession, TheEndOfADragDownloadsAsksOrRefuses) {
-    SessionDragSource* drag = s->form->dragSource();
+    SessionDragSource* drag = s->form->parts().dragSource;
     const fs::path picked = local.path() / "picked";
     fs::create_directories(picked);
     int picks = 0;
@@ -410,7 +410,7 @@ TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
     QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }, 5s)) << "80 rows overflow the list";
     bar->setValue(0);
-    QTimer* timer = s->form->dropTarget()->scrollTimer();
+    QTimer* timer = s->form->parts().dropTarget->scrollTimer();
 
     auto data = filesData({localFile("x.txt")});
     const QPoint nearBottom(5, listViewport()->height() - 10);

@@ -321,10 +321,10 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
                            Row{"detailsStyleAction", "Details", FileListView::DetailsStyle}}) {
         {
             SessionWindow form;
-            for (QAction* a : form.fileList()->styleActions())
+            for (QAction* a : form.parts().fileList->styleActions())
                 if (a->objectName() == row.action)
                     a->trigger();
-            FileListView* list = form.fileList();
+            FileListView* list = form.parts().fileList;
             EXPECT_EQ(platform::Registry(temp.file()).readString(kRootKey, "viewStyle"),
                       row.stored);
             if (row.style == FileListView::DetailsStyle) {
@@ -340,13 +340,13 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
             }
         }
         SessionWindow next; // the next session opens in the stored style
-        EXPECT_EQ(next.fileList()->viewStyle(), row.style) << row.action;
-        for (QAction* a : next.fileList()->styleActions())
+        EXPECT_EQ(next.parts().fileList->viewStyle(), row.style) << row.action;
+        for (QAction* a : next.parts().fileList->styleActions())
             EXPECT_EQ(a->isChecked(), a->objectName() == row.action);
     }
     platform::Registry(temp.file()).writeString(kRootKey, "viewStyle", "Tiles");
     SessionWindow unknown;
-    EXPECT_EQ(unknown.fileList()->viewStyle(), FileListView::DetailsStyle);
+    EXPECT_EQ(unknown.parts().fileList->viewStyle(), FileListView::DetailsStyle);
 }
 
 TEST_F(FileList, ObjectCountTexts) {

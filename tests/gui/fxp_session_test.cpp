@@ -44,13 +44,13 @@ struct Session {
     QStringList boxes;
 
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
     bool paneContains(const QString& part) const {
-        return form->messagePane()->toPlainText().contains(part);
+        return form->parts().messagePane->toPlainText().contains(part);
     }
     QString pane() const {
-        return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; ");
+        return form->parts().messagePane->toPlainText() + "\nBoxes: " + boxes.join("; ");
     }
 };
 
@@ -85,7 +85,7 @@ protected:
         s.exitCode.reset();
         s.form = std::make_unique<SessionWindow>();
         s.form->setProcessExit([&s](int code) { s.exitCode = code; });
-        ASSERT_TRUE(s.form->fxpSession()->listen(id));
+        ASSERT_TRUE(s.form->parts().fxpSession->listen(id));
         // A box would stop the test: what it would have said goes to the failure message.
         s.form->setMessageBoxes({[&s](QWidget*, const QString& t) {
                                      s.boxes << t;
@@ -112,15 +112,15 @@ protected:
         for (const auto& item : items)
             list += (list.empty() ? "" : "|") + folder + item;
         list += ">";
-        const QByteArray token = source.form->fxpSession()->offerDrag(list);
+        const QByteArray token = source.form->parts().fxpSession->offerDrag(list);
         target.form->sessionItemsDropped(
             core::SessionItemsDrag{idA, QByteArray::fromStdString(list), token});
     }
     bool bothEnded() const {
         return source.paneContains("Server to server mode completed") &&
                target.paneContains("Server to server mode completed") &&
-               source.form->fxpSession()->windowEnabled() &&
-               target.form->fxpSession()->windowEnabled() && source.form->engine()->idle() &&
+               source.form->parts().fxpSession->windowEnabled() &&
+               target.form->parts().fxpSession->windowEnabled() && source.form->engine()->idle() &&
                target.form->engine()->idle();
     }
     // Plays the user while the copy runs: `watch` looks at the windows every few ms.
@@ -192,7 +192,7 @@ TEST_F(FxpSessions, ANestedTreeIsCopiedServerToServerByteForByte) {
                 << target.pane().toStdString();
         EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
         EXPECT_TRUE(target.paneHas("Server to server mode completed successfully."));
-        EXPECT_FALSE(source.form->fxpSession()->transferWind()->isVisible());
+        EXPECT_FALSE(source.form->parts().fxpSession->transferWind()->isVisible());
         expectNoBlocksLeft(idA, idB);
         TearDown();
         timers.clear();
@@ -216,7 +216,7 @@ TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
 
     std::vector<std::string> asked;
     whileRunning([&] {
-        ReplaceQuestion* w = source.form->transferWindows()->overWriteWind();
+        ReplaceQuestion* w = source.form->parts().transferWindows->overWriteWind();
         if (!w->isVisible() || !w->questionOpen())
             return;
         asked.push_back("asked");
@@ -339,14 +339,15 @@ TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
     drop({"big.bin"}, "/");
     ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
         << source.pane().toStdString();
-    FxpProgressWindow* wind = source.form->fxpSession()->transferWind();
+    FxpProgressWindow* wind = source.form->parts().fxpSession->transferWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
     EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");
     ASSERT_TRUE(wind->cancelButton()->isEnabled());
     wind->cancelButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 15s))
-        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
     EXPECT_TRUE(source.paneHas("ABOR"));
     EXPECT_TRUE(source.paneHas("Transfer aborted."));
     EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
@@ -385,7 +386,8 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return target.paneHas("Server to server mode completed unsuccessfully.") &&
-                   target.form->fxpSession()->windowEnabled() && target.form->engine()->idle();
+                   target.form->parts().fxpSession->windowEnabled() &&
+                   target.form->engine()->idle();
         },
         15s))
         << target.pane().toStdString();
@@ -477,7 +479,7 @@ TEST_F(FxpSessions, AFileNamedLikeAnAddressIsNotTakenForTheTargetsAddress) {
             failed = m.wParam == 1;
     });
     const std::string list = "/" + name + ">";
-    const QByteArray token = source.form->fxpSession()->offerDrag(list);
+    const QByteArray token = source.form->parts().fxpSession->offerDrag(list);
     partner.post(idA, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
                                   token + '\n' + QByteArray::fromStdString(list)});
     ASSERT_TRUE(pumpUntil(
@@ -511,8 +513,8 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
         }
     });
     const QByteArray list = "/x.txt>";
-    const QByteArray forAnother = source.form->fxpSession()->offerDrag("/other.txt>");
-    const QByteArray good = source.form->fxpSession()->offerDrag(list.toStdString());
+    const QByteArray forAnother = source.form->parts().fxpSession->offerDrag("/other.txt>");
+    const QByteArray good = source.form->parts().fxpSession->offerDrag(list.toStdString());
     struct Case {
         const char* what;
         QByteArray data;
@@ -534,7 +536,7 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
         EXPECT_EQ(initHosts - before, c.copies) << source.pane().toStdString();
         ASSERT_TRUE(pumpUntil(
             [&] {
-                return source.form->fxpSession()->role() == FxpSession::Role::None &&
+                return source.form->parts().fxpSession->role() == FxpSession::Role::None &&
                        source.form->engine()->idle();
             },
             10s));

@@ -202,9 +202,9 @@ protected:
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     int paneCount(const QString& line) const {
-        return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
+        return static_cast<int>(form->parts().messagePane->toPlainText().split('\n').count(line));
     }
-    FileListView* list() const { return form->fileList(); }
+    FileListView* list() const { return form->parts().fileList; }
     QTreeView* view() const { return list()->detailsView(); }
     void select(std::initializer_list<const char*> names) {
         list()->selectOnly(-1);
@@ -251,7 +251,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     renameTo("a.txt", "renamed.txt");
     ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("renamed.txt") >= 0; }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_TRUE(onServer("renamed.txt"));
     EXPECT_FALSE(onServer("a.txt"));
 
@@ -267,7 +267,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
     select({"b.txt"});
-    FilePropertiesWindow* props = form->propertiesWindows()->singleForm();
+    FilePropertiesWindow* props = form->parts().propertiesWindows->singleForm();
     QTimer::singleShot(0, form.get(), [&] {
         pumpUntil([&] { return props->isVisible(); }, 5s);
         props->cancelButton()->click();
@@ -326,16 +326,16 @@ TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
 
 TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConnect) {
     select({"a.txt"});
-    Q_EMIT form->menus()->fileMenu()->aboutToShow();
+    Q_EMIT form->parts().menus->fileMenu()->aboutToShow();
     EXPECT_TRUE(form->item("viewAction")->isVisible());
-    EXPECT_EQ(form->menus()->fileMenu()->defaultAction(), form->item("viewAction"));
+    EXPECT_EQ(form->parts().menus->fileMenu()->defaultAction(), form->item("viewAction"));
     EXPECT_TRUE(form->item("deleteAction")->isEnabled());
     list()->selectOnly(-1);
-    Q_EMIT form->menus()->fileMenu()->aboutToShow();
+    Q_EMIT form->parts().menus->fileMenu()->aboutToShow();
     EXPECT_FALSE(form->item("deleteAction")->isVisible());
     EXPECT_FALSE(form->item("propertiesAction")->isEnabled());
 
-    QMenu* tools = form->menus()->toolsMenu();
+    QMenu* tools = form->parts().menus->toolsMenu();
     Q_EMIT tools->aboutToShow();
     EXPECT_TRUE(form->item("disconnectAction")->isVisible());
     EXPECT_FALSE(form->item("connectAction")->isVisible());
@@ -359,8 +359,8 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
-    form->actions().folders->setChecked(true);
-    FolderTree* tree = form->folderTree();
+    form->parts().actions.folders->setChecked(true);
+    FolderTree* tree = form->parts().folderTree;
     QTreeWidgetItem* node = tree->nodeFor("/docs/");
     ASSERT_NE(node, nullptr);
     tree->setCurrentItem(node);
@@ -370,7 +370,7 @@ TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
     editor->setText("papers");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return onServer("papers"); }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/papers/") != nullptr; }));
 
     tree->setCurrentItem(tree->nodeFor("/papers/"));

@@ -113,8 +113,9 @@ FileListView::~FileListView() {
 
 void FileListView::buildActions() {
     styleGroup_ = new QActionGroup(this);
-    const std::pair<const char*, const char*> styles[] = {
-        {"iconStyleAction", "Icons"}, {"listStyleAction", "List"}, {"detailsStyleAction", "Details"}};
+    const std::pair<const char*, const char*> styles[] = {{"iconStyleAction", "Icons"},
+                                                          {"listStyleAction", "List"},
+                                                          {"detailsStyleAction", "Details"}};
     const int numbers[] = {IconStyle, ListStyle, DetailsStyle};
     for (int i = 0; i < 3; ++i) {
         QAction* a = styleGroup_->addAction(tr(styles[i].second));

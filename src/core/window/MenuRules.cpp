@@ -131,12 +131,14 @@ MenuState editMenuState(const MenuFacts& f) {
 
 MenuState treePopupState(const MenuFacts& f) {
     Builder b{f, {}};
-    for (const char* name : {"treeDownloadAction", "treeSearchAction", "Refresh3", "treeSendToMenu", "treeCutAction", "treeCopyAction"})
+    for (const char* name : {"treeDownloadAction", "treeSearchAction", "Refresh3", "treeSendToMenu",
+                             "treeCutAction", "treeCopyAction"})
         b.show(name);
     if (f.pasteAvailable)
         b.show("treePasteAction");
     const bool named = f.treeNodeSelected && !f.treeRootSelected;
-    for (const char* name : {"treeHideAction", "treeDeleteAction", "treeRenameAction", "treePropertiesAction"})
+    for (const char* name :
+         {"treeHideAction", "treeDeleteAction", "treeRenameAction", "treePropertiesAction"})
         b.show(name, f.connected && named, false);
     return b.state;
 }

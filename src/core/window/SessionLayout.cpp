@@ -126,12 +126,12 @@ void SessionLayout::buildActions() {
     act_.back->setEnabled(false);
     act_.forward->setEnabled(false);
     const std::pair<QAction*, const char*> names[] = {
-        {act_.back, "backAction"}, {act_.forward, "forwardAction"},
-        {act_.up, "upAction"},   {act_.search, "searchButtonAction"},
-        {act_.folders, "foldersAction"},  {act_.download, "downloadButtonAction"},
-        {act_.sync, "syncAction"}, {act_.del, "deleteButtonAction"},
-        {act_.refresh, "refreshAction"},  {act_.stop, "stopAction"},
-        {act_.go, "goAction"},  {act_.upload, "uploadAction"}};
+        {act_.back, "backAction"},       {act_.forward, "forwardAction"},
+        {act_.up, "upAction"},           {act_.search, "searchButtonAction"},
+        {act_.folders, "foldersAction"}, {act_.download, "downloadButtonAction"},
+        {act_.sync, "syncAction"},       {act_.del, "deleteButtonAction"},
+        {act_.refresh, "refreshAction"}, {act_.stop, "stopAction"},
+        {act_.go, "goAction"},           {act_.upload, "uploadAction"}};
     for (const auto& [a, name] : names)
         a->setObjectName(name);
 

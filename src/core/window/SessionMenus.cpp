@@ -192,7 +192,8 @@ void SessionMenus::buildMenuBar() {
     // Tools
     QMenu* tools = toolsMenu_ = ctx_.window->menuBar()->addMenu(tr("Tools"));
     tools->setObjectName("toolsMenu");
-    addItem(tools, "newSessionAction", "New session")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addItem(tools, "newSessionAction", "New session")
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     tools->addAction(hooks_.reconnect);
     addItem(tools, "connectAction", "Connect");
     addItem(tools, "disconnectAction", "Disconnect");

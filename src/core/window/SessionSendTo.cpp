@@ -220,8 +220,8 @@ void SessionSendTo::loadSendToMenu() {
         debugTrace("Couldn' find SendTo directory!!! (" + folder + ")");
     sendToTargets_ = loadSendToTargets(folder);
     for (QMenu* menu : sendToMenus_)
-        fillSendToMenu(menu,
-                       menu->menuAction()->objectName() == "treeSendToMenu" ? Origin::Tree : Origin::List);
+        fillSendToMenu(menu, menu->menuAction()->objectName() == "treeSendToMenu" ? Origin::Tree
+                                                                                  : Origin::List);
     fillSendToMenu(hooks_.search()->sendToMenu(), Origin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }

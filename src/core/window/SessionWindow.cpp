@@ -145,7 +145,7 @@ void SessionWindow::buildParts() {
     sendToHooks.newFolder = [this] { commands_->newFolder(); };
     sendToHooks.selectTreeNodeInParent = [this] { return commands_->selectTreeNodeInParent(); };
     sendToHooks.selectedPaths = [this] { return commands_->selectedPaths(); };
-    sendToHooks.search = [this] { return searchWindow(); };
+    sendToHooks.search = [this] { return search_ ? search_->window() : nullptr; };
     sendTo_ = new SessionSendTo(ctx, std::move(sendToHooks));
 
     const SessionLayout::Actions& act = layout_->actions();
@@ -210,10 +210,11 @@ void SessionWindow::buildParts() {
     SessionSearch::Hooks searchHooks;
     searchHooks.copyItems = [this](bool cut) { clipboard_->copyItems(cut); };
     searchHooks.dragItems = [this](const std::vector<std::string>& paths) {
-        dragSource()->startDrag(paths);
+        dragDrop_->dragSource()->startDrag(paths);
     };
     search_ = new SessionSearch(ctx, std::move(searchHooks));
-    clipboard_ = new SessionClipboard(ctx, {[this] { return searchWindow(); }});
+    clipboard_ =
+        new SessionClipboard(ctx, {[this] { return search_ ? search_->window() : nullptr; }});
     help_ = new SessionHelp(ctx);
     fxp_ = new FxpSession(ctx, [this](QWidget* w) { addCloseBlocker(w); });
 }
@@ -262,7 +263,8 @@ void SessionWindow::wireMenus() {
             transfers_->download(false);
     });
     m.on({"listDownloadAction"}, [this] { transfers_->download(false); });
-    m.on({"parallelDownloadAction", "listParallelDownloadAction"}, [this] { transfers_->download(true); });
+    m.on({"parallelDownloadAction", "listParallelDownloadAction"},
+         [this] { transfers_->download(true); });
     m.on({"treeDownloadAction"}, [&c] { c.downloadTreeNode(); });
     m.on({"synchronizeAction"}, [this] { sync_->synchronise(); });
     m.on({"runOnServerAction", "listRunOnServerAction"}, [&c] { c.runOnServer(); });
@@ -296,13 +298,15 @@ void SessionWindow::wireMenus() {
     m.on({"getFileAction"}, [this] { prompts_->getFile(); });
     m.on({"putFileAction"}, [this] { prompts_->putFile(); });
     m.on({"listUploadAction"}, [this] { transfers_->upload(false); });
-    m.on({"parallelUploadAction", "listParallelUploadAction"}, [this] { transfers_->upload(true); });
+    m.on({"parallelUploadAction", "listParallelUploadAction"},
+         [this] { transfers_->upload(true); });
 
     m.on({"listCutAction", "cutAction", "treeCutAction"}, [this] { clipboard_->run(Clip::Cut); });
-    m.on({"listCopyAction", "copyAction", "treeCopyAction"}, [this] { clipboard_->run(Clip::Copy); });
-    m.on({"listPasteAction", "pasteAction", "treePasteAction"}, [this] { clipboard_->run(Clip::Paste); });
-    m.on({"copyUrlAction", "listCopyUrlAction"},
-         [this] { clipboard_->run(Clip::CopyUrl); });
+    m.on({"listCopyAction", "copyAction", "treeCopyAction"},
+         [this] { clipboard_->run(Clip::Copy); });
+    m.on({"listPasteAction", "pasteAction", "treePasteAction"},
+         [this] { clipboard_->run(Clip::Paste); });
+    m.on({"copyUrlAction", "listCopyUrlAction"}, [this] { clipboard_->run(Clip::CopyUrl); });
     m.on({"selectAllAction"}, [this] { layout_->list()->selectAllRows(); });
     m.on({"invertSelectionAction"}, [this] { layout_->list()->invertSelection(); });
     m.on({"hiddenItemsAction"}, [this] { prompts_->showHiddenItems(); });
@@ -396,52 +400,28 @@ WindowPort& SessionWindow::windowPort() const {
     return *port_;
 }
 
-MessagePane* SessionWindow::messagePane() const {
-    return layout_->pane();
-}
-
-QComboBox* SessionWindow::addressBox() const {
-    return layout_->addressBox();
-}
-
-FileListView* SessionWindow::fileList() const {
-    return layout_->list();
-}
-
-FolderTree* SessionWindow::folderTree() const {
-    return layout_->tree();
-}
-
-const SessionLayout::Actions& SessionWindow::actions() const {
-    return layout_->actions();
-}
-
 QAction* SessionWindow::item(const char* objectName) const {
     return findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
-SyncWizard* SessionWindow::syncWizard() const {
-    return sync_->wizard();
-}
-
-SearchWindow* SessionWindow::searchWindow() const {
-    return search_ ? search_->window() : nullptr;
-}
-
-TipWindow* SessionWindow::tipWindow() const {
-    return help_->tipWindow();
-}
-
-ErrorReportDialog* SessionWindow::errorReportForm() const {
-    return help_->errorReportForm();
-}
-
-SessionDragSource* SessionWindow::dragSource() const {
-    return dragDrop_->dragSource();
-}
-
-SessionDropTarget* SessionWindow::dropTarget() const {
-    return dragDrop_->dropTarget();
+SessionWindow::Parts SessionWindow::parts() const {
+    return Parts{layout_->pane(),
+                 layout_->addressBox(),
+                 layout_->list(),
+                 layout_->tree(),
+                 layout_->actions(),
+                 menus_,
+                 passwordWind_,
+                 certificateWind_,
+                 transfers_,
+                 props_,
+                 sync_->wizard(),
+                 search_ ? search_->window() : nullptr,
+                 help_->tipWindow(),
+                 help_->errorReportForm(),
+                 dragDrop_->dragSource(),
+                 dragDrop_->dropTarget(),
+                 fxp_};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,7 +478,7 @@ void SessionWindow::onMessage(const WindowMessage& m) {
         break;
     default:
         if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) ||
-            sync_->wizard()->handle(m) || searchWindow()->handle(m) || fxp_->handle(m))
+            sync_->wizard()->handle(m) || search_->window()->handle(m) || fxp_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)
