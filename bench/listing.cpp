@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     // (b) The session window.
     tandrel::SessionWindow form;
     benchpump::openSession(form, server, home + "big/");
-    tandrel::FileListView* list = form.fileList();
+    tandrel::FileListView* list = form.parts().fileList;
     if (!pumpUntil(
             [&] {
                 return list->model()->rowCount() == entries && form.engine() &&

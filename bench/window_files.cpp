@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     }
     // A session that has run a while has a full pane, and a full pane drops a line for each
     // new one: measured that way from the start.
-    for (int i = form.messagePane()->document()->blockCount(); i < tandrel::MessagePane::kMaxLines;
-         ++i)
-        form.messagePane()->appendLine("226 Transfer complete.", Qt::darkGreen);
+    tandrel::MessagePane* pane = form.parts().messagePane;
+    for (int i = pane->document()->blockCount(); i < tandrel::MessagePane::kMaxLines; ++i)
+        pane->appendLine("226 Transfer complete.", Qt::darkGreen);
     EngineAlone engine(server);
     const bool haveLftp = testsupport::runCommand("command -v lftp >/dev/null", nullptr) == 0;
 

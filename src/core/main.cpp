@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         halt(handOver.errorBox);
 
     tandrel::startMark("settings");
-    PaintMarks paintMarks(&form, form.fileList());
+    PaintMarks paintMarks(&form, form.parts().fileList);
     form.beginSession(handOver.info, handOver.pendingStartCommand);
     form.show();
     keyring.moveScrambledPasswords();

@@ -44,13 +44,13 @@ struct Session {
     QStringList boxes;
 
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
     bool paneContains(const QString& part) const {
-        return form->messagePane()->toPlainText().contains(part);
+        return form->parts().messagePane->toPlainText().contains(part);
     }
     QString pane() const {
-        return form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; ");
+        return form->parts().messagePane->toPlainText() + "\nBoxes: " + boxes.join("; ");
     }
 };
 
@@ -85,7 +85,7 @@ protected:
         s.exitCode.reset();
         s.form = std::make_unique<SessionWindow>();
         s.form->setProcessExit([&s](int code) { s.exitCode = code; });
-        ASSERT_TRUE(s.form->fxpSession()->listen(id));
+        ASSERT_TRUE(s.form->parts().fxpSession->listen(id));
         // A box would stop the test: what it would have said goes to the failure message.
         s.form->setMessageBoxes({[&s](QWidget*, const QString& t) {
                                      s.boxes << t;
@@ -112,15 +112,15 @@ protected:
         for (const auto& item : items)
             list += (list.empty() ? "" : "|") + folder + item;
         list += ">";
-        const QByteArray token = source.form->fxpSession()->offerDrag(list);
+        const QByteArray token = source.form->parts().fxpSession->offerDrag(list);
         target.form->sessionItemsDropped(
             core::SessionItemsDrag{idA, QByteArray::fromStdString(list), token});
     }
     bool bothEnded() const {
         return source.paneContains("Server to server mode completed") &&
                target.paneContains("Server to server mode completed") &&
-               source.form->fxpSession()->windowEnabled() &&
-               target.form->fxpSession()->windowEnabled() && source.form->engine()->idle() &&
+               source.form->parts().fxpSession->windowEnabled() &&
+               target.form->parts().fxpSession->windowEnabled() && source.form->engine()->idle() &&
                target.form->engine()->idle();
     }
     // Plays the user while the copy runs: `watch` looks at the windows every few ms.

@@ -43,8 +43,8 @@ TEST(Activation, RaisesTheShownDialogsInTheSessionsOrder) {
     testsupport::TempRegistry temp;
     SessionWindow form;
     form.show();
-    TransferWindows* tw = form.transferWindows();
-    QWidget* password = form.passwordWind();
+    TransferWindows* tw = form.parts().transferWindows;
+    QWidget* password = form.parts().passwordWind;
     QWidget* copyMove = tw->copyMoveWind();
     QWidget* deletion = tw->deleteWind();
     QWidget* overwrite = tw->overWriteWind();

@@ -91,7 +91,7 @@ protected:
             result = acceptServerCertificate(c, form->hostRecord(), report);
             done = true;
         });
-        CertificateDialog* w = form->certificateWind();
+        CertificateDialog* w = form->parts().certificateWind;
         asked = false;
         const bool ended = pumpUntil(
             [&] {
@@ -113,7 +113,7 @@ protected:
     std::string storedFingerprint() {
         return platform::Registry().readString(hostKey(kHost), "TrustedCertificate");
     }
-    QString pane() const { return form->messagePane()->toPlainText(); }
+    QString pane() const { return form->parts().messagePane->toPlainText(); }
 
     testsupport::TempRegistry temp;
     testsupport::TempDir certDir;
@@ -153,7 +153,7 @@ TEST_F(CertificateQuestion, EachAnswerLeavesTheRecordAsTheNextLoginNeedsIt) {
                   [&](CertificateDialog* w) { w->findChild<QPushButton*>(r.button)->click(); }),
             r.goesOn);
         EXPECT_TRUE(asked);
-        EXPECT_FALSE(form->certificateWind()->isVisible());
+        EXPECT_FALSE(form->parts().certificateWind->isVisible());
         const ThostInfo now = form->hostRecord().get();
         EXPECT_EQ(now.trustedCertificate, r.storedAlways ? cert.sha256 : "");
         EXPECT_EQ(now.trustedOnceCertificate, r.trustedOnce ? cert.sha256 : "");

@@ -192,9 +192,9 @@ TEST_F(DragDropSession, DroppedFilesUploadIntoTheFolderUnderTheMouse) {
     // On a node of the tree, before the tree opened it: into that node's folder.
     ASSERT_TRUE(s->idle());
     fs::create_directories(server.root().path() / "up");
-    s->form->actions().folders->setChecked(true);
+    s->form->parts().actions.folders->setChecked(true);
     ASSERT_TRUE(s->form->doCommand(cmd::ChangeDir{"/"}));
-    FolderTree* tree = s->form->folderTree();
+    FolderTree* tree = s->form->parts().folderTree;
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/up/") != nullptr; }));
     auto three = filesData({localFile("three.txt")});
     const QPoint node = tree->visualItemRect(tree->nodeFor("/up/")).center();
@@ -213,8 +213,8 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
 
     // Resting on a node opens its folder after the tree's delay.
     ASSERT_TRUE(s->idle());
-    s->form->actions().folders->setChecked(true);
-    FolderTree* tree = s->form->folderTree();
+    s->form->parts().actions.folders->setChecked(true);
+    FolderTree* tree = s->form->parts().folderTree;
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     auto hover = filesData({localFile("h.txt")});
     const QPoint node = tree->visualItemRect(tree->nodeFor("/docs/")).center();
@@ -225,7 +225,7 @@ TEST_F(DragDropSession, ShiftDropMovesAndHoveringATreeNodeOpensIt) {
     ASSERT_TRUE(pumpUntil([&] { return s->form->engine()->currentPath() == "/docs/"; }, 5s));
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(tree->viewport(), &leave);
-    EXPECT_FALSE(s->form->dropTarget()->scrollTimer()->isActive());
+    EXPECT_FALSE(s->form->parts().dropTarget->scrollTimer()->isActive());
 }
 
 TEST_F(DragDropSession, SessionItemsAreTakenFromOtherSessionsOnly) {
@@ -251,13 +251,13 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
 
     s->list()->selectOnly(s->list()->rowOfName("a.txt"));
     s->list()->detailsView()->setFocus();
-    s->form->item("Copy2")->trigger();
+    s->form->item("copyAction")->trigger();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(clip->hasFormat(dnd::kCopyItemsMime));
     EXPECT_EQ(clip->data(dnd::kCopyItemsMime), QByteArray("F/a.txt\0", 8));
 
     second.list()->detailsView()->setFocus();
-    second.form->item("Paste2")->trigger();
+    second.form->item("pasteAction")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return s->onServer("docs/a.txt"); })) << second.pane();
     EXPECT_TRUE(s->onServer("a.txt"));
     EXPECT_FALSE(dnd::remoteItemsOf(QApplication::clipboard()->mimeData()))
@@ -266,8 +266,8 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
     // Cut moves.
     ASSERT_TRUE(second.idle());
     s->list()->selectOnly(s->list()->rowOfName("b.txt"));
-    s->form->item("Cut2")->trigger();
-    second.form->item("Paste2")->trigger();
+    s->form->item("cutAction")->trigger();
+    second.form->item("pasteAction")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return s->onServer("docs/b.txt") && !s->onServer("b.txt"); }))
         << second.pane();
 }
@@ -294,7 +294,7 @@ TEST_F(DragDropSession, FileManagerClipboardUploadsAndCutRemovesTheSources) {
             d->setData(dnd::kKdeCutSelectionMime, c.kde);
         QApplication::clipboard()->setMimeData(d);
         s->list()->detailsView()->setFocus();
-        s->form->item("Paste2")->trigger();
+        s->form->item("pasteAction")->trigger();
         ASSERT_TRUE(pumpUntil([&] { return s->onServer(c.name); })) << c.name << s->pane();
         ASSERT_TRUE(s->idle());
         EXPECT_EQ(fs::exists(p), !c.cut) << c.name;
@@ -319,7 +319,7 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
         setCopyURLWPassword(false, true);
         s->questions.clear();
         s->threeWay = c.answer;
-        s->form->item("CopyURLtoClipboard1")->trigger();
+        s->form->item("copyUrlAction")->trigger();
         ASSERT_EQ(s->questions.size(), 1);
         EXPECT_TRUE(s->questions[0].startsWith("Would you like to include the password"));
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.url);
@@ -330,22 +330,22 @@ TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
     // Answered once: no more questions.
     setCopyURLWPassword(false, false);
     s->questions.clear();
-    s->form->item("CopyURLtoClipboard1")->trigger();
+    s->form->item("copyUrlAction")->trigger();
     EXPECT_TRUE(s->questions.isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), base + tail);
     EXPECT_TRUE(s->paneHas(QString::fromStdString("Copied URL to clipboard: " + base + tail)));
 
     // The address box copies and pastes plain text.
-    QLineEdit* edit = s->form->addressBox()->lineEdit();
+    QLineEdit* edit = s->form->parts().addressBox->lineEdit();
     edit->setText("/pub/");
     edit->setFocus();
     edit->setSelection(2, 2);
-    s->form->item("Copy2")->trigger();
+    s->form->item("copyAction")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "ub");
 }
 
 TEST_F(DragDropSession, TheEndOfADragDownloadsAsksOrRefuses) {
-    SessionDragSource* drag = s->form->dragSource();
+    SessionDragSource* drag = s->form->parts().dragSource;
     const fs::path picked = local.path() / "picked";
     fs::create_directories(picked);
     int picks = 0;
@@ -410,7 +410,7 @@ TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
     QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }, 5s)) << "80 rows overflow the list";
     bar->setValue(0);
-    QTimer* timer = s->form->dropTarget()->scrollTimer();
+    QTimer* timer = s->form->parts().dropTarget->scrollTimer();
 
     auto data = filesData({localFile("x.txt")});
     const QPoint nearBottom(5, listViewport()->height() - 10);

@@ -92,14 +92,14 @@ protected:
         ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
     }
     int paneCount(const QString& line) const {
-        return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
+        return static_cast<int>(form->parts().messagePane->toPlainText().split('\n').count(line));
     }
-    std::string pane() const { return form->messagePane()->toPlainText().toStdString(); }
+    std::string pane() const { return form->parts().messagePane->toPlainText().toStdString(); }
     void openFile(const char* name) {
-        FileListView* list = form->fileList();
+        FileListView* list = form->parts().fileList;
         ASSERT_TRUE(pumpUntil([&] { return list->rowOfName(name) >= 0; }));
         list->selectOnly(list->rowOfName(name));
-        form->item("View3")->trigger();
+        form->item("viewAction")->trigger();
     }
     fs::path sessionFolder() const {
         return fs::path(workRoot()) / "temp" / std::to_string(::getpid());

@@ -153,7 +153,7 @@ TEST_F(FileList, TheColumnHeaderAndTheArrangeMenuSortLikeSortItems) {
     Q_EMIT header->sectionClicked(1); // Size, smallest first
     EXPECT_EQ(shownNames(view).front(), "delta");
     for (QAction* a : view.arrangeActions())
-        if (a->objectName() == "Size1")
+        if (a->objectName() == "sortBySize")
             a->trigger(); // Size again: largest first
     EXPECT_EQ(shownNames(view).front(), "Alpha");
 }
@@ -316,15 +316,15 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
         const char* stored;
         int style;
     };
-    for (const Row& row : {Row{"Icons1", "Icon", FileListView::IconStyle},
-                           Row{"List1", "List", FileListView::ListStyle},
-                           Row{"Details1", "Details", FileListView::DetailsStyle}}) {
+    for (const Row& row : {Row{"iconStyleAction", "Icon", FileListView::IconStyle},
+                           Row{"listStyleAction", "List", FileListView::ListStyle},
+                           Row{"detailsStyleAction", "Details", FileListView::DetailsStyle}}) {
         {
             SessionWindow form;
-            for (QAction* a : form.fileList()->styleActions())
+            for (QAction* a : form.parts().fileList->styleActions())
                 if (a->objectName() == row.action)
                     a->trigger();
-            FileListView* list = form.fileList();
+            FileListView* list = form.parts().fileList;
             EXPECT_EQ(platform::Registry(temp.file()).readString(kRootKey, "viewStyle"),
                       row.stored);
             if (row.style == FileListView::DetailsStyle) {
@@ -340,13 +340,13 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
             }
         }
         SessionWindow next; // the next session opens in the stored style
-        EXPECT_EQ(next.fileList()->viewStyle(), row.style) << row.action;
-        for (QAction* a : next.fileList()->styleActions())
+        EXPECT_EQ(next.parts().fileList->viewStyle(), row.style) << row.action;
+        for (QAction* a : next.parts().fileList->styleActions())
             EXPECT_EQ(a->isChecked(), a->objectName() == row.action);
     }
     platform::Registry(temp.file()).writeString(kRootKey, "viewStyle", "Tiles");
     SessionWindow unknown;
-    EXPECT_EQ(unknown.fileList()->viewStyle(), FileListView::DetailsStyle);
+    EXPECT_EQ(unknown.parts().fileList->viewStyle(), FileListView::DetailsStyle);
 }
 
 TEST_F(FileList, ObjectCountTexts) {

@@ -7,16 +7,15 @@
 using namespace tandrel;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using fxptest::FxpSessions;
 using platform::ipc::SharedBlock;
 using testsupport::pumpUntil;
 using testsupport::readFile;
 using testsupport::writeFile;
-using fxptest::FxpSessions;
 
 namespace {
 
 using namespace fxptest;
-
 
 // Listeners on another loopback address that nobody should ever reach: where a hostile server
 // tries to send the user's file.
@@ -98,7 +97,7 @@ TEST_F(FxpSessions, AFileNamedLikeAnAddressIsNotTakenForTheTargetsAddress) {
             failed = m.wParam == 1;
     });
     const std::string list = "/" + name + ">";
-    const QByteArray token = source.form->fxpSession()->offerDrag(list);
+    const QByteArray token = source.form->parts().fxpSession->offerDrag(list);
     partner.post(idA, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
                                   token + '\n' + QByteArray::fromStdString(list)});
     ASSERT_TRUE(pumpUntil(
@@ -132,8 +131,8 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
         }
     });
     const QByteArray list = "/x.txt>";
-    const QByteArray forAnother = source.form->fxpSession()->offerDrag("/other.txt>");
-    const QByteArray good = source.form->fxpSession()->offerDrag(list.toStdString());
+    const QByteArray forAnother = source.form->parts().fxpSession->offerDrag("/other.txt>");
+    const QByteArray good = source.form->parts().fxpSession->offerDrag(list.toStdString());
     struct Case {
         const char* what;
         QByteArray data;
@@ -155,7 +154,7 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
         EXPECT_EQ(initHosts - before, c.copies) << source.pane().toStdString();
         ASSERT_TRUE(pumpUntil(
             [&] {
-                return source.form->fxpSession()->role() == FxpSession::Role::None &&
+                return source.form->parts().fxpSession->role() == FxpSession::Role::None &&
                        source.form->engine()->idle();
             },
             10s));

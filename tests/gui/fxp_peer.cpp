@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tandrel::SessionWindow form;
     form.setProcessExit([](int code) { std::_Exit(code); });
-    if (!form.fxpSession()->listen())
+    if (!form.parts().fxpSession->listen())
         return 3;
     auto say = [](QWidget*, const QString& text) {
         std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     QTimer ready;
     QObject::connect(&ready, &QTimer::timeout, [&] {
         const bool loggedIn =
-            form.messagePane()->toPlainText().split('\n').contains("Login completed.");
+            form.parts().messagePane->toPlainText().split('\n').contains("Login completed.");
         if (!loggedIn || !form.engine() || !form.engine()->idle())
             return;
         ready.stop();
-        std::printf("%s\n", form.fxpSession()->offerDrag(dragList).constData());
+        std::printf("%s\n", form.parts().fxpSession->offerDrag(dragList).constData());
         std::fflush(stdout);
     });
     ready.start(20);

@@ -8,16 +8,15 @@
 using namespace tandrel;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using fxptest::FxpSessions;
 using platform::ipc::SharedBlock;
 using testsupport::pumpUntil;
 using testsupport::readFile;
 using testsupport::writeFile;
-using fxptest::FxpSessions;
 
 namespace {
 
 using namespace fxptest;
-
 
 // Both kinds of server on either side: the nested tree arrives whole and byte for byte, the
 // folders made on the target first, and both windows say how it went.
@@ -55,7 +54,7 @@ TEST_F(FxpSessions, ANestedTreeIsCopiedServerToServerByteForByte) {
                 << target.pane().toStdString();
         EXPECT_TRUE(target.paneHas("Server to server transfer initiated! Entering slave-mode..."));
         EXPECT_TRUE(target.paneHas("Server to server mode completed successfully."));
-        EXPECT_FALSE(source.form->fxpSession()->transferWind()->isVisible());
+        EXPECT_FALSE(source.form->parts().fxpSession->transferWind()->isVisible());
         expectNoBlocksLeft(idA, idB);
         TearDown();
         timers.clear();
@@ -79,7 +78,7 @@ TEST_F(FxpSessions, TheOverwriteQuestionDecidesForFilesOnTheTarget) {
 
     std::vector<std::string> asked;
     whileRunning([&] {
-        ReplaceQuestion* w = source.form->transferWindows()->overWriteWind();
+        ReplaceQuestion* w = source.form->parts().transferWindows->overWriteWind();
         if (!w->isVisible() || !w->questionOpen())
             return;
         asked.push_back("asked");
@@ -202,14 +201,15 @@ TEST_F(FxpSessions, CancelDuringAFileEndsTheCopyAsFailedInBothWindows) {
     drop({"big.bin"}, "/");
     ASSERT_TRUE(pumpUntil([&] { return source.paneHas("Transfer in progress..."); }, 30s))
         << source.pane().toStdString();
-    FxpProgressWindow* wind = source.form->fxpSession()->transferWind();
+    FxpProgressWindow* wind = source.form->parts().fxpSession->transferWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_TRUE(pumpUntil([&] { return wind->fileLabel()->text() == "big.bin"; }, 5s));
     EXPECT_EQ(wind->toLabel()->text(), "127.0.0.2");
     ASSERT_TRUE(wind->cancelButton()->isEnabled());
     wind->cancelButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return bothEnded(); }, 15s))
-        << source.pane().toStdString() << "\n----\n" << target.pane().toStdString();
+        << source.pane().toStdString() << "\n----\n"
+        << target.pane().toStdString();
     EXPECT_TRUE(source.paneHas("ABOR"));
     EXPECT_TRUE(source.paneHas("Transfer aborted."));
     EXPECT_TRUE(source.paneHas("Server to server mode completed unsuccessfully."));
@@ -248,7 +248,8 @@ TEST_F(FxpSessions, AMasterKilledMidTransferEndsTheCopyAsFailedOnTheSlave) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             return target.paneHas("Server to server mode completed unsuccessfully.") &&
-                   target.form->fxpSession()->windowEnabled() && target.form->engine()->idle();
+                   target.form->parts().fxpSession->windowEnabled() &&
+                   target.form->engine()->idle();
         },
         15s))
         << target.pane().toStdString();

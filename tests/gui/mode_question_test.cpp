@@ -113,7 +113,7 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         ASSERT_TRUE(pumpUntil([&] { return questions.size() == 1; })) << server.log();
         EXPECT_TRUE(questions[0].startsWith("PORT command error. (Server returned: 502"))
             << questions[0].toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); }));
+        ASSERT_TRUE(pumpUntil([&] { return form->parts().addressBox->isEnabled(); }));
         EXPECT_EQ(form->hostRecord().get().passive, yes ? 1 : 0) << yes;
         EXPECT_EQ(storedPassive(), yes ? 1 : 0) << yes;
         EXPECT_EQ(notices,
@@ -121,7 +121,7 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         form->doCommand(cmd::Reload{});
         pumpUntil([] { return false; }, 200ms);
         // Passive now works; refused active mode lists nothing and asks again.
-        EXPECT_EQ(form->fileList()->model()->rowCount(), yes ? 1 : 0) << yes;
+        EXPECT_EQ(form->parts().fileList->model()->rowCount(), yes ? 1 : 0) << yes;
         EXPECT_EQ(questions.size(), yes ? 1 : 2) << yes;
         TearDown();
         form.reset();
@@ -138,7 +138,7 @@ TEST_F(ModeChange, ARefusedPasvAsksAndYesStoresActiveMode) {
     EXPECT_TRUE(questions[0].startsWith("PASV command error. (Server returned: 502"));
     EXPECT_EQ(notices, QStringList{modeSwitchedText(MsgPasvToPortChange)});
     // The listing itself came through the active connection the engine falls back to.
-    ASSERT_TRUE(pumpUntil([&] { return form->fileList()->model()->rowCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return form->parts().fileList->model()->rowCount() == 1; }));
     EXPECT_EQ(form->hostRecord().get().passive, 0);
     EXPECT_EQ(storedPassive(), 0);
 }

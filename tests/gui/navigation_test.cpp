@@ -121,7 +121,7 @@ protected:
     }
     // The row whose name column shows `name` (a link as "name -> target").
     int rowOf(const std::string& name) const {
-        FileListModel* m = form->fileList()->model();
+        FileListModel* m = form->parts().fileList->model();
         for (int row = 0; row < m->rowCount(); ++row)
             if (m->data(m->index(row, FileListModel::NameColumn), Qt::DisplayRole).toString() ==
                 QString::fromStdString(name))
@@ -131,19 +131,20 @@ protected:
     // The address box shows `path` and the list holds `entry`.
     bool at(const std::string& path, const std::string& entry) {
         return pumpUntil([&] {
-            return form->addressBox()->currentText().toStdString() == path && rowOf(entry) >= 0;
+            return form->parts().addressBox->currentText().toStdString() == path &&
+                   rowOf(entry) >= 0;
         });
     }
     void doubleClick(const std::string& name) {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name;
-        QTreeView* view = form->fileList()->detailsView();
-        const QRect r = view->visualRect(form->fileList()->model()->index(row, 0));
+        QTreeView* view = form->parts().fileList->detailsView();
+        const QRect r = view->visualRect(form->parts().fileList->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
     int paneCount(const QString& line) const {
-        return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
+        return static_cast<int>(form->parts().messagePane->toPlainText().split('\n').count(line));
     }
 
     testsupport::TempRegistry temp;
@@ -153,8 +154,8 @@ protected:
 };
 
 TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
-    QAction* back = form->actions().back;
-    QAction* forward = form->actions().forward;
+    QAction* back = form->parts().actions.back;
+    QAction* forward = form->parts().actions.forward;
     EXPECT_FALSE(back->isEnabled());
 
     doubleClick("pub");
@@ -176,16 +177,16 @@ TEST_F(Navigation, DoubleClicksBackForwardAndUpMoveBetweenFolders) {
     ASSERT_TRUE(at("/pub/linux/", "kernel"));
     EXPECT_FALSE(forward->isEnabled());
 
-    form->actions().up->trigger();
+    form->parts().actions.up->trigger();
     ASSERT_TRUE(at("/pub/", "docs"));
     EXPECT_EQ(paneCount("CDUP "), 1);
     EXPECT_EQ(back->toolTip(), "Back to /pub/linux/");
 
     // The mouse's back button, anywhere over the window.
-    QTest::mouseClick(form->fileList()->detailsView()->viewport(), Qt::BackButton);
+    QTest::mouseClick(form->parts().fileList->detailsView()->viewport(), Qt::BackButton);
     ASSERT_TRUE(at("/pub/linux/", "kernel"));
     // Opening a folder from the middle of the history drops what lay ahead of it.
-    form->actions().up->trigger();
+    form->parts().actions.up->trigger();
     ASSERT_TRUE(at("/pub/", "docs"));
     EXPECT_FALSE(forward->isEnabled());
 }
@@ -199,10 +200,10 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     // What the session does after the login (and shows in the box) is over before typing.
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     QTest::qWait(200);
-    QLineEdit* edit = form->addressBox()->lineEdit();
+    QLineEdit* edit = form->parts().addressBox->lineEdit();
     edit->clear();
     // Typed as a user types: through the window into the box that has the focus.
-    form->addressBox()->setFocus(Qt::OtherFocusReason);
+    form->parts().addressBox->setFocus(Qt::OtherFocusReason);
     for (char c : std::string("pub"))
         QTest::keyClick(form->windowHandle(), c);
     EXPECT_EQ(edit->text(), "pub");
@@ -212,7 +213,7 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
 
     const int startCwd = paneCount("CWD /"); // the session's start folder
     edit->setText("/");                      // typed, it would complete to a known folder
-    form->addressBox()->setFocus(Qt::OtherFocusReason);
+    form->parts().addressBox->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(form->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(at("/", "readme.txt"));
     EXPECT_EQ(paneCount("CWD /"), startCwd + 1);
@@ -224,16 +225,16 @@ TEST_F(Navigation, TheAddressBoxAndLinksOpenFolders) {
     // A folder the server refuses leaves the session where it was.
     edit->clear();
     QTest::keyClicks(edit, "/missing");
-    form->actions().go->trigger();
+    form->parts().actions.go->trigger();
     EXPECT_EQ(paneCount("CWD /missing/"), 1);
     ASSERT_TRUE(at("/latest/", "kernel"));
 }
 
 TEST_F(Navigation, TheTreeOpensOnlyTheFolderWhereTheSelectionRests) {
-    form->actions().folders->trigger();
+    form->parts().actions.folders->trigger();
     doubleClick("pub");
     ASSERT_TRUE(at("/pub/", "linux"));
-    FolderTree* tree = form->folderTree();
+    FolderTree* tree = form->parts().folderTree;
     ASSERT_NE(tree->nodeFor("/pub/linux/"), nullptr);
     ASSERT_NE(tree->nodeFor("/pub/docs/"), nullptr);
     EXPECT_EQ(tree->pathOf(tree->currentItem()), "/pub/");
@@ -241,20 +242,26 @@ TEST_F(Navigation, TheTreeOpensOnlyTheFolderWhereTheSelectionRests) {
     form->activateWindow();
     tree->setFocus();
     ASSERT_TRUE(pumpUntil([&] { return tree->hasFocus(); }, 5s));
-    const int before = static_cast<int>(
-        form->messagePane()->toPlainText().split('\n').filter(QRegularExpression("^CWD ")).size());
+    const int before = static_cast<int>(form->parts()
+                                            .messagePane->toPlainText()
+                                            .split('\n')
+                                            .filter(QRegularExpression("^CWD "))
+                                            .size());
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Down);
     const std::string rested = tree->pathOf(tree->currentItem());
     EXPECT_NE(rested, "/pub/");
-    ASSERT_TRUE(
-        pumpUntil([&] { return form->addressBox()->currentText().toStdString() == rested; }, 5s));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return form->parts().addressBox->currentText().toStdString() == rested; }, 5s));
     pumpUntil([] { return false; }, 800ms);
-    const int after = static_cast<int>(
-        form->messagePane()->toPlainText().split('\n').filter(QRegularExpression("^CWD ")).size());
+    const int after = static_cast<int>(form->parts()
+                                           .messagePane->toPlainText()
+                                           .split('\n')
+                                           .filter(QRegularExpression("^CWD "))
+                                           .size());
     EXPECT_EQ(after - before, 1);
     EXPECT_EQ(paneCount(QString::fromStdString("CWD " + rested)), 1);
-    EXPECT_EQ(form->actions().back->toolTip(), "Back to /pub/");
+    EXPECT_EQ(form->parts().actions.back->toolTip(), "Back to /pub/");
 
     // The host's node stands for "/".
     tree->setCurrentItem(tree->root());

@@ -49,7 +49,7 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     SessionWindow* form = session.form.get();
 
     // The user waits for the totals, adds write for the group and presses OK.
-    MultiPropertiesWindow* f = form->propertiesWindows()->multiForm();
+    MultiPropertiesWindow* f = form->parts().propertiesWindows->multiForm();
     QString shownLocation;
     QTimer user;
     user.setInterval(5);
@@ -67,7 +67,8 @@ TEST(PropertiesSession, TheFolderFormShowsTheTotalsAndItsNewModeReachesTheServer
     EXPECT_EQ(shownLocation, "127.0.0.1/");
     EXPECT_EQ(f->sizeLabel()->text(), "6 bytes (6 bytes)");
     EXPECT_EQ(modeOf(root / "top"), 0770u);
-    EXPECT_TRUE(form->messagePane()->toPlainText().split('\n').contains("SITE CHMOD 770 /top"));
+    EXPECT_TRUE(
+        form->parts().messagePane->toPlainText().split('\n').contains("SITE CHMOD 770 /top"));
 }
 
 } // namespace

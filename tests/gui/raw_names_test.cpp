@@ -50,7 +50,7 @@ protected:
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     fs::path root() const { return server.root().path(); }
     std::string home() const { return server.homePath() + "/"; }
-    FileListView* list() const { return form->fileList(); }
+    FileListView* list() const { return form->parts().fileList; }
     QTreeView* view() const { return list()->detailsView(); }
     void select(const std::string& name) {
         list()->selectOnly(list()->rowOfName(name));
@@ -91,7 +91,7 @@ TEST_F(RawNames, AreShownReplacedButRenamedByTheirBytes) {
     editor->setText("plain.txt");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("plain.txt") >= 0; }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_EQ(testsupport::readFile(root() / "plain.txt"), "latin");
     EXPECT_FALSE(fs::exists(root() / kFile));
 }
@@ -100,10 +100,10 @@ TEST_F(RawNames, AFolderIsOpenedAndFoundInTheTreeByItsBytes) {
     select(kFolder);
     QTest::keyClick(view(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("inner.txt") >= 0; }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     const std::string inside = home() + kFolder + "/";
     EXPECT_EQ(form->engine()->currentPath(), inside);
-    FolderTree* tree = form->folderTree();
+    FolderTree* tree = form->parts().folderTree;
     QTreeWidgetItem* node = tree->nodeFor(inside);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(FolderTree::nameOf(node), kFolder);

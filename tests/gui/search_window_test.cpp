@@ -66,7 +66,7 @@ protected:
         form =
             testsupport::openSessionWindow(testsupport::savingLoginFor(*server), exitCode, boxes);
         ASSERT_TRUE(pumpUntil([&] {
-            return form->messagePane()->toPlainText().contains("Login completed.");
+            return form->parts().messagePane->toPlainText().contains("Login completed.");
         })) << server->log();
         // The first listing follows the login: a search started before it would find the
         // engine busy and never run.
@@ -74,12 +74,12 @@ protected:
             return form->engine()->idle() &&
                    form->engine()->listing()->getDirListID("top.txt") != -1;
         }));
-        win = form->searchWindow();
+        win = form->parts().searchWindow;
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     // Opens the window from the toolbar and searches for `text`.
     void searchFor(const QString& text) {
-        form->actions().search->trigger();
+        form->parts().actions.search->trigger();
         ASSERT_TRUE(win->isVisible());
         win->nameEdit()->setText(text);
         win->searchButton()->click();
@@ -111,7 +111,7 @@ protected:
 } // namespace
 
 TEST_F(SearchWindowRun, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
-    form->actions().search->trigger();
+    form->parts().actions.search->trigger();
     ASSERT_TRUE(win->isVisible());
     EXPECT_EQ(win->folderEdit()->text(), "/");
     EXPECT_TRUE(win->nameEdit()->text().isEmpty());
@@ -209,13 +209,13 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     // Send To offers the session's targets (none in this desktop).
     select("a.txt");
     win->preparePopup();
-    EXPECT_TRUE(win->popup()->findChild<QAction*>("SendTo1")->isVisible());
+    EXPECT_TRUE(win->popup()->findChild<QAction*>("sendToMenu")->isVisible());
     ASSERT_NE(win->sendToMenu(), nullptr);
     EXPECT_EQ(win->sendToMenu()->actions().size(), 1);
     EXPECT_FALSE(win->sendToMenu()->actions().front()->isEnabled());
 
     // Copy puts the selected results on the clipboard, for a paste in a session window.
-    win->popup()->findChild<QAction*>("Copy1")->trigger();
+    win->popup()->findChild<QAction*>("copyAction")->trigger();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data("application/x-tandrel1.2-copy"),
               QByteArray("F/docs/a.txt\0", 13));
 }
@@ -229,7 +229,7 @@ protected:
 };
 
 TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
-    form->actions().search->trigger();
+    form->parts().actions.search->trigger();
     win->nameEdit()->setText("*");
     // Stop as soon as the first results are shown: the slow listings are still under way.
     bool stopped = false;
@@ -256,7 +256,7 @@ TEST_F(SearchWindowRun, RenameRefusesATakenNameAndGoesBack) {
     select("a.txt");
     ASSERT_NE(win->list()->currentItem(), nullptr)
         << column(0).join(", ").toStdString() << "\n"
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
     ASSERT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(),

@@ -85,65 +85,65 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         ItemState want;
     } cases[] = {
         // File menu.
-        {Menu::File, facts(true, false, 0), "Delete2", hidden},
-        {Menu::File, facts(true, false, 0), "Properties2", off},
-        {Menu::File, facts(true, false, 0), "Rename2", off},
-        {Menu::File, facts(true, false, 0), "Download2", hidden},
-        {Menu::File, facts(true, false, 0), "Customcommand1", on},
-        {Menu::File, facts(false, false, 0), "Customcommand1", off},
-        {Menu::File, facts(false, false, 0), "GetFile1", off},
-        {Menu::File, facts(false, false, 0), "Exit1", on},
-        {Menu::File, facts(true, false, 1, true), "Open2", onDefault},
-        {Menu::File, facts(true, false, 1, true), "Search2", on},
-        {Menu::File, facts(true, false, 1, true), "View3", hidden},
-        {Menu::File, facts(true, false, 1), "View3", onDefault},
-        {Menu::File, facts(true, false, 1), "Runcommand1", on},
-        {Menu::File, facts(true, false, 1), "Open2", hidden},
-        {Menu::File, facts(true, false, 1), "Search2", hidden},
-        {Menu::File, facts(false, false, 1), "Delete2", off},
-        {Menu::File, facts(true, false, 3), "Rename2", hidden},
-        {Menu::File, facts(true, false, 3), "Properties2", on},
-        {Menu::File, facts(true, false, 3), "Syncronize1", on},
-        {Menu::File, facts(true, true, 0), "Search2", on},
-        {Menu::File, facts(true, true, 0), "Delete2", on},
-        {Menu::File, facts(true, true, 0), "Rename2", on},
-        {Menu::File, facts(true, true, 0), "Download2", on},
-        {Menu::File, facts(true, true, 1), "View3", hidden},
+        {Menu::File, facts(true, false, 0), "deleteAction", hidden},
+        {Menu::File, facts(true, false, 0), "propertiesAction", off},
+        {Menu::File, facts(true, false, 0), "renameAction", off},
+        {Menu::File, facts(true, false, 0), "downloadAction", hidden},
+        {Menu::File, facts(true, false, 0), "customCommandAction", on},
+        {Menu::File, facts(false, false, 0), "customCommandAction", off},
+        {Menu::File, facts(false, false, 0), "getFileAction", off},
+        {Menu::File, facts(false, false, 0), "closeAction", on},
+        {Menu::File, facts(true, false, 1, true), "openAction", onDefault},
+        {Menu::File, facts(true, false, 1, true), "searchAction", on},
+        {Menu::File, facts(true, false, 1, true), "viewAction", hidden},
+        {Menu::File, facts(true, false, 1), "viewAction", onDefault},
+        {Menu::File, facts(true, false, 1), "runOnServerAction", on},
+        {Menu::File, facts(true, false, 1), "openAction", hidden},
+        {Menu::File, facts(true, false, 1), "searchAction", hidden},
+        {Menu::File, facts(false, false, 1), "deleteAction", off},
+        {Menu::File, facts(true, false, 3), "renameAction", hidden},
+        {Menu::File, facts(true, false, 3), "propertiesAction", on},
+        {Menu::File, facts(true, false, 3), "synchronizeAction", on},
+        {Menu::File, facts(true, true, 0), "searchAction", on},
+        {Menu::File, facts(true, true, 0), "deleteAction", on},
+        {Menu::File, facts(true, true, 0), "renameAction", on},
+        {Menu::File, facts(true, true, 0), "downloadAction", on},
+        {Menu::File, facts(true, true, 1), "viewAction", hidden},
         // The list's pop-up.
         {Menu::ListPopup, facts(true, false, 0), "Refresh1", on},
         {Menu::ListPopup, facts(false, false, 0), "Refresh1", on},
-        {Menu::ListPopup, facts(false, false, 0), "ArrangeIconsBy2", on},
-        {Menu::ListPopup, facts(true, false, 0), "Paste1", off},
-        {Menu::ListPopup, pasteable, "Paste1", on},
-        {Menu::ListPopup, facts(true, false, 0), "New1", on},
-        {Menu::ListPopup, facts(true, false, 0), "Delete1", hidden},
-        {Menu::ListPopup, facts(false, false, 0), "CopyURLtoClipboard2", on},
-        {Menu::ListPopup, facts(true, false, 1, true), "Open1", onDefault},
-        {Menu::ListPopup, facts(true, false, 1, true), "View2", hidden},
-        {Menu::ListPopup, facts(true, false, 1), "View2", onDefault},
+        {Menu::ListPopup, facts(false, false, 0), "listArrangeMenu", on},
+        {Menu::ListPopup, facts(true, false, 0), "listPasteAction", off},
+        {Menu::ListPopup, pasteable, "listPasteAction", on},
+        {Menu::ListPopup, facts(true, false, 0), "listNewMenu", on},
+        {Menu::ListPopup, facts(true, false, 0), "listDeleteAction", hidden},
+        {Menu::ListPopup, facts(false, false, 0), "listCopyUrlAction", on},
+        {Menu::ListPopup, facts(true, false, 1, true), "listOpenAction", onDefault},
+        {Menu::ListPopup, facts(true, false, 1, true), "listViewAction", hidden},
+        {Menu::ListPopup, facts(true, false, 1), "listViewAction", onDefault},
         {Menu::ListPopup, facts(true, false, 1), "Refresh1", hidden},
-        {Menu::ListPopup, facts(true, false, 2), "Rename1", hidden},
-        {Menu::ListPopup, facts(true, false, 2), "Cut1", on},
-        {Menu::ListPopup, facts(true, false, 2), "Paste1", hidden},
-        {Menu::ListPopup, facts(false, false, 2), "Delete1", off},
-        {Menu::ListPopup, facts(true, false, 1), "Openwith1", hidden},
+        {Menu::ListPopup, facts(true, false, 2), "listRenameAction", hidden},
+        {Menu::ListPopup, facts(true, false, 2), "listCutAction", on},
+        {Menu::ListPopup, facts(true, false, 2), "listPasteAction", hidden},
+        {Menu::ListPopup, facts(false, false, 2), "listDeleteAction", off},
+        {Menu::ListPopup, facts(true, false, 1), "listOpenWithAction", hidden},
         // Edit.
-        {Menu::Edit, address, "Cut2", on},
-        {Menu::Edit, address, "Paste2", off},
-        {Menu::Edit, address, "SelectAll1", off},
-        {Menu::Edit, facts(true, true, 0), "Copy2", on},
-        {Menu::Edit, facts(true, true, 0), "Paste2", hidden},
-        {Menu::Edit, facts(true, true, 0), "InvertSelection1", off},
-        {Menu::Edit, facts(true, false, 0), "Cut2", off},
-        {Menu::Edit, facts(true, false, 0), "SelectAll1", on},
-        {Menu::Edit, facts(true, false, 2), "Copy2", on},
-        {Menu::Edit, facts(false, false, 2), "Copy2", off},
+        {Menu::Edit, address, "cutAction", on},
+        {Menu::Edit, address, "pasteAction", off},
+        {Menu::Edit, address, "selectAllAction", off},
+        {Menu::Edit, facts(true, true, 0), "copyAction", on},
+        {Menu::Edit, facts(true, true, 0), "pasteAction", hidden},
+        {Menu::Edit, facts(true, true, 0), "invertSelectionAction", off},
+        {Menu::Edit, facts(true, false, 0), "cutAction", off},
+        {Menu::Edit, facts(true, false, 0), "selectAllAction", on},
+        {Menu::Edit, facts(true, false, 2), "copyAction", on},
+        {Menu::Edit, facts(false, false, 2), "copyAction", off},
         // View, Tools, Help.
-        {Menu::Session, facts(true, false, 0), "Disconnect1", on},
-        {Menu::Session, facts(true, false, 0), "Connect1", hidden},
-        {Menu::Session, facts(false, false, 0), "Connect1", on},
+        {Menu::Session, facts(true, false, 0), "disconnectAction", on},
+        {Menu::Session, facts(true, false, 0), "connectAction", hidden},
+        {Menu::Session, facts(false, false, 0), "connectAction", on},
         {Menu::Session, facts(false, false, 0), "ServerHELP1", off},
-        {Menu::Session, facts(false, false, 0), "Refresh2", off},
+        {Menu::Session, facts(false, false, 0), "refreshAction", off},
     };
     for (const Case& c : cases) {
         const MenuState state = stateOf(c.menu, c.f);
@@ -202,9 +202,9 @@ protected:
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     int paneCount(const QString& line) const {
-        return static_cast<int>(form->messagePane()->toPlainText().split('\n').count(line));
+        return static_cast<int>(form->parts().messagePane->toPlainText().split('\n').count(line));
     }
-    FileListView* list() const { return form->fileList(); }
+    FileListView* list() const { return form->parts().fileList; }
     QTreeView* view() const { return list()->detailsView(); }
     void select(std::initializer_list<const char*> names) {
         list()->selectOnly(-1);
@@ -251,7 +251,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     renameTo("a.txt", "renamed.txt");
     ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("renamed.txt") >= 0; }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_TRUE(onServer("renamed.txt"));
     EXPECT_FALSE(onServer("a.txt"));
 
@@ -267,7 +267,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
     select({"b.txt"});
-    FilePropertiesWindow* props = form->propertiesWindows()->singleForm();
+    FilePropertiesWindow* props = form->parts().propertiesWindows->singleForm();
     QTimer::singleShot(0, form.get(), [&] {
         pumpUntil([&] { return props->isVisible(); }, 5s);
         props->cancelButton()->click();
@@ -326,28 +326,28 @@ TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
 
 TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConnect) {
     select({"a.txt"});
-    Q_EMIT form->menus()->fileMenu()->aboutToShow();
-    EXPECT_TRUE(form->item("View3")->isVisible());
-    EXPECT_EQ(form->menus()->fileMenu()->defaultAction(), form->item("View3"));
-    EXPECT_TRUE(form->item("Delete2")->isEnabled());
+    Q_EMIT form->parts().menus->fileMenu()->aboutToShow();
+    EXPECT_TRUE(form->item("viewAction")->isVisible());
+    EXPECT_EQ(form->parts().menus->fileMenu()->defaultAction(), form->item("viewAction"));
+    EXPECT_TRUE(form->item("deleteAction")->isEnabled());
     list()->selectOnly(-1);
-    Q_EMIT form->menus()->fileMenu()->aboutToShow();
-    EXPECT_FALSE(form->item("Delete2")->isVisible());
-    EXPECT_FALSE(form->item("Properties2")->isEnabled());
+    Q_EMIT form->parts().menus->fileMenu()->aboutToShow();
+    EXPECT_FALSE(form->item("deleteAction")->isVisible());
+    EXPECT_FALSE(form->item("propertiesAction")->isEnabled());
 
-    QMenu* tools = form->menus()->toolsMenu();
+    QMenu* tools = form->parts().menus->toolsMenu();
     Q_EMIT tools->aboutToShow();
-    EXPECT_TRUE(form->item("Disconnect1")->isVisible());
-    EXPECT_FALSE(form->item("Connect1")->isVisible());
-    form->item("Disconnect1")->trigger();
+    EXPECT_TRUE(form->item("disconnectAction")->isVisible());
+    EXPECT_FALSE(form->item("connectAction")->isVisible());
+    form->item("disconnectAction")->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QString::fromLatin1(kDisconnectQuestion));
     EXPECT_EQ(paneCount("Disconnected from server (user request)"), 1);
     EXPECT_FALSE(form->engine()->connected());
     Q_EMIT tools->aboutToShow();
-    EXPECT_TRUE(form->item("Connect1")->isVisible());
+    EXPECT_TRUE(form->item("connectAction")->isVisible());
 
-    form->item("Connect1")->trigger();
+    form->item("connectAction")->trigger();
     EXPECT_EQ(paneCount("Connecting to server (user request)"), 1);
     ASSERT_TRUE(pumpUntil([&] { return paneCount("Login completed.") == 2; }));
     EXPECT_TRUE(form->engine()->connected());
@@ -359,8 +359,8 @@ TEST_F(CommandSession, MenusOpenWithTheStateOfTheMomentAndToolsDisconnectAndConn
 }
 
 TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
-    form->actions().folders->setChecked(true);
-    FolderTree* tree = form->folderTree();
+    form->parts().actions.folders->setChecked(true);
+    FolderTree* tree = form->parts().folderTree;
     QTreeWidgetItem* node = tree->nodeFor("/docs/");
     ASSERT_NE(node, nullptr);
     tree->setCurrentItem(node);
@@ -370,7 +370,7 @@ TEST_F(CommandSession, TheTreeRenamesAndDeletesItsNodeInTheParentFolder) {
     editor->setText("papers");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return onServer("papers"); }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/papers/") != nullptr; }));
 
     tree->setCurrentItem(tree->nodeFor("/papers/"));

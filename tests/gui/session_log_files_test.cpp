@@ -43,7 +43,7 @@ protected:
             << server.log();
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
-    QStringList paneLines() const { return form->messagePane()->toPlainText().split('\n'); }
+    QStringList paneLines() const { return form->parts().messagePane->toPlainText().split('\n'); }
 
     testsupport::TempRegistry temp;
     testsupport::TempDir dir;
@@ -96,14 +96,14 @@ TEST_F(SessionLogFiles, ALogThatCannotBeWrittenIsSaidOnceInRedAndTheSessionGoesO
     const QString complaint =
         "Cannot write the message log file " + QString::fromStdString(file.string()) + ": ";
     int said = 0;
-    for (QTextBlock b = form->messagePane()->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = form->parts().messagePane->document()->begin(); b.isValid(); b = b.next()) {
         if (!b.text().startsWith(complaint))
             continue;
         ++said;
         ASSERT_FALSE(b.textFormats().isEmpty());
         EXPECT_EQ(b.textFormats().front().format.foreground().color(), QColor(Qt::red));
     }
-    EXPECT_EQ(said, 1) << form->messagePane()->toPlainText().toStdString();
+    EXPECT_EQ(said, 1) << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_FALSE(fs::exists(file.parent_path()));
 }
 

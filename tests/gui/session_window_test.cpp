@@ -62,7 +62,7 @@ protected:
         form->setProcessExit([this](int code) { exitCode = code; });
     }
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
 
     testsupport::TempRegistry temp;
@@ -75,14 +75,14 @@ TEST_F(SessionWindowRun, LogsInShowsTheConversationAndEndsWhenClosed) {
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
     form->show();
-    EXPECT_FALSE(form->addressBox()->isEnabled()) << "the toolbar waits for the login";
+    EXPECT_FALSE(form->parts().addressBox->isEnabled()) << "the toolbar waits for the login";
 
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
-    EXPECT_EQ(form->messagePane()->document()->firstBlock().text(), "Tandrel 1.2");
+    EXPECT_EQ(form->parts().messagePane->document()->firstBlock().text(), "Tandrel 1.2");
     EXPECT_EQ(form->windowTitle().toStdString(),
               "Tandrel 1.2 - " + server.user() + "@127.0.0.1:" + std::to_string(server.port()));
-    ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->currentText() == "/"; }));
-    EXPECT_TRUE(form->addressBox()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return form->parts().addressBox->currentText() == "/"; }));
+    EXPECT_TRUE(form->parts().addressBox->isEnabled());
     EXPECT_TRUE(form->doCommand(cmd::KeepAlive{}));
 
     form->close();
@@ -123,14 +123,14 @@ TEST_F(SessionWindowRun, AFailedFirstLoginLeavesReconnectAndClosingEndsAtOnce) {
 
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended(); }))
         << server.log();
-    EXPECT_TRUE(paneHas("Login failed.")) << form->messagePane()->toPlainText().toStdString();
+    EXPECT_TRUE(paneHas("Login failed.")) << form->parts().messagePane->toPlainText().toStdString();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(form->doCommand(cmd::Reload{}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     // Reconnect with the right password now in the record.
     form->hostRecord().update([&](ThostInfo& h) { h.password = server.password(); });
-    form->actions().reconnect->trigger();
+    form->parts().actions.reconnect->trigger();
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed."); })) << server.log();
     EXPECT_FALSE(form->engine()->ended());
 
@@ -145,14 +145,14 @@ TEST_F(SessionWindowRun, ReconnectAfterARefusedPasswordAsksForIt) {
     startWithWrongPassword(server);
     ASSERT_TRUE(pumpUntil([&] { return form->engine() && form->engine()->ended(); }))
         << server.log();
-    PasswordPrompt* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->parts().passwordWind;
     EXPECT_FALSE(prompt->isVisible());
 
-    form->actions().reconnect->trigger();
+    form->parts().actions.reconnect->trigger();
     ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
-    EXPECT_EQ(form->messagePane()->toPlainText().split('\n').count("PASS *******"), 1)
+    EXPECT_EQ(form->parts().messagePane->toPlainText().split('\n').count("PASS *******"), 1)
         << "nothing sent before the answer";
     prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
     prompt->okButton()->click();
@@ -178,7 +178,7 @@ TEST_F(SessionWindowRun, AMissingPasswordIsAskedForAndUsed) {
     makeForm();
     form->beginSession(infoFor(server, ""), {});
     form->show();
-    PasswordPrompt* prompt = form->passwordWind();
+    PasswordPrompt* prompt = form->parts().passwordWind;
     ASSERT_TRUE(pumpUntil([&] { return prompt->isVisible(); })) << server.log();
     EXPECT_EQ(prompt->windowTitle().toStdString(), "Password for '" + server.user() + "'");
     prompt->passwordEdit()->setText(QString::fromStdString(server.password()));
@@ -196,8 +196,10 @@ TEST_F(SessionWindowRun, ADelayedCommandRunsTheGivenNumberOfTimes) {
     testsupport::PyFtpServer server;
     makeForm();
     form->beginSession(infoFor(server, server.password()), {});
-    ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); })) << server.log();
-    auto noops = [&] { return form->messagePane()->toPlainText().split('\n').count("NOOP: NOOP"); };
+    ASSERT_TRUE(pumpUntil([&] { return form->parts().addressBox->isEnabled(); })) << server.log();
+    auto noops = [&] {
+        return form->parts().messagePane->toPlainText().split('\n').count("NOOP: NOOP");
+    };
     form->execDelayedCommand("NOOP", 100, 3);
     EXPECT_TRUE(pumpUntil([&] { return noops() == 3; }, 10s));
     pumpUntil([] { return false; }, 500ms); // a fourth would come within this
@@ -253,7 +255,7 @@ TEST_F(SessionWindowRun, TheStoredPlaceSizeAndTreeWidthComeBack) {
     form->show();
     EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(form->size(), QSize(760, 430));
-    EXPECT_TRUE(form->folderTree()->isVisible());
+    EXPECT_TRUE(form->parts().folderTree->isVisible());
     EXPECT_EQ(form->hostRecord().get().folderView, 210);
 }
 

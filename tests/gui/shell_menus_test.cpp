@@ -88,9 +88,9 @@ protected:
     void SetUp() override {
         const fs::path t = temp.dir();
         writeFile(t / "config" / "user-dirs.dirs",
-                  "XDG_TEMPLATES_DIR=\"" + home("Templates") + "\"\n" +
-                      "XDG_DESKTOP_DIR=\"" + home("Desktop") + "\"\n" +
-                      "XDG_DOCUMENTS_DIR=\"" + home("Documents") + "\"\n");
+                  "XDG_TEMPLATES_DIR=\"" + home("Templates") + "\"\n" + "XDG_DESKTOP_DIR=\"" +
+                      home("Desktop") + "\"\n" + "XDG_DOCUMENTS_DIR=\"" + home("Documents") +
+                      "\"\n");
         fs::create_directories(home("Desktop"));
         writeFile(home("Templates") + "/Text Document.txt", "text template\n");
         writeFile(home("Templates") + "/Spreadsheet.csv", "a,b\n1,2\n");
@@ -101,20 +101,22 @@ protected:
         // The stand-in mail program notes its arguments and keeps copies of the attachments;
         // with a file "fail" beside it, it fails as xdg-email does for a missing file.
         const fs::path bin = t / "bin";
-        writeFile(bin / "xdg-email",
-                  "#!/bin/sh\n"
-                  "out='" + (t / "mail").string() + "'\n"
-                  "[ -f '" + (bin / "fail").string() + "' ] && exit 2\n"
-                  "mkdir -p \"$out\"\n"
-                  "for a in \"$@\"; do echo \"$a\" >> \"$out/args\"; "
-                  "[ -f \"$a\" ] && cp \"$a\" \"$out/\"; done\n"
-                  "exit 0\n");
+        writeFile(bin / "xdg-email", "#!/bin/sh\n"
+                                     "out='" +
+                                         (t / "mail").string() +
+                                         "'\n"
+                                         "[ -f '" +
+                                         (bin / "fail").string() +
+                                         "' ] && exit 2\n"
+                                         "mkdir -p \"$out\"\n"
+                                         "for a in \"$@\"; do echo \"$a\" >> \"$out/args\"; "
+                                         "[ -f \"$a\" ] && cp \"$a\" \"$out/\"; done\n"
+                                         "exit 0\n");
         fs::permissions(bin / "xdg-email", fs::perms::owner_all);
         // The real installer makes the settings tree and seeds the Send To folder.
         std::string out;
-        ASSERT_EQ(testsupport::runCommand(testsupport::programPath("tandrel-setup") +
-                                              " --no-desktop 2>&1",
-                                          &out),
+        ASSERT_EQ(testsupport::runCommand(
+                      testsupport::programPath("tandrel-setup") + " --no-desktop 2>&1", &out),
                   0)
             << out;
         platform::Registry reg(temp.file());
@@ -134,13 +136,11 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
-    std::string home(const std::string& sub) const {
-        return (temp.dir() / "home" / sub).string();
-    }
+    std::string home(const std::string& sub) const { return (temp.dir() / "home" / sub).string(); }
     bool paneHas(const QString& text) const {
-        return form->messagePane()->toPlainText().contains(text);
+        return form->parts().messagePane->toPlainText().contains(text);
     }
-    FileListView* list() const { return form->fileList(); }
+    FileListView* list() const { return form->parts().fileList; }
     void select(std::initializer_list<const char*> names) {
         list()->selectOnly(-1);
         QTreeView* view = list()->detailsView();
@@ -148,8 +148,7 @@ protected:
             const int row = list()->rowOfName(name);
             ASSERT_GE(row, 0) << name;
             view->selectionModel()->select(list()->model()->index(row, 0),
-                                           QItemSelectionModel::Select |
-                                               QItemSelectionModel::Rows);
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
     // Ends the in-place rename a new item starts, keeping the name.
@@ -176,8 +175,8 @@ protected:
 TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeName) {
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Login completed.") && form->item("NewType2"); }));
     const QStringList want{"Folder", "Script", "Spreadsheet", "Text Document"};
-    EXPECT_EQ(captions(subMenu(*form, "NewMenu1")), want);
-    EXPECT_EQ(captions(subMenu(*form, "New1")), want);
+    EXPECT_EQ(captions(subMenu(*form, "newMenu")), want);
+    EXPECT_EQ(captions(subMenu(*form, "listNewMenu")), want);
     EXPECT_EQ(form->item("NewType3"), nullptr) << "hidden files and folders are no templates";
 
     const std::pair<const char*, std::string> made[] = {
@@ -188,7 +187,9 @@ TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeNa
     for (const QString suffix : {"", " (2)"}) {
         for (int i = 0; i < 3; ++i) {
             const std::string name = QString(made[i].first).arg(suffix).toStdString();
-            subMenu(*form, "New1")->findChild<QAction*>(QString("NewType%1").arg(i))->trigger();
+            subMenu(*form, "listNewMenu")
+                ->findChild<QAction*>(QString("NewType%1").arg(i))
+                ->trigger();
             EXPECT_EQ(onServer(name), made[i].second) << name;
             EXPECT_GE(list()->rowOfName(name), 0) << name;
             EXPECT_TRUE(list()->isEditing()) << "the new name opens for editing: " << name;
@@ -204,12 +205,12 @@ TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeNa
 
 TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     const QStringList want{"Desktop", "Documents", "Mail Recipient"};
-    for (const char* menu : {"SendTo1", "SendTo2", "SendTo3"})
+    for (const char* menu : {"listSendToMenu", "sendToMenu", "treeSendToMenu"})
         EXPECT_EQ(captions(subMenu(*form, menu)), want) << menu;
-    EXPECT_EQ(captions(form->searchWindow()->sendToMenu()), want);
+    EXPECT_EQ(captions(form->parts().searchWindow->sendToMenu()), want);
 
     select({"a.txt", "b.txt"});
-    QMenu* file = subMenu(*form, "SendTo2");
+    QMenu* file = subMenu(*form, "sendToMenu");
     itemCalled(file, "Desktop")->trigger();
     EXPECT_EQ(readFile(home("Desktop") + "/a.txt"), "alpha");
     EXPECT_EQ(readFile(home("Desktop") + "/b.txt"), "bravo");
@@ -218,8 +219,8 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
 
     itemCalled(file, "Mail Recipient")->trigger();
     const fs::path mail = temp.dir() / "mail";
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(mail / "a.txt") && fs::exists(mail / "b.txt"); },
-                          10s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return fs::exists(mail / "a.txt") && fs::exists(mail / "b.txt"); }, 10s));
     const QStringList args = QString::fromStdString(readFile(mail / "args")).split('\n');
     ASSERT_EQ(args.size(), 5) << args.join('|').toStdString();
     EXPECT_EQ(args[0], "--attach");
@@ -247,14 +248,14 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     EXPECT_TRUE(traced);
 
     // The tree sends whole folders: not as mail.
-    form->actions().folders->setChecked(true);
-    FolderTree* tree = form->folderTree();
+    form->parts().actions.folders->setChecked(true);
+    FolderTree* tree = form->parts().folderTree;
     ASSERT_TRUE(pumpUntil([&] { return tree->nodeFor("/docs/") != nullptr; }));
     tree->setCurrentItem(tree->nodeFor("/docs/"));
-    itemCalled(subMenu(*form, "SendTo3"), "Mail Recipient")->trigger();
+    itemCalled(subMenu(*form, "treeSendToMenu"), "Mail Recipient")->trigger();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "Sending a folder as attachment is not possible, only files.");
-    itemCalled(subMenu(*form, "SendTo3"), "Desktop")->trigger();
+    itemCalled(subMenu(*form, "treeSendToMenu"), "Desktop")->trigger();
     EXPECT_EQ(readFile(home("Desktop") + "/docs/inner.txt"), "inner");
 
     // The session's end takes the attachments' folder with it.
@@ -269,7 +270,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
     debugTrace("stored value " + scrambleText("secret"));
     debugTrace("typed command: PASS secret");
 
-    ErrorReportDialog* report = form->errorReportForm();
+    ErrorReportDialog* report = form->parts().errorReportForm;
     EXPECT_TRUE(report->memo()->toPlainText().startsWith("I have the following problem:\n\n\n"));
     const std::string archive = (temp.dir() / "report.zip").string();
     // Cancelling the save dialog writes nothing and leaves the window open.
@@ -314,7 +315,7 @@ TEST_F(ShellMenusSession, ErrorReportHoldsDescriptionAndTraceButNoPassword) {
 
 TEST_F(ShellMenusSession, TheSessionStartShowsTheNextTip) {
     // tandrel-setup switched tips on; the session's start showed the first tip and stored it.
-    TipWindow* tip = form->tipWindow();
+    TipWindow* tip = form->parts().tipWindow;
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->shownTip(), 1);
     EXPECT_TRUE(tip->memo()->toPlainText().startsWith("Tip #1: "));

@@ -113,8 +113,8 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     ASSERT_TRUE(session.settled()) << server.log();
     SessionWindow* form = session.form.get();
 
-    SyncWizard* wizard = form->syncWizard();
-    form->actions().sync->trigger();
+    SyncWizard* wizard = form->parts().syncWizard;
+    form->parts().actions.sync->trigger();
     SyncFolderStep* s1 = wizard->step1();
     ASSERT_TRUE(s1->isVisible());
     EXPECT_EQ(s1->windowTitle(), "Syncronization Step 1 of 5");
@@ -174,7 +174,7 @@ TEST(SyncWizard, TheStepsCompareTransferAndReport) {
     EXPECT_FALSE(s5->isVisible());
 
     // The next time starts from the folder used last.
-    form->actions().sync->trigger();
+    form->parts().actions.sync->trigger();
     EXPECT_EQ(s1->folderEdit()->text(), QString::fromStdString(local.str() + "/"));
     s1->cancelButton()->click();
     EXPECT_FALSE(s1->isVisible());

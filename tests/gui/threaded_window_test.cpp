@@ -259,10 +259,10 @@ TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     testsupport::TempRegistry registry;
     SessionWindow form;
     const std::pair<QMenu*, const char*> items[] = {
-        {form.menus()->fileMenu(), "DownloadThreaded1"},
-        {form.menus()->fileMenu(), "UploadThreaded1"},
-        {form.menus()->listPopup(), "DownloadThreaded2"},
-        {form.menus()->listPopup(), "UploadThreaded2"}};
+        {form.parts().menus->fileMenu(), "parallelDownloadAction"},
+        {form.parts().menus->fileMenu(), "parallelUploadAction"},
+        {form.parts().menus->listPopup(), "listParallelDownloadAction"},
+        {form.parts().menus->listPopup(), "listParallelUploadAction"}};
     for (const auto& [menu, name] : items) {
         QAction* a = form.item(name);
         ASSERT_NE(a, nullptr) << name;
@@ -310,13 +310,13 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     ThostInfo h = testsupport::loginFor(server);
     form.beginSession(h, {});
     form.show();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.actions().upload->isEnabled(); }))
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.parts().actions.upload->isEnabled(); }))
         << server.log();
 
     testsupport::TempDir local;
     EXPECT_TRUE(form.doCommand(downloadCommand({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"},
                                                QString::fromStdString(local.str()), "DWTH")));
-    ParallelTransfersWindow* threads = form.transferWindows()->threadWindow();
+    ParallelTransfersWindow* threads = form.parts().transferWindows->threadWindow();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
     // It comes up as the files are handed over, perhaps before the workers have taken any.
     EXPECT_TRUE(testsupport::pumpUntil([&] { return threads->threadsLabel()->text() == "2"; }));
@@ -324,7 +324,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
     EXPECT_EQ(threads->listView()->topLevelItemCount(), 4);
     EXPECT_EQ(threads->listView()->topLevelItem(3)->text(3), "Queued");
     // The session's own pane says nothing about the pool's files.
-    EXPECT_FALSE(form.messagePane()->toPlainText().contains("RETR /f0.bin"));
+    EXPECT_FALSE(form.parts().messagePane->toPlainText().contains("RETR /f0.bin"));
 
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] {

@@ -63,7 +63,7 @@ protected:
         form->show();
         const bool ended = pumpUntil(
             [&] {
-                CertificateDialog* w = form->certificateWind();
+                CertificateDialog* w = form->parts().certificateWind;
                 if (!asked && w && w->isVisible()) {
                     asked = true;
                     answer(w);
@@ -76,11 +76,11 @@ protected:
     }
 
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
     std::string pane() const {
         const QString text =
-            form->messagePane()->toPlainText() + "\nBoxes: " + boxes.join("; ");
+            form->parts().messagePane->toPlainText() + "\nBoxes: " + boxes.join("; ");
         return text.toStdString();
     }
     bool loggedIn() {
@@ -91,7 +91,8 @@ protected:
     int usersSent() const {
         const std::string log = server.protocolLog();
         int n = 0;
-        for (auto at = log.find("\"USER "); at != std::string::npos; at = log.find("\"USER ", at + 1))
+        for (auto at = log.find("\"USER "); at != std::string::npos;
+             at = log.find("\"USER ", at + 1))
             ++n;
         return n;
     }

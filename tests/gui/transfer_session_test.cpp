@@ -73,7 +73,7 @@ protected:
         testsupport::endSessionWindow(form.get(), exitCode);
     }
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
     // Plays the user while a command runs: `watch` looks at the windows every few ms.
     void whileRunning(std::function<void()> watch) {
@@ -99,7 +99,7 @@ TEST_F(TransferSession, ResumeAnsweredInTheWindowCompletesTheFileAndOffersAutoRe
     writeFile(local.path() / "song.mp3", data.substr(0, 120000));
 
     ASSERT_TRUE(form->doCommand(cmd::Reload{})); // the files came after the login's listing
-    TransferWindows* tw = form->transferWindows();
+    TransferWindows* tw = form->parts().transferWindows;
     bool progressShown = false;
     bool resumeEnabled = false;
     QString question;
@@ -135,7 +135,7 @@ TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
         writeFile(local.path() / name, "local copy, longer than the server's");
     }
     ASSERT_TRUE(form->doCommand(cmd::Reload{})); // the files came after the login's listing
-    TransferWindows* tw = form->transferWindows();
+    TransferWindows* tw = form->parts().transferWindows;
     int asked = 0;
     whileRunning([&] {
         if (tw->overWriteWind()->isVisible()) {
@@ -148,7 +148,8 @@ TEST_F(TransferSession, ClosingTheQuestionSkipsEveryExistingTarget) {
         paths.push_back((local.path() / name).string());
     EXPECT_TRUE(form->doCommand(cmd::Upload{paths}));
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(paneHas("Uploaded 0 files.")) << form->messagePane()->toPlainText().toStdString();
+    EXPECT_TRUE(paneHas("Uploaded 0 files."))
+        << form->parts().messagePane->toPlainText().toStdString();
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         EXPECT_EQ(readFile(server.root().path() / name), "server copy") << name;
 }
@@ -158,7 +159,7 @@ TEST_F(TransferSession, ToolbarDownloadTakesTheSelectedFilesIntoThePickedFolder)
     writeFile(server.root().path() / "photo.jpg", pattern(70000));
     writeFile(server.root().path() / "skip.me", "not selected");
     ASSERT_TRUE(form->doCommand(cmd::Reload{}));
-    FileListView* list = form->fileList();
+    FileListView* list = form->parts().fileList;
     ASSERT_TRUE(pumpUntil([&] { return list->model()->rowCount() == 3; }));
     for (int row = 0; row < 3; ++row)
         if (list->model()->rowAt(row).name != "skip.me")
@@ -188,7 +189,8 @@ TEST_F(TransferSession, ToolbarDownloadTakesTheSelectedFilesIntoThePickedFolder)
     EXPECT_EQ(readFile(local.path() / "notes.txt"), "first");
     EXPECT_TRUE(readFile(local.path() / "photo.jpg") == pattern(70000));
     EXPECT_FALSE(fs::exists(local.path() / "skip.me"));
-    EXPECT_TRUE(paneHas("Downloaded 2 files.")) << form->messagePane()->toPlainText().toStdString();
+    EXPECT_TRUE(paneHas("Downloaded 2 files."))
+        << form->parts().messagePane->toPlainText().toStdString();
 }
 
 TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
@@ -201,7 +203,7 @@ TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
         {QUrl::fromLocalFile(QString::fromStdString((local.path() / "dropped.txt").string())),
          QUrl::fromLocalFile(QString::fromStdString((local.path() / "album").string()))});
     // Below the rows of the list: into the current folder.
-    QWidget* list = form->fileList()->detailsView()->viewport();
+    QWidget* list = form->parts().fileList->detailsView()->viewport();
     const QPoint below(5, list->height() - 5);
     QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &enter);
@@ -211,7 +213,7 @@ TEST_F(TransferSession, LocalFilesDroppedOnTheListAreUploaded) {
     ASSERT_TRUE(drop.isAccepted());
 
     ASSERT_TRUE(pumpUntil([&] { return paneHas("Uploaded 2 files."); }))
-        << form->messagePane()->toPlainText().toStdString();
+        << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_EQ(readFile(server.root().path() / "dropped.txt"), "from the file manager");
     EXPECT_TRUE(readFile(server.root().path() / "album" / "one.png") == pattern(5000));
 }

@@ -101,11 +101,11 @@ template <class T> T* filled(QWidget* window, const char* name, const char* text
 
 const KeyCase kCases[] = {
     {"search window",
-     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit1",
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "nameEdit",
      "Search", "Close"},
     {"search window, start folder",
-     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); }, "Edit2",
-     "Search", "Close"},
+     [](QWidget* owner) -> QWidget* { return new SearchWindow(owner, searchHooks()); },
+     "folderEdit", "Search", "Close"},
     {"overwrite question", plain<ReplaceQuestion>, nullptr, "Yes", "No"},
     {"auto-resume question", plain<AutoResumeQuestion>, nullptr, "&Yes", "&No"},
     {"transfer progress", plain<TransferProgressWindow>, nullptr, "Cancel", "Cancel"},

@@ -54,7 +54,8 @@ inline void drain(platform::net::TcpClient& data) {
     }
 }
 
-inline bool anyReceived(const ScriptedFtpServer& s, const std::function<bool(const std::string&)>& f) {
+inline bool anyReceived(const ScriptedFtpServer& s,
+                        const std::function<bool(const std::string&)>& f) {
     for (const auto& line : s.received())
         if (f(line))
             return true;

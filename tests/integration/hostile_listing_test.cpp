@@ -1,10 +1,10 @@
 // The engine against servers whose listings break off, never end, or name rows like paths:
 // the session stays usable and nothing outside the target is touched.
+#include "HostileServerFixture.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
-#include "HostileServerFixture.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

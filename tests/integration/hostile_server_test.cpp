@@ -1,10 +1,10 @@
 // The engine against servers that lie, break off, flood or never end: nothing they send may
 // smuggle a command, pass a broken file off as a good one, or hold the session for ever.
+#include "HostileServerFixture.h"
 #include "core/engine/ops/ListFolder.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
-#include "HostileServerFixture.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -263,7 +263,6 @@ TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
         EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
     }
 }
-
 
 // A TLS handshake the server trickles one byte at a time, each well within the read time-out:
 // the handshake as a whole ends at the connection time-out, and quit ends the session at once.

@@ -50,10 +50,10 @@ public:
         return pumpUntil([&] { return form->engine()->idle(); });
     }
     bool paneHas(const QString& line) const {
-        return form->messagePane()->toPlainText().split('\n').contains(line);
+        return form->parts().messagePane->toPlainText().split('\n').contains(line);
     }
-    std::string pane() const { return form->messagePane()->toPlainText().toStdString(); }
-    tandrel::FileListView* list() const { return form->fileList(); }
+    std::string pane() const { return form->parts().messagePane->toPlainText().toStdString(); }
+    tandrel::FileListView* list() const { return form->parts().fileList; }
     bool onServer(const std::filesystem::path& p) const {
         return std::filesystem::exists(server_.root().path() / p);
     }

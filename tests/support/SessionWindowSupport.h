@@ -43,7 +43,7 @@ inline tandrel::ThostInfo savingLoginFor(const FtpServer& server) {
 // The pane has reported the login and the engine is idle again (after the first listing).
 inline bool loggedInAndIdle(tandrel::SessionWindow& form) {
     const auto loggedIn = [&] {
-        return form.messagePane()->toPlainText().split('\n').contains("Login completed.");
+        return form.parts().messagePane->toPlainText().split('\n').contains("Login completed.");
     };
     return pumpUntil(loggedIn) && pumpUntil([&] { return form.engine()->idle(); });
 }

@@ -29,7 +29,7 @@ protected:
         s->form->move(0, 0);
         s->form->resize(700, 500);
         ASSERT_TRUE(s->ready()) << server.log();
-        s->form->dragSource()->hooks().pickFolder = [this](QWidget*) {
+        s->form->parts().dragSource->hooks().pickFolder = [this](QWidget*) {
             ++picks;
             return QString();
         };

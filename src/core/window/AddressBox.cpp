@@ -29,7 +29,7 @@ std::string addressForGo(std::string text) {
 }
 
 AddressBox::AddressBox(QWidget* parent) : QComboBox(parent) {
-    setObjectName("ComboBox1");
+    setObjectName("addressBox");
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // Completion is our own: the box's would fight it.

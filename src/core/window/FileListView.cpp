@@ -44,11 +44,11 @@ QString selectionCountText(int count) {
 
 FileListView::FileListView(QWidget* parent)
     : QStackedWidget(parent), icons_(std::make_unique<IconCache>()) {
-    setObjectName("ListView1");
+    setObjectName("fileList");
     model_ = new FileListModel(*icons_, this);
 
     details_ = new QTreeView(this);
-    details_->setObjectName("ListView1Details");
+    details_->setObjectName("detailsView");
     details_->setAccessibleName(tr("Files"));
     details_->setModel(model_);
     details_->setRootIsDecorated(false);
@@ -74,7 +74,7 @@ FileListView::FileListView(QWidget* parent)
     });
 
     items_ = new QListView(this);
-    items_->setObjectName("ListView1Items");
+    items_->setObjectName("itemsView");
     items_->setAccessibleName(tr("Files"));
     items_->setModel(model_);
     items_->setSelectionModel(details_->selectionModel());
@@ -113,8 +113,9 @@ FileListView::~FileListView() {
 
 void FileListView::buildActions() {
     styleGroup_ = new QActionGroup(this);
-    const std::pair<const char*, const char*> styles[] = {
-        {"Icons1", "Icons"}, {"List1", "List"}, {"Details1", "Details"}};
+    const std::pair<const char*, const char*> styles[] = {{"iconStyleAction", "Icons"},
+                                                          {"listStyleAction", "List"},
+                                                          {"detailsStyleAction", "Details"}};
     const int numbers[] = {IconStyle, ListStyle, DetailsStyle};
     for (int i = 0; i < 3; ++i) {
         QAction* a = styleGroup_->addAction(tr(styles[i].second));
@@ -127,7 +128,7 @@ void FileListView::buildActions() {
     arrangeGroup_ = new QActionGroup(this);
     for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {
         QAction* a = arrangeGroup_->addAction(tr(key));
-        a->setObjectName(QString(key) + "1");
+        a->setObjectName(QStringLiteral("sortBy") + QLatin1String(key));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, key] { sortItems(key); });
     }

@@ -24,7 +24,7 @@ std::vector<std::string> pathComponents(const std::string& path) {
 }
 
 FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
-    setObjectName("TreeView1");
+    setObjectName("folderTree");
     setAccessibleName(tr("Folders"));
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -42,9 +42,9 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
     menu_ = new QMenu(this);
     menu_->setObjectName("treeViewPop");
     collapse_ = menu_->addAction(tr("Collapse"));
-    collapse_->setObjectName("Collapse1");
+    collapse_->setObjectName("collapseAction");
     expand_ = menu_->addAction(tr("Expand"));
-    expand_->setObjectName("Expand1");
+    expand_->setObjectName("expandAction");
     connect(collapse_, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem* node = currentItem())
             node->setExpanded(false);

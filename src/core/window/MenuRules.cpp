@@ -24,42 +24,42 @@ MenuState fileMenuState(const MenuFacts& f) {
     const bool one = f.selected == 1;
     const bool tree = f.treeFocus;
     if (tree) {
-        b.show("Search2");
+        b.show("searchAction");
     } else if (f.oneFolder) {
-        b.show("Search2");
-        b.show("Open2", true);
+        b.show("searchAction");
+        b.show("openAction", true);
     }
     if (any || tree) {
-        b.show("Download2");
-        b.show("Syncronize1");
+        b.show("downloadAction");
+        b.show("synchronizeAction");
     }
     if (any && !tree)
-        b.show("DownloadThreaded1");
+        b.show("parallelDownloadAction");
     if (one && !f.oneFolder && !tree) {
-        b.show("View3", true);
-        b.show("Runcommand1");
+        b.show("viewAction", true);
+        b.show("runOnServerAction");
     }
     if (any || tree)
-        b.show("SendTo2");
-    b.show("NewMenu1");
+        b.show("sendToMenu");
+    b.show("newMenu");
     if (any || tree) {
-        b.show("Hide1");
-        b.show("Delete2");
-        b.show("Properties2");
+        b.show("hideAction");
+        b.show("deleteAction");
+        b.show("propertiesAction");
     }
     if (one || tree)
-        b.show("Rename2");
+        b.show("renameAction");
     // With the tree focused the commands act on its node, whatever the list has selected.
     if (!any && !tree) {
-        b.hide("Delete2");
-        b.show("Properties2", false, false);
-        b.show("Rename2", false, false);
+        b.hide("deleteAction");
+        b.show("propertiesAction", false, false);
+        b.show("renameAction", false, false);
     }
-    b.show("Customcommand1");
-    b.show("GetFile1");
-    b.show("PutFile1");
-    b.show("UploadThreaded1");
-    b.show("Exit1", true, false);
+    b.show("customCommandAction");
+    b.show("getFileAction");
+    b.show("putFileAction");
+    b.show("parallelUploadAction");
+    b.show("closeAction", true, false);
     return b.state;
 }
 
@@ -68,86 +68,88 @@ MenuState listPopupState(const MenuFacts& f) {
     const bool any = f.selected >= 1;
     const bool one = f.selected == 1;
     if (f.oneFolder) {
-        b.show("Search1");
-        b.show("Open1", true);
+        b.show("listSearchAction");
+        b.show("listOpenAction", true);
     }
     if (!any) {
         b.show("Refresh1", true, false);
-        b.show("ArrangeIconsBy2", true, false);
+        b.show("listArrangeMenu", true, false);
     }
     if (any) {
-        b.show("Download1");
-        b.show("DownloadThreaded2");
-        b.show("Hide2");
-        b.show("Delete1");
-        b.show("Properties1");
+        b.show("listDownloadAction");
+        b.show("listParallelDownloadAction");
+        b.show("listHideAction");
+        b.show("listDeleteAction");
+        b.show("listPropertiesAction");
     }
     if (one && !f.oneFolder) {
-        b.show("View2", true);
-        b.show("Run1");
+        b.show("listViewAction", true);
+        b.show("listRunOnServerAction");
     }
     if (any) {
-        b.show("SendTo1");
-        b.show("Cut1");
-        b.show("Copy1");
+        b.show("listSendToMenu");
+        b.show("listCutAction");
+        b.show("listCopyAction");
     } else {
-        b.show("Paste1", f.pasteAvailable, false);
-        b.show("New1");
-        b.show("Upload1");
-        b.show("UploadThreaded2");
+        b.show("listPasteAction", f.pasteAvailable, false);
+        b.show("listNewMenu");
+        b.show("listUploadAction");
+        b.show("listParallelUploadAction");
     }
     if (one)
-        b.show("Rename1");
-    b.show("CopyURLtoClipboard2", true, false);
+        b.show("listRenameAction");
+    b.show("listCopyUrlAction", true, false);
     return b.state;
 }
 
 MenuState editMenuState(const MenuFacts& f) {
     Builder b{f, {}};
-    b.show("CopyURLtoClipboard1", true, false);
+    b.show("copyUrlAction", true, false);
     if (f.addressFocus) {
-        b.show("Cut2", f.addressHasSelection, false);
-        b.show("Copy2", f.addressHasSelection, false);
-        b.show("Paste2", f.clipboardHasText, false);
-        b.show("SelectAll1", false, false);
-        b.show("InvertSelection1", false, false);
+        b.show("cutAction", f.addressHasSelection, false);
+        b.show("copyAction", f.addressHasSelection, false);
+        b.show("pasteAction", f.clipboardHasText, false);
+        b.show("selectAllAction", false, false);
+        b.show("invertSelectionAction", false, false);
     } else if (f.treeFocus) {
         if (f.treeNodeSelected) {
-            b.show("Cut2");
-            b.show("Copy2");
+            b.show("cutAction");
+            b.show("copyAction");
         }
-        b.show("SelectAll1", false, false);
-        b.show("InvertSelection1", false, false);
+        b.show("selectAllAction", false, false);
+        b.show("invertSelectionAction", false, false);
     } else {
-        b.show("SelectAll1", true, false);
-        b.show("InvertSelection1", true, false);
+        b.show("selectAllAction", true, false);
+        b.show("invertSelectionAction", true, false);
         const bool cutCopy = f.selected >= 1 && f.connected;
-        b.show("Cut2", cutCopy, false);
-        b.show("Copy2", cutCopy, false);
-        b.show("Paste2", f.pasteAvailable, false);
+        b.show("cutAction", cutCopy, false);
+        b.show("copyAction", cutCopy, false);
+        b.show("pasteAction", f.pasteAvailable, false);
     }
     return b.state;
 }
 
 MenuState treePopupState(const MenuFacts& f) {
     Builder b{f, {}};
-    for (const char* name : {"Download3", "Search3", "Refresh3", "SendTo3", "Cut3", "Copy3"})
+    for (const char* name : {"treeDownloadAction", "treeSearchAction", "Refresh3", "treeSendToMenu",
+                             "treeCutAction", "treeCopyAction"})
         b.show(name);
     if (f.pasteAvailable)
-        b.show("Paste3");
+        b.show("treePasteAction");
     const bool named = f.treeNodeSelected && !f.treeRootSelected;
-    for (const char* name : {"Hide3", "Delete3", "Rename3", "Properties3"})
+    for (const char* name :
+         {"treeHideAction", "treeDeleteAction", "treeRenameAction", "treePropertiesAction"})
         b.show(name, f.connected && named, false);
     return b.state;
 }
 
 MenuState sessionMenusState(const MenuFacts& f) {
     Builder b{f, {}};
-    b.show("Refresh2");
+    b.show("refreshAction");
     b.show("ServerHELP1");
     // These menus keep their other items as they are, so the one not offered is named hidden.
-    b.state["Connect1"] = ItemState{!f.connected, true, false};
-    b.state["Disconnect1"] = ItemState{f.connected, true, false};
+    b.state["connectAction"] = ItemState{!f.connected, true, false};
+    b.state["disconnectAction"] = ItemState{f.connected, true, false};
     return b.state;
 }
 

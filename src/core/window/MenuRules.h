@@ -3,8 +3,8 @@
 // facts about the moment the menu opens: logged in or not, where the focus is, what is
 // selected. Pure functions, so that the whole table can be checked without a window.
 //
-// Items are named by their object names ("Delete2", "Open1", ...); an item a state does not
-// mention is hidden.
+// Items are named by their object names ("deleteAction", "listOpenAction", ...); an item a state
+// does not mention is hidden.
 
 #include <map>
 #include <string>

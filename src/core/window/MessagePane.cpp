@@ -18,7 +18,7 @@
 namespace tandrel {
 
 MessagePane::MessagePane(QWidget* parent) : QPlainTextEdit(parent) {
-    setObjectName("RichEdit1");
+    setObjectName("messagePane");
     setAccessibleName(tr("FTP messages"));
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap); // server replies line up in columns
@@ -40,10 +40,10 @@ MessagePane::MessagePane(QWidget* parent) : QPlainTextEdit(parent) {
     menu_ = new QMenu(this);
     menu_->setObjectName("textMsgPop");
     clear_ = menu_->addAction(tr("Clear"));
-    clear_->setObjectName("Clear1");
+    clear_->setObjectName("clearAction");
     clear_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     copy_ = menu_->addAction(tr("Copy to clipboard"));
-    copy_->setObjectName("Copytoclipboard1");
+    copy_->setObjectName("copyToClipboardAction");
     copy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     // The pane itself handles the keys (keyPressEvent); the shortcuts only label the menu.
     for (QAction* a : {clear_, copy_})

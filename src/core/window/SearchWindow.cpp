@@ -67,15 +67,15 @@ SearchWindow::~SearchWindow() = default;
 
 void SearchWindow::buildControls() {
     nameEdit_ = new QLineEdit(this);
-    nameEdit_->setObjectName("Edit1");
+    nameEdit_->setObjectName("nameEdit");
     nameEdit_->setAccessibleName("All or part of the file name");
     folderEdit_ = new QLineEdit(this);
-    folderEdit_->setObjectName("Edit2");
+    folderEdit_->setObjectName("folderEdit");
     folderEdit_->setAccessibleName("Start folder");
     dateCheck_ = new QCheckBox("Modified date?", this);
-    dateCheck_->setObjectName("CheckBox1");
+    dateCheck_->setObjectName("dateCheck");
     sizeCheck_ = new QCheckBox("Size?", this);
-    sizeCheck_->setObjectName("CheckBox2");
+    sizeCheck_->setObjectName("sizeCheck");
     // Date and time share one label on screen; a screen reader needs each named.
     auto dateEdit = [this](const char* name, const char* spoken) {
         auto* d = new QDateEdit(this);
@@ -93,10 +93,10 @@ void SearchWindow::buildControls() {
         t->setDisplayFormat("HH:mm");
         return t;
     };
-    fromDate_ = dateEdit("DatePicker1", "From date");
-    fromTime_ = timeEdit("TimePicker1", "From time");
-    toDate_ = dateEdit("DatePicker2", "To date");
-    toTime_ = timeEdit("TimePicker2", "To time");
+    fromDate_ = dateEdit("fromDate", "From date");
+    fromTime_ = timeEdit("fromTime", "From time");
+    toDate_ = dateEdit("toDate", "To date");
+    toTime_ = timeEdit("toTime", "To time");
     auto spin = [this](const char* name, const char* spoken) {
         auto* s = new QSpinBox(this);
         s->setObjectName(name);
@@ -104,12 +104,12 @@ void SearchWindow::buildControls() {
         s->setRange(0, kMaxThousands);
         return s;
     };
-    minSpin_ = spin("SpinEdit1", "Minimum size in KB");
-    maxSpin_ = spin("SpinEdit2", "Maximum size in KB");
+    minSpin_ = spin("minSizeSpin", "Minimum size in KB");
+    maxSpin_ = spin("maxSizeSpin", "Maximum size in KB");
     searchButton_ = new QPushButton("Search", this);
-    searchButton_->setObjectName("Button1");
+    searchButton_->setObjectName("searchButton");
     closeButton_ = new QPushButton("Close", this);
-    closeButton_->setObjectName("Button2");
+    closeButton_->setObjectName("closeButton");
     bindDialogKeys(this, searchButton_, closeButton_);
     // Enter on a focused button presses that one, as in a dialog.
     closeButton_->setAutoDefault(true);
@@ -117,10 +117,10 @@ void SearchWindow::buildControls() {
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)),
         QIcon::fromTheme("edit-find", style()->standardIcon(QStyle::SP_FileDialogContentsView)),
         this);
-    finder_->setObjectName("Animate1");
+    finder_->setObjectName("finder");
     finder_->hide();
     bottomLabel_ = new QLabel(this);
-    bottomLabel_->setObjectName("Label5");
+    bottomLabel_->setObjectName("statusLabel");
     bottomLabel_->setWordWrap(true);
 
     auto* fromLabel = new QLabel("From:", this);
@@ -164,7 +164,7 @@ void SearchWindow::buildControls() {
     left->addWidget(bottomLabel_);
 
     resultsLabel_ = new QLabel("Results: ", this);
-    resultsLabel_->setObjectName("Label6");
+    resultsLabel_->setObjectName("resultsLabel");
     list_ = new QTreeWidget(this);
     list_->setObjectName("Lv");
     list_->setAccessibleName("Results");

@@ -218,7 +218,7 @@ void SearchWindow::renameResult(int row, const QString& newName) {
 
 void SearchWindow::buildPopup() {
     popup_ = new QMenu(this);
-    popup_->setObjectName("PopupMenu1");
+    popup_->setObjectName("resultsPopup");
     popup_->setSeparatorsCollapsible(true);
     auto add = [this](const char* name, const QString& text, std::function<void()> run) {
         QAction* a = popup_->addAction(text);
@@ -226,14 +226,14 @@ void SearchWindow::buildPopup() {
         connect(a, &QAction::triggered, this, std::move(run));
         return a;
     };
-    add("OpenContainingFolder1", "Open Containing Folder", [this] { openContainingFolder(); });
-    QAction* open = add("Open1", "Open", [this] { openSelected(); });
+    add("openContainingFolderAction", "Open Containing Folder", [this] { openContainingFolder(); });
+    QAction* open = add("openAction", "Open", [this] { openSelected(); });
     popup_->setDefaultAction(open);
-    add("Download1", "Download...", [this] { downloadSelected(); });
-    add("RunOnServer1", "Run on server side", [this] { runOnServer(); });
-    popup_->addSeparator()->setObjectName("N1");
+    add("downloadAction", "Download...", [this] { downloadSelected(); });
+    add("runOnServerAction", "Run on server side", [this] { runOnServer(); });
+    popup_->addSeparator()->setObjectName("arrangeSeparator");
     QMenu* arrange = popup_->addMenu("Arrange Icons By");
-    arrange->menuAction()->setObjectName("ArrangeIconsBy1");
+    arrange->menuAction()->setObjectName("arrangeMenu");
     auto* group = new QActionGroup(arrange);
     const char* columns[] = {"Name", "Size", "Date", "Permissions", "Path"};
     for (int c = 0; c < 5; ++c) {
@@ -243,27 +243,27 @@ void SearchWindow::buildPopup() {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, c] { sortBy(static_cast<SearchColumn>(c)); });
     }
-    popup_->addSeparator()->setObjectName("N2");
+    popup_->addSeparator()->setObjectName("sendToSeparator");
     // Its items are the session's Send To targets; the session window fills it.
     sendTo_ = popup_->addMenu("Send To");
-    sendTo_->menuAction()->setObjectName("SendTo1");
-    popup_->addSeparator()->setObjectName("N3");
-    add("Cut1", "Cut", [this] {
+    sendTo_->menuAction()->setObjectName("sendToMenu");
+    popup_->addSeparator()->setObjectName("clipboardSeparator");
+    add("cutAction", "Cut", [this] {
         if (hooks_.copyItems)
             hooks_.copyItems(true);
     });
-    add("Copy1", "Copy", [this] {
+    add("copyAction", "Copy", [this] {
         if (hooks_.copyItems)
             hooks_.copyItems(false);
     });
-    popup_->addSeparator()->setObjectName("N4");
-    add("Rename1", "Rename", [this] {
+    popup_->addSeparator()->setObjectName("renameSeparator");
+    add("renameAction", "Rename", [this] {
         if (selectedRows().size() == 1)
             list_->editItem(list_->currentItem(), 0);
     });
-    add("Delete1", "Delete", [this] { deleteSelected(); });
-    popup_->addSeparator()->setObjectName("N5");
-    add("Properties1", "Properties", [this] { propertiesOfSelected(); });
+    add("deleteAction", "Delete", [this] { deleteSelected(); });
+    popup_->addSeparator()->setObjectName("propertiesSeparator");
+    add("propertiesAction", "Properties", [this] { propertiesOfSelected(); });
 }
 
 void SearchWindow::preparePopup() {
@@ -271,17 +271,17 @@ void SearchWindow::preparePopup() {
     const bool one = rows.size() == 1;
     const bool any = !rows.empty();
     const bool oneFile = one && !match(rows.front()).row.isFolder();
-    const std::pair<const char*, bool> shown[] = {{"OpenContainingFolder1", one},
-                                                  {"Open1", one},
-                                                  {"Download1", any},
-                                                  {"RunOnServer1", oneFile},
-                                                  {"SendTo1", any},
-                                                  {"Cut1", any},
-                                                  {"Copy1", any},
-                                                  {"Rename1", one},
-                                                  {"Delete1", any},
-                                                  {"Properties1", any},
-                                                  {"ArrangeIconsBy1", results_.size() >= 2}};
+    const std::pair<const char*, bool> shown[] = {{"openContainingFolderAction", one},
+                                                  {"openAction", one},
+                                                  {"downloadAction", any},
+                                                  {"runOnServerAction", oneFile},
+                                                  {"sendToMenu", any},
+                                                  {"cutAction", any},
+                                                  {"copyAction", any},
+                                                  {"renameAction", one},
+                                                  {"deleteAction", any},
+                                                  {"propertiesAction", any},
+                                                  {"arrangeMenu", results_.size() >= 2}};
     for (const auto& [name, visible] : shown)
         if (QAction* a = popup_->findChild<QAction*>(name))
             a->setVisible(visible);

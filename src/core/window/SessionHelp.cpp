@@ -51,7 +51,7 @@ void SessionHelp::showTipOfTheDay() {
     tip_->ShowTip(-1);
 }
 
-void SessionHelp::Createerrorreport1Click() {
+void SessionHelp::createErrorReport() {
     errorReport_->exec();
 }
 

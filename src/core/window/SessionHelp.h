@@ -21,7 +21,7 @@ public:
     static std::string versionNumber();
 
     void showTipOfTheDay();
-    void Createerrorreport1Click();
+    void createErrorReport();
     void showHelp();
     void about();
     void generalOptions();

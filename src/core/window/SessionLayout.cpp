@@ -126,19 +126,19 @@ void SessionLayout::buildActions() {
     act_.back->setEnabled(false);
     act_.forward->setEnabled(false);
     const std::pair<QAction*, const char*> names[] = {
-        {act_.back, "SpeedButton6"}, {act_.forward, "SpeedButton7"},
-        {act_.up, "SpeedButton2"},   {act_.search, "SpeedButton8"},
-        {act_.folders, "Folders1"},  {act_.download, "SpeedButton3"},
-        {act_.sync, "SpeedButton5"}, {act_.del, "SpeedButton9"},
-        {act_.refresh, "Refresh2"},  {act_.stop, "SpeedButton1"},
-        {act_.go, "SpeedButton10"},  {act_.upload, "Upload2"}};
+        {act_.back, "backAction"},       {act_.forward, "forwardAction"},
+        {act_.up, "upAction"},           {act_.search, "searchButtonAction"},
+        {act_.folders, "foldersAction"}, {act_.download, "downloadButtonAction"},
+        {act_.sync, "syncAction"},       {act_.del, "deleteButtonAction"},
+        {act_.refresh, "refreshAction"}, {act_.stop, "stopAction"},
+        {act_.go, "goAction"},           {act_.upload, "uploadAction"}};
     for (const auto& [a, name] : names)
         a->setObjectName(name);
 
     act_.reconnect = new QAction(tr("Reconnect"), w);
-    act_.reconnect->setObjectName("Reconnect1");
+    act_.reconnect->setObjectName("reconnectAction");
     act_.close = new QAction(tr("Close"), w);
-    act_.close->setObjectName("Exit1");
+    act_.close->setObjectName("closeAction");
 
     connect(act_.folders, &QAction::toggled, this, &SessionLayout::showFolders);
     connect(act_.close, &QAction::triggered, window_, &QWidget::close);

@@ -109,44 +109,44 @@ MenuFacts SessionMenus::menuFacts() const {
 void SessionMenus::buildMenuBar() {
     // File
     QMenu* file = fileMenu_ = ctx_.window->menuBar()->addMenu(tr("&File"));
-    file->setObjectName("File1");
-    addItem(file, "Open2", "Open");
-    addItem(file, "View3", "Open");
-    addItem(file, "Search2", "Search...");
-    addItem(file, "Download2", "Download...");
+    file->setObjectName("fileMenu");
+    addItem(file, "openAction", "Open");
+    addItem(file, "viewAction", "Open");
+    addItem(file, "searchAction", "Search...");
+    addItem(file, "downloadAction", "Download...");
     // Many files at once on several connections: a way in that needs no Alt-drag, which many
     // window managers keep for themselves.
-    addItem(file, "DownloadThreaded1", "Download with parallel connections...");
-    addItem(file, "Syncronize1", "Syncronize...");
-    addItem(file, "Runcommand1", "&Run on server side");
+    addItem(file, "parallelDownloadAction", "Download with parallel connections...");
+    addItem(file, "synchronizeAction", "Syncronize...");
+    addItem(file, "runOnServerAction", "&Run on server side");
     file->addSeparator();
-    file->addMenu(hooks_.sendToMenu(file, "SendTo2", "SendTo"));
+    file->addMenu(hooks_.sendToMenu(file, "sendToMenu", "SendTo"));
     file->addSeparator();
-    file->addMenu(hooks_.newMenu(file, "NewMenu1"));
+    file->addMenu(hooks_.newMenu(file, "newMenu"));
     file->addSeparator();
-    addItem(file, "Hide1", "Hide");
-    addItem(file, "Delete2", "&Delete");
-    addItem(file, "Rename2", "Re&name");
-    addItem(file, "Properties2", "&Properties");
+    addItem(file, "hideAction", "Hide");
+    addItem(file, "deleteAction", "&Delete");
+    addItem(file, "renameAction", "Re&name");
+    addItem(file, "propertiesAction", "&Properties");
     file->addSeparator();
-    addItem(file, "Customcommand1", "Execute command...");
-    addItem(file, "GetFile1", "Get File...");
-    addItem(file, "PutFile1", "Put File...");
-    addItem(file, "UploadThreaded1", "Upload with parallel connections...");
+    addItem(file, "customCommandAction", "Execute command...");
+    addItem(file, "getFileAction", "Get File...");
+    addItem(file, "putFileAction", "Put File...");
+    addItem(file, "parallelUploadAction", "Upload with parallel connections...");
     file->addAction(hooks_.close);
     connect(file, &QMenu::aboutToShow, this,
             [this, file] { applyState(file, fileMenuState(menuFacts()), true); });
 
     // Edit
     QMenu* edit = ctx_.window->menuBar()->addMenu(tr("&Edit"));
-    edit->setObjectName("Edit1");
-    addItem(edit, "Cut2", "Cut")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    addItem(edit, "Copy2", "Copy")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    addItem(edit, "Paste2", "Paste")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    addItem(edit, "CopyURLtoClipboard1", "Copy URL to Clipboard");
+    edit->setObjectName("editMenu");
+    addItem(edit, "cutAction", "Cut")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    addItem(edit, "copyAction", "Copy")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    addItem(edit, "pasteAction", "Paste")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    addItem(edit, "copyUrlAction", "Copy URL to Clipboard");
     edit->addSeparator();
-    addItem(edit, "SelectAll1", "Select All")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    addItem(edit, "InvertSelection1", "Invert Selection");
+    addItem(edit, "selectAllAction", "Select All")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(edit, "invertSelectionAction", "Invert Selection");
     connect(edit, &QMenu::aboutToShow, this,
             [this, edit] { applyState(edit, editMenuState(menuFacts()), true); });
     // The keys work whatever the menu showed when it was last open.
@@ -159,7 +159,7 @@ void SessionMenus::buildMenuBar() {
 
     // View
     QMenu* view = ctx_.window->menuBar()->addMenu(tr("&View"));
-    view->setObjectName("View1");
+    view->setObjectName("viewMenu");
     QMenu* bars = view->addMenu(tr("Toolbars"));
     auto toggle = [this](QMenu* menu, const char* name, const QString& text, void (*store)(bool)) {
         QAction* a = menu->addAction(text);
@@ -176,11 +176,11 @@ void SessionMenus::buildMenuBar() {
         return a;
     };
     switches_[0] =
-        toggle(bars, "Standardbuttons1", tr("Standard buttons"), &setStandardButtonsVisible);
-    switches_[1] = toggle(bars, "Addressbar1", tr("&Address bar"), &setAddressbarVisible);
-    switches_[2] = toggle(view, "Statusbar2", tr("Status bar"), &setStatusbarVisible);
-    switches_[3] = toggle(view, "FTPmessages1", tr("&FTP messages"), &setFTPMessagesVisible);
-    addItem(view, "Hiddenitems1", "Hidden items...");
+        toggle(bars, "standardButtonsToggle", tr("Standard buttons"), &setStandardButtonsVisible);
+    switches_[1] = toggle(bars, "addressBarToggle", tr("&Address bar"), &setAddressbarVisible);
+    switches_[2] = toggle(view, "statusBarToggle", tr("Status bar"), &setStatusbarVisible);
+    switches_[3] = toggle(view, "ftpMessagesToggle", tr("&FTP messages"), &setFTPMessagesVisible);
+    addItem(view, "hiddenItemsAction", "Hidden items...");
     view->addAction(hooks_.folders);
     // The list's styles and sort keys belong to the View menu.
     view->addSeparator();
@@ -191,22 +191,23 @@ void SessionMenus::buildMenuBar() {
 
     // Tools
     QMenu* tools = toolsMenu_ = ctx_.window->menuBar()->addMenu(tr("Tools"));
-    tools->setObjectName("ools1");
-    addItem(tools, "Newsession1", "New session")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    tools->setObjectName("toolsMenu");
+    addItem(tools, "newSessionAction", "New session")
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     tools->addAction(hooks_.reconnect);
-    addItem(tools, "Connect1", "Connect");
-    addItem(tools, "Disconnect1", "Disconnect");
+    addItem(tools, "connectAction", "Connect");
+    addItem(tools, "disconnectAction", "Disconnect");
     tools->addSeparator();
-    addItem(tools, "Connectionoptions1", "Connection Options...");
-    addItem(tools, "Generaloptions1", "General Options...");
+    addItem(tools, "connectionOptionsAction", "Connection Options...");
+    addItem(tools, "generalOptionsAction", "General Options...");
 
     // Help
     QMenu* help = ctx_.window->menuBar()->addMenu(tr("&Help"));
-    help->setObjectName("Help1");
-    addItem(help, "TandrelHelp1", "Tandrel Help")->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setObjectName("helpMenu");
+    addItem(help, "helpAction", "Tandrel Help")->setShortcut(QKeySequence(Qt::Key_F1));
     addItem(help, "ServerHELP1", "Server HELP...");
-    addItem(help, "About1", "&About...");
-    addItem(help, "Createerrorreport1", "Create error report...");
+    addItem(help, "aboutAction", "&About...");
+    addItem(help, "createErrorReportAction", "Create error report...");
 
     for (QMenu* m : {view, tools, help})
         connect(m, &QMenu::aboutToShow, this,
@@ -217,34 +218,34 @@ void SessionMenus::buildPopups() {
     QMenu* pop = listPopup_ = new QMenu(ctx_.window);
     pop->setObjectName("fileListPop");
     QMenu* arrange = pop->addMenu(tr("Arrange Icons By"));
-    arrange->menuAction()->setObjectName("ArrangeIconsBy2");
+    arrange->menuAction()->setObjectName("listArrangeMenu");
     arrange->addActions(ctx_.list->arrangeActions());
-    addItem(pop, "Open1", "Open");
-    addItem(pop, "View2", "Open");
-    addItem(pop, "Openwith1", "Open with...")->setVisible(false);
-    addItem(pop, "OpenWith2", "Open With")->setVisible(false);
-    addItem(pop, "Download1", "Download...");
-    addItem(pop, "DownloadThreaded2", "Download with parallel connections...");
-    addItem(pop, "Run1", "Run on server side");
-    addItem(pop, "Search1", "Search...");
+    addItem(pop, "listOpenAction", "Open");
+    addItem(pop, "listViewAction", "Open");
+    addItem(pop, "listOpenWithAction", "Open with...")->setVisible(false);
+    addItem(pop, "listOpenWithMenu", "Open With")->setVisible(false);
+    addItem(pop, "listDownloadAction", "Download...");
+    addItem(pop, "listParallelDownloadAction", "Download with parallel connections...");
+    addItem(pop, "listRunOnServerAction", "Run on server side");
+    addItem(pop, "listSearchAction", "Search...");
     addItem(pop, "Refresh1", "Refresh");
     pop->addSeparator();
-    pop->addMenu(hooks_.sendToMenu(pop, "SendTo1", "Send To"));
+    pop->addMenu(hooks_.sendToMenu(pop, "listSendToMenu", "Send To"));
     pop->addSeparator();
-    addItem(pop, "Cut1", "Cut");
-    addItem(pop, "Copy1", "Copy");
-    addItem(pop, "Paste1", "Paste");
-    addItem(pop, "CopyURLtoClipboard2", "Copy URL to Clipboard");
+    addItem(pop, "listCutAction", "Cut");
+    addItem(pop, "listCopyAction", "Copy");
+    addItem(pop, "listPasteAction", "Paste");
+    addItem(pop, "listCopyUrlAction", "Copy URL to Clipboard");
     pop->addSeparator();
-    addItem(pop, "Hide2", "Hide");
-    addItem(pop, "Delete1", "Delete");
-    addItem(pop, "Rename1", "Rename");
+    addItem(pop, "listHideAction", "Hide");
+    addItem(pop, "listDeleteAction", "Delete");
+    addItem(pop, "listRenameAction", "Rename");
     pop->addSeparator();
-    addItem(pop, "Properties1", "Properties");
-    pop->addMenu(hooks_.newMenu(pop, "New1"));
+    addItem(pop, "listPropertiesAction", "Properties");
+    pop->addMenu(hooks_.newMenu(pop, "listNewMenu"));
     pop->addSeparator();
-    addItem(pop, "Upload1", "Upload...");
-    addItem(pop, "UploadThreaded2", "Upload with parallel connections...");
+    addItem(pop, "listUploadAction", "Upload...");
+    addItem(pop, "listParallelUploadAction", "Upload with parallel connections...");
     connect(pop, &QMenu::aboutToShow, this,
             [this, pop] { applyState(pop, listPopupState(menuFacts()), true); });
     ctx_.list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -253,26 +254,26 @@ void SessionMenus::buildPopups() {
 
     // The tree's pop-up starts with its own Collapse and Expand.
     QMenu* tp = ctx_.tree->popupMenu();
-    addItem(tp, "Download3", "Download...");
-    addItem(tp, "Search3", "Search...");
+    addItem(tp, "treeDownloadAction", "Download...");
+    addItem(tp, "treeSearchAction", "Search...");
     addItem(tp, "Refresh3", "Refresh");
     tp->addSeparator();
-    tp->addMenu(hooks_.sendToMenu(tp, "SendTo3", "Send To"));
+    tp->addMenu(hooks_.sendToMenu(tp, "treeSendToMenu", "Send To"));
     tp->addSeparator();
-    addItem(tp, "Cut3", "Cut");
-    addItem(tp, "Copy3", "Copy");
-    addItem(tp, "Paste3", "Paste");
+    addItem(tp, "treeCutAction", "Cut");
+    addItem(tp, "treeCopyAction", "Copy");
+    addItem(tp, "treePasteAction", "Paste");
     tp->addSeparator();
-    addItem(tp, "Hide3", "Hide");
-    addItem(tp, "Delete3", "Delete");
-    addItem(tp, "Rename3", "Rename");
+    addItem(tp, "treeHideAction", "Hide");
+    addItem(tp, "treeDeleteAction", "Delete");
+    addItem(tp, "treeRenameAction", "Rename");
     tp->addSeparator();
-    addItem(tp, "Properties3", "Properties");
+    addItem(tp, "treePropertiesAction", "Properties");
     connect(tp, &QMenu::aboutToShow, this, [this, tp] {
         const MenuFacts f = menuFacts();
         MenuState state = treePopupState(f);
         // Collapse and Expand are the tree's own; they too wait for the login.
-        for (const char* name : {"Collapse1", "Expand1"})
+        for (const char* name : {"collapseAction", "expandAction"})
             if (QAction* a = tp->findChild<QAction*>(name); a && a->isVisible())
                 state[name] = ItemState{true, f.connected && a->isEnabled(), false};
         QAction* chosen = tp->defaultAction();

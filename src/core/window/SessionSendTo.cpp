@@ -220,8 +220,8 @@ void SessionSendTo::loadSendToMenu() {
         debugTrace("Couldn' find SendTo directory!!! (" + folder + ")");
     sendToTargets_ = loadSendToTargets(folder);
     for (QMenu* menu : sendToMenus_)
-        fillSendToMenu(menu,
-                       menu->menuAction()->objectName() == "SendTo3" ? Origin::Tree : Origin::List);
+        fillSendToMenu(menu, menu->menuAction()->objectName() == "treeSendToMenu" ? Origin::Tree
+                                                                                  : Origin::List);
     fillSendToMenu(hooks_.search()->sendToMenu(), Origin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }
@@ -239,7 +239,7 @@ void SessionSendTo::fillSendToMenu(QMenu* menu, Origin origin) {
         a->setObjectName(QStringLiteral("SendToItem%1").arg(i));
         connect(a, &QAction::triggered, this, [this, i, origin] {
             if (origin == Origin::Tree)
-                onSendToClick2(i);
+                onTreeSendToClick(i);
             else
                 onSendToClick(i, origin);
         });
@@ -305,7 +305,7 @@ void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
 }
 
 // The tree's Send To acts on the node's whole folder.
-void SessionSendTo::onSendToClick2(std::size_t index) {
+void SessionSendTo::onTreeSendToClick(std::size_t index) {
     if (index >= sendToTargets_.size() || !ctx_.engine())
         return;
     const SendToTarget target = sendToTargets_[index];

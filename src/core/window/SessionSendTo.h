@@ -61,7 +61,7 @@ private:
     void loadSendToMenu();
     void fillSendToMenu(QMenu* menu, Origin origin);
     void onSendToClick(std::size_t index, Origin origin);
-    void onSendToClick2(std::size_t index);
+    void onTreeSendToClick(std::size_t index);
     void sendToMail(const std::vector<std::string>& paths);
 
     SessionContext ctx_;

@@ -145,7 +145,7 @@ void SessionWindow::buildParts() {
     sendToHooks.newFolder = [this] { commands_->newFolder(); };
     sendToHooks.selectTreeNodeInParent = [this] { return commands_->selectTreeNodeInParent(); };
     sendToHooks.selectedPaths = [this] { return commands_->selectedPaths(); };
-    sendToHooks.search = [this] { return searchWindow(); };
+    sendToHooks.search = [this] { return search_ ? search_->window() : nullptr; };
     sendTo_ = new SessionSendTo(ctx, std::move(sendToHooks));
 
     const SessionLayout::Actions& act = layout_->actions();
@@ -210,10 +210,11 @@ void SessionWindow::buildParts() {
     SessionSearch::Hooks searchHooks;
     searchHooks.copyItems = [this](bool cut) { clipboard_->copyItems(cut); };
     searchHooks.dragItems = [this](const std::vector<std::string>& paths) {
-        dragSource()->startDrag(paths);
+        dragDrop_->dragSource()->startDrag(paths);
     };
     search_ = new SessionSearch(ctx, std::move(searchHooks));
-    clipboard_ = new SessionClipboard(ctx, {[this] { return searchWindow(); }});
+    clipboard_ =
+        new SessionClipboard(ctx, {[this] { return search_ ? search_->window() : nullptr; }});
     help_ = new SessionHelp(ctx);
     fxp_ = new FxpSession(ctx, [this](QWidget* w) { addCloseBlocker(w); });
 }
@@ -250,72 +251,75 @@ void SessionWindow::wireMenus() {
     using Search = SessionSearch::Origin;
     using Clip = SessionClipboard::Action;
 
-    m.on({"Open1", "Open2"}, [&c] { c.openSelection(); });
-    m.on({"View2", "View3"}, [&c] { c.openSelectedFiles(); });
-    m.on({"Search2"}, [this] { search_->searchFrom(Search::FileMenu); });
-    m.on({"Search1"}, [this] { search_->searchFrom(Search::ListPopup); });
-    m.on({"Search3"}, [this] { search_->searchFrom(Search::Tree); });
-    m.on({"Download2"}, [&c, treeFocus, this] {
+    m.on({"listOpenAction", "openAction"}, [&c] { c.openSelection(); });
+    m.on({"listViewAction", "viewAction"}, [&c] { c.openSelectedFiles(); });
+    m.on({"searchAction"}, [this] { search_->searchFrom(Search::FileMenu); });
+    m.on({"listSearchAction"}, [this] { search_->searchFrom(Search::ListPopup); });
+    m.on({"treeSearchAction"}, [this] { search_->searchFrom(Search::Tree); });
+    m.on({"downloadAction"}, [&c, treeFocus, this] {
         if (treeFocus())
             c.downloadTreeNode();
         else
             transfers_->download(false);
     });
-    m.on({"Download1"}, [this] { transfers_->download(false); });
-    m.on({"DownloadThreaded1", "DownloadThreaded2"}, [this] { transfers_->download(true); });
-    m.on({"Download3"}, [&c] { c.downloadTreeNode(); });
-    m.on({"Syncronize1"}, [this] { sync_->synchronise(); });
-    m.on({"Runcommand1", "Run1"}, [&c] { c.runOnServer(); });
+    m.on({"listDownloadAction"}, [this] { transfers_->download(false); });
+    m.on({"parallelDownloadAction", "listParallelDownloadAction"},
+         [this] { transfers_->download(true); });
+    m.on({"treeDownloadAction"}, [&c] { c.downloadTreeNode(); });
+    m.on({"synchronizeAction"}, [this] { sync_->synchronise(); });
+    m.on({"runOnServerAction", "listRunOnServerAction"}, [&c] { c.runOnServer(); });
     m.on({"Refresh1", "Refresh3"}, [this] { doCommand("RELO"); });
-    m.on({"Hide1", "Hide2", "Hide3"}, [&c] { c.hideItems(); });
-    m.on({"Delete2"}, [&c, treeFocus] {
+    m.on({"hideAction", "listHideAction", "treeHideAction"}, [&c] { c.hideItems(); });
+    m.on({"deleteAction"}, [&c, treeFocus] {
         if (treeFocus())
             c.deleteTreeNode();
         else
             c.deleteSelectedItems();
     });
-    m.on({"Delete1"}, [&c] { c.deleteSelectedItems(); });
-    m.on({"Delete3"}, [&c] { c.deleteTreeNode(); });
-    m.on({"Rename2"}, [&c, treeFocus] {
+    m.on({"listDeleteAction"}, [&c] { c.deleteSelectedItems(); });
+    m.on({"treeDeleteAction"}, [&c] { c.deleteTreeNode(); });
+    m.on({"renameAction"}, [&c, treeFocus] {
         if (treeFocus())
             c.renameTreeNode();
         else
             c.renameSelectedItem();
     });
-    m.on({"Rename1"}, [&c] { c.renameSelectedItem(); });
-    m.on({"Rename3"}, [&c] { c.renameTreeNode(); });
-    m.on({"Properties2"}, [&c, treeFocus] {
+    m.on({"listRenameAction"}, [&c] { c.renameSelectedItem(); });
+    m.on({"treeRenameAction"}, [&c] { c.renameTreeNode(); });
+    m.on({"propertiesAction"}, [&c, treeFocus] {
         if (treeFocus())
             c.treeNodeProperties(false);
         else
             c.propertiesOfSelection();
     });
-    m.on({"Properties1"}, [&c] { c.propertiesOfSelection(); });
-    m.on({"Properties3"}, [&c] { c.treeNodeProperties(false); });
-    m.on({"Customcommand1"}, [this] { prompts_->executeCommand(); });
-    m.on({"GetFile1"}, [this] { prompts_->getFile(); });
-    m.on({"PutFile1"}, [this] { prompts_->putFile(); });
-    m.on({"Upload1"}, [this] { transfers_->upload(false); });
-    m.on({"UploadThreaded1", "UploadThreaded2"}, [this] { transfers_->upload(true); });
+    m.on({"listPropertiesAction"}, [&c] { c.propertiesOfSelection(); });
+    m.on({"treePropertiesAction"}, [&c] { c.treeNodeProperties(false); });
+    m.on({"customCommandAction"}, [this] { prompts_->executeCommand(); });
+    m.on({"getFileAction"}, [this] { prompts_->getFile(); });
+    m.on({"putFileAction"}, [this] { prompts_->putFile(); });
+    m.on({"listUploadAction"}, [this] { transfers_->upload(false); });
+    m.on({"parallelUploadAction", "listParallelUploadAction"},
+         [this] { transfers_->upload(true); });
 
-    m.on({"Cut1", "Cut2", "Cut3"}, [this] { clipboard_->run(Clip::Cut); });
-    m.on({"Copy1", "Copy2", "Copy3"}, [this] { clipboard_->run(Clip::Copy); });
-    m.on({"Paste1", "Paste2", "Paste3"}, [this] { clipboard_->run(Clip::Paste); });
-    m.on({"CopyURLtoClipboard1", "CopyURLtoClipboard2"},
-         [this] { clipboard_->run(Clip::CopyUrl); });
-    m.on({"SelectAll1"}, [this] { layout_->list()->selectAllRows(); });
-    m.on({"InvertSelection1"}, [this] { layout_->list()->invertSelection(); });
-    m.on({"Hiddenitems1"}, [this] { prompts_->showHiddenItems(); });
+    m.on({"listCutAction", "cutAction", "treeCutAction"}, [this] { clipboard_->run(Clip::Cut); });
+    m.on({"listCopyAction", "copyAction", "treeCopyAction"},
+         [this] { clipboard_->run(Clip::Copy); });
+    m.on({"listPasteAction", "pasteAction", "treePasteAction"},
+         [this] { clipboard_->run(Clip::Paste); });
+    m.on({"copyUrlAction", "listCopyUrlAction"}, [this] { clipboard_->run(Clip::CopyUrl); });
+    m.on({"selectAllAction"}, [this] { layout_->list()->selectAllRows(); });
+    m.on({"invertSelectionAction"}, [this] { layout_->list()->invertSelection(); });
+    m.on({"hiddenItemsAction"}, [this] { prompts_->showHiddenItems(); });
 
-    m.on({"Newsession1"}, [this] { life_->newSession(); });
-    m.on({"Connect1"}, [this] { life_->connectSession(); });
-    m.on({"Disconnect1"}, [this] { life_->disconnectSession(); });
-    m.on({"Connectionoptions1"}, [this] { prompts_->connectionOptions(); });
-    m.on({"Generaloptions1"}, [this] { help_->generalOptions(); });
-    m.on({"TandrelHelp1"}, [this] { help_->showHelp(); });
+    m.on({"newSessionAction"}, [this] { life_->newSession(); });
+    m.on({"connectAction"}, [this] { life_->connectSession(); });
+    m.on({"disconnectAction"}, [this] { life_->disconnectSession(); });
+    m.on({"connectionOptionsAction"}, [this] { prompts_->connectionOptions(); });
+    m.on({"generalOptionsAction"}, [this] { help_->generalOptions(); });
+    m.on({"helpAction"}, [this] { help_->showHelp(); });
     m.on({"ServerHELP1"}, [this] { doCommand("HELP"); });
-    m.on({"About1"}, [this] { help_->about(); });
-    m.on({"Createerrorreport1"}, [this] { help_->Createerrorreport1Click(); });
+    m.on({"aboutAction"}, [this] { help_->about(); });
+    m.on({"createErrorReportAction"}, [this] { help_->createErrorReport(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,52 +400,28 @@ WindowPort& SessionWindow::windowPort() const {
     return *port_;
 }
 
-MessagePane* SessionWindow::messagePane() const {
-    return layout_->pane();
-}
-
-QComboBox* SessionWindow::addressBox() const {
-    return layout_->addressBox();
-}
-
-FileListView* SessionWindow::fileList() const {
-    return layout_->list();
-}
-
-FolderTree* SessionWindow::folderTree() const {
-    return layout_->tree();
-}
-
-const SessionLayout::Actions& SessionWindow::actions() const {
-    return layout_->actions();
-}
-
 QAction* SessionWindow::item(const char* objectName) const {
     return findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
-SyncWizard* SessionWindow::syncWizard() const {
-    return sync_->wizard();
-}
-
-SearchWindow* SessionWindow::searchWindow() const {
-    return search_ ? search_->window() : nullptr;
-}
-
-TipWindow* SessionWindow::tipWindow() const {
-    return help_->tipWindow();
-}
-
-ErrorReportDialog* SessionWindow::errorReportForm() const {
-    return help_->errorReportForm();
-}
-
-SessionDragSource* SessionWindow::dragSource() const {
-    return dragDrop_->dragSource();
-}
-
-SessionDropTarget* SessionWindow::dropTarget() const {
-    return dragDrop_->dropTarget();
+SessionWindow::Parts SessionWindow::parts() const {
+    return Parts{layout_->pane(),
+                 layout_->addressBox(),
+                 layout_->list(),
+                 layout_->tree(),
+                 layout_->actions(),
+                 menus_,
+                 passwordWind_,
+                 certificateWind_,
+                 transfers_,
+                 props_,
+                 sync_->wizard(),
+                 search_ ? search_->window() : nullptr,
+                 help_->tipWindow(),
+                 help_->errorReportForm(),
+                 dragDrop_->dragSource(),
+                 dragDrop_->dropTarget(),
+                 fxp_};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,7 +478,7 @@ void SessionWindow::onMessage(const WindowMessage& m) {
         break;
     default:
         if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) ||
-            sync_->wizard()->handle(m) || searchWindow()->handle(m) || fxp_->handle(m))
+            sync_->wizard()->handle(m) || search_->window()->handle(m) || fxp_->handle(m))
             break;
         // A question no window answers yet must not hold the engine.
         if (m.reply)

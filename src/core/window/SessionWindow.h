@@ -91,26 +91,31 @@ public:
     // Where the engines of this window report to.
     WindowPort& windowPort() const;
 
-    // The parts and controls, for tests.
-    MessagePane* messagePane() const;
-    QComboBox* addressBox() const;
-    FileListView* fileList() const;
-    FolderTree* folderTree() const;
-    const SessionLayout::Actions& actions() const;
-    SessionMenus* menus() const { return menus_; }
-    // A menu item by its object name ("Delete2", "Properties1", ...).
+    // A menu item by its object name ("deleteAction", "listPropertiesAction", ...).
     QAction* item(const char* objectName) const;
-    PasswordPrompt* passwordWind() const { return passwordWind_; }
-    CertificateDialog* certificateWind() const { return certificateWind_; }
-    TransferWindows* transferWindows() const { return transfers_; }
-    PropertiesWindows* propertiesWindows() const { return props_; }
-    SyncWizard* syncWizard() const;
-    SearchWindow* searchWindow() const;
-    TipWindow* tipWindow() const;
-    ErrorReportDialog* errorReportForm() const;
-    SessionDragSource* dragSource() const;
-    SessionDropTarget* dropTarget() const;
-    FxpSession* fxpSession() const { return fxp_; }
+
+    // The parts and controls as they are now, for tests and benchmarks. The dialogs made on
+    // first use are null until then.
+    struct Parts {
+        MessagePane* messagePane;
+        QComboBox* addressBox;
+        FileListView* fileList;
+        FolderTree* folderTree;
+        const SessionLayout::Actions& actions;
+        SessionMenus* menus;
+        PasswordPrompt* passwordWind;
+        CertificateDialog* certificateWind;
+        TransferWindows* transferWindows;
+        PropertiesWindows* propertiesWindows;
+        SyncWizard* syncWizard;
+        SearchWindow* searchWindow;
+        TipWindow* tipWindow;
+        ErrorReportDialog* errorReportForm;
+        SessionDragSource* dragSource;
+        SessionDropTarget* dropTarget;
+        FxpSession* fxpSession;
+    };
+    Parts parts() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
