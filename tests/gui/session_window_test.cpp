@@ -198,7 +198,7 @@ TEST_F(SessionWindowRun, ADelayedCommandRunsTheGivenNumberOfTimes) {
     form->beginSession(infoFor(server, server.password()), {});
     ASSERT_TRUE(pumpUntil([&] { return form->addressBox()->isEnabled(); })) << server.log();
     auto noops = [&] { return form->messagePane()->toPlainText().split('\n').count("NOOP: NOOP"); };
-    form->execDelayedCommand("NOOP", 100, 3);
+    form->execDelayedCommand(cmd::KeepAlive{}, 100, 3);
     EXPECT_TRUE(pumpUntil([&] { return noops() == 3; }, 10s));
     pumpUntil([] { return false; }, 500ms); // a fourth would come within this
     EXPECT_EQ(noops(), 3);

@@ -101,7 +101,7 @@ SessionWindow::~SessionWindow() {
 // other part works on its controls.
 void SessionWindow::buildParts() {
     Navigator::Engine navigation;
-    navigation.doCommand = [this](const std::string& command) { return doCommand(command); };
+    navigation.doCommand = [this](const SessionCommand& command) { return doCommand(command); };
     navigation.currentPath = [this] {
         return engine() ? engine()->currentPath() : std::string("/");
     };
@@ -120,8 +120,8 @@ void SessionWindow::buildParts() {
     ctx.host = &host_;
     ctx.boxes = &boxes_;
     ctx.engine = [this] { return engine(); };
-    ctx.doCommand = [this](const std::string& c) { return doCommand(c); };
-    ctx.delayedCommand = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
+    ctx.doCommand = [this](const SessionCommand& c) { return doCommand(c); };
+    ctx.delayedCommand = [this](const SessionCommand& c, int ms) { execDelayedCommand(c, ms, 1); };
 
     SessionLife::Hooks lifeHooks;
     lifeHooks.enableToolbar = [this](bool on) { layout_->enableToolbar(on); };
@@ -226,7 +226,7 @@ void SessionWindow::wireActions() {
         if (engine())
             engine()->stop(StopWord::Abort);
     });
-    connect(act.refresh, &QAction::triggered, this, [this] { doCommand("RELO"); });
+    connect(act.refresh, &QAction::triggered, this, [this] { doCommand(cmd::Reload{}); });
     connect(act.reconnect, &QAction::triggered, this, [this] { life_->askReconnect(); });
     connect(act.download, &QAction::triggered, this, [this] { commands_->downloadButton(); });
     connect(act.upload, &QAction::triggered, this, [this] { transfers_->upload(false); });
@@ -266,7 +266,7 @@ void SessionWindow::wireMenus() {
     m.on({"Download3"}, [&c] { c.downloadTreeNode(); });
     m.on({"Syncronize1"}, [this] { sync_->synchronise(); });
     m.on({"Runcommand1", "Run1"}, [&c] { c.runOnServer(); });
-    m.on({"Refresh1", "Refresh3"}, [this] { doCommand("RELO"); });
+    m.on({"Refresh1", "Refresh3"}, [this] { doCommand(cmd::Reload{}); });
     m.on({"Hide1", "Hide2", "Hide3"}, [&c] { c.hideItems(); });
     m.on({"Delete2"}, [&c, treeFocus] {
         if (treeFocus())
@@ -313,7 +313,7 @@ void SessionWindow::wireMenus() {
     m.on({"Connectionoptions1"}, [this] { prompts_->connectionOptions(); });
     m.on({"Generaloptions1"}, [this] { help_->generalOptions(); });
     m.on({"TandrelHelp1"}, [this] { help_->showHelp(); });
-    m.on({"ServerHELP1"}, [this] { doCommand("HELP"); });
+    m.on({"ServerHELP1"}, [this] { doCommand(cmd::ServerHelp{}); });
     m.on({"About1"}, [this] { help_->about(); });
     m.on({"Createerrorreport1"}, [this] { help_->Createerrorreport1Click(); });
 }
@@ -368,11 +368,7 @@ bool SessionWindow::doCommand(const SessionCommand& command) {
     return link_->doCommand(command);
 }
 
-bool SessionWindow::doCommand(const std::string& text) {
-    return link_->doCommand(text);
-}
-
-void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {
+void SessionWindow::execDelayedCommand(const SessionCommand& command, int intervalMs, int times) {
     link_->execDelayedCommand(command, intervalMs, times);
 }
 
