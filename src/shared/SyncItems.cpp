@@ -2,11 +2,11 @@
 
 namespace tandrel {
 
-std::string syncCommand(const std::vector<SyncItem>& items) {
-    std::string command = "SYNC";
+std::string syncActions(const std::vector<SyncItem>& items) {
+    std::string actions;
     for (const auto& item : items)
-        command += static_cast<char>('0' + static_cast<int>(item.action));
-    return command;
+        actions += static_cast<char>('0' + static_cast<int>(item.action));
+    return actions;
 }
 
 } // namespace tandrel

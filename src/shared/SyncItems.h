@@ -31,7 +31,7 @@ inline void PrintTo(SyncAction action, std::ostream* os) {
 // lParam of MsgSyncOnTransfer.
 enum SyncOutcome : int { SyncFailed = 0, SyncSucceeded = 1, SyncLeftOut = 2 };
 
-// "SYNC" + one digit per entry of the last comparison.
-std::string syncCommand(const std::vector<SyncItem>& items);
+// One digit per entry of the last comparison, as the engine's synchronisation takes them.
+std::string syncActions(const std::vector<SyncItem>& items);
 
 } // namespace tandrel

@@ -200,7 +200,7 @@ TEST_F(SessionWindowRun, ADelayedCommandRunsTheGivenNumberOfTimes) {
     auto noops = [&] {
         return form->parts().messagePane->toPlainText().split('\n').count("NOOP: NOOP");
     };
-    form->execDelayedCommand("NOOP", 100, 3);
+    form->execDelayedCommand(cmd::KeepAlive{}, 100, 3);
     EXPECT_TRUE(pumpUntil([&] { return noops() == 3; }, 10s));
     pumpUntil([] { return false; }, 500ms); // a fourth would come within this
     EXPECT_EQ(noops(), 3);

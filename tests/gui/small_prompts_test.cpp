@@ -66,7 +66,7 @@ struct Session {
     }()};
     std::string path = "/pub/";
     HiddenItems hidden;
-    std::vector<std::string> sent;
+    std::vector<SessionCommand> sent;
     std::vector<QString> errors;
     std::deque<std::optional<QString>> typed; // answers to the one-line questions
     std::function<void(QDialog*)> answer = [](QDialog* d) { d->reject(); };
@@ -80,13 +80,13 @@ struct Session {
         reg.writeInt(hostKey(kHost), "alwaysTYPEI", 0);
 
         SmallPrompts::Hooks h;
-        h.doCommand = [this](const std::string& c) {
+        h.doCommand = [this](const SessionCommand& c) {
             sent.push_back(c);
-            if (c == "CDUP" && path.size() > 1)
+            if (std::holds_alternative<cmd::Up>(c) && path.size() > 1)
                 path = path.substr(0, path.find_last_of('/', path.size() - 2) + 1);
             // A server with every folder but "refused".
-            if (c.starts_with("CWD ") && c != "CWD refused")
-                path = c[4] == '/' ? c.substr(4) + "/" : path + c.substr(4) + "/";
+            if (const auto* cd = std::get_if<cmd::ChangeDir>(&c); cd && cd->path != "refused")
+                path = cd->path[0] == '/' ? cd->path + "/" : path + cd->path + "/";
             return true;
         };
         h.addressText = [this] { return path; };
@@ -121,14 +121,15 @@ TEST(DirectDownload, TypedNameWithoutSlashIsTakenInTheCurrentFolder) {
     struct Row {
         const char* remote;
         const char* local;
-        std::string command;
+        cmd::Download command;
     } rows[] = {
-        {"pub/readme.txt", "/tmp/in", "VDOWpub/readme.txt>/tmp/in/"},
-        {"readme.txt", "/tmp/in/", "VDOW/pub/readme.txt>/tmp/in/"},
-        {"/etc/motd", "/tmp/in", "VDOW/etc/motd>/tmp/in/"},
-        {"a>b|c.txt", "/tmp/in", "VDOW/pub/a%3Eb%7Cc.txt>/tmp/in/"},
-        {"readme.txt", "Downloads",
-         "VDOW/pub/readme.txt>" + QDir::homePath().toStdString() + "/Downloads/"},
+        {"pub/readme.txt", "/tmp/in", {{"pub/readme.txt"}, "/tmp/in/"}},
+        {"readme.txt", "/tmp/in/", {{"/pub/readme.txt"}, "/tmp/in/"}},
+        {"/etc/motd", "/tmp/in", {{"/etc/motd"}, "/tmp/in/"}},
+        {"a>b|c.txt", "/tmp/in", {{"/pub/a>b|c.txt"}, "/tmp/in/"}},
+        {"readme.txt",
+         "Downloads",
+         {{"/pub/readme.txt"}, QDir::homePath().toStdString() + "/Downloads/"}},
     };
     for (const Row& row : rows) {
         Session s;
@@ -139,7 +140,7 @@ TEST(DirectDownload, TypedNameWithoutSlashIsTakenInTheCurrentFolder) {
             d->downloadButton()->click();
         };
         s.prompts->getFile();
-        EXPECT_EQ(s.sent, std::vector<std::string>{row.command}) << row.remote;
+        EXPECT_EQ(s.sent, std::vector<SessionCommand>{row.command}) << row.remote;
     }
 }
 
@@ -172,11 +173,13 @@ TEST(DirectUpload, DestinationFolderIsEnteredFirstWhenGiven) {
     struct Row {
         const char* file;
         const char* folder;
-        std::vector<std::string> commands;
+        std::vector<SessionCommand> commands;
     } rows[] = {
-        {"/tmp/out/a.txt", "", {"VUPL/tmp/out/a.txt"}},
-        {"/tmp/out/a.txt", "incoming/new", {"CWD incoming/new", "VUPL/tmp/out/a.txt"}},
-        {"/tmp/out/a.txt", "refused", {"CWD refused"}},
+        {"/tmp/out/a.txt", "", {cmd::Upload{{"/tmp/out/a.txt"}}}},
+        {"/tmp/out/a.txt",
+         "incoming/new",
+         {cmd::ChangeDir{"incoming/new"}, cmd::Upload{{"/tmp/out/a.txt"}}}},
+        {"/tmp/out/a.txt", "refused", {cmd::ChangeDir{"refused"}}},
     };
     for (const Row& row : rows) {
         Session s;
@@ -224,7 +227,7 @@ TEST(ExecuteCommand, BlankIsRefusedAndTheTextGoesOutUnchanged) {
     s.prompts->executeCommand();
     EXPECT_EQ(s.errors,
               std::vector<QString>{"An FTP command must contain at least one character."});
-    EXPECT_EQ(s.sent, std::vector<std::string>{"CUST SITE CHMOD 644 a.txt"});
+    EXPECT_EQ(s.sent, std::vector<SessionCommand>{cmd::Custom{"SITE CHMOD 644 a.txt"}});
 }
 
 // -------------------------------------------------------------------------------------------
@@ -385,7 +388,7 @@ TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
         bool ok;
         Values files;
         Values types;
-        std::vector<std::string> sent;
+        std::vector<SessionCommand> sent;
     } rows[] = {
         {"in this folder",
          {},
@@ -394,10 +397,17 @@ TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
          true,
          {{"0|a.bak", "/pub/"}},
          {},
-         {"RELO"}},
-        {"generally", {}, listFile, Choice::NameEverywhere, true, {{"0|a.bak", "*"}}, {}, {"RELO"}},
-        {"file type", {}, listFile, Choice::FileType, true, {}, {{".bak", ""}}, {"RELO"}},
-        {"cancel", {}, listFile, Choice::NameEverywhere, false, {}, {}, {"RELO"}},
+         {cmd::Reload{}}},
+        {"generally",
+         {},
+         listFile,
+         Choice::NameEverywhere,
+         true,
+         {{"0|a.bak", "*"}},
+         {},
+         {cmd::Reload{}}},
+        {"file type", {}, listFile, Choice::FileType, true, {}, {{".bak", ""}}, {cmd::Reload{}}},
+        {"cancel", {}, listFile, Choice::NameEverywhere, false, {}, {}, {cmd::Reload{}}},
         {"numbered after the others",
          {{"0|core", "*"}},
          listFile,
@@ -405,7 +415,7 @@ TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
          true,
          {{"0|core", "*"}, {"1|a.bak", "/pub/"}},
          {},
-         {"RELO"}},
+         {cmd::Reload{}}},
         {"generally widens the entry that decides",
          {{"4|A.BAK", "/other/"}},
          listFile,
@@ -413,7 +423,7 @@ TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
          true,
          {{"4|A.BAK", "*"}},
          {},
-         {"RELO"}},
+         {cmd::Reload{}}},
         {"tree node in its parent",
          {},
          {true, "docs", {}},
@@ -421,7 +431,7 @@ TEST(Hide, EachChoiceWritesItsValueAndTheListingIsFetchedAgain) {
          true,
          {{"0|docs", "/"}},
          {},
-         {"CDUP", "RELO"}},
+         {cmd::Up{}, cmd::Reload{}}},
     };
     for (const Row& row : rows) {
         Session s;
@@ -491,7 +501,7 @@ TEST(HiddenItemsDialog, OkRewritesBothKeysNumberedFromZero) {
                                                                     {"1|notes", "/docs/"}};
     EXPECT_EQ(files, expected);
     EXPECT_EQ(reg.valueNames(typesKey()), (std::vector<std::string>{".tmp", ".bak"}));
-    EXPECT_EQ(s.sent, std::vector<std::string>{"RELO"});
+    EXPECT_EQ(s.sent, std::vector<SessionCommand>{cmd::Reload{}});
     EXPECT_TRUE(s.hidden.bannedFile("notes", "/docs/"));
     EXPECT_FALSE(s.hidden.bannedFile("old.txt", "/x/"));
 }

@@ -270,15 +270,15 @@ TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
         EXPECT_TRUE(a->text().endsWith("with parallel connections...")) << name;
     }
 
-    EXPECT_EQ(downloadCommand({"/pub/a|b", "/pub/tree"}, "/home/joe", "DWTH"),
-              "DWTH/pub/a%7Cb|/pub/tree>/home/joe/");
-    EXPECT_EQ(uploadCommand({"/home/joe/tree", "/home/joe/x.txt"}, "UPTH"),
-              "UPTH/home/joe/tree|/home/joe/x.txt");
+    EXPECT_EQ(downloadCommand({"/pub/a|b", "/pub/tree"}, "/home/joe", true),
+              SessionCommand(cmd::DownloadThreaded{{"/pub/a|b", "/pub/tree"}, "/home/joe/"}));
+    EXPECT_EQ(uploadCommand({"/home/joe/tree", "/home/joe/x.txt"}, true),
+              SessionCommand(cmd::UploadThreaded{{"/home/joe/tree", "/home/joe/x.txt"}}));
 
     QWidget window;
-    std::vector<std::string> sent;
+    std::vector<SessionCommand> sent;
     TransferWindows::Hooks hooks;
-    hooks.doCommand = [&](const std::string& c) {
+    hooks.doCommand = [&](const SessionCommand& c) {
         sent.push_back(c);
         return true;
     };
@@ -289,8 +289,9 @@ TEST(ThreadedTransferCommands, MenuItemsSendThePoolsCommands) {
     transfers.download(true);
     transfers.upload(true);
     transfers.download();
-    EXPECT_EQ(sent, (std::vector<std::string>{"DWTH/pub/tree>/home/joe/", "UPTH/home/joe/x.txt",
-                                              "VDOW/pub/tree>/home/joe/"}));
+    EXPECT_EQ(sent, (std::vector<SessionCommand>{cmd::DownloadThreaded{{"/pub/tree"}, "/home/joe/"},
+                                                 cmd::UploadThreaded{{"/home/joe/x.txt"}},
+                                                 cmd::Download{{"/pub/tree"}, "/home/joe/"}}));
 }
 
 // A whole session: the pool's messages show the window while files move and fill it; closing
@@ -315,7 +316,7 @@ TEST(ThreadedSession, TheWindowShowsWhileFilesMoveAndClosingEndsWithoutWaitingFo
 
     testsupport::TempDir local;
     EXPECT_TRUE(form.doCommand(downloadCommand({"/f0.bin", "/f1.bin", "/f2.bin", "/f3.bin"},
-                                               QString::fromStdString(local.str()), "DWTH")));
+                                               QString::fromStdString(local.str()), true)));
     ParallelTransfersWindow* threads = form.parts().transferWindows->threadWindow();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return threads->isVisible(); }, 10s));
     // It comes up as the files are handed over, perhaps before the workers have taken any.

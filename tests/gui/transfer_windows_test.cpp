@@ -193,7 +193,7 @@ protected:
         TransferWindows::Hooks hooks;
         hooks.engine = [this] { return &control; };
         hooks.sessionCaption = [] { return QString("Tandrel 1.2 - joe@127.0.0.1:2121"); };
-        hooks.doCommand = [this](const std::string& c) {
+        hooks.doCommand = [this](const SessionCommand& c) {
             commands.push_back(c);
             return true;
         };
@@ -219,7 +219,7 @@ protected:
     QWidget window;
     TransferWindows* transfers = nullptr;
 
-    std::vector<std::string> commands;
+    std::vector<SessionCommand> commands;
     std::vector<std::string> selection;
     QString pickedFolder;
     QStringList pickedFiles;
@@ -417,15 +417,15 @@ TEST_F(TransferWindowsTest, DownloadTakesTheSelectionIntoThePickedFolder) {
     struct Row {
         std::vector<std::string> selected;
         const char* folder;
-        std::vector<std::string> expected;
+        std::vector<SessionCommand> expected;
         int foldersAsked;
     };
     const Row rows[] = {
         {{"/pub/a b.txt", "/pub/x|y>z", "/pub/100%"},
          "/home/joe/Downloads",
-         {"VDOW/pub/a b.txt|/pub/x%7Cy%3Ez|/pub/100%25>/home/joe/Downloads/"},
+         {cmd::Download{{"/pub/a b.txt", "/pub/x|y>z", "/pub/100%"}, "/home/joe/Downloads/"}},
          1},
-        {{"/srv/tree"}, "/", {"VDOW/srv/tree>/"}, 1},
+        {{"/srv/tree"}, "/", {cmd::Download{{"/srv/tree"}, "/"}}, 1},
         {{"/pub/a"}, "", {}, 1}, // the picker was cancelled
         {{}, "/tmp", {}, 0},     // nothing selected: nothing to ask
     };
@@ -485,7 +485,8 @@ TEST_F(TransferWindowsTest, UploadSendsThePickedFiles) {
     transfers->upload();
     pickedFiles = {};
     transfers->upload(); // cancelled
-    EXPECT_EQ(commands, std::vector<std::string>({"VUPL/home/joe/notes.txt|/home/joe/a%7Cb.png"}));
+    EXPECT_EQ(commands, std::vector<SessionCommand>(
+                            {cmd::Upload{{"/home/joe/notes.txt", "/home/joe/a|b.png"}}}));
 }
 
 TEST_F(TransferWindowsTest, DroppedLocalFilesAreUploadedAfterTheDropHasEnded) {
@@ -498,16 +499,16 @@ TEST_F(TransferWindowsTest, DroppedLocalFilesAreUploadedAfterTheDropHasEnded) {
     struct Row {
         QList<QUrl> urls;
         bool accepted;
-        std::vector<std::string> expected;
+        std::vector<SessionCommand> expected;
     };
     const Row rows[] = {
         {{QUrl::fromLocalFile("/home/joe/photos"), QUrl::fromLocalFile("/home/joe/cv.pdf")},
          true,
-         {"VUPL/home/joe/photos|/home/joe/cv.pdf"}},
+         {cmd::Upload{{"/home/joe/photos", "/home/joe/cv.pdf"}}}},
         {{QUrl("https://example.org/page.html")}, false, {}},
         {{QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/only this.txt")},
          true,
-         {"VUPL/tmp/only this.txt"}},
+         {cmd::Upload{{"/tmp/only this.txt"}}}},
     };
     for (const Row& row : rows) {
         commands.clear();

@@ -66,8 +66,8 @@ struct KeyCase {
 SearchWindow::Hooks searchHooks() {
     SearchWindow::Hooks h;
     h.engine = [] { return nullptr; };
-    h.doCommand = [](const std::string&) { return false; };
-    h.delayedCommand = [](const std::string&, int) {};
+    h.doCommand = [](const SessionCommand&) { return false; };
+    h.delayedCommand = [](const SessionCommand&, int) {};
     h.sessionCountOfName = [](const std::string&) { return 0; };
     h.addressText = [] { return std::string("/"); };
     h.enableSession = [](bool) {};

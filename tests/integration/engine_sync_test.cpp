@@ -167,7 +167,7 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
         else if (GetParam().direction == Direction::AllLocal)
             item.action = item.localExists ? SyncAction::Upload : SyncAction::Download;
     }
-    run(syncCommand(items));
+    run(cmd::SyncRun{syncActions(items)});
     const auto results = window.messages(MsgSyncOnTransfer);
     ASSERT_EQ(results.size(), items.size());
     for (const auto& r : results)
@@ -214,7 +214,7 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
         EXPECT_EQ(readFile(remote / rel), readFile(local / rel)) << rel;
     }
     if (!again.empty()) {
-        run(syncCommand(again));
+        run(cmd::SyncRun{syncActions(again)});
         EXPECT_TRUE(compare(all, local).empty());
     }
     engine->quitRequested = true;
@@ -253,7 +253,7 @@ TEST_P(EngineSyncCancel, CancelHalfWayLeavesNoPartialFile) {
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(items[0].name, "big.bin");
     ASSERT_EQ(items[0].action, GetParam());
-    run(syncCommand(items));
+    run(cmd::SyncRun{syncActions(items)});
 
     const auto results = window.messages(MsgSyncOnTransfer);
     ASSERT_EQ(results.size(), 1u); // the second file was never started
@@ -294,7 +294,7 @@ TEST_F(SyncFixture, HostileNamesNeverLeaveTheLocalFolder) {
     const std::vector<SyncItem> items = compare({"evil", "../top.txt"}, target);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, "ok.txt");
-    run(syncCommand(items));
+    run(cmd::SyncRun{syncActions(items)});
     EXPECT_EQ(readFile(target / "evil/ok.txt"), "hello");
     EXPECT_EQ(readTree(outer.path()), (Tree{{"deeper/target/evil/ok.txt", "hello"}}));
     for (const char* name : {"../escape.txt", "../../far.txt", "a/b.txt"})
@@ -355,7 +355,7 @@ TEST_F(SyncFixture, AnUploadLandsWhereRenamesCannotReplaceAndTheLocalFileStaysAs
         const std::vector<SyncItem> items = compare({"doc.txt"}, local.path());
         ASSERT_EQ(items.size(), 1u);
         ASSERT_EQ(items[0].action, SyncAction::Upload);
-        run(syncCommand(items));
+        run(cmd::SyncRun{syncActions(items)});
         const auto results = window.messages(MsgSyncOnTransfer);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].lParam, SyncSucceeded)
@@ -394,7 +394,7 @@ TEST_F(SyncFixture, FoldersThatCannotBeUsedAreSkipped) {
     EXPECT_EQ(window.countLine("Skipping folder: /locked/ (cannot enter)"), 1);
     EXPECT_EQ(window.countLine("Skipping folder: " + local.str() + "/linked/ (not a folder here)"),
               1);
-    run(syncCommand(items));
+    run(cmd::SyncRun{syncActions(items)});
     EXPECT_TRUE(fs::is_empty(outside.path()));
     EXPECT_EQ(readFile(local.path() / "open/file.txt"), "open");
     engine->quitRequested = true;

@@ -1,7 +1,6 @@
 // The engine's features over a file system held in memory, with no FTP server at all: the
 // proof that transfers with folder expansion, walks, delete, synchronisation and search ask
 // nothing of the protocol beyond RemoteFs.
-#include "core/engine/CommandArgs.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
 #include "core/engine/ops/Delete.h"
@@ -61,7 +60,7 @@ TEST_F(FeaturesOnMemoryFs, DownloadBatchExpandsFolders) {
     at("/");
     TransferBatch batch(ctx, folder);
     const std::string target = local.path().string() + "/";
-    ASSERT_TRUE(batch.download(joinCommandItems({"/docs", "/top.txt"}, target), false));
+    ASSERT_TRUE(batch.download({"/docs", "/top.txt"}, target, false));
     EXPECT_EQ(readFile(local.path() / "docs/a.txt"), "alpha");
     EXPECT_EQ(readFile(local.path() / "docs/sub/b.txt"), "beta");
     EXPECT_EQ(readFile(local.path() / "docs/sub/deeper/c.bin"), big);
@@ -74,7 +73,7 @@ TEST_F(FeaturesOnMemoryFs, CancelledDownloadKeepsWhatArrivedForAResume) {
     files.cancelDownloadsAfter(3 * MemoryFs::kBlock);
     TransferBatch batch(ctx, folder);
     const std::string target = local.path().string() + "/";
-    EXPECT_FALSE(batch.download(joinCommandItems({"/docs/sub/deeper/c.bin"}, target), false));
+    EXPECT_FALSE(batch.download({"/docs/sub/deeper/c.bin"}, target, false));
     EXPECT_TRUE(said("Downloaded cancelled."));
     const fs::path partial = local.path() / "c.bin";
     ASSERT_EQ(fs::file_size(partial), 3 * MemoryFs::kBlock);
@@ -93,7 +92,7 @@ TEST_F(FeaturesOnMemoryFs, UploadBatchExpandsFolders) {
     files.folder("/in");
     at("/in/");
     TransferBatch batch(ctx, folder);
-    batch.upload(joinCommandItems({(local.path() / "up").string()}), false, false);
+    batch.upload({(local.path() / "up").string()}, false, false);
     EXPECT_EQ(files.content("/in/up/x.txt"), "ex");
     EXPECT_EQ(files.content("/in/up/inner/y.txt"), std::string(5 * MemoryFs::kBlock, 'y'));
     EXPECT_TRUE(files.isFolder("/in/up/hollow"));

@@ -29,12 +29,12 @@ public:
     // The `autoresume` setting: absent means "ask once".
     void readAutoresume();
 
-    // Remote paths ">" a local folder. False when the command ended early or was cancelled.
-    bool download(const std::string& argument, bool visible);
+    // Remote paths into a local folder. False when the command ended early or was cancelled.
+    bool download(const std::vector<std::string>& paths, const std::string& target, bool visible);
     // Local paths into the session's current folder.
-    void upload(const std::string& argument, bool visible, bool replaceAll);
+    void upload(const std::vector<std::string>& paths, bool visible, bool replaceAll);
     // An upload, then the local sources that went over completely are deleted.
-    void cutPaste(const std::string& argument);
+    void cutPaste(const std::vector<std::string>& paths);
     // After an upload of `items` sources: whether everything of each went over (no file
     // skipped, failed or cancelled, and its empty folders made).
     std::vector<bool> completedSources(std::size_t items) const;
@@ -56,12 +56,13 @@ private:
     void goTo(OpContext& quiet, const std::string& path);
 
     // Downloads.
-    bool queueRemoteItems(OpContext& quiet, const std::string& argument, const std::string& start);
+    bool queueRemoteItems(OpContext& quiet, const std::vector<std::string>& paths,
+                          std::string target, const std::string& start);
     void expandRemoteQueue(OpContext& quiet);
     void dropHiddenRows();
     void downloadCut(const QueueRow& row, bool resume, const struct stat* before);
     // Uploads.
-    void queueLocalItems(const std::string& argument, const std::string& start);
+    void queueLocalItems(const std::vector<std::string>& paths, const std::string& start);
     void expandLocalQueue();
     bool ensureRemoteFolder(const std::string& path);
     bool uploadRow(OpContext& quiet, int index);

@@ -57,16 +57,14 @@ bool unsafePickedPath(const std::string& path) {
 
 } // namespace
 
-bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::string& argument,
-                                     const std::string& start) {
-    const CommandItems args = splitCommandItems(argument);
-    std::string target = args.target;
+bool TransferBatch::queueRemoteItems(OpContext& quiet, const std::vector<std::string>& paths,
+                                     std::string target, const std::string& start) {
     if (!target.empty() && target.back() != '/')
         target += '/';
     // What the window showed is what the user picked from; other folders are listed for it.
     std::shared_ptr<const Listing> list = folder_.published();
     std::string listedFolder = start;
-    for (const auto& path : args.items) {
+    for (const auto& path : paths) {
         if (unsafePickedPath(path)) {
             const bool inStart = path.size() > start.size() && path.rfind(start, 0) == 0;
             ctx_.report.message("Skipping unsafe name: " +
@@ -170,13 +168,14 @@ void TransferBatch::downloadCut(const QueueRow& row, bool resume, const struct s
                         PaneColor::Red);
 }
 
-bool TransferBatch::download(const std::string& argument, bool visible) {
-    debugTrace("downloadFiles: " + argument);
+bool TransferBatch::download(const std::vector<std::string>& paths, const std::string& target,
+                             bool visible) {
+    debugTrace("downloadFiles: " + joinCommandItems(paths, target));
     const std::string start = folder_.path();
     begin(false, visible);
     SilentReporter silent;
     OpContext quiet = ctx_.with(silent);
-    if (!queueRemoteItems(quiet, argument, start))
+    if (!queueRemoteItems(quiet, paths, target, start))
         return false;
 
     ctx_.cancel.reset();

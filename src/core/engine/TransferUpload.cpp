@@ -36,10 +36,10 @@ std::string withoutTrailingSlashes(std::string path) {
 
 } // namespace
 
-void TransferBatch::queueLocalItems(const std::string& argument, const std::string& start) {
-    const CommandItems args = splitCommandItems(argument);
-    for (std::size_t s = 0; s < args.items.size(); ++s) {
-        const std::string path = withoutTrailingSlashes(args.items[s]);
+void TransferBatch::queueLocalItems(const std::vector<std::string>& paths,
+                                    const std::string& start) {
+    for (std::size_t s = 0; s < paths.size(); ++s) {
+        const std::string path = withoutTrailingSlashes(paths[s]);
         QueueRow row;
         row.name = row.remoteName = nameOf(path);
         row.localFolder = folderOf(path);
@@ -175,13 +175,13 @@ bool TransferBatch::uploadRow(OpContext& quiet, int index) {
     return true;
 }
 
-void TransferBatch::upload(const std::string& argument, bool visible, bool replaceAll) {
-    debugTrace("uploadFiles:" + argument);
+void TransferBatch::upload(const std::vector<std::string>& paths, bool visible, bool replaceAll) {
+    debugTrace("uploadFiles:" + joinCommandItems(paths));
     const std::string start = folder_.path();
     begin(true, visible);
     SilentReporter silent;
     OpContext quiet = ctx_.with(silent);
-    queueLocalItems(argument, start);
+    queueLocalItems(paths, start);
     expandLocalQueue();
     progress_.startCommand(true, queue_.getTotalQueueSize(), nowMs());
     postProgress(false);
@@ -259,18 +259,17 @@ std::vector<bool> TransferBatch::completedSources(std::size_t items) const {
     return complete;
 }
 
-void TransferBatch::cutPaste(const std::string& argument) {
-    upload(argument, true, false);
+void TransferBatch::cutPaste(const std::vector<std::string>& paths) {
+    upload(paths, true, false);
     if (ctx_.cancel.requested())
         return;
     // Only what really went to the server is removed here: a skipped or failed file, or a
     // folder with one under it, stays.
-    const CommandItems args = splitCommandItems(argument);
-    const std::vector<bool> complete = completedSources(args.items.size());
-    for (std::size_t s = 0; s < args.items.size(); ++s) {
+    const std::vector<bool> complete = completedSources(paths.size());
+    for (std::size_t s = 0; s < paths.size(); ++s) {
         if (!complete[s])
             continue;
-        const std::string path = withoutTrailingSlashes(args.items[s]);
+        const std::string path = withoutTrailingSlashes(paths[s]);
         if (!deleteFileOrFolder(path))
             ctx_.report.errorBox("Can't delete local file: -->" + path + "<--");
     }

@@ -14,7 +14,7 @@ namespace tandrel {
 // The first known folder that begins with `typed`, ignoring case; none for an empty text.
 std::optional<std::string> completeAddress(const std::string& typed,
                                            const std::vector<std::string>& known);
-// What Go sends after "CWD ": a text longer than one character gets a trailing "/".
+// The folder Go changes to: a text longer than one character gets a trailing "/".
 std::string addressForGo(std::string text);
 
 class AddressBox : public QComboBox {

@@ -1,6 +1,5 @@
 #include "core/window/EngineLink.h"
 
-#include "core/engine/CommandText.h"
 #include "core/engine/SessionControl.h"
 #include "shared/Trace.h"
 
@@ -75,10 +74,6 @@ void EngineLink::settleEngineMessages() {
     QCoreApplication::processEvents();
 }
 
-bool EngineLink::doCommand(const std::string& text) {
-    return doCommand(commandFromText(text));
-}
-
 bool EngineLink::doCommand(const SessionCommand& command) {
     SessionControl* engine = engine_;
     if (!engine)
@@ -95,7 +90,7 @@ bool EngineLink::doCommand(const SessionCommand& command) {
     return alive;
 }
 
-void EngineLink::execDelayedCommand(const std::string& command, int intervalMs, int times) {
+void EngineLink::execDelayedCommand(const SessionCommand& command, int intervalMs, int times) {
     delayedCommandTimer_->setInterval(intervalMs);
     delayed_.arm(command, times);
     delayedCommandTimer_->start();

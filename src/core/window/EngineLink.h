@@ -33,8 +33,7 @@ public:
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
     bool doCommand(const SessionCommand& command);
-    bool doCommand(const std::string& text);
-    void execDelayedCommand(const std::string& command, int intervalMs, int times);
+    void execDelayedCommand(const SessionCommand& command, int intervalMs, int times);
     // Handles what is waiting, or sleeps one step until something arrives.
     void pumpOnce();
     // Asks every engine to quit and lets them go; the window is going away.

@@ -2,7 +2,6 @@
 
 #include "core/dialogs/FxpProgressWindow.h"
 #include "core/engine/CommandArgs.h"
-#include "core/engine/CommandText.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/MessagePane.h"
 #include "core/window/SessionRules.h"
@@ -81,7 +80,7 @@ bool FxpSession::takeOffer(const QByteArray& token, const std::string& dragList)
     return true;
 }
 
-void FxpSession::placeWhenIdle(std::string command) {
+void FxpSession::placeWhenIdle(SessionCommand command) {
     pending_.push_back(std::move(command));
     placePending();
     if (!pending_.empty())
@@ -92,7 +91,7 @@ void FxpSession::placePending() {
     SessionControl* engine = ctx_.engine();
     if (!engine || engine->ended())
         pending_.clear();
-    while (!pending_.empty() && engine->send(commandFromText(pending_.front())))
+    while (!pending_.empty() && engine->send(pending_.front()))
         pending_.pop_front();
     if (pending_.empty())
         placer_->stop();
@@ -166,10 +165,10 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
     }
     // The drag list names the items by their paths, wherever they are (the list's folder, the
     // tree's folder, search results); the copy works out where each one goes.
-    const std::vector<std::string> paths = splitCommandItems(dragList).items;
+    std::vector<std::string> paths = splitCommandItems(dragList).items;
     if (paths.empty())
         return;
-    names_ = joinCommandItems(paths);
+    paths_ = std::move(paths);
     partner_ = partner;
     role_ = Role::Master;
     line("Server to server transfer initiated! Entering Master-mode...");
@@ -216,7 +215,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp().self = id_;
         engine->fxp().partner = partner_;
         engine->fxp().partnerGone = false;
-        placeWhenIdle("FXPM" + names_);
+        placeWhenIdle(cmd::FxpMaster{paths_});
         break;
     case MsgFxpPreparePasv: // OnFXP_PreparePASV
         if (role_ != Role::Slave || m.sender != partner_ || !engine)
@@ -226,7 +225,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp().partnerGone = false;
         // The master has finished the file before this one, if one is still being stored.
         engine->fxp().sourceFinished = true;
-        placeWhenIdle("FXPS");
+        placeWhenIdle(cmd::FxpSlave{});
         break;
     case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
         if (engine && m.sender == partner_)

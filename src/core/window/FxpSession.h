@@ -2,8 +2,8 @@
 // The session window's part in a server-to-server copy: its endpoint for the other session
 // windows, the progress window, and the hand-shake between the two windows. The session whose
 // items were dragged becomes the master (its server sends); the one they were dropped on
-// becomes the slave (its server receives). The engines do the FTP work ("FXPM", "FXPS"); this
-// class carries their messages to the partner and the partner's to the engine.
+// becomes the slave (its server receives). The engines do the FTP work (master and slave commands);
+// this class carries their messages to the partner and the partner's to the engine.
 //
 // On this desktop the drop target learns where the items came from, not the other way round:
 // the target tells the source over the endpoint, and the source then starts the copy as its
@@ -78,7 +78,7 @@ private:
     // Hands a command to the engine as soon as it is idle, without waiting for it here: the
     // messages of the copy arrive while the engine works, and a handler that waited would hold
     // up every message behind it.
-    void placeWhenIdle(std::string command);
+    void placeWhenIdle(SessionCommand command);
     void placePending();
 
     SessionContext ctx_;
@@ -87,8 +87,8 @@ private:
     qint64 id_ = 0;
     qint64 partner_ = 0;
     Role role_ = Role::None;
-    std::string names_; // the master's "FXPM" argument
-    std::deque<std::string> pending_;
+    std::vector<std::string> paths_; // what the master copies
+    std::deque<SessionCommand> pending_;
     QTimer* placer_ = nullptr;
     struct Offer {
         QByteArray token;

@@ -69,7 +69,7 @@ void Navigator::updateHistoryButtons() {
 }
 
 void Navigator::open(const std::string& path) {
-    engine_.doCommand("CWD " + path);
+    engine_.doCommand(cmd::ChangeDir{path});
 }
 
 void Navigator::back() {
@@ -92,7 +92,7 @@ void Navigator::forward() {
 
 void Navigator::up() {
     pushHistory();
-    engine_.doCommand("CDUP");
+    engine_.doCommand(cmd::Up{});
 }
 
 void Navigator::go() {

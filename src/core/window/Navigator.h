@@ -4,6 +4,7 @@
 // is one engine command; what the current folder is, only the engine says (its current path),
 // and the address box shows it once the engine reports a change.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/NavigationHistory.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ public:
         FileListView* list = nullptr;
     };
     struct Engine {
-        std::function<bool(const std::string&)> doCommand;
+        std::function<bool(const SessionCommand&)> doCommand;
         std::function<std::string()> currentPath;
         std::function<std::vector<std::string>()> knownPaths;
     };

@@ -3,7 +3,6 @@
 #include "core/dialogs/FilePropertiesWindow.h"
 #include "core/dialogs/MultiPropertiesWindow.h"
 #include "core/dialogs/ReplaceQuestion.h"
-#include "core/engine/CommandArgs.h"
 #include "qtplatform/shell/DesktopApps.h"
 
 #include <QApplication>
@@ -24,8 +23,8 @@ QIcon linkIcon() {
 
 } // namespace
 
-std::string propertiesCommand(const std::vector<std::string>& absolutePaths) {
-    return "PROP" + joinCommandItems(absolutePaths);
+SessionCommand propertiesCommand(const std::vector<std::string>& absolutePaths) {
+    return cmd::Properties{absolutePaths};
 }
 
 PropertiesWindows::PropertiesWindows(QWidget* window, Hooks hooks)

@@ -1,9 +1,10 @@
 #pragma once
-// The session window's side of "PROP": the two properties forms and the texts the engine
-// leaves to the window (the type of a file, the program that opens it, the host in front of
-// the location). Every question comes with a reply slot and is answered exactly once, by a
+// The session window's side of the properties command: the two properties forms and the texts
+// the engine leaves to the window (the type of a file, the program that opens it, the host in
+// front of the location). Every question comes with a reply slot and is answered exactly once, by a
 // button, the close box, the engine hiding the form, or the window going away.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/ListingTexts.h"
 #include "shared/PropertiesInfo.h"
 #include "shared/WindowPort.h"
@@ -21,8 +22,8 @@ namespace tandrel {
 class MultiPropertiesWindow;
 class FilePropertiesWindow;
 
-// "PROP" with the absolute remote paths of the items (a folder's without its final "/").
-std::string propertiesCommand(const std::vector<std::string>& absolutePaths);
+// The properties of the items at these absolute remote paths (a folder's without its final "/").
+SessionCommand propertiesCommand(const std::vector<std::string>& absolutePaths);
 
 class PropertiesWindows : public QObject {
     Q_OBJECT

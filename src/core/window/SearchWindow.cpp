@@ -305,7 +305,7 @@ void SearchWindow::searchButtonClick() {
     finder_->show();
     closeButton_->setEnabled(false);
     searchButton_->setText("Stop search");
-    hooks_.doCommand("SEAR");
+    hooks_.doCommand(cmd::Search{});
     // The engine has ended (or never took the command): nothing will say the search is over.
     if (searching_) {
         searching_ = false;

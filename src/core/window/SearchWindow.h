@@ -3,6 +3,7 @@
 // engine walks the server. The session window is disabled from the moment the window opens
 // until it closes. Every action on a result is an ordinary engine command.
 
+#include "core/engine/SessionCommand.h"
 #include "core/engine/ops/Search.h"
 #include "core/window/SearchRules.h"
 #include "qtplatform/windows/MessageBoxes.h"
@@ -38,9 +39,9 @@ class SearchWindow : public QWidget {
 public:
     struct Hooks {
         std::function<SessionControl*()> engine;
-        std::function<bool(const std::string&)> doCommand;
+        std::function<bool(const SessionCommand&)> doCommand;
         // A command for the session window to issue a little later.
-        std::function<void(const std::string&, int ms)> delayedCommand;
+        std::function<void(const SessionCommand&, int ms)> delayedCommand;
         // Entries of the session's file list now carrying that name (after a "CWD").
         std::function<int(const std::string& name)> sessionCountOfName;
         std::function<std::string()> addressText;

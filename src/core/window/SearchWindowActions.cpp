@@ -2,7 +2,6 @@
 // window knows already. Opening a folder goes there in the session window and closes the
 // search; everything else leaves the results where they are.
 
-#include "core/engine/CommandArgs.h"
 #include "core/window/CommandRules.h"
 #include "core/window/PropertiesWindows.h"
 #include "core/window/SearchWindow.h"
@@ -56,7 +55,7 @@ void SearchWindow::leaveToFolder(const std::string& path) {
     hide();
     if (hooks_.enableSession)
         hooks_.enableSession(true);
-    hooks_.doCommand("CWD " + path);
+    hooks_.doCommand(cmd::ChangeDir{path});
 }
 
 void SearchWindow::openSelected() {
@@ -88,12 +87,11 @@ void SearchWindow::openSelected() {
             return;
     }
     // The rows are copied first: a command pumps events, and the results may change meanwhile.
-    std::vector<std::string> commands;
+    std::vector<std::string> paths;
     for (int row : rows)
-        commands.push_back("-SED" +
-                           joinCommandItems({pathOf(row), listingDateText(match(row).row.time)}));
-    for (const std::string& c : commands)
-        if (!hooks_.doCommand(c))
+        paths.push_back(pathOf(row));
+    for (const std::string& path : paths)
+        if (!hooks_.doCommand(cmd::Edit{path, {}, true}))
             return;
 }
 
@@ -132,7 +130,7 @@ void SearchWindow::runOnServer() {
         return;
     const ListingRow& r = match(rows.front()).row;
     if (!r.isFolder())
-        hooks_.doCommand("CUSTSITE EXEC " + r.name);
+        hooks_.doCommand(cmd::Custom{"SITE EXEC " + r.name});
 }
 
 void SearchWindow::deleteSelected() {
@@ -154,7 +152,7 @@ void SearchWindow::deleteSelected() {
     results_ = std::move(kept);
     rebuildRows();
     resultsLabel_->setText(QString::fromStdString(searchFoundText(results_.size())));
-    hooks_.doCommand("DELE" + joinCommandItems(items));
+    hooks_.doCommand(cmd::Delete{std::move(items)});
 }
 
 void SearchWindow::propertiesOfSelected() {
@@ -194,14 +192,14 @@ void SearchWindow::renameResult(int row, const QString& newName) {
     }
     const std::string back = hooks_.addressText ? hooks_.addressText() : std::string();
     const std::string folder = m.folder;
-    hooks_.doCommand("CWD " + folder);
+    hooks_.doCommand(cmd::ChangeDir{folder});
     if (hooks_.sessionCountOfName && hooks_.sessionCountOfName(name) > 0) {
         hooks_.boxes().error(this, QString::fromStdString(searchRenameTakenText(name)));
         restore();
     } else {
         // Whole paths: a command the session issues in between cannot point the rename at
         // another folder.
-        hooks_.doCommand("REN " + joinCommandItems({folder + oldName, folder + name}));
+        hooks_.doCommand(cmd::Rename{folder + oldName, folder + name});
         // The row is found again by its place: commands pump events, the results may move.
         for (SearchMatch& r : results_)
             if (r.folder == folder && r.row.name == oldName) {
@@ -210,7 +208,7 @@ void SearchWindow::renameResult(int row, const QString& newName) {
             }
     }
     if (!back.empty() && hooks_.delayedCommand)
-        hooks_.delayedCommand("CWD " + back, kBackToAddressMs);
+        hooks_.delayedCommand(cmd::ChangeDir{back}, kBackToAddressMs);
 }
 
 // ---------------------------------------------------------------------------------------------

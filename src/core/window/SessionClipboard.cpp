@@ -113,7 +113,9 @@ void SessionClipboard::pasteItems() {
         std::vector<std::string> items;
         for (const QString& p : files->paths)
             items.push_back(QFile::encodeName(p).toStdString());
-        const std::string command = (files->cut ? "CUTP" : "VUPL") + joinCommandItems(items);
+        SessionCommand command = cmd::Upload{items};
+        if (files->cut)
+            command = cmd::CutPaste{std::move(items)};
         // Consumed like remote items: a second paste of a cut would look for files that are
         // gone.
         clipboard()->clear();
@@ -124,8 +126,9 @@ void SessionClipboard::pasteItems() {
         // Remote items are consumed by the paste, copied or moved alike.
         clipboard()->clear();
         const std::string folder = ctx_.currentPath();
-        ctx_.doCommand((items->cut ? "-CUP" : "-COP") + items->payload.toStdString() + ">" +
-                       escapeCommandItem(folder));
+        // The clipboard holds the items in the payload's text form, shared with other sessions.
+        ctx_.doCommand(cmd::CopyOnServer{splitCommandItems(items->payload.toStdString()).items,
+                                         folder, items->cut});
     }
 }
 

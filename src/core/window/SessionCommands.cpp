@@ -1,6 +1,5 @@
 #include "core/window/SessionCommands.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/CommandRules.h"
@@ -19,6 +18,7 @@
 #include "core/window/TransferWindows.h"
 #include "qtplatform/windows/MessageBoxes.h"
 #include "shared/Settings.h"
+#include "shared/Text.h"
 #include "shared/Trace.h"
 
 #include <QFileDialog>
@@ -76,7 +76,7 @@ bool SessionCommands::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
     const std::string parent = parentPathOf(ctx_.tree->pathOf(node));
     if (chosen)
         *chosen = node;
-    if (!ctx_.doCommand("CWD " + parent))
+    if (!ctx_.doCommand(cmd::ChangeDir{parent}))
         return false;
     const int row = ctx_.list->rowOfName(name);
     if (row < 0)
@@ -102,7 +102,7 @@ void SessionCommands::openSelectedFiles() {
     const std::string folder = ctx_.currentPath();
     for (int row : rows) {
         const ListingRow& r = model.rowAt(row);
-        if (!ctx_.doCommand("-EDT" + joinCommandItems({folder + r.name, listingDateText(r.time)})))
+        if (!ctx_.doCommand(cmd::Edit{folder + r.name, {}, false}))
             return;
     }
 }
@@ -149,7 +149,7 @@ void SessionCommands::runOnServer() {
     if (rows.size() != 1)
         return;
     // Built from the row's bytes: a name that is not UTF-8 would not survive a QString.
-    ctx_.doCommand("CUSTSITE EXEC " + ctx_.list->model()->rowAt(rows.front()).name);
+    ctx_.doCommand(cmd::Custom{"SITE EXEC " + ctx_.list->model()->rowAt(rows.front()).name});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,7 +160,7 @@ void SessionCommands::newFolder() {
     for (const ListingRow& r : ctx_.list->model()->listing()->rows())
         taken.push_back(r.name);
     const std::string name = uniqueName("New Folder", "", taken);
-    if (!ctx_.doCommand("MKD " + name) || !ctx_.doCommand("RELO"))
+    if (!ctx_.doCommand(cmd::MakeFolder{name}) || !ctx_.doCommand(cmd::Reload{}))
         return;
     const int row = ctx_.list->rowOfName(name);
     if (row < 0)
@@ -185,7 +185,7 @@ void SessionCommands::deleteSelectedItems() {
         const ListingRow& r = model.rowAt(row);
         items.push_back((r.isFolder() ? "D" : "F") + folder + r.name);
     }
-    ctx_.doCommand("DELE" + joinCommandItems(items));
+    ctx_.doCommand(cmd::Delete{std::move(items)});
 }
 
 void SessionCommands::deleteTreeNode() {
@@ -231,8 +231,8 @@ void SessionCommands::listItemEdited(const std::string& oldName, const QString& 
     }
     if (renameRefused(oldName, newName))
         return;
-    ctx_.doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
-    ctx_.delayedCommand("RELO", kReloadAfterRenameMs);
+    ctx_.doCommand(cmd::Rename{oldName, trimmedText(newName.toStdString())});
+    ctx_.delayedCommand(cmd::Reload{}, kReloadAfterRenameMs);
 }
 
 void SessionCommands::treeNodeEdited(const std::string& path, const std::string& oldName,
@@ -246,12 +246,12 @@ void SessionCommands::treeNodeEdited(const std::string& path, const std::string&
     // Renamed in its parent folder, where the list can tell whether the name is taken.
     const std::string parent = parentPathOf(path);
     ctx_.tree->treeTimer()->stop();
-    if (!ctx_.doCommand("CWD " + parent))
+    if (!ctx_.doCommand(cmd::ChangeDir{parent}))
         return;
     if (renameRefused(oldName, newName))
         return;
-    ctx_.doCommand("REN " + joinCommandItems({oldName, newName.toStdString()}));
-    ctx_.delayedCommand("RELO", kReloadAfterRenameMs);
+    ctx_.doCommand(cmd::Rename{oldName, trimmedText(newName.toStdString())});
+    ctx_.delayedCommand(cmd::Reload{}, kReloadAfterRenameMs);
 }
 
 void SessionCommands::propertiesOfSelection() {
@@ -304,7 +304,7 @@ bool SessionCommands::listKey(QKeyEvent* e) {
             renameSelectedItem();
         return true;
     case Qt::Key_F5:
-        ctx_.doCommand("RELO");
+        ctx_.doCommand(cmd::Reload{});
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -329,7 +329,7 @@ bool SessionCommands::treeKey(QKeyEvent* e) {
             deleteTreeNode();
         return true;
     case Qt::Key_F5:
-        ctx_.doCommand("RELO");
+        ctx_.doCommand(cmd::Reload{});
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -3,6 +3,8 @@
 // the message boxes and the way to the engine. The window fills it in once its controls exist
 // and hands each part a copy; a part reaches nothing of the window beyond it and its own hooks.
 
+#include "core/engine/SessionCommand.h"
+
 #include <functional>
 #include <string>
 
@@ -32,9 +34,9 @@ struct SessionContext {
     // The running engine; null before the session starts.
     std::function<SessionControl*()> engine;
     // Hands one command to the engine and returns once it is done; false when the engine ended.
-    std::function<bool(const std::string&)> doCommand;
+    std::function<bool(const SessionCommand&)> doCommand;
     // Runs a command once, `ms` from now.
-    std::function<void(const std::string&, int ms)> delayedCommand;
+    std::function<void(const SessionCommand&, int ms)> delayedCommand;
 
     // The engine's current folder; "/" while there is no engine.
     std::string currentPath() const;

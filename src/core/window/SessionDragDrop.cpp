@@ -19,7 +19,7 @@ SessionDragDrop::SessionDragDrop(SessionContext context, Hooks hooks)
     : QObject(context.window), ctx_(std::move(context)) {
     const SessionContext& ctx = ctx_;
     auto currentPath = [ctx] { return ctx.currentPath(); };
-    auto delayed = [ctx](const std::string& c, int ms) { ctx.delayedCommand(c, ms); };
+    auto delayed = [ctx](const SessionCommand& c, int ms) { ctx.delayedCommand(c, ms); };
 
     SessionDragSource::Hooks out;
     out.currentPath = currentPath;

@@ -227,9 +227,14 @@ void SessionDragSource::dragEnded(const std::string& dragList, const dnd::DropFa
         break;
     }
     debugTrace("Drop target folder: " + folder.toStdString());
-    hooks_.delayedCommand(std::string(alt ? "DWTH" : "VDOW") + dragList +
-                              escapeCommandItem(QFile::encodeName(folder).toStdString()),
-                          kDownloadDelayMs);
+    // The drag carries its items in the payload's text form; the download takes them as a list.
+    std::vector<std::string> items = splitCommandItems(dragList).items;
+    std::string target = QFile::encodeName(folder).toStdString();
+    if (alt)
+        hooks_.delayedCommand(cmd::DownloadThreaded{std::move(items), std::move(target)},
+                              kDownloadDelayMs);
+    else
+        hooks_.delayedCommand(cmd::Download{std::move(items), std::move(target)}, kDownloadDelayMs);
 }
 
 } // namespace tandrel

@@ -4,6 +4,7 @@
 // it ended (a folder named by the target, the desktop, a panel, an unknown window) and
 // downloads there itself. The drag also carries the items for other session windows.
 
+#include "core/engine/SessionCommand.h"
 #include "qtplatform/dnd/DropTargetResolver.h"
 #include "qtplatform/windows/MessageBoxes.h"
 
@@ -30,7 +31,7 @@ public:
     struct Hooks {
         std::function<std::string()> currentPath;
         std::function<std::vector<std::string>()> selectedPaths;
-        std::function<void(const std::string& command, int afterMs)> delayedCommand;
+        std::function<void(const SessionCommand& command, int afterMs)> delayedCommand;
         std::function<MessageBoxes()> boxes;
         std::function<void(const QString& line)> paneLine;
         // Saves the message pane to the log of unknown targets; returns the file's path.

@@ -1,6 +1,5 @@
 #include "core/window/SessionDropTarget.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -171,13 +170,16 @@ void SessionDropTarget::drop(QObject* watched, QDropEvent* e) {
         items.push_back(QFile::encodeName(p).toStdString());
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool move = (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
-    const char* code = (mods & Qt::AltModifier) ? "UPTH" : move ? "CUTP" : "VUPL";
+    SessionCommand upload = cmd::Upload{items};
+    if (mods & Qt::AltModifier)
+        upload = cmd::UploadThreaded{std::move(items)};
+    else if (move)
+        upload = cmd::CutPaste{std::move(items)};
     e->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     e->accept();
-    const std::string upload = code + joinCommandItems(items);
     // The file manager waits for the drop to finish: the commands follow once it has.
     QTimer::singleShot(0, this, [this, destination, upload] {
-        if (!hooks_.doCommand("CWD " + destination))
+        if (!hooks_.doCommand(cmd::ChangeDir{destination}))
             return;
         hooks_.delayedCommand(upload, kUploadDelayMs);
     });

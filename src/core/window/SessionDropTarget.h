@@ -5,6 +5,7 @@
 // something is dragged over them the list and the tree scroll at their edges, and a tree
 // node the mouse rests on opens.
 
+#include "core/engine/SessionCommand.h"
 #include "core/window/SessionItemsDrag.h"
 
 #include <QObject>
@@ -31,8 +32,8 @@ public:
         std::function<std::string()> currentPath;
         // True while the window's own drag runs.
         std::function<bool()> dragging;
-        std::function<bool(const std::string& command)> doCommand;
-        std::function<void(const std::string& command, int afterMs)> delayedCommand;
+        std::function<bool(const SessionCommand& command)> doCommand;
+        std::function<void(const SessionCommand& command, int afterMs)> delayedCommand;
         std::function<void(const core::SessionItemsDrag& drag)> sessionItemsDropped;
     };
     SessionDropTarget(QWidget* window, FileListView* list, FolderTree* tree, Hooks hooks);

@@ -1,5 +1,6 @@
 #include "core/window/SessionLife.h"
 
+#include "core/engine/CommandText.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/CommandRules.h"
 #include "core/window/EngineLink.h"
@@ -148,7 +149,7 @@ void SessionLife::onLoginCompleted() {
     hooks_.enableToolbar(true);
     // Kept: an upload from the file manager is repeated after every reconnect.
     if (!pendingStartCommand_.empty())
-        link_.doCommand(pendingStartCommand_);
+        link_.doCommand(commandFromText(pendingStartCommand_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,7 +189,7 @@ void SessionLife::reconnect() {
         ctx_.pane->appendLine("Reconnecting...", Qt::black);
         startEngine();
     } else {
-        link_.doCommand("RECO");
+        link_.doCommand(cmd::Reconnect{});
     }
 }
 
@@ -205,11 +206,11 @@ void SessionLife::askReconnect() {
             return;
         hooks_.enableToolbar(false);
         ctx_.pane->appendOwnLine("Reconnecting to server (user request)");
-        link_.doCommand("DISC");
+        link_.doCommand(cmd::Disconnect{});
     } else {
         ctx_.pane->appendOwnLine("Reconnecting to server (user request)");
     }
-    link_.doCommand("RECO");
+    link_.doCommand(cmd::Reconnect{});
 }
 
 void SessionLife::connectSession() {
@@ -220,7 +221,7 @@ void SessionLife::connectSession() {
     if (engine->ended())
         reconnect();
     else
-        link_.doCommand("RECO");
+        link_.doCommand(cmd::Reconnect{});
 }
 
 void SessionLife::disconnectSession() {
@@ -232,7 +233,7 @@ void SessionLife::disconnectSession() {
     hooks_.enableToolbar(false);
     ctx_.pane->appendOwnLine("Disconnected from server (user request)");
     ctx_.nav->clearHistory();
-    link_.doCommand("DISC");
+    link_.doCommand(cmd::Disconnect{});
 }
 
 // ---------------------------------------------------------------------------------------------

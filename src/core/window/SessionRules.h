@@ -2,6 +2,7 @@
 // Decisions of the session window that need no widget: captions, panel widths, what to store
 // as geometry, the repeat rule of the delayed command.
 
+#include "core/engine/SessionCommand.h"
 #include "shared/HostInfo.h"
 #include "shared/WindowPort.h"
 
@@ -42,23 +43,23 @@ void applyStoredGeometry(ThostInfo& info, const StoredGeometry& g);
 // previous one finished.
 class DelayedCommand {
 public:
-    void arm(std::string command, int count) {
+    void arm(SessionCommand command, int count) {
         command_ = std::move(command);
         remaining_ = count;
     }
-    const std::string& command() const { return command_; }
+    const SessionCommand& command() const { return command_; }
     // Called after each run; true when the timer must run again. A count that was not 1
     // before this run means "again": so a count of 0 or less repeats until re-armed.
     bool afterRun() {
         const int before = remaining_--;
         if (before != 1)
             return true;
-        command_.clear();
+        command_ = cmd::Idle{};
         return false;
     }
 
 private:
-    std::string command_;
+    SessionCommand command_ = cmd::Idle{};
     int remaining_ = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "core/window/SessionSendTo.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/Listing.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/CommandRules.h"
@@ -199,9 +198,9 @@ void SessionSendTo::onNewExtensionClick(std::size_t index) {
                               Qt::red);
         return;
     }
-    if (!ctx_.doCommand("HUPL" + joinCommandItems({local})))
+    if (!ctx_.doCommand(cmd::Upload{{local}, false}))
         return;
-    if (ctx_.list->rowOfName(name) < 0 && !ctx_.doCommand("RELO"))
+    if (ctx_.list->rowOfName(name) < 0 && !ctx_.doCommand(cmd::Reload{}))
         return;
     const int row = ctx_.list->rowOfName(name);
     if (row < 0)
@@ -279,8 +278,8 @@ void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
         for (const SendItem& item : items) {
             if (item.folder)
                 continue;
-            const char* code = origin == Origin::Search ? "-SED" : "-EDT";
-            if (!ctx_.doCommand(code + joinCommandItems({item.path, item.date}, target.target)))
+            const bool elsewhere = origin == Origin::Search;
+            if (!ctx_.doCommand(cmd::Edit{item.path, target.target, elsewhere}))
                 return;
             pause(kProgramPauseMs);
         }

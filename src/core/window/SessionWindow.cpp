@@ -101,7 +101,7 @@ SessionWindow::~SessionWindow() {
 // other part works on its controls.
 void SessionWindow::buildParts() {
     Navigator::Engine navigation;
-    navigation.doCommand = [this](const std::string& command) { return doCommand(command); };
+    navigation.doCommand = [this](const SessionCommand& command) { return doCommand(command); };
     navigation.currentPath = [this] {
         return engine() ? engine()->currentPath() : std::string("/");
     };
@@ -120,8 +120,8 @@ void SessionWindow::buildParts() {
     ctx.host = &host_;
     ctx.boxes = &boxes_;
     ctx.engine = [this] { return engine(); };
-    ctx.doCommand = [this](const std::string& c) { return doCommand(c); };
-    ctx.delayedCommand = [this](const std::string& c, int ms) { execDelayedCommand(c, ms, 1); };
+    ctx.doCommand = [this](const SessionCommand& c) { return doCommand(c); };
+    ctx.delayedCommand = [this](const SessionCommand& c, int ms) { execDelayedCommand(c, ms, 1); };
 
     SessionLife::Hooks lifeHooks;
     lifeHooks.enableToolbar = [this](bool on) { layout_->enableToolbar(on); };
@@ -227,7 +227,7 @@ void SessionWindow::wireActions() {
         if (engine())
             engine()->stop(StopWord::Abort);
     });
-    connect(act.refresh, &QAction::triggered, this, [this] { doCommand("RELO"); });
+    connect(act.refresh, &QAction::triggered, this, [this] { doCommand(cmd::Reload{}); });
     connect(act.reconnect, &QAction::triggered, this, [this] { life_->askReconnect(); });
     connect(act.download, &QAction::triggered, this, [this] { commands_->downloadButton(); });
     connect(act.upload, &QAction::triggered, this, [this] { transfers_->upload(false); });
@@ -268,7 +268,7 @@ void SessionWindow::wireMenus() {
     m.on({"treeDownloadAction"}, [&c] { c.downloadTreeNode(); });
     m.on({"synchronizeAction"}, [this] { sync_->synchronise(); });
     m.on({"runOnServerAction", "listRunOnServerAction"}, [&c] { c.runOnServer(); });
-    m.on({"Refresh1", "Refresh3"}, [this] { doCommand("RELO"); });
+    m.on({"Refresh1", "Refresh3"}, [this] { doCommand(cmd::Reload{}); });
     m.on({"hideAction", "listHideAction", "treeHideAction"}, [&c] { c.hideItems(); });
     m.on({"deleteAction"}, [&c, treeFocus] {
         if (treeFocus())
@@ -317,7 +317,7 @@ void SessionWindow::wireMenus() {
     m.on({"connectionOptionsAction"}, [this] { prompts_->connectionOptions(); });
     m.on({"generalOptionsAction"}, [this] { help_->generalOptions(); });
     m.on({"helpAction"}, [this] { help_->showHelp(); });
-    m.on({"ServerHELP1"}, [this] { doCommand("HELP"); });
+    m.on({"ServerHELP1"}, [this] { doCommand(cmd::ServerHelp{}); });
     m.on({"aboutAction"}, [this] { help_->about(); });
     m.on({"createErrorReportAction"}, [this] { help_->createErrorReport(); });
 }
@@ -372,11 +372,7 @@ bool SessionWindow::doCommand(const SessionCommand& command) {
     return link_->doCommand(command);
 }
 
-bool SessionWindow::doCommand(const std::string& text) {
-    return link_->doCommand(text);
-}
-
-void SessionWindow::execDelayedCommand(const std::string& command, int intervalMs, int times) {
+void SessionWindow::execDelayedCommand(const SessionCommand& command, int intervalMs, int times) {
     link_->execDelayedCommand(command, intervalMs, times);
 }
 

@@ -73,8 +73,7 @@ public:
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
     bool doCommand(const SessionCommand& command);
-    bool doCommand(const std::string& text);
-    void execDelayedCommand(const std::string& command, int intervalMs, int times);
+    void execDelayedCommand(const SessionCommand& command, int intervalMs, int times);
 
     // How the process ends (the engine's last message, the forced exit, closing a session
     // whose engine has ended). Tests replace it.

@@ -114,7 +114,7 @@ void addHidden(HiddenItems& items, Choice choice, const std::vector<std::string>
         if (current == "*" || current == where)
             continue;
         if (where == "*") {
-            first->folder = "*";
+            first->folder.assign(1, '*'); // not from a literal: GCC 12 warns wrongly there
             keys.rewriteFirstName(name, "*");
             continue;
         }
@@ -128,19 +128,19 @@ void addHidden(HiddenItems& items, Choice choice, const std::vector<std::string>
 
 // The engine wants absolute local paths; a typed relative one is taken in the home folder,
 // where a file dialog would have started.
-std::string directDownloadCommand(const QString& remoteName, const QString& localFolder,
-                                  const std::string& addressText) {
+SessionCommand directDownloadCommand(const QString& remoteName, const QString& localFolder,
+                                     const std::string& addressText) {
     const std::string name = remoteName.trimmed().toStdString();
     const std::string path = name.find('/') == std::string::npos ? addressText + name : name;
     return downloadCommand({path}, QDir(QDir::homePath()).absoluteFilePath(localFolder.trimmed()));
 }
 
-std::vector<std::string> directUploadCommands(const QString& localFile,
-                                              const QString& remoteFolder) {
-    std::vector<std::string> commands;
+std::vector<SessionCommand> directUploadCommands(const QString& localFile,
+                                                 const QString& remoteFolder) {
+    std::vector<SessionCommand> commands;
     const QString folder = remoteFolder.trimmed();
     if (!folder.isEmpty())
-        commands.push_back("CWD " + folder.toStdString());
+        commands.push_back(cmd::ChangeDir{folder.toStdString()});
     const QString file = localFile.trimmed();
     commands.push_back(uploadCommand({QDir(QDir::homePath()).absoluteFilePath(file)}));
     return commands;
@@ -196,7 +196,7 @@ void SmallPrompts::executeCommand() {
 }
 
 void SmallPrompts::execCustomCommand(const QString& text) {
-    send("CUST" + text.toStdString());
+    send(cmd::Custom{text.trimmed().toStdString()});
 }
 
 void SmallPrompts::getFile() {
@@ -209,7 +209,7 @@ void SmallPrompts::getFile() {
 void SmallPrompts::putFile() {
     if (hooks_.runModal(putFile_) != QDialog::Accepted)
         return;
-    const std::vector<std::string> commands =
+    const std::vector<SessionCommand> commands =
         directUploadCommands(putFile_->localFile(), putFile_->remoteFolder());
     if (commands.size() > 1) {
         // A folder the server refuses leaves the session where it was: the file must not go
@@ -217,14 +217,15 @@ void SmallPrompts::putFile() {
         const std::string before = hooks_.currentPath ? hooks_.currentPath() : std::string();
         if (!send(commands.front()))
             return;
-        std::string typed = commands.front().substr(4);
+        const std::string folder = std::get<cmd::ChangeDir>(commands.front()).path;
+        std::string typed = folder;
         if (typed.back() != '/')
             typed += '/';
         if (hooks_.currentPath && hooks_.currentPath() == before && typed != before &&
             typed != "./") {
             showError(QString("The folder '%1' could not be opened on the server. Nothing was "
                               "uploaded.")
-                          .arg(QString::fromStdString(commands.front().substr(4))));
+                          .arg(QString::fromStdString(folder)));
             return;
         }
     }
@@ -265,7 +266,7 @@ void SmallPrompts::hide(const HideRequest& request) {
         if (request.treeFocus) {
             // A folder of the tree is hidden in its parent, which has to be the current
             // folder for the path to be right.
-            ready = !request.treeNodeName.empty() && send("CDUP");
+            ready = !request.treeNodeName.empty() && send(cmd::Up{});
             names.push_back(request.treeNodeName);
         } else {
             for (const auto& item : request.items)
@@ -280,7 +281,7 @@ void SmallPrompts::hide(const HideRequest& request) {
         }
     }
     // The list filters while it is drawn: a fresh listing is what makes the entries go.
-    send("RELO");
+    send(cmd::Reload{});
 }
 
 void SmallPrompts::showHiddenItems() {
@@ -298,7 +299,7 @@ void SmallPrompts::showHiddenItems() {
     }
     if (hooks_.setHiddenItems)
         hooks_.setHiddenItems(std::move(items));
-    send("RELO");
+    send(cmd::Reload{});
 }
 
 void SmallPrompts::showError(const QString& text) {
@@ -308,7 +309,7 @@ void SmallPrompts::showError(const QString& text) {
         QMessageBox::critical(window_, QStringLiteral("Error"), text);
 }
 
-bool SmallPrompts::send(const std::string& command) {
+bool SmallPrompts::send(const SessionCommand& command) {
     return hooks_.doCommand && hooks_.doCommand(command);
 }
 

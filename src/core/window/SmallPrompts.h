@@ -7,6 +7,7 @@
 // so the dialogs can be driven without a session.
 
 #include "core/engine/HiddenItems.h"
+#include "core/engine/SessionCommand.h"
 #include "shared/WindowPort.h"
 
 #include <QObject>
@@ -30,13 +31,13 @@ class DirectUploadDialog;
 class ServerHelpWindow;
 class HiddenItemsDialog;
 
-// "VDOW" for a typed remote name: a name without "/" is taken in the current folder
+// The download of a typed remote name: a name without "/" is taken in the current folder
 // (`addressText`, ending in "/"), one with "/" as the server resolves it.
-std::string directDownloadCommand(const QString& remoteName, const QString& localFolder,
-                                  const std::string& addressText);
-// "CWD " + the folder when one was typed, then "VUPL" + the file.
-std::vector<std::string> directUploadCommands(const QString& localFile,
-                                              const QString& remoteFolder);
+SessionCommand directDownloadCommand(const QString& remoteName, const QString& localFolder,
+                                     const std::string& addressText);
+// A change to the folder when one was typed, then the upload of the file.
+std::vector<SessionCommand> directUploadCommands(const QString& localFile,
+                                                 const QString& remoteFolder);
 
 // What the user asked to hide: the folder tree's selected node, or the list's selection.
 struct HideRequest {
@@ -53,7 +54,7 @@ class SmallPrompts : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<bool(const std::string&)> doCommand;
+        std::function<bool(const SessionCommand&)> doCommand;
         // The address box: the current remote folder with a trailing "/".
         std::function<std::string()> addressText;
         // The engine's current remote folder, read after a command has changed it.
@@ -102,7 +103,7 @@ public:
 
 private:
     void showError(const QString& text);
-    bool send(const std::string& command);
+    bool send(const SessionCommand& command);
     std::string hostName() const;
 
     QWidget* window_;

@@ -5,7 +5,6 @@
 #include "core/dialogs/SyncFolderStep.h"
 #include "core/dialogs/SyncResultStep.h"
 #include "core/dialogs/SyncUpdateStep.h"
-#include "core/engine/CommandArgs.h"
 #include "shared/HostInfo.h"
 
 #include <QDir>
@@ -74,7 +73,7 @@ void SyncWizard::next() {
     treeFocus_ = false;
     if (hooks_.hostName)
         saveLastSyncFolder(hooks_.hostName(), folder.toStdString());
-    const bool done = hooks_.doCommand("-SYI" + joinCommandItems(names, folder.toStdString()));
+    const bool done = hooks_.doCommand(cmd::SyncCompare{names, folder.toStdString()});
     // A comparison that ended without its list (cancelled, or the engine is gone) closes the
     // wizard.
     if (stage_ == Stage::Comparing || !done)
@@ -93,7 +92,7 @@ void SyncWizard::start() {
     step4_->showAt(step3_);
     step3_->hide();
     stage_ = Stage::Transferring;
-    hooks_.doCommand(syncCommand(items));
+    hooks_.doCommand(cmd::SyncRun{syncActions(items)});
     // The engine went away before it was done: the results so far are all there will be.
     if (stage_ == Stage::Transferring)
         transferCompleted();

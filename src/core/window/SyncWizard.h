@@ -1,6 +1,6 @@
 #pragma once
 // The session window's side of folder synchronisation: the five steps of the wizard, the
-// commands they send ("-SYI" to compare, "SYNC" to carry out) and the engine's messages that
+// commands they send (a comparison, then the synchronisation) and the engine's messages that
 // move the wizard on. While a step is open the session window takes no input.
 
 #include "core/engine/SessionCommand.h"
@@ -29,7 +29,7 @@ class SyncWizard : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<bool(const std::string&)> doCommand;
+        std::function<bool(const SessionCommand&)> doCommand;
         // Writes a stop word over the running command.
         std::function<void(StopWord)> interrupt;
         // The names of the items to synchronise: the list's selection, or every item when

@@ -4,7 +4,6 @@
 #include "core/dialogs/DeleteProgressWindow.h"
 #include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferProgressWindow.h"
-#include "core/engine/CommandArgs.h"
 #include "core/engine/SessionControl.h"
 #include "core/threaded/ParallelTransfersWindow.h"
 #include "core/window/FileListModel.h"
@@ -55,20 +54,24 @@ QString diskSpaceQuestionText(const DiskSpaceQuestion& q) {
                                   " left. Would you like to continue anyway?");
 }
 
-std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
-                            const char* code) {
+SessionCommand downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
+                               bool threaded) {
     std::string target = localName(folder);
     if (target.empty() || target.back() != '/')
         target += '/';
-    return code + joinCommandItems(remotePaths, target);
+    if (threaded)
+        return cmd::DownloadThreaded{remotePaths, std::move(target)};
+    return cmd::Download{remotePaths, std::move(target)};
 }
 
-std::string uploadCommand(const QStringList& localPaths, const char* code) {
+SessionCommand uploadCommand(const QStringList& localPaths, bool threaded) {
     std::vector<std::string> items;
     items.reserve(static_cast<std::size_t>(localPaths.size()));
     for (const QString& p : localPaths)
         items.push_back(localName(p));
-    return code + joinCommandItems(items);
+    if (threaded)
+        return cmd::UploadThreaded{std::move(items)};
+    return cmd::Upload{std::move(items)};
 }
 
 std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder) {
@@ -290,14 +293,14 @@ void TransferWindows::download(bool threaded) {
     const QString folder = hooks_.pickFolder(window_);
     if (folder.isEmpty() || !hooks_.doCommand)
         return;
-    hooks_.doCommand(downloadCommand(paths, folder, threaded ? "DWTH" : "VDOW"));
+    hooks_.doCommand(downloadCommand(paths, folder, threaded));
 }
 
 void TransferWindows::upload(bool threaded) {
     const QStringList files = hooks_.pickFiles(window_);
     if (files.isEmpty() || !hooks_.doCommand)
         return;
-    hooks_.doCommand(uploadCommand(files, threaded ? "UPTH" : "VUPL"));
+    hooks_.doCommand(uploadCommand(files, threaded));
 }
 
 void TransferWindows::acceptFileDrops(QWidget* target) {

@@ -8,6 +8,7 @@
 // (a button, the close box, the window going away) answers it exactly once, so the engine is
 // never left waiting.
 
+#include "core/engine/SessionCommand.h"
 #include "shared/WindowPort.h"
 
 #include <QObject>
@@ -34,11 +35,12 @@ class ReplaceQuestion;
 
 // "The action requires 2.00 Gb of disk space and the drive only has 1.50 Gb left. ..."
 QString diskSpaceQuestionText(const DiskSpaceQuestion& q);
-// "VDOW" (or `code`) with the remote paths and the local folder (given a trailing "/").
-std::string downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
-                            const char* code = "VDOW");
-// "VUPL" (or `code`) with the local paths.
-std::string uploadCommand(const QStringList& localPaths, const char* code = "VUPL");
+// A download of the remote paths into the local folder (given a trailing "/"); `threaded`
+// hands it to the transfer pool.
+SessionCommand downloadCommand(const std::vector<std::string>& remotePaths, const QString& folder,
+                               bool threaded = false);
+// An upload of the local paths into the current remote folder.
+SessionCommand uploadCommand(const QStringList& localPaths, bool threaded = false);
 // The absolute remote paths of the rows selected in `list`, which shows the remote `folder`.
 std::vector<std::string> selectedRemotePaths(const FileListView& list, const std::string& folder);
 // The local files and folders a drag carries (file URLs only); empty when it carries none.
@@ -51,7 +53,7 @@ public:
         std::function<SessionControl*()> engine;
         // What the session window's caption returns to when a transfer ends.
         std::function<QString()> sessionCaption;
-        std::function<bool(const std::string&)> doCommand;
+        std::function<bool(const SessionCommand&)> doCommand;
         // Absolute remote paths of the entries selected in the file list.
         std::function<std::vector<std::string>()> selectedRemotePaths;
         // The file dialogs; tests answer them without a modal loop.
@@ -73,7 +75,7 @@ public:
     void raiseOverwriteQuestion();
 
     // The toolbar's Download: the selection into a folder the user picks. `threaded` sends
-    // it to the transfer pool ("DWTH") instead.
+    // it to the transfer pool instead.
     void download(bool threaded = false);
     // The toolbar's Upload: files the user picks into the current remote folder.
     void upload(bool threaded = false);

@@ -1,6 +1,5 @@
 #include "core/engine/features/FileTransfers.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/threaded/ThreadedExpansion.h"
 #include "shared/HostInfo.h"
 #include "shared/Settings.h"
@@ -15,30 +14,27 @@ constexpr int kPoolQuitMs = 5000;
 FileTransfers::FileTransfers(SessionParts& parts, WindowPort& window)
     : s_(parts), window_(window) {}
 
-// The batch and the expansion still read their lists in the joined text form.
 void FileTransfers::download(const cmd::Download& c) {
     s_.batch.setHidden(s_.hiddenItems());
-    s_.batch.download(joinCommandItems(c.items, c.target), true);
+    s_.batch.download(c.items, c.target, true);
 }
 
 void FileTransfers::upload(const cmd::Upload& c) {
-    s_.batch.upload(joinCommandItems(c.items), c.visible, false);
+    s_.batch.upload(c.items, c.visible, false);
 }
 
 void FileTransfers::cutPaste(const cmd::CutPaste& c) {
-    s_.batch.cutPaste(joinCommandItems(c.items));
+    s_.batch.cutPaste(c.items);
 }
 
 void FileTransfers::download(const cmd::DownloadThreaded& c) {
-    std::vector<ThreadJob> jobs =
-        expandThreadedDownload(s_.ctx, s_.folder, joinCommandItems(c.items, c.target));
+    std::vector<ThreadJob> jobs = expandThreadedDownload(s_.ctx, s_.folder, c.items, c.target);
     if (!jobs.empty())
         startPool()->queueFiles(std::move(jobs));
 }
 
 void FileTransfers::upload(const cmd::UploadThreaded& c) {
-    std::vector<ThreadJob> jobs =
-        expandThreadedUpload(s_.ctx, s_.folder, joinCommandItems(c.items));
+    std::vector<ThreadJob> jobs = expandThreadedUpload(s_.ctx, s_.folder, c.items);
     if (!jobs.empty())
         startPool()->queueFiles(std::move(jobs));
 }

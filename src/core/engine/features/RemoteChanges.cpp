@@ -1,6 +1,5 @@
 #include "core/engine/features/RemoteChanges.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/ops/CopyOnServer.h"
 #include "core/engine/ops/Delete.h"
 #include "core/engine/ops/MakeFolder.h"
@@ -37,14 +36,12 @@ void RemoteChanges::handle(const cmd::Delete& c) {
     reportDeleteResult(s_.report, result);
 }
 
-// The copy still reads its list in the joined text form.
 void RemoteChanges::handle(const cmd::CopyOnServer& c) {
     ServerCopy copy(s_.ctx, s_.batch, s_.navigation());
-    const std::string argument = joinCommandItems(c.items, c.target);
     if (c.move)
-        copy.move(argument);
+        copy.move(c.items, c.target);
     else
-        copy.copy(argument);
+        copy.copy(c.items, c.target);
 }
 
 void RemoteChanges::handle(const cmd::Custom& c) {

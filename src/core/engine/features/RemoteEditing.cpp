@@ -3,7 +3,6 @@
 
 #include "core/engine/features/RemoteEditing.h"
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "platform/net/SocketError.h"
 #include "platform/process/ChildProcess.h"
@@ -132,7 +131,7 @@ void RemoteEditing::openForEditing(const cmd::Edit& c) {
     }
     bool downloaded = false;
     try {
-        downloaded = s_.batch.download(joinCommandItems({remote}, folder), true);
+        downloaded = s_.batch.download({remote}, folder, true);
     } catch (const ::platform::net::SocketError&) {
         EditedFiles::removeCopy(file);
         throw;
@@ -212,7 +211,7 @@ EditUpload RemoteEditing::uploadChanges(EditedFile& file) {
             return EditUpload::Waiting;
         }
     }
-    s_.batch.upload(joinCommandItems({local}), true, true);
+    s_.batch.upload({local}, true, true);
     const bool ok = s_.batch.completedSources(1).front();
     if (s_.folder.path() != start)
         s_.navigation().changeDir(start);

@@ -1,5 +1,6 @@
 #include "core/engine/ops/CopyOnServer.h"
 
+#include "core/engine/CommandArgs.h"
 #include "core/engine/EngineUtil.h"
 #include "core/engine/ops/Delete.h"
 #include "shared/LocalFiles.h"
@@ -39,11 +40,10 @@ private:
 
 } // namespace
 
-std::vector<bool> ServerCopy::copyItems(const CommandItems& args) {
+std::vector<bool> ServerCopy::copyItems(const std::vector<std::string>& items, std::string target) {
     std::vector<std::string> sources;
-    for (const auto& item : deleteItemsOf(args.items))
+    for (const auto& item : deleteItemsOf(items))
         sources.push_back(item.path);
-    std::string target = args.target;
     if (target.empty() || target.back() != '/')
         target += '/';
 
@@ -51,7 +51,7 @@ std::vector<bool> ServerCopy::copyItems(const CommandItems& args) {
     // A copy is of everything: items hidden from the list would otherwise be left out, and a
     // move would then delete them with their folder.
     batch_.setHidden({});
-    if (!batch_.download(joinCommandItems(sources, temp.path()), true))
+    if (!batch_.download(sources, temp.path(), true))
         return {};
 
     // In the order of the command, so a cancel leaves the first items the complete ones.
@@ -69,7 +69,7 @@ std::vector<bool> ServerCopy::copyItems(const CommandItems& args) {
     // The target refused: uploading would put the copies wherever the server is now.
     if (nav_.folder.path() != target || entries.empty())
         return {};
-    batch_.upload(joinCommandItems(entries), true, false);
+    batch_.upload(entries, true, false);
 
     const std::vector<bool> uploaded = batch_.completedSources(entries.size());
     std::vector<bool> complete;
@@ -78,16 +78,15 @@ std::vector<bool> ServerCopy::copyItems(const CommandItems& args) {
     return complete;
 }
 
-void ServerCopy::copy(const std::string& argument) {
-    debugTrace("copyOnServer: " + argument);
-    copyItems(splitCommandItems(argument));
+void ServerCopy::copy(const std::vector<std::string>& items, const std::string& target) {
+    debugTrace("copyOnServer: " + joinCommandItems(items, target));
+    copyItems(items, target);
 }
 
-void ServerCopy::move(const std::string& argument) {
-    debugTrace("moveOnServer: " + argument);
-    const CommandItems args = splitCommandItems(argument);
-    const std::vector<bool> complete = copyItems(args);
-    const std::vector<DeleteItem> all = deleteItemsOf(args.items);
+void ServerCopy::move(const std::vector<std::string>& items, const std::string& target) {
+    debugTrace("moveOnServer: " + joinCommandItems(items, target));
+    const std::vector<bool> complete = copyItems(items, target);
+    const std::vector<DeleteItem> all = deleteItemsOf(items);
     std::vector<DeleteItem> copied;
     for (std::size_t i = 0; i < all.size() && i < complete.size(); ++i)
         if (complete[i])

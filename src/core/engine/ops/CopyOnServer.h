@@ -7,7 +7,6 @@
 // land on the server as if it were the original. A move deletes only the items that went up
 // completely; whatever was skipped, failed or cancelled stays where it was.
 
-#include "core/engine/CommandArgs.h"
 #include "core/engine/Navigation.h"
 #include "core/engine/OpContext.h"
 #include "core/engine/TransferBatch.h"
@@ -22,14 +21,14 @@ public:
     ServerCopy(OpContext& ctx, TransferBatch& batch, Navigation navigation)
         : ctx_(ctx), batch_(batch), nav_(navigation) {}
 
-    // `argument`: "DELE"-style items, ">", the absolute target folder. The session ends in the
-    // target folder, listed.
-    void copy(const std::string& argument);
-    void move(const std::string& argument);
+    // `items` as a delete takes them (a type letter, then the absolute path); `target` the
+    // absolute target folder. The session ends in the target folder, listed.
+    void copy(const std::vector<std::string>& items, const std::string& target);
+    void move(const std::vector<std::string>& items, const std::string& target);
 
 private:
     // For each item, whether its copy is complete; empty when nothing was uploaded.
-    std::vector<bool> copyItems(const CommandItems& args);
+    std::vector<bool> copyItems(const std::vector<std::string>& items, std::string target);
 
     OpContext& ctx_;
     TransferBatch& batch_;

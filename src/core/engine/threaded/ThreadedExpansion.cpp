@@ -95,10 +95,10 @@ void readLocalTree(const std::string& folder, const std::string& remote, LocalTr
 } // namespace
 
 std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& folder,
-                                              const std::string& argument) {
-    debugTrace("downloadFilesThreaded: " + argument);
-    const CommandItems args = splitCommandItems(argument);
-    const std::string target = withSlash(args.target);
+                                              const std::vector<std::string>& paths,
+                                              const std::string& targetFolder) {
+    debugTrace("downloadFilesThreaded: " + joinCommandItems(paths, targetFolder));
+    const std::string target = withSlash(targetFolder);
     const std::string start = folder.path();
     SilentReporter silent;
     OpContext quiet = ctx.with(silent);
@@ -108,7 +108,7 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
     std::vector<ThreadJob> jobs;
     // One walker for all the selected folders: its bound holds for the whole selection.
     RemoteWalker walker(quiet);
-    for (const auto& path : args.items) {
+    for (const auto& path : paths) {
         const std::string in = folderOf(path);
         const std::string name = nameOf(path);
         if (!in.empty() && in != listed) {
@@ -140,11 +140,11 @@ std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& fol
 }
 
 std::vector<ThreadJob> expandThreadedUpload(OpContext& ctx, SessionFolder& folder,
-                                            const std::string& argument) {
-    debugTrace("uploadFilesThreaded: " + argument);
+                                            const std::vector<std::string>& paths) {
+    debugTrace("uploadFilesThreaded: " + joinCommandItems(paths));
     const std::string start = withSlash(folder.path());
     LocalTree tree;
-    for (const auto& item : splitCommandItems(argument).items) {
+    for (const auto& item : paths) {
         const std::string path = withoutTrailingSlashes(item);
         const std::string name = nameOf(path);
         struct stat st {};

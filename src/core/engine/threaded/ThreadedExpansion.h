@@ -14,14 +14,15 @@ namespace tandrel {
 
 class SessionFolder;
 
-// Remote paths ">" a local folder. A name from the server that would lead outside its folder
+// Remote paths into a local folder. A name from the server that would lead outside its folder
 // is skipped with a red line. The server is back in the session's folder afterwards.
 std::vector<ThreadJob> expandThreadedDownload(OpContext& ctx, SessionFolder& folder,
-                                              const std::string& argument);
+                                              const std::vector<std::string>& paths,
+                                              const std::string& target);
 
 // Local paths into the session's current remote folder. Linked folders are not walked into.
 // Empty when a remote folder could not be made (already reported).
 std::vector<ThreadJob> expandThreadedUpload(OpContext& ctx, SessionFolder& folder,
-                                            const std::string& argument);
+                                            const std::vector<std::string>& paths);
 
 } // namespace tandrel
