@@ -4,18 +4,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using fxptest::FxpSessions;
-using platform::ipc::SharedBlock;
-using testsupport::pumpUntil;
-using testsupport::readFile;
-using testsupport::writeFile;
+// The fixture's namespace brings the names these tests use (tandrel, the test helpers).
+using namespace fxptest;
 
 namespace {
-
-using namespace fxptest;
 
 // Listeners on another loopback address that nobody should ever reach: where a hostile server
 // tries to send the user's file.

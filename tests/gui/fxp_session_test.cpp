@@ -5,18 +5,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using fxptest::FxpSessions;
-using platform::ipc::SharedBlock;
-using testsupport::pumpUntil;
-using testsupport::readFile;
-using testsupport::writeFile;
+// The fixture's namespace brings the names these tests use (tandrel, the test helpers).
+using namespace fxptest;
 
 namespace {
-
-using namespace fxptest;
 
 // Both kinds of server on either side: the nested tree arrives whole and byte for byte, the
 // folders made on the target first, and both windows say how it went.
