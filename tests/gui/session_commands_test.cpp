@@ -110,8 +110,8 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::File, facts(true, true, 0), "downloadAction", on},
         {Menu::File, facts(true, true, 1), "viewAction", hidden},
         // The list's pop-up.
-        {Menu::ListPopup, facts(true, false, 0), "Refresh1", on},
-        {Menu::ListPopup, facts(false, false, 0), "Refresh1", on},
+        {Menu::ListPopup, facts(true, false, 0), "listRefreshAction", on},
+        {Menu::ListPopup, facts(false, false, 0), "listRefreshAction", on},
         {Menu::ListPopup, facts(false, false, 0), "listArrangeMenu", on},
         {Menu::ListPopup, facts(true, false, 0), "listPasteAction", off},
         {Menu::ListPopup, pasteable, "listPasteAction", on},
@@ -121,7 +121,7 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::ListPopup, facts(true, false, 1, true), "listOpenAction", onDefault},
         {Menu::ListPopup, facts(true, false, 1, true), "listViewAction", hidden},
         {Menu::ListPopup, facts(true, false, 1), "listViewAction", onDefault},
-        {Menu::ListPopup, facts(true, false, 1), "Refresh1", hidden},
+        {Menu::ListPopup, facts(true, false, 1), "listRefreshAction", hidden},
         {Menu::ListPopup, facts(true, false, 2), "listRenameAction", hidden},
         {Menu::ListPopup, facts(true, false, 2), "listCutAction", on},
         {Menu::ListPopup, facts(true, false, 2), "listPasteAction", hidden},
@@ -142,7 +142,7 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::Session, facts(true, false, 0), "disconnectAction", on},
         {Menu::Session, facts(true, false, 0), "connectAction", hidden},
         {Menu::Session, facts(false, false, 0), "connectAction", on},
-        {Menu::Session, facts(false, false, 0), "ServerHELP1", off},
+        {Menu::Session, facts(false, false, 0), "serverHelpAction", off},
         {Menu::Session, facts(false, false, 0), "refreshAction", off},
     };
     for (const Case& c : cases) {

@@ -205,7 +205,7 @@ void SessionMenus::buildMenuBar() {
     QMenu* help = ctx_.window->menuBar()->addMenu(tr("&Help"));
     help->setObjectName("helpMenu");
     addItem(help, "helpAction", "Tandrel Help")->setShortcut(QKeySequence(Qt::Key_F1));
-    addItem(help, "ServerHELP1", "Server HELP...");
+    addItem(help, "serverHelpAction", "Server HELP...");
     addItem(help, "aboutAction", "&About...");
     addItem(help, "createErrorReportAction", "Create error report...");
 
@@ -228,7 +228,7 @@ void SessionMenus::buildPopups() {
     addItem(pop, "listParallelDownloadAction", "Download with parallel connections...");
     addItem(pop, "listRunOnServerAction", "Run on server side");
     addItem(pop, "listSearchAction", "Search...");
-    addItem(pop, "Refresh1", "Refresh");
+    addItem(pop, "listRefreshAction", "Refresh");
     pop->addSeparator();
     pop->addMenu(hooks_.sendToMenu(pop, "listSendToMenu", "Send To"));
     pop->addSeparator();
@@ -256,7 +256,7 @@ void SessionMenus::buildPopups() {
     QMenu* tp = ctx_.tree->popupMenu();
     addItem(tp, "treeDownloadAction", "Download...");
     addItem(tp, "treeSearchAction", "Search...");
-    addItem(tp, "Refresh3", "Refresh");
+    addItem(tp, "treeRefreshAction", "Refresh");
     tp->addSeparator();
     tp->addMenu(hooks_.sendToMenu(tp, "treeSendToMenu", "Send To"));
     tp->addSeparator();

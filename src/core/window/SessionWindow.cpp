@@ -268,7 +268,7 @@ void SessionWindow::wireMenus() {
     m.on({"treeDownloadAction"}, [&c] { c.downloadTreeNode(); });
     m.on({"synchronizeAction"}, [this] { sync_->synchronise(); });
     m.on({"runOnServerAction", "listRunOnServerAction"}, [&c] { c.runOnServer(); });
-    m.on({"Refresh1", "Refresh3"}, [this] { doCommand(cmd::Reload{}); });
+    m.on({"listRefreshAction", "treeRefreshAction"}, [this] { doCommand(cmd::Reload{}); });
     m.on({"hideAction", "listHideAction", "treeHideAction"}, [&c] { c.hideItems(); });
     m.on({"deleteAction"}, [&c, treeFocus] {
         if (treeFocus())
@@ -317,7 +317,7 @@ void SessionWindow::wireMenus() {
     m.on({"connectionOptionsAction"}, [this] { prompts_->connectionOptions(); });
     m.on({"generalOptionsAction"}, [this] { help_->generalOptions(); });
     m.on({"helpAction"}, [this] { help_->showHelp(); });
-    m.on({"ServerHELP1"}, [this] { doCommand(cmd::ServerHelp{}); });
+    m.on({"serverHelpAction"}, [this] { doCommand(cmd::ServerHelp{}); });
     m.on({"aboutAction"}, [this] { help_->about(); });
     m.on({"createErrorReportAction"}, [this] { help_->createErrorReport(); });
 }
