@@ -154,7 +154,7 @@ TEST_F(EngineOps, FeaturesOfBothServersAreReadAndTraced) {
         Trace::instance().clear();
         Worker w(record);
         ASSERT_TRUE(w.login());
-        const ServerCapabilities& caps = w.control.capabilities();
+        const ServerCapabilities& caps = w.control.features().server();
         EXPECT_TRUE(caps.featAnswered);
         EXPECT_EQ(caps.mlsd, c.mlsd);
         EXPECT_EQ(caps.utf8, c.utf8);

@@ -138,9 +138,9 @@ void FxpSlave::run() {
     // them must take the client's part. SSCN ON asks that of this (the listening) server for
     // the connections that follow, CPSV for this one only.
     std::string passiveCommand = "PASV";
-    if (s_.control.protectedData()) {
+    if (s_.control.tls().protectedData()) {
         const auto offers = [&](const char* verb) {
-            const auto& f = s_.control.capabilities().features;
+            const auto& f = s_.control.features().server().features;
             return std::any_of(f.begin(), f.end(), [&](const std::string& line) {
                 return line.size() >= 4 && strncasecmp(line.c_str(), verb, 4) == 0;
             });
