@@ -78,7 +78,7 @@ bool SessionCommands::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
         *chosen = node;
     if (!ctx_.doCommand(cmd::ChangeDir{parent}))
         return false;
-    const int row = ctx_.list->rowOfName(name);
+    const int row = ctx_.list->model()->rowOfName(name);
     if (row < 0)
         return false;
     ctx_.list->selectOnly(row);
@@ -162,7 +162,7 @@ void SessionCommands::newFolder() {
     const std::string name = uniqueName("New Folder", "", taken);
     if (!ctx_.doCommand(cmd::MakeFolder{name}) || !ctx_.doCommand(cmd::Reload{}))
         return;
-    const int row = ctx_.list->rowOfName(name);
+    const int row = ctx_.list->model()->rowOfName(name);
     if (row < 0)
         return;
     ctx_.list->selectOnly(row);
@@ -213,8 +213,8 @@ bool SessionCommands::renameRefused(const std::string& oldName, const QString& n
     // the own name, taken like any other, though its bytes differ from the name's.
     const bool ownName =
         newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()));
-    if (const auto refusal =
-            renameRefusal(oldName, name, ctx_.list->countOfName(name) + (ownName ? 1 : 0))) {
+    if (const auto refusal = renameRefusal(
+            oldName, name, ctx_.list->model()->countOfName(name) + (ownName ? 1 : 0))) {
         if (!refusal->empty())
             ctx_.boxes->error(ctx_.window, QString::fromStdString(*refusal));
         return true;

@@ -2,6 +2,7 @@
 
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
+#include "core/window/FileListActions.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -184,9 +185,9 @@ void SessionMenus::buildMenuBar() {
     view->addAction(hooks_.folders);
     // The list's styles and sort keys belong to the View menu.
     view->addSeparator();
-    view->addActions(ctx_.list->styleActions());
+    view->addActions(ctx_.list->actions().styleActions());
     QMenu* arrange = view->addMenu(tr("Arrange Icons By"));
-    arrange->addActions(ctx_.list->arrangeActions());
+    arrange->addActions(ctx_.list->actions().arrangeActions());
     view->addAction(hooks_.refresh);
 
     // Tools
@@ -219,7 +220,7 @@ void SessionMenus::buildPopups() {
     pop->setObjectName("fileListPop");
     QMenu* arrange = pop->addMenu(tr("Arrange Icons By"));
     arrange->menuAction()->setObjectName("listArrangeMenu");
-    arrange->addActions(ctx_.list->arrangeActions());
+    arrange->addActions(ctx_.list->actions().arrangeActions());
     addItem(pop, "listOpenAction", "Open");
     addItem(pop, "listViewAction", "Open");
     addItem(pop, "listOpenWithAction", "Open with...")->setVisible(false);

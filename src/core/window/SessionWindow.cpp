@@ -5,6 +5,7 @@
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/EngineLink.h"
+#include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/FxpSession.h"
@@ -495,7 +496,7 @@ void SessionWindow::onListChange(const WindowMessage& m) {
     if (engine())
         list->setHiddenItems(engine()->hiddenItems());
     list->showListing(listing ? *listing : nullptr, path);
-    layout_->tree()->showBranch(path, list->folderNames());
+    layout_->tree()->showBranch(path, list->model()->folderNames());
 }
 
 void SessionWindow::modeChange(const WindowMessage& m) {
