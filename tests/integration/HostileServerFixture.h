@@ -87,6 +87,12 @@ protected:
         useScripted(server.port(), mode);
         ASSERT_TRUE(start());
     }
+    // The session is still in step: the next command gets its own reply.
+    void expectInStep() {
+        const int before = window.countLine("215 UNIX Type: L8");
+        run(cmd::Custom{"SYST"});
+        EXPECT_EQ(window.countLine("215 UNIX Type: L8"), before + 1);
+    }
 };
 
 } // namespace hostile

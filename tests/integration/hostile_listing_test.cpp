@@ -245,9 +245,7 @@ TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
             for (const auto& line : window.paneLines())
                 red |= line.color == PaneColor::Red && line.text == c.line;
             EXPECT_TRUE(red);
-            const int systBefore = window.countLine("215 UNIX Type: L8");
-            run(cmd::Custom{"SYST"});
-            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+            expectInStep();
         }
     }
 }
