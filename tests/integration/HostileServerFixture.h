@@ -8,15 +8,21 @@
 #include "support/ScriptedFtpServer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
+// The namespace also brings the names the hostile-server tests use.
 namespace hostile {
 
 using namespace tandrel;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::readFile;
 using testsupport::ScriptedFtpServer;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 using Conn = ScriptedFtpServer::Conn;
 

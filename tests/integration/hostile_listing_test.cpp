@@ -15,17 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::ScriptedFtpServer;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace hostile;
 
 namespace {
-
-using namespace hostile;
 
 // ---------------------------------------------------------------------------------------------
 // A data connection that breaks off with a reset, served from raw sockets: the fixture's own

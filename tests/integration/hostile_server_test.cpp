@@ -15,17 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::ScriptedFtpServer;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace hostile;
 
 namespace {
-
-using namespace hostile;
 
 // A local file and a listed name that hold line breaks: the command is never sent, a red line
 // names the file, and the other file of the batch still goes over.
