@@ -223,8 +223,9 @@ TEST_F(FxpSessions, AFolderThatLeadsBackToItselfIsCopiedOnce) {
     from.data("LIST", loopListing);
     from.data("RETR", "hello\n");
     // The server's real folder: /loop/loop/... is /loop/ again.
-    from.followFolders(
-        [](std::string path) { return path.rfind("/loop/", 0) == 0 ? "/loop/" : path; });
+    from.followFolders([](const std::string& path) {
+        return path.starts_with("/loop/") ? std::string("/loop/") : path;
+    });
     testsupport::PyFtpServer to({.host = "127.0.0.2"});
     open(source, idA, from);
     open(target, idB, to);

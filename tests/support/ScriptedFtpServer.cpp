@@ -214,7 +214,7 @@ void ScriptedFtpServer::serve() {
     }
 }
 
-void ScriptedFtpServer::followFolders(std::function<std::string(std::string path)> rewrite) {
+void ScriptedFtpServer::followFolders(std::function<std::string(const std::string& path)> rewrite) {
     struct Folder {
         std::mutex lock;
         std::string path = "/";
