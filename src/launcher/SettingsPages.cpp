@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstddef>
 
 namespace tandrel::launcher {
 
@@ -32,6 +33,33 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption,
                     const QString& hint = {}) {
     auto* box = named(new QCheckBox(caption, parent), name);
     box->setToolTip(hint);
+    return box;
+}
+
+// One entry of a row or column of a page: a control, a nested row or column, a gap of so many
+// pixels, or (kStretch) the space that pushes the rest together.
+struct Part {
+    Part(QWidget* w) : widget(w) {}
+    Part(QLayout* l) : layout(l) {}
+    Part(int gap) : spacing(gap) {}
+    Part(std::nullptr_t) {}
+    QWidget* widget = nullptr;
+    QLayout* layout = nullptr;
+    int spacing = 0;
+};
+constexpr std::nullptr_t kStretch = nullptr;
+
+template <class Box> Box* lineUp(Box* box, std::initializer_list<Part> parts) {
+    for (const Part& p : parts) {
+        if (p.widget)
+            box->addWidget(p.widget);
+        else if (p.layout)
+            box->addLayout(p.layout);
+        else if (p.spacing)
+            box->addSpacing(p.spacing);
+        else
+            box->addStretch(1);
+    }
     return box;
 }
 
@@ -84,19 +112,11 @@ void buildGeneral(SettingsDialog& d) {
                                    QStringLiteral("Stay resident after connect (System Tray)"));
     d.stayResidentCheck->setChecked(true);
 
-    auto* tip = new QHBoxLayout;
-    tip->addWidget(d.showTipsCheck);
-    tip->addStretch(1);
-    tip->addWidget(d.resetTipsButton);
-    auto* column = new QVBoxLayout(tab);
-    column->addWidget(d.savePasswordsCheck);
-    column->addWidget(d.PasswordPlace);
-    column->addLayout(tip);
-    column->addWidget(d.uploadMenuCheck);
-    column->addWidget(d.autostartCheck);
-    column->addWidget(d.periodicUpdateCheck);
-    column->addWidget(d.stayResidentCheck);
-    column->addStretch(1);
+    lineUp(new QVBoxLayout(tab),
+           {d.savePasswordsCheck, d.PasswordPlace,
+            lineUp(new QHBoxLayout, {d.showTipsCheck, kStretch, d.resetTipsButton}),
+            d.uploadMenuCheck, d.autostartCheck, d.periodicUpdateCheck, d.stayResidentCheck,
+            kStretch});
 }
 
 // One row of a tab of number boxes: the label, the box and an optional unit, all with the
@@ -147,9 +167,7 @@ void buildConnections(SettingsDialog& d) {
               QStringLiteral("Define how many seconds each thread is to be idle before "
                              "considering thread not needed anymore."));
     grid->setColumnStretch(3, 1);
-    auto* column = new QVBoxLayout(tab);
-    column->addLayout(grid);
-    column->addStretch(1);
+    lineUp(new QVBoxLayout(tab), {grid, kStretch});
 }
 
 void buildLogins(SettingsDialog& d) {
@@ -165,9 +183,7 @@ void buildLogins(SettingsDialog& d) {
               QStringLiteral("Define how many seconds to pause before making next login "
                              "attempt."));
     grid->setColumnStretch(3, 1);
-    auto* column = new QVBoxLayout(tab);
-    column->addLayout(grid);
-    column->addStretch(1);
+    lineUp(new QVBoxLayout(tab), {grid, kStretch});
 }
 
 void buildSounds(SettingsDialog& d) {
@@ -184,13 +200,10 @@ void buildSounds(SettingsDialog& d) {
     d.soundList->setColumnWidth(0, std::max(120, d.soundList->columnWidth(0) + 8));
     d.soundBrowseButton =
         named(new QPushButton(QStringLiteral("Browse..."), tab), "soundBrowseButton");
-    auto* browse = new QHBoxLayout;
-    browse->addStretch(1);
-    browse->addWidget(d.soundBrowseButton);
     auto* column = new QVBoxLayout(tab);
     column->addWidget(d.soundsCheck);
     column->addWidget(d.soundList, 1);
-    column->addLayout(browse);
+    column->addLayout(lineUp(new QHBoxLayout, {kStretch, d.soundBrowseButton}));
 }
 
 void buildTransfer(SettingsDialog& d) {
@@ -198,9 +211,7 @@ void buildTransfer(SettingsDialog& d) {
     d.autoResumeCheck = checkBox(
         tab, "autoResumeCheck", QStringLiteral("Automatically resume on files if possible"),
         QStringLiteral("Automatically performs resume operation if possible"));
-    auto* column = new QVBoxLayout(tab);
-    column->addWidget(d.autoResumeCheck);
-    column->addStretch(1);
+    lineUp(new QVBoxLayout(tab), {d.autoResumeCheck, kStretch});
 }
 
 void buildMonitor(SettingsDialog& d) {
@@ -218,12 +229,8 @@ void buildMonitor(SettingsDialog& d) {
                  QStringLiteral("Open ftp:// addresses (from a web browser, for example) "
                                 "in Tandrel. Clearing it gives them back to the program "
                                 "that opened them before."));
-    auto* column = new QVBoxLayout(tab);
-    column->addWidget(heading);
-    column->addSpacing(8);
-    column->addWidget(d.clipboardMonitorCheck);
-    column->addWidget(d.urlMonitorCheck);
-    column->addStretch(1);
+    lineUp(new QVBoxLayout(tab),
+           {heading, 8, d.clipboardMonitorCheck, d.urlMonitorCheck, kStretch});
 }
 
 void buildKeepAlive(SettingsDialog& d) {
@@ -245,27 +252,18 @@ void buildKeepAlive(SettingsDialog& d) {
     d.editCommandButton =
         named(new QPushButton(QStringLiteral("Edit..."), tab), "editCommandButton");
 
-    auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("Execute a No-Operation every "), tab));
-    line->addWidget(d.noopIntervalEdit);
-    line->addWidget(new QLabel(QStringLiteral("seconds"), tab));
-    line->addStretch(1);
-    auto* basis = new QHBoxLayout;
-    basis->addWidget(new QLabel(QStringLiteral("based on "), tab));
-    basis->addWidget(d.randomOrderRadio);
-    basis->addWidget(d.circularOrderRadio);
-    basis->addStretch(1);
-    auto* side = new QVBoxLayout;
-    side->addWidget(d.addCommandButton);
-    side->addWidget(d.removeCommandButton);
-    side->addWidget(d.editCommandButton);
-    side->addStretch(1);
     auto* list = new QHBoxLayout;
     list->addWidget(d.keepAliveList, 1);
-    list->addLayout(side);
+    list->addLayout(lineUp(new QVBoxLayout, {d.addCommandButton, d.removeCommandButton,
+                                             d.editCommandButton, kStretch}));
     auto* column = new QVBoxLayout(tab);
-    column->addLayout(line);
-    column->addLayout(basis);
+    column->addLayout(
+        lineUp(new QHBoxLayout,
+               {new QLabel(QStringLiteral("Execute a No-Operation every "), tab),
+                d.noopIntervalEdit, new QLabel(QStringLiteral("seconds"), tab), kStretch}));
+    column->addLayout(
+        lineUp(new QHBoxLayout, {new QLabel(QStringLiteral("based on "), tab), d.randomOrderRadio,
+                                 d.circularOrderRadio, kStretch}));
     column->addLayout(list, 1);
 }
 

@@ -26,34 +26,6 @@ bool hasOwnerReadWrite(std::string_view perms) {
     return perms.size() > 2 && letterAt(perms, 2, 'r') && letterAt(perms, 3, 'w');
 }
 
-bool ownerCanRead(std::string_view perms) {
-    return letterAt(perms, 2, 'r');
-}
-bool ownerCanWrite(std::string_view perms) {
-    return letterAt(perms, 3, 'w');
-}
-bool ownerCanExecute(std::string_view perms) {
-    return letterAt(perms, 4, 'x');
-}
-bool groupCanRead(std::string_view perms) {
-    return letterAt(perms, 5, 'r');
-}
-bool groupCanWrite(std::string_view perms) {
-    return letterAt(perms, 6, 'w');
-}
-bool groupCanExecute(std::string_view perms) {
-    return letterAt(perms, 7, 'x');
-}
-bool othersCanRead(std::string_view perms) {
-    return letterAt(perms, 8, 'r');
-}
-bool othersCanWrite(std::string_view perms) {
-    return letterAt(perms, 9, 'w');
-}
-bool othersCanExecute(std::string_view perms) {
-    return letterAt(perms, 10, 'x');
-}
-
 PermissionFlags permissionFlags(std::string_view perms) {
     static constexpr char kLetters[] = "rwxrwxrwx";
     PermissionFlags flags{};

@@ -3,6 +3,7 @@
 // text too short for a position simply lacks that permission.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,16 +14,6 @@ bool isLinkEntry(std::string_view perms);
 // Blanks trimmed, longer than 2 characters, "r" and "w" at positions 2 and 3.
 bool hasOwnerReadWrite(std::string_view perms);
 
-bool ownerCanRead(std::string_view perms);
-bool ownerCanWrite(std::string_view perms);
-bool ownerCanExecute(std::string_view perms);
-bool groupCanRead(std::string_view perms);
-bool groupCanWrite(std::string_view perms);
-bool groupCanExecute(std::string_view perms);
-bool othersCanRead(std::string_view perms);
-bool othersCanWrite(std::string_view perms);
-bool othersCanExecute(std::string_view perms);
-
 // The mode for SITE CHMOD: "-rwxr-xr-x" gives "755". Special letters (s, t) add nothing.
 std::string permissionsToOctal(std::string_view perms);
 
@@ -32,5 +23,19 @@ using PermissionFlags = std::array<bool, 9>;
 PermissionFlags permissionFlags(std::string_view perms);
 // The same digits as permissionsToOctal, from the boxes: {r,w,-, r,-,-, r,-,-} gives "644".
 std::string flagsToOctal(const PermissionFlags& flags);
+
+// One of the nine permissions, by its place in PermissionFlags.
+template <std::size_t Place> bool permits(std::string_view perms) {
+    return permissionFlags(perms)[Place];
+}
+inline constexpr auto ownerCanRead = &permits<0>;
+inline constexpr auto ownerCanWrite = &permits<1>;
+inline constexpr auto ownerCanExecute = &permits<2>;
+inline constexpr auto groupCanRead = &permits<3>;
+inline constexpr auto groupCanWrite = &permits<4>;
+inline constexpr auto groupCanExecute = &permits<5>;
+inline constexpr auto othersCanRead = &permits<6>;
+inline constexpr auto othersCanWrite = &permits<7>;
+inline constexpr auto othersCanExecute = &permits<8>;
 
 } // namespace tandrel

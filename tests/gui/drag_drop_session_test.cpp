@@ -163,7 +163,7 @@ protected:
     }
     QWidget* listViewport() const { return s->list()->detailsView()->viewport(); }
     QPoint rowPoint(const char* name) const {
-        const QModelIndex i = s->list()->model()->index(s->list()->rowOfName(name), 0);
+        const QModelIndex i = s->list()->model()->index(s->list()->model()->rowOfName(name), 0);
         return s->list()->detailsView()->visualRect(i).center();
     }
 
@@ -249,7 +249,7 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
     ASSERT_TRUE(second.ready());
     ASSERT_TRUE(second.form->doCommand(cmd::ChangeDir{"/docs/"}));
 
-    s->list()->selectOnly(s->list()->rowOfName("a.txt"));
+    s->list()->selectOnly(s->list()->model()->rowOfName("a.txt"));
     s->list()->detailsView()->setFocus();
     s->form->item("copyAction")->trigger();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
@@ -265,7 +265,7 @@ TEST_F(DragDropSession, CopyInOneSessionPastesInAnother) {
 
     // Cut moves.
     ASSERT_TRUE(second.idle());
-    s->list()->selectOnly(s->list()->rowOfName("b.txt"));
+    s->list()->selectOnly(s->list()->model()->rowOfName("b.txt"));
     s->form->item("cutAction")->trigger();
     second.form->item("pasteAction")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return s->onServer("docs/b.txt") && !s->onServer("b.txt"); }))
@@ -302,7 +302,7 @@ TEST_F(DragDropSession, FileManagerClipboardUploadsAndCutRemovesTheSources) {
 }
 
 TEST_F(DragDropSession, CopyUrlCarriesThePasswordOnlyWhenTheUserSaysSo) {
-    s->list()->selectOnly(s->list()->rowOfName("a.txt"));
+    s->list()->selectOnly(s->list()->model()->rowOfName("a.txt"));
     s->list()->detailsView()->setFocus();
     const std::string base = "ftp://" + server.user();
     const std::string tail = "@127.0.0.1:" + std::to_string(server.port()) + "/a.txt";
@@ -406,7 +406,7 @@ TEST_F(DragDropSession, DraggingAtTheListsEdgeScrollsItFasterAndFaster) {
     for (int i = 0; i < 80; ++i)
         testsupport::writeFile(server.root().path() / ("f" + std::to_string(i) + ".txt"), "f");
     ASSERT_TRUE(s->form->doCommand(cmd::Reload{}));
-    ASSERT_TRUE(pumpUntil([&] { return s->list()->rowOfName("f79.txt") >= 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return s->list()->model()->rowOfName("f79.txt") >= 0; }));
     QScrollBar* bar = s->list()->detailsView()->verticalScrollBar();
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }, 5s)) << "80 rows overflow the list";
     bar->setValue(0);

@@ -97,8 +97,8 @@ protected:
     std::string pane() const { return form->parts().messagePane->toPlainText().toStdString(); }
     void openFile(const char* name) {
         FileListView* list = form->parts().fileList;
-        ASSERT_TRUE(pumpUntil([&] { return list->rowOfName(name) >= 0; }));
-        list->selectOnly(list->rowOfName(name));
+        ASSERT_TRUE(pumpUntil([&] { return list->model()->rowOfName(name) >= 0; }));
+        list->selectOnly(list->model()->rowOfName(name));
         form->item("viewAction")->trigger();
     }
     fs::path sessionFolder() const {

@@ -2,6 +2,7 @@
 // hidden-items filter with its stored lists, and the status bar texts.
 #include "core/engine/HiddenItems.h"
 #include "core/engine/Listing.h"
+#include "core/window/FileListActions.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/SessionWindow.h"
@@ -152,7 +153,7 @@ TEST_F(FileList, TheColumnHeaderAndTheArrangeMenuSortLikeSortItems) {
     QHeaderView* header = view.detailsView()->header();
     Q_EMIT header->sectionClicked(1); // Size, smallest first
     EXPECT_EQ(shownNames(view).front(), "delta");
-    for (QAction* a : view.arrangeActions())
+    for (QAction* a : view.actions().arrangeActions())
         if (a->objectName() == "sortBySize")
             a->trigger(); // Size again: largest first
     EXPECT_EQ(shownNames(view).front(), "Alpha");
@@ -321,7 +322,7 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
                            Row{"detailsStyleAction", "Details", FileListView::DetailsStyle}}) {
         {
             SessionWindow form;
-            for (QAction* a : form.parts().fileList->styleActions())
+            for (QAction* a : form.parts().fileList->actions().styleActions())
                 if (a->objectName() == row.action)
                     a->trigger();
             FileListView* list = form.parts().fileList;
@@ -341,7 +342,7 @@ TEST_F(FileList, ViewStylesAreShownStoredAndRestored) {
         }
         SessionWindow next; // the next session opens in the stored style
         EXPECT_EQ(next.parts().fileList->viewStyle(), row.style) << row.action;
-        for (QAction* a : next.parts().fileList->styleActions())
+        for (QAction* a : next.parts().fileList->actions().styleActions())
             EXPECT_EQ(a->isChecked(), a->objectName() == row.action);
     }
     platform::Registry(temp.file()).writeString(kRootKey, "viewStyle", "Tiles");

@@ -223,24 +223,8 @@ TEST_F(FxpSessions, AFolderThatLeadsBackToItselfIsCopiedOnce) {
     from.data("LIST", loopListing);
     from.data("RETR", "hello\n");
     // The server's real folder: /loop/loop/... is /loop/ again.
-    auto where = std::make_shared<std::string>("/");
-    std::mutex whereLock;
-    from.handle("CWD",
-                [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string& line) {
-                    std::string path = line.substr(4);
-                    if (path.back() != '/')
-                        path += '/';
-                    if (path.rfind("/loop/", 0) == 0)
-                        path = "/loop/";
-                    {
-                        std::lock_guard guard(whereLock);
-                        *where = path;
-                    }
-                    conn.control.writeLine("250 Changed.");
-                });
-    from.handle("PWD", [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string&) {
-        std::lock_guard guard(whereLock);
-        conn.control.writeLine("257 \"" + *where + "\" is the current directory.");
+    from.followFolders([](const std::string& path) {
+        return path.starts_with("/loop/") ? std::string("/loop/") : path;
     });
     testsupport::PyFtpServer to({.host = "127.0.0.2"});
     open(source, idA, from);
@@ -271,23 +255,7 @@ TEST_F(FxpSessions, ATreeWithoutEndIsCopiedUpToTheWalksBound) {
         rows += std::string("drwxr-xr-x 2 u g 4096 Jan 12 10:30 ") + name + "\r\n";
     from.data("LIST", rows + "-rw-r--r-- 1 u g 6 Jan 12 10:30 f.txt\r\n");
     from.data("RETR", "hello\n");
-    auto where = std::make_shared<std::string>("/");
-    std::mutex whereLock;
-    from.handle("CWD",
-                [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string& line) {
-                    std::string path = line.substr(4);
-                    if (path.back() != '/')
-                        path += '/';
-                    {
-                        std::lock_guard guard(whereLock);
-                        *where = path;
-                    }
-                    conn.control.writeLine("250 Changed.");
-                });
-    from.handle("PWD", [&, where](testsupport::ScriptedFtpServer::Conn& conn, const std::string&) {
-        std::lock_guard guard(whereLock);
-        conn.control.writeLine("257 \"" + *where + "\" is the current directory.");
-    });
+    from.followFolders();
     testsupport::PyFtpServer to({.host = "127.0.0.2"});
     open(source, idA, from);
     open(target, idB, to);

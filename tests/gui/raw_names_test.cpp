@@ -44,7 +44,8 @@ protected:
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form =
             testsupport::openSessionWindow(testsupport::loginFor(server, home()), exitCode, boxes);
-        ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName(kFile) >= 0; })) << server.log();
+        ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName(kFile) >= 0; }))
+            << server.log();
         ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
@@ -53,11 +54,11 @@ protected:
     FileListView* list() const { return form->parts().fileList; }
     QTreeView* view() const { return list()->detailsView(); }
     void select(const std::string& name) {
-        list()->selectOnly(list()->rowOfName(name));
-        view()->setCurrentIndex(list()->model()->index(list()->rowOfName(name), 0));
+        list()->selectOnly(list()->model()->rowOfName(name));
+        view()->setCurrentIndex(list()->model()->index(list()->model()->rowOfName(name), 0));
     }
     QString shown(const std::string& name) const {
-        return list()->model()->index(list()->rowOfName(name), 0).data().toString();
+        return list()->model()->index(list()->model()->rowOfName(name), 0).data().toString();
     }
 
     testsupport::TempRegistry temp;
@@ -77,7 +78,7 @@ TEST_F(RawNames, AreShownReplacedButRenamedByTheirBytes) {
     select(kFile);
     QTest::keyClick(view(), Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(
-        view()->indexWidget(list()->model()->index(list()->rowOfName(kFile), 0)));
+        view()->indexWidget(list()->model()->index(list()->model()->rowOfName(kFile), 0)));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
     pumpUntil([&] { return !errors.isEmpty(); }, 2s);
@@ -86,11 +87,11 @@ TEST_F(RawNames, AreShownReplacedButRenamedByTheirBytes) {
     select(kFile);
     QTest::keyClick(view(), Qt::Key_F2);
     editor = qobject_cast<QLineEdit*>(
-        view()->indexWidget(list()->model()->index(list()->rowOfName(kFile), 0)));
+        view()->indexWidget(list()->model()->index(list()->model()->rowOfName(kFile), 0)));
     ASSERT_NE(editor, nullptr);
     editor->setText("plain.txt");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("plain.txt") >= 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("plain.txt") >= 0; }))
         << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_EQ(testsupport::readFile(root() / "plain.txt"), "latin");
     EXPECT_FALSE(fs::exists(root() / kFile));
@@ -99,7 +100,7 @@ TEST_F(RawNames, AreShownReplacedButRenamedByTheirBytes) {
 TEST_F(RawNames, AFolderIsOpenedAndFoundInTheTreeByItsBytes) {
     select(kFolder);
     QTest::keyClick(view(), Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("inner.txt") >= 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("inner.txt") >= 0; }))
         << form->parts().messagePane->toPlainText().toStdString();
     const std::string inside = home() + kFolder + "/";
     EXPECT_EQ(form->engine()->currentPath(), inside);

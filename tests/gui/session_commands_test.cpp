@@ -110,8 +110,8 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::File, facts(true, true, 0), "downloadAction", on},
         {Menu::File, facts(true, true, 1), "viewAction", hidden},
         // The list's pop-up.
-        {Menu::ListPopup, facts(true, false, 0), "Refresh1", on},
-        {Menu::ListPopup, facts(false, false, 0), "Refresh1", on},
+        {Menu::ListPopup, facts(true, false, 0), "listRefreshAction", on},
+        {Menu::ListPopup, facts(false, false, 0), "listRefreshAction", on},
         {Menu::ListPopup, facts(false, false, 0), "listArrangeMenu", on},
         {Menu::ListPopup, facts(true, false, 0), "listPasteAction", off},
         {Menu::ListPopup, pasteable, "listPasteAction", on},
@@ -121,7 +121,7 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::ListPopup, facts(true, false, 1, true), "listOpenAction", onDefault},
         {Menu::ListPopup, facts(true, false, 1, true), "listViewAction", hidden},
         {Menu::ListPopup, facts(true, false, 1), "listViewAction", onDefault},
-        {Menu::ListPopup, facts(true, false, 1), "Refresh1", hidden},
+        {Menu::ListPopup, facts(true, false, 1), "listRefreshAction", hidden},
         {Menu::ListPopup, facts(true, false, 2), "listRenameAction", hidden},
         {Menu::ListPopup, facts(true, false, 2), "listCutAction", on},
         {Menu::ListPopup, facts(true, false, 2), "listPasteAction", hidden},
@@ -142,7 +142,7 @@ TEST(MenuRules, ItemsFollowLoginFocusAndSelection) {
         {Menu::Session, facts(true, false, 0), "disconnectAction", on},
         {Menu::Session, facts(true, false, 0), "connectAction", hidden},
         {Menu::Session, facts(false, false, 0), "connectAction", on},
-        {Menu::Session, facts(false, false, 0), "ServerHELP1", off},
+        {Menu::Session, facts(false, false, 0), "serverHelpAction", off},
         {Menu::Session, facts(false, false, 0), "refreshAction", off},
     };
     for (const Case& c : cases) {
@@ -198,7 +198,7 @@ protected:
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode, boxes);
         ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("a.txt") >= 0; }));
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     int paneCount(const QString& line) const {
@@ -209,7 +209,7 @@ protected:
     void select(std::initializer_list<const char*> names) {
         list()->selectOnly(-1);
         for (const char* name : names) {
-            const int row = list()->rowOfName(name);
+            const int row = list()->model()->rowOfName(name);
             ASSERT_GE(row, 0) << name;
             view()->selectionModel()->select(list()->model()->index(row, 0),
                                              QItemSelectionModel::Select |
@@ -224,7 +224,7 @@ protected:
         select({from});
         key(Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(
-            view()->indexWidget(list()->model()->index(list()->rowOfName(from), 0)));
+            view()->indexWidget(list()->model()->index(list()->model()->rowOfName(from), 0)));
         ASSERT_NE(editor, nullptr) << "F2 opens the name for editing";
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -250,7 +250,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
     EXPECT_EQ(path(), "/");
 
     renameTo("a.txt", "renamed.txt");
-    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("renamed.txt") >= 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("renamed.txt") >= 0; }))
         << form->parts().messagePane->toPlainText().toStdString();
     EXPECT_TRUE(onServer("renamed.txt"));
     EXPECT_FALSE(onServer("a.txt"));
@@ -263,7 +263,7 @@ TEST_F(CommandSession, KeysOpenGoBackRenameDeleteAndRefresh) {
 
     testsupport::writeFile(server.root().path() / "new.txt", "new");
     key(Qt::Key_F5);
-    EXPECT_GE(list()->rowOfName("new.txt"), 0);
+    EXPECT_GE(list()->model()->rowOfName("new.txt"), 0);
 
     // Alt+Enter: the properties of the selection, here one file, answered with Cancel.
     select({"b.txt"});
@@ -311,8 +311,8 @@ TEST_F(CommandSession, AHiddenEntrysNameIsTakenToo) {
     hidden.setLists({{"c.txt", "/"}}, {});
     form->engine()->setHiddenItems(hidden); // as the "Hide" command leaves them
     key(Qt::Key_F5);
-    ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("c.txt") < 0; }));
-    ASSERT_GE(list()->rowOfName("b.txt"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("c.txt") < 0; }));
+    ASSERT_GE(list()->model()->rowOfName("b.txt"), 0);
 
     renameTo("b.txt", "c.txt");
     pumpUntil([&] { return !errors.isEmpty(); }, 2s);

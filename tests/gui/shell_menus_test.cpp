@@ -133,7 +133,7 @@ protected:
         boxes.error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form = testsupport::openSessionWindow(testsupport::savingLoginFor(server), exitCode, boxes);
         ASSERT_TRUE(testsupport::loggedInAndIdle(*form)) << server.log();
-        ASSERT_TRUE(pumpUntil([&] { return list()->rowOfName("a.txt") >= 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return list()->model()->rowOfName("a.txt") >= 0; }));
     }
     void TearDown() override { testsupport::endSessionWindow(form.get(), exitCode); }
     std::string home(const std::string& sub) const { return (temp.dir() / "home" / sub).string(); }
@@ -145,7 +145,7 @@ protected:
         list()->selectOnly(-1);
         QTreeView* view = list()->detailsView();
         for (const char* name : names) {
-            const int row = list()->rowOfName(name);
+            const int row = list()->model()->rowOfName(name);
             ASSERT_GE(row, 0) << name;
             view->selectionModel()->select(list()->model()->index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -191,7 +191,7 @@ TEST_F(ShellMenusSession, NewOffersEachTemplateAndMakesItOnTheServerUnderAFreeNa
                 ->findChild<QAction*>(QString("NewType%1").arg(i))
                 ->trigger();
             EXPECT_EQ(onServer(name), made[i].second) << name;
-            EXPECT_GE(list()->rowOfName(name), 0) << name;
+            EXPECT_GE(list()->model()->rowOfName(name), 0) << name;
             EXPECT_TRUE(list()->isEditing()) << "the new name opens for editing: " << name;
             leaveRename();
         }

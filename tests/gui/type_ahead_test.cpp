@@ -96,7 +96,7 @@ TEST(TypeAhead, AWholeNameTypedInABigFolderGoesToThatFile) {
 
     typeInto(view.windowHandle(), "file03000");
     EXPECT_EQ(currentName(view), "file03000");
-    EXPECT_EQ(view.selectedRows(), std::vector<int>{view.rowOfName("file03000")});
+    EXPECT_EQ(view.selectedRows(), std::vector<int>{view.model()->rowOfName("file03000")});
 
     // After a pause the next keys start a new name.
     QTest::qWait(QApplication::keyboardInputInterval() + 100);

@@ -8,15 +8,21 @@
 #include "support/ScriptedFtpServer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
+// The namespace also brings the names the hostile-server tests use.
 namespace hostile {
 
 using namespace tandrel;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::readFile;
 using testsupport::ScriptedFtpServer;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 using Conn = ScriptedFtpServer::Conn;
 
@@ -86,6 +92,12 @@ protected:
         Trace::instance().clear();
         useScripted(server.port(), mode);
         ASSERT_TRUE(start());
+    }
+    // The session is still in step: the next command gets its own reply.
+    void expectInStep() {
+        const int before = window.countLine("215 UNIX Type: L8");
+        run(cmd::Custom{"SYST"});
+        EXPECT_EQ(window.countLine("215 UNIX Type: L8"), before + 1);
     }
 };
 

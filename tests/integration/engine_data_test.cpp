@@ -3,20 +3,13 @@
 #include "core/engine/DataChannel.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::VsftpdServer;
-namespace fs = std::filesystem;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::writeFile;
+using namespace servertest;
 
 namespace {
 

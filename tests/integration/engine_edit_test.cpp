@@ -4,6 +4,7 @@
 // was disconnected.
 #include "shared/Settings.h"
 #include "support/EngineFixture.h"
+#include "support/ServerTestNames.h"
 
 #include <filesystem>
 #include <functional>
@@ -12,13 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::PyFtpServer;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

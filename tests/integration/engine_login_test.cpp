@@ -3,17 +3,14 @@
 #include "platform/registry/Registry.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
 
-using namespace tandrel;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
+using namespace servertest;
 using testsupport::RecordingWindowPort;
-using testsupport::writeFile;
 using Line = RecordingWindowPort::Line;
-using namespace std::chrono_literals;
 
 namespace {
 

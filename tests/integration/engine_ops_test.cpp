@@ -6,22 +6,14 @@
 #include "core/engine/ops/FileTransfer.h"
 #include "core/engine/ops/RemoteWalker.h"
 #include "support/EngineFixture.h"
+#include "support/ServerTestNames.h"
 #include "support/SilentSession.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 
@@ -154,7 +146,7 @@ TEST_F(EngineOps, FeaturesOfBothServersAreReadAndTraced) {
         Trace::instance().clear();
         Worker w(record);
         ASSERT_TRUE(w.login());
-        const ServerCapabilities& caps = w.control.capabilities();
+        const ServerCapabilities& caps = w.control.features().server();
         EXPECT_TRUE(caps.featAnswered);
         EXPECT_EQ(caps.mlsd, c.mlsd);
         EXPECT_EQ(caps.utf8, c.utf8);

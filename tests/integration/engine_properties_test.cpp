@@ -4,20 +4,14 @@
 #include "core/engine/NameRules.h"
 #include "shared/PropertiesInfo.h"
 #include "support/EngineFixture.h"
+#include "support/ServerTestNames.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::FtpServer;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

@@ -4,17 +4,13 @@
 #include "core/engine/ops/ChangeMode.h"
 #include "core/engine/ops/MakeFolders.h"
 #include "support/EngineFixture.h"
+#include "support/ServerTestNames.h"
 #include "support/SilentSession.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 
-using namespace tandrel;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

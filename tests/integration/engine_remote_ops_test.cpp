@@ -3,21 +3,13 @@
 // servers.
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <filesystem>
 #include <map>
 #include <mutex>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::FtpServer;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "shared/SyncItems.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -12,16 +13,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::TempDir;
-using testsupport::VsftpdServer;
-namespace fs = std::filesystem;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::writeFile;
+using namespace servertest;
 
 namespace {
 

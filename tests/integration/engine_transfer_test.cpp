@@ -2,24 +2,16 @@
 #include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::TempDir;
-using testsupport::VsftpdServer;
-namespace fs = std::filesystem;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::writeFile;
+using namespace servertest;
 
 namespace {
 
@@ -399,13 +391,7 @@ namespace {
 // A listing with names that would leave the target folder: nothing is written outside it.
 TEST_F(EngineTransfer, HostileNamesStayInsideTheTarget) {
     testsupport::ScriptedFtpServer server;
-    server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n");
-    server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
-                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
-                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
-    server.data("RETR", "hello");
-    useScripted(server.port(), 1);
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startOnHostileNames(server));
     TempDir outer;
     const fs::path target = outer.path() / "target";
     fs::create_directories(target);

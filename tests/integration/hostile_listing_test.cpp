@@ -15,17 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::ScriptedFtpServer;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace hostile;
 
 namespace {
-
-using namespace hostile;
 
 // ---------------------------------------------------------------------------------------------
 // A data connection that breaks off with a reset, served from raw sockets: the fixture's own
@@ -245,9 +237,7 @@ TEST_F(HostileServer, AListingWithoutEndIsCutAtTheCap) {
             for (const auto& line : window.paneLines())
                 red |= line.color == PaneColor::Red && line.text == c.line;
             EXPECT_TRUE(red);
-            const int systBefore = window.countLine("215 UNIX Type: L8");
-            run(cmd::Custom{"SYST"});
-            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+            expectInStep();
         }
     }
 }

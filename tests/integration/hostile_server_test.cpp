@@ -15,17 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::ScriptedFtpServer;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace hostile;
 
 namespace {
-
-using namespace hostile;
 
 // A local file and a listed name that hold line breaks: the command is never sent, a red line
 // names the file, and the other file of the batch still goes over.
@@ -123,10 +115,7 @@ TEST_F(HostileServer, ABrokenDownloadIsNeverReportedAsSuccess) {
                          line.text.rfind("Download of '/f.bin' failed: ", 0) == 0 &&
                          line.text.find(c.reason) != std::string::npos;
             EXPECT_TRUE(named);
-            // The session is still in step: the next command gets its own reply.
-            const int systBefore = window.countLine("215 UNIX Type: L8");
-            run(cmd::Custom{"SYST"});
-            EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+            expectInStep();
         }
     }
 }
@@ -258,9 +247,7 @@ TEST_F(HostileServer, ABrokenFeatReplyLeavesTheLoginWithoutFeatures) {
         ASSERT_TRUE(start());
         EXPECT_EQ(names(), std::vector<std::string>{"listed.txt"});
         EXPECT_FALSE(anyReceived(server, [](const std::string& l) { return l == "MLSD"; }));
-        const int systBefore = window.countLine("215 UNIX Type: L8");
-        run(cmd::Custom{"SYST"});
-        EXPECT_EQ(window.countLine("215 UNIX Type: L8"), systBefore + 1);
+        expectInStep();
     }
 }
 

@@ -4,19 +4,14 @@
 #include "core/engine/DataChannel.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <tuple>
 
-using namespace tandrel;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::TempDir;
-using testsupport::VsftpdOptions;
-using testsupport::VsftpdServer;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

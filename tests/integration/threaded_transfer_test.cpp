@@ -4,6 +4,7 @@
 #include "platform/net/ZeroCopy.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,17 +12,7 @@
 #include <mutex>
 #include <optional>
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::FtpServer;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 
@@ -438,13 +429,7 @@ TEST_F(ThreadedTransfer, TheWindowShowsAtTheStartAndSaysWhenTheBatchIsDone) {
 // once the session has said goodbye.)
 TEST_F(ThreadedTransfer, HostileNamesAreSkippedAndNothingLandsOutsideTheTarget) {
     testsupport::ScriptedFtpServer server;
-    server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n");
-    server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
-                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
-                               "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
-    server.data("RETR", "hello");
-    useScripted(server.port(), 1);
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startOnHostileNames(server));
     TempDir outer;
     const fs::path target = outer.path() / "target";
     fs::create_directories(target);

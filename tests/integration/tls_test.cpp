@@ -3,6 +3,7 @@
 #include "core/engine/threaded/TransferPool.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/ServerTestNames.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -13,18 +14,7 @@
 
 extern char** environ;
 
-using namespace tandrel;
-using namespace std::chrono_literals;
-using testsupport::FtpServer;
-using testsupport::PyFtpOptions;
-using testsupport::PyFtpServer;
-using testsupport::randomBytes;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::VsftpdOptions;
-using testsupport::VsftpdServer;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
+using namespace servertest;
 
 namespace {
 

@@ -44,7 +44,8 @@ public:
     ~DndSession() { endSessionWindow(form.get(), exitCode); }
     // Logged in, idle, and the list shows `name`.
     bool ready(const char* name = "a.txt") {
-        return loggedInAndIdle(*form) && pumpUntil([&] { return list()->rowOfName(name) >= 0; });
+        return loggedInAndIdle(*form) &&
+               pumpUntil([&] { return list()->model()->rowOfName(name) >= 0; });
     }
     bool idle() {
         return pumpUntil([&] { return form->engine()->idle(); });

@@ -9,6 +9,7 @@
 #include "shared/Trace.h"
 #include "support/FtpServers.h"
 #include "support/RecordingWindowPort.h"
+#include "support/ScriptedFtpServer.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -65,6 +66,17 @@ protected:
         return window.waitFor([&] { return engine->ended || !engine->busy(); },
                               std::chrono::seconds(60)) &&
                !engine->ended;
+    }
+    // Logs in to `server` after scripting its folder /evil: two names that would leave a
+    // download's target folder (../escape.txt, a/b.txt) beside ok.txt.
+    bool startOnHostileNames(ScriptedFtpServer& server) {
+        server.data("LIST /", "drwxr-xr-x 2 u g 4096 Jan 12 10:30 evil\r\n");
+        server.data("LIST /evil/", "-rw-r--r-- 1 u g 5 Jan 12 10:30 ../escape.txt\r\n"
+                                   "-rw-r--r-- 1 u g 5 Jan 12 10:30 a/b.txt\r\n"
+                                   "-rw-r--r-- 1 u g 5 Jan 12 10:30 ok.txt\r\n");
+        server.data("RETR", "hello");
+        useScripted(server.port(), 1);
+        return start();
     }
     // What the window's doCommand does, without its event pumping.
     void run(const tandrel::SessionCommand& cmd) {

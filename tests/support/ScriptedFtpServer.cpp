@@ -214,4 +214,28 @@ void ScriptedFtpServer::serve() {
     }
 }
 
+void ScriptedFtpServer::followFolders(std::function<std::string(const std::string& path)> rewrite) {
+    struct Folder {
+        std::mutex lock;
+        std::string path = "/";
+    };
+    auto folder = std::make_shared<Folder>();
+    handle("CWD", [folder, rewrite](Conn& conn, const std::string& line) {
+        std::string path = line.substr(4);
+        if (path.back() != '/')
+            path += '/';
+        if (rewrite)
+            path = rewrite(path);
+        {
+            std::lock_guard guard(folder->lock);
+            folder->path = path;
+        }
+        conn.control.writeLine("250 Changed.");
+    });
+    handle("PWD", [folder](Conn& conn, const std::string&) {
+        std::lock_guard guard(folder->lock);
+        conn.control.writeLine("257 \"" + folder->path + "\" is the current directory.");
+    });
+}
+
 } // namespace testsupport

@@ -43,6 +43,9 @@ public:
     // For misbehaviour: partial data, a wrong final reply, silence, replies without end.
     using Handler = std::function<void(Conn& conn, const std::string& line)>;
     void handle(const std::string& verb, Handler handler);
+    // CWD takes any folder and PWD names the last one taken (with a trailing "/", after
+    // `rewrite` where given), one for all connections: a server whose every folder exists.
+    void followFolders(std::function<std::string(const std::string& path)> rewrite = {});
     // STOR and APPE are taken by default: the data is kept by name and answered with 226.
     std::map<std::string, std::string> stored() const;
     // PASV names `host` instead of the address it listens on (a server that lies about where

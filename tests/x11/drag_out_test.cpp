@@ -52,10 +52,10 @@ protected:
     // window and releases there; `escape` presses Esc before the release.
     void dragToTarget(bool escape = false) {
         tandrel::FileListView* list = s->list();
-        list->selectOnly(list->rowOfName("a.txt"));
+        list->selectOnly(list->model()->rowOfName("a.txt"));
         QTreeView* view = list->detailsView();
-        const QModelIndex a = list->model()->index(list->rowOfName("a.txt"), 0);
-        const QModelIndex b = list->model()->index(list->rowOfName("b.txt"), 0);
+        const QModelIndex a = list->model()->index(list->model()->rowOfName("a.txt"), 0);
+        const QModelIndex b = list->model()->index(list->model()->rowOfName("b.txt"), 0);
         view->selectionModel()->select(b, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         const QPoint p = view->viewport()->mapToGlobal(view->visualRect(a).center());
         const QString x = QString::number(p.x()), y = QString::number(p.y());

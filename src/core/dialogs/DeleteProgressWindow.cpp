@@ -3,7 +3,6 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "qtplatform/windows/DialogKeys.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,11 +11,8 @@
 
 namespace tandrel {
 
-DeleteProgressWindow::DeleteProgressWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName("deleteWind");
+DeleteProgressWindow::DeleteProgressWindow(QWidget* parent) : ProgressDialog(parent, "deleteWind") {
     setWindowTitle("Deleting...");
-    setModal(false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     animation_ = new TransferAnimation(
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
@@ -49,15 +45,6 @@ DeleteProgressWindow::DeleteProgressWindow(QWidget* parent) : QDialog(parent) {
 void DeleteProgressWindow::setItem(const std::string& name) {
     item_->setText(QString::fromStdString(name));
     item_->repaint();
-}
-
-void DeleteProgressWindow::reject() {
-    Q_EMIT cancelRequested();
-}
-
-void DeleteProgressWindow::closeEvent(QCloseEvent* event) {
-    Q_EMIT cancelRequested();
-    event->ignore();
 }
 
 } // namespace tandrel

@@ -1,9 +1,8 @@
 #pragma once
-// "Deleting...": the item the engine is deleting and a Cancel button. Cancel raises
-// cancelRequested; the owner writes the word the delete routines look for. The window stays
-// until the engine hides it, also when its close box is used.
+// "Deleting...": the item the engine is deleting and a Cancel button.
 
-#include <QDialog>
+#include "core/dialogs/ProgressDialog.h"
+
 #include <string>
 
 class QLabel;
@@ -13,7 +12,7 @@ namespace tandrel {
 
 class TransferAnimation;
 
-class DeleteProgressWindow : public QDialog {
+class DeleteProgressWindow : public ProgressDialog {
     Q_OBJECT
 public:
     explicit DeleteProgressWindow(QWidget* parent = nullptr);
@@ -23,15 +22,6 @@ public:
     QLabel* itemLabel() const { return item_; }
     QPushButton* cancelButton() const { return cancel_; }
     TransferAnimation* animation() const { return animation_; }
-
-Q_SIGNALS:
-    void cancelRequested();
-
-public Q_SLOTS:
-    void reject() override; // Esc: Cancel
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     TransferAnimation* animation_ = nullptr;

@@ -32,8 +32,8 @@ public:
     // Releases the asker without an answer (taken for Cancel) and hides.
     void abandonQuestion();
 
-    QLabel* iconLabel() const { return icon_; }
-    QLineEdit* nameEdit() const { return name_; }
+    QLabel* iconLabel() const { return frame_.icon; }
+    QLineEdit* nameEdit() const { return frame_.name; }
     QLabel* typeLabel() const { return type_; }
     QLabel* opensWithLabel() const { return opensWith_; }
     QLabel* locationLabel() const { return location_; }
@@ -43,8 +43,8 @@ public:
         return perms_.boxes.at(static_cast<std::size_t>(index));
     }
     QLineEdit* numericEdit() const { return perms_.numeric; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* okButton() const { return frame_.ok; }
+    QPushButton* cancelButton() const { return frame_.cancel; }
 
 public Q_SLOTS:
     void reject() override; // Esc and Cancel
@@ -56,16 +56,13 @@ private:
     void singleFilePropertiesRecalcClick();
     void leave(const char* word);
 
-    QLabel* icon_ = nullptr;
-    QLineEdit* name_ = nullptr;
+    PropertiesFrame frame_;
     QLabel* type_ = nullptr;
     QLabel* opensWith_ = nullptr;
     QLabel* location_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* date_ = nullptr;
     PermissionControls perms_;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
     std::shared_ptr<AnswerSlot> reply_;
 };
 

@@ -3,7 +3,6 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "qtplatform/windows/DialogKeys.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +13,8 @@
 
 namespace tandrel {
 
-FxpProgressWindow::FxpProgressWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName("FXPTransferWind");
+FxpProgressWindow::FxpProgressWindow(QWidget* parent) : ProgressDialog(parent, "FXPTransferWind") {
     setWindowTitle("Server to server transfer");
-    setModal(false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     const QIcon server =
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon));
@@ -75,15 +71,6 @@ void FxpProgressWindow::showProgress(const FxpProgress& p) {
     to_->setText(QString::fromStdString(p.fxpToText));
     file_->setText(QString::fromStdString(p.fxpFileText));
     status_->setText(QString::fromStdString(p.fxpStatusText));
-}
-
-void FxpProgressWindow::reject() {
-    Q_EMIT cancelRequested();
-}
-
-void FxpProgressWindow::closeEvent(QCloseEvent* event) {
-    Q_EMIT cancelRequested();
-    event->ignore();
 }
 
 } // namespace tandrel

@@ -1,11 +1,8 @@
 #pragma once
-// "Server to server transfer": where the master's copy is, file by file. Cancel (and the close
-// box) raise cancelRequested; the owner writes the word the engine looks for. The window stays
-// until the engine hides it.
+// "Server to server transfer": where the master's copy is, file by file.
 
+#include "core/dialogs/ProgressDialog.h"
 #include "shared/WindowPort.h"
-
-#include <QDialog>
 
 class QLabel;
 class QProgressBar;
@@ -15,7 +12,7 @@ namespace tandrel {
 
 class TransferAnimation;
 
-class FxpProgressWindow : public QDialog {
+class FxpProgressWindow : public ProgressDialog {
     Q_OBJECT
 public:
     explicit FxpProgressWindow(QWidget* parent = nullptr);
@@ -27,15 +24,6 @@ public:
     QLabel* fileLabel() const { return file_; }
     QProgressBar* progressBar() const { return bar_; }
     QPushButton* cancelButton() const { return cancel_; }
-
-Q_SIGNALS:
-    void cancelRequested();
-
-public Q_SLOTS:
-    void reject() override; // Esc: Cancel
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     TransferAnimation* animation_ = nullptr;

@@ -1,24 +1,16 @@
 #include "core/dialogs/MultiPropertiesWindow.h"
 
-#include "qtplatform/windows/DialogKeys.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace tandrel {
-
-namespace {
-constexpr int kIconSize = 32;
-} // namespace
 
 QIcon folderIcon() {
     return QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon));
@@ -40,22 +32,9 @@ QPixmap multipleFolderPicture(int size) {
 }
 
 MultiPropertiesWindow::MultiPropertiesWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName("multiFilePropWind");
-    setModal(false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frame_.begin(this, "multiFilePropWind");
+    QGridLayout* grid = frame_.grid;
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-
-    icon_ = new QLabel(this);
-    icon_->setObjectName("iconImage");
-    icon_->setFixedSize(kIconSize, kIconSize);
-    name_ = new QLineEdit(this);
-    name_->setObjectName("nameEdit");
-    grid->addWidget(icon_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(name_, 0, 1);
     addDivider(grid, 1, this);
     type_ = addFactRow(grid, 2, "Type: ", "typeValue", this);
     location_ = addFactRow(grid, 3, "Location:", "locationValue", this);
@@ -72,26 +51,7 @@ MultiPropertiesWindow::MultiPropertiesWindow(QWidget* parent) : QDialog(parent) 
     recursive_->setObjectName("RecursiveBox");
     grid->addWidget(recursive_, next, 1);
 
-    ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("okButton");
-    cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("cancelButton");
-    cancel_->setAutoDefault(false);
-    bindDialogKeys(this, ok_, cancel_);
-    connect(ok_, &QPushButton::clicked, this, [this] { leave("OK"); });
-    connect(cancel_, &QPushButton::clicked, this, &MultiPropertiesWindow::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(14, 14, 14, 12);
-    outer->setSpacing(14);
-    outer->addLayout(grid);
-    outer->addLayout(buttons);
-    // A dialog border: the form is as large as its contents, whichever rows it shows.
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    frame_.end(this, [this] { leave("OK"); });
 }
 
 MultiPropertiesWindow::~MultiPropertiesWindow() {
@@ -105,19 +65,20 @@ void MultiPropertiesWindow::ask(const PropertiesInfo& info, std::shared_ptr<Answ
     reply_ = std::move(reply);
     const bool several = info.kind == PropertiesKind::Multiple;
     if (several) {
-        icon_->setPixmap(multipleFolderPicture(kIconSize));
+        frame_.icon->setPixmap(multipleFolderPicture(PropertiesFrame::kIconSize));
         setWindowTitle(QString::fromStdString(info.itemName));
         perms_.setFlags({});
     } else {
-        icon_->setPixmap(folderIcon().pixmap(kIconSize, kIconSize));
+        frame_.icon->setPixmap(
+            folderIcon().pixmap(PropertiesFrame::kIconSize, PropertiesFrame::kIconSize));
         setWindowTitle(QString::fromStdString(info.itemName + " Properties"));
         perms_.setFlags(info.permissions);
     }
     perms_.setAvailable(!several);
     recursive_->setVisible(!several);
     recursive_->setChecked(false);
-    name_->setEnabled(info.nameEditable);
-    name_->setText(QString::fromStdString(info.itemName));
+    frame_.name->setEnabled(info.nameEditable);
+    frame_.name->setText(QString::fromStdString(info.itemName));
     setFact(type_, info.typeText);
     setFact(location_, info.locationText);
     setFact(size_, info.folderSizeText);
@@ -128,10 +89,10 @@ void MultiPropertiesWindow::ask(const PropertiesInfo& info, std::shared_ptr<Answ
     raise();
     activateWindow();
     if (info.nameEditable) {
-        name_->setFocus();
-        name_->selectAll();
+        frame_.name->setFocus();
+        frame_.name->selectAll();
     } else {
-        ok_->setFocus();
+        frame_.ok->setFocus();
     }
 }
 
@@ -152,7 +113,7 @@ void MultiPropertiesWindow::multiFilePropertiesRecalcClick() {
 
 void MultiPropertiesWindow::leave(const char* word) {
     if (auto reply = std::move(reply_))
-        reply->answer(PropertiesAnswer{word, name_->text().toStdString(),
+        reply->answer(PropertiesAnswer{word, frame_.name->text().toStdString(),
                                        perms_.numeric->text().toStdString(),
                                        !recursive_->isHidden() && recursive_->isChecked()});
     hide();

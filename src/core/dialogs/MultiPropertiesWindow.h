@@ -36,8 +36,8 @@ public:
     // Releases the asker without an answer (taken for Cancel) and hides.
     void abandonQuestion();
 
-    QLabel* iconLabel() const { return icon_; }
-    QLineEdit* nameEdit() const { return name_; }
+    QLabel* iconLabel() const { return frame_.icon; }
+    QLineEdit* nameEdit() const { return frame_.name; }
     QLabel* typeLabel() const { return type_; }
     QLabel* locationLabel() const { return location_; }
     QLabel* sizeLabel() const { return size_; }
@@ -49,8 +49,8 @@ public:
     QLineEdit* numericEdit() const { return perms_.numeric; }
     QLabel* attributesLabel() const { return perms_.attributesLabel; }
     QCheckBox* recursiveBox() const { return recursive_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* okButton() const { return frame_.ok; }
+    QPushButton* cancelButton() const { return frame_.cancel; }
 
 public Q_SLOTS:
     void reject() override; // Esc and Cancel
@@ -62,8 +62,7 @@ private:
     void multiFilePropertiesRecalcClick();
     void leave(const char* word);
 
-    QLabel* icon_ = nullptr;
-    QLineEdit* name_ = nullptr;
+    PropertiesFrame frame_;
     QLabel* type_ = nullptr;
     QLabel* location_ = nullptr;
     QLabel* size_ = nullptr;
@@ -71,8 +70,6 @@ private:
     QLabel* date_ = nullptr;
     PermissionControls perms_;
     QCheckBox* recursive_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
     std::shared_ptr<AnswerSlot> reply_;
 };
 

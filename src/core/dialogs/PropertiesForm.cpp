@@ -1,12 +1,16 @@
 #include "core/dialogs/PropertiesForm.h"
 
+#include "qtplatform/windows/DialogKeys.h"
+
 #include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tandrel {
@@ -15,6 +19,47 @@ namespace {
 // Wide enough for a usual path; a longer one is cut (its tool tip has all of it).
 constexpr int kFactWidth = 300;
 } // namespace
+
+void PropertiesFrame::begin(QDialog* form, const char* objectName) {
+    form->setObjectName(objectName);
+    form->setModal(false);
+    form->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+
+    icon = new QLabel(form);
+    icon->setObjectName("iconImage");
+    icon->setFixedSize(kIconSize, kIconSize);
+    name = new QLineEdit(form);
+    name->setObjectName("nameEdit");
+    grid->addWidget(icon, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(name, 0, 1);
+}
+
+void PropertiesFrame::end(QDialog* form, const std::function<void()>& accepted) {
+    ok = new QPushButton("OK", form);
+    ok->setObjectName("okButton");
+    cancel = new QPushButton("Cancel", form);
+    cancel->setObjectName("cancelButton");
+    cancel->setAutoDefault(false);
+    bindDialogKeys(form, ok, cancel);
+    QObject::connect(ok, &QPushButton::clicked, form, accepted);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(14, 14, 14, 12);
+    outer->setSpacing(14);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
 
 QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* valueName,
                    QWidget* parent) {

@@ -1,18 +1,22 @@
 #pragma once
-// What the two properties forms have in common: rows of a caption and a fact, the dividing
-// lines between groups of facts, and the permission controls (three groups of three check
+// What the two properties forms have in common: their frame (the icon and the name above the
+// facts, OK and Cancel below), rows of a caption and a fact, the dividing lines between
+// groups of facts, and the permission controls (three groups of three check
 // boxes, the numeric mode computed from them, and its legend).
 
 #include "shared/Permissions.h"
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <string>
 
 class QCheckBox;
+class QDialog;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace tandrel {
@@ -24,6 +28,23 @@ QLabel* addFactRow(QGridLayout* grid, int row, const char* caption, const char* 
 void setFact(QLabel* value, const std::string& text);
 // A sunken line across both columns.
 void addDivider(QGridLayout* grid, int row, QWidget* parent);
+
+struct PropertiesFrame {
+    static constexpr int kIconSize = 32;
+
+    QGridLayout* grid = nullptr;
+    QLabel* icon = nullptr;
+    QLineEdit* name = nullptr; // nameEdit
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+
+    // A modeless form named `objectName`, with the icon and the name in the grid's first
+    // row; the facts go from row 1 on.
+    void begin(QDialog* form, const char* objectName);
+    // OK and Cancel under the grid, with the dialog keys; OK calls `accepted`, Cancel
+    // rejects. The form is as large as its contents, whichever rows it shows.
+    void end(QDialog* form, const std::function<void()>& accepted);
+};
 
 struct PermissionControls {
     QLabel* attributesLabel = nullptr;

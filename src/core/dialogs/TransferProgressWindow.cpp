@@ -30,10 +30,8 @@ void setText(QLabel* label, const std::string& text) {
 
 } // namespace
 
-TransferProgressWindow::TransferProgressWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName("copyMoveWind");
-    setModal(false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+TransferProgressWindow::TransferProgressWindow(QWidget* parent)
+    : ProgressDialog(parent, "copyMoveWind") {
 
     const QIcon folder = QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon));
     animation_ = new TransferAnimation(

@@ -1,13 +1,11 @@
 #pragma once
 // The transfer progress window: source and target of the file in progress, speed, bytes
 // moved, what remains, a bar for the file and one for the whole transfer. The engine computes
-// every text; the window only shows copies of them. Cancel never calls into the engine: it
-// raises cancelRequested, and the owner sets the flag the engine polls. The window stays until
-// the engine hides it; its close box cancels too but hides it at once.
+// every text; the window only shows copies of them. Cancel never calls into the engine (see
+// ProgressDialog); the close box cancels too but hides the window at once.
 
+#include "core/dialogs/ProgressDialog.h"
 #include "shared/WindowPort.h"
-
-#include <QDialog>
 
 class QLabel;
 class QProgressBar;
@@ -17,7 +15,7 @@ namespace tandrel {
 
 class TransferAnimation;
 
-class TransferProgressWindow : public QDialog {
+class TransferProgressWindow : public ProgressDialog {
     Q_OBJECT
 public:
     explicit TransferProgressWindow(QWidget* parent = nullptr);
@@ -38,9 +36,6 @@ public:
     QProgressBar* allBar() const { return all_; }
     QPushButton* cancelButton() const { return cancel_; }
     TransferAnimation* animation() const { return animation_; }
-
-Q_SIGNALS:
-    void cancelRequested();
 
 public Q_SLOTS:
     void reject() override; // Esc: Cancel

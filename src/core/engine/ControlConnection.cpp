@@ -2,7 +2,6 @@
 
 #include "core/engine/ReplyReader.h"
 #include "core/engine/Reporter.h"
-#include "core/engine/TlsStream.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
 #include "shared/Text.h"
@@ -34,36 +33,13 @@ std::string visibleLineBreaks(const std::string& line) {
     return shown;
 }
 
-namespace {
-
-// How long the rest of a broken reply may keep coming before the line is taken as quiet.
-constexpr int kQuietAfterBrokenReplyMs = 500;
-
-// Reads what is left of a reply that broke its bounds (no last line in time, an overlong line,
-// too many lines), so the next command gets its own reply: lines are dropped until the reply's
-// last line, or until the server is quiet for a moment. A server that is still sending when
-// `totalMs` is spent is out of step for good.
-void skipRestOfReply(ByteStream& stream, int totalMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
-    while (std::chrono::steady_clock::now() < end) {
-        try {
-            const std::string line =
-                stream.readLine(kQuietAfterBrokenReplyMs, platform::net::kDefaultLineCap);
-            if (ReplyReader::isLastLine(line))
-                return;
-        } catch (const SocketError& e) {
-            if (e.kind() == SocketErrorKind::TimedOut)
-                return;
-            if (e.kind() != SocketErrorKind::LineTooLong)
-                throw;
-        }
-    }
-    throw SocketError(SocketErrorKind::TimedOut, "the server's reply did not end in time");
-}
-
-} // namespace
-
-ControlConnection::ControlConnection() = default;
+ControlConnection::ControlConnection()
+    : features_([this] {
+          if (!tls_.encrypted())
+              return std::string("none");
+          return tls_.description() +
+                 (tls_.protectedData() ? ", data connections too" : ", control connection only");
+      }) {}
 ControlConnection::~ControlConnection() = default;
 
 void ControlConnection::setStatusCallback(platform::net::TcpClient::StatusCallback callback) {
@@ -80,21 +56,9 @@ void ControlConnection::connect(const std::string& host, std::uint16_t port, int
     peerIsLoopback_ = peer == "127.0.0.1" || peer == "::1";
     // The socket layer shows a v4-mapped peer as IPv4, so a colon means a real IPv6 peer.
     peerIsIpv6_ = peer.find(':') != std::string::npos;
-    // What a refused command taught us belongs to that connection; a new one may be another
-    // server behind the same name.
-    caps_ = {};
-    mlsdRefused_ = epsvRefused_ = utf8Names_ = false;
-    // TLS, too, belongs to the connection: each one negotiates its own.
     tls_.reset();
-    encrypted_ = false;
-    protectedData_ = false;
-    certificateSha256_.clear();
-    {
-        std::lock_guard lock(tlsTextMutex_);
-        tlsDescription_.clear();
-    }
     stream_ = std::make_unique<TcpStream>(std::move(client));
-    publishCapabilities();
+    features_.reset(peerIsIpv6_);
 }
 
 bool ControlConnection::isOpen() const {
@@ -102,40 +66,9 @@ bool ControlConnection::isOpen() const {
 }
 
 void ControlConnection::close() {
-    encrypted_ = false;
+    tls_.closed();
     if (stream_)
         stream_->close();
-}
-
-std::string ControlConnection::tlsDescription() const {
-    if (!encrypted_)
-        return {};
-    std::lock_guard lock(tlsTextMutex_);
-    return tlsDescription_;
-}
-
-// A data connection that resumed the control connection's session comes from the server that
-// holds that session's secret: nothing more to check. One that did not resume must at least
-// show the certificate the user accepted for the control connection, or anyone who reached the
-// data port first could serve or take the file.
-std::unique_ptr<ByteStream> ControlConnection::dataStream(platform::net::TcpClient tcp) {
-    if (!protectedData_ || !tls_)
-        return std::make_unique<TcpStream>(std::move(tcp));
-    tcp.setIoTimeout(replyTimeoutMs_);
-    auto client = std::make_unique<platform::tls::TlsClient>(tls_, std::move(tcp),
-                                                             platform::tls::TlsClient::Role::Data);
-    client->handshake(tlsHost_, replyTimeoutMs_);
-    if (client->sessionReused()) {
-        debugTrace("Data connection: TLS session resumed");
-    } else if (client->peerCertificate().sha256 != certificateSha256_) {
-        client->close();
-        throw SocketError(SocketErrorKind::Io,
-                          "the data connection showed another certificate than the control "
-                          "connection");
-    } else {
-        debugTrace("Data connection: new TLS session, same certificate");
-    }
-    return std::make_unique<TlsStream>(std::move(client));
 }
 
 std::string ControlConnection::localAddress() const {
@@ -242,66 +175,6 @@ Reply ControlConnection::send(const std::string& line) {
     if (!sendOnly(line))
         return {};
     return readReply();
-}
-
-void ControlConnection::readFeatures() {
-    Reply reply;
-    try {
-        reply = send("FEAT");
-    } catch (const SocketError& e) {
-        // FEAT only tells what the server offers beyond the classic commands: a reply that
-        // breaks its bounds leaves the session without those, not without the login.
-        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::LineTooLong)
-            throw;
-        debugTrace(std::string("FEAT reply broken, going on without features: ") + e.what());
-        skipRestOfReply(*stream_, replyTimeoutMs_);
-        reply = {};
-    }
-    caps_ = parseFeatures(reply);
-    debugTrace("Server features: " + caps_.describe());
-    for (const auto& f : caps_.features)
-        debugTrace("FEAT: " + f);
-    publishCapabilities();
-}
-
-void ControlConnection::mlsdWasRefused() {
-    debugTrace("MLSD refused; listing with LIST for the rest of the session");
-    mlsdRefused_ = true;
-    publishCapabilities();
-}
-
-void ControlConnection::epsvWasRefused() {
-    debugTrace("EPSV refused; using PASV for the rest of the session");
-    epsvRefused_ = true;
-    publishCapabilities();
-}
-
-void ControlConnection::publishCapabilities() {
-    std::string text;
-    if (stream_) {
-        text = "Server features: " + caps_.describe() + "\n";
-        text += std::string("Folder listings: ") + (useMlsd() ? "MLSD" : "LIST") +
-                (caps_.mlsd && mlsdRefused_ ? " (MLSD refused)" : "") + "\n";
-        text += std::string("Passive connections: ") + (useEpsv() ? "EPSV, then PASV" : "PASV") +
-                (epsvRefused_ ? " (EPSV refused)" : "") + "\n";
-        text += std::string("Active connections: ") + (useEprt() ? "EPRT" : "PORT") + "\n";
-        text += std::string("File names: ") + (utf8Names_ ? "UTF-8" : "as the server sends them") +
-                "\n";
-        text += std::string("Address family: ") + (peerIsIpv6_ ? "IPv6" : "IPv4") + "\n";
-        text += "Encryption: ";
-        if (!encrypted_)
-            text += "none";
-        else
-            text += tlsDescription() +
-                    (protectedData_ ? ", data connections too" : ", control connection only");
-    }
-    std::lock_guard lock(shownMutex_);
-    shownCapabilities_ = std::move(text);
-}
-
-std::string ControlConnection::capabilitiesText() const {
-    std::lock_guard lock(shownMutex_);
-    return shownCapabilities_;
 }
 
 } // namespace tandrel

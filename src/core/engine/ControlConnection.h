@@ -6,21 +6,17 @@
 // at each login and each command. A line of more than 64 KiB is a broken server, not a reply.
 
 #include "core/engine/ByteStream.h"
+#include "core/engine/ConnectionFeatures.h"
+#include "core/engine/ControlTls.h"
 #include "core/engine/Reply.h"
-#include "core/engine/ServerCapabilities.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-
-namespace platform::tls {
-class TlsContext;
-}
 
 namespace tandrel {
 
@@ -87,25 +83,9 @@ public:
     // connection). False when the line was refused.
     bool sendOnly(const std::string& line);
 
-    // Asks FEAT and keeps what it says; traced, not shown.
-    void askForListingFacts();
-    void readFeatures();
-    // The engine thread's own view; other threads use capabilitiesText().
-    const ServerCapabilities& capabilities() const { return caps_; }
-    // What the server offers and which commands this connection therefore uses, one line each;
-    // safe from any thread (the connection options window shows it while the engine works).
-    std::string capabilitiesText() const;
-
-    // The choices of the modern commands. Each is offered by FEAT and dropped for the rest of
-    // the connection when the server refuses it once, so a server that announces more than it
-    // does costs one refused command, not one per listing or transfer.
-    bool useMlsd() const { return caps_.mlsd && !mlsdRefused_; }
-    void mlsdWasRefused();
-    // IPv6 has no PASV address form, so EPSV is tried there even when FEAT does not say so.
-    bool useEpsv() const { return (caps_.epsv || peerIsIpv6_) && !epsvRefused_; }
-    void epsvWasRefused();
-    // EPRT only where PORT cannot name the address: an IPv4 session keeps PORT.
-    bool useEprt() const { return peerIsIpv6_; }
+    // What the server offers and which of the modern commands this connection uses.
+    ConnectionFeatures& features() { return features_; }
+    const ConnectionFeatures& features() const { return features_; }
 
     // Re-reads the time-out setting (`connection_timeout`, 60 s when absent or 0).
     void refreshReplyTimeout();
@@ -125,48 +105,24 @@ public:
     void setFixedRetries(const LoginRetries& retries) { fixedRetries_ = retries; }
     std::string systemType() const { return systemType_; }
 
-    // True while the control connection runs under TLS; safe from any thread.
-    bool encrypted() const { return encrypted_; }
-    // "TLSv1.3, TLS_AES_256_GCM_SHA384" while encrypted; safe from any thread.
-    std::string tlsDescription() const;
-    // The server agreed to PROT P: data connections are TLS sessions too.
-    bool protectedData() const { return protectedData_; }
-    // A connected data socket as the data connection's stream: under PROT P a TLS client
-    // resuming the control connection's session (and made out to the same certificate).
-    // Throws SocketError when that fails.
-    std::unique_ptr<ByteStream> dataStream(platform::net::TcpClient tcp);
+    // AUTH TLS, PROT P and the data connections' TLS sessions.
+    ControlTls& tls() { return tls_; }
+    const ControlTls& tls() const { return tls_; }
     bool resumeSupported() const { return resumeSupported_; }
 
 private:
-    bool connectWithAttempts(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
-                             bool counted);
-    bool startTls(HostRecord& host, Reporter& report);
-    void protectData(Reporter& report);
-    bool logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit, bool counted);
-    void afterLogin(Reporter& report);
+    // The login sequence sets up the stream, the TLS state and what it learns of the server.
+    friend class ControlLogin;
+
     bool refused(const std::string& line);
-    void publishCapabilities();
 
     std::unique_ptr<ByteStream> stream_;
-    std::shared_ptr<platform::tls::TlsContext> tls_;
-    std::string tlsHost_;        // the name the certificate is checked against
-    std::string certificateSha256_;
-    std::atomic<bool> encrypted_{false};
-    bool protectedData_ = false;
-    mutable std::mutex tlsTextMutex_;
-    std::string tlsDescription_;
+    ControlTls tls_;
     platform::net::TcpClient::StatusCallback statusCallback_;
     Reporter* reporter_ = nullptr;
     std::function<bool()> interrupt_;
     std::optional<LoginRetries> fixedRetries_;
-    ServerCapabilities caps_;
-    bool mlsdRefused_ = false;
-    bool epsvRefused_ = false;
-    // True after "OPTS UTF8 ON": names on the wire are UTF-8 (shown decoded, sent as bytes).
-    bool utf8Names_ = false;
-    // The text of capabilitiesText(), rebuilt by the engine thread whenever a choice changes.
-    mutable std::mutex shownMutex_;
-    std::string shownCapabilities_;
+    ConnectionFeatures features_;
     int replyTimeoutMs_ = 60000;
     bool peerIsLoopback_ = false;
     bool peerIsIpv6_ = false;

@@ -1,11 +1,13 @@
 // The login of a control connection: connection attempts, the greeting, USER and PASS, and
 // what the session needs to know about the server afterwards.
 
-#include "core/engine/ControlConnection.h"
+#include "core/engine/ControlLogin.h"
+
 #include "core/engine/EngineUtil.h"
+#include "core/engine/ReplyReader.h"
 #include "core/engine/Reporter.h"
 #include "core/engine/ServerCertificate.h"
-#include "core/engine/TlsStream.h"
+#include "platform/tls/TlsClient.h"
 #include "shared/HostInfo.h"
 #include "shared/Settings.h"
 #include "shared/StartMarks.h"
@@ -19,6 +21,7 @@
 namespace tandrel {
 
 using platform::net::SocketError;
+using platform::net::SocketErrorKind;
 
 namespace {
 
@@ -58,10 +61,40 @@ Reply exchange(ControlConnection& c, Reporter& report, const std::string& line,
     return r;
 }
 
+// How long the rest of a broken reply may keep coming before the line is taken as quiet.
+constexpr int kQuietAfterBrokenReplyMs = 500;
+
+// Reads what is left of a reply that broke its bounds (no last line in time, an overlong line,
+// too many lines), so the next command gets its own reply: lines are dropped until the reply's
+// last line, or until the server is quiet for a moment. A server that is still sending when
+// `totalMs` is spent is out of step for good.
+void skipRestOfReply(ByteStream& stream, int totalMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    while (std::chrono::steady_clock::now() < end) {
+        try {
+            const std::string line =
+                stream.readLine(kQuietAfterBrokenReplyMs, platform::net::kDefaultLineCap);
+            if (ReplyReader::isLastLine(line))
+                return;
+        } catch (const SocketError& e) {
+            if (e.kind() == SocketErrorKind::TimedOut)
+                return;
+            if (e.kind() != SocketErrorKind::LineTooLong)
+                throw;
+        }
+    }
+    throw SocketError(SocketErrorKind::TimedOut, "the server's reply did not end in time");
+}
+
 } // namespace
 
 bool ControlConnection::login(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
                               LoginRecord record) {
+    return ControlLogin(*this).run(host, report, quit, record);
+}
+
+bool ControlLogin::run(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+                       LoginRecord record) {
     debugTrace("connectAndLogin");
     const bool counted = record == LoginRecord::Counted;
     auto save = [&] {
@@ -69,8 +102,8 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
             saveHostRecord(host);
     };
     save();
-    close();
-    refreshReplyTimeout();
+    c_.close();
+    c_.refreshReplyTimeout();
     if (!connectWithAttempts(host, report, quit, counted)) {
         report.status("Disconnected.", "", "");
         save();
@@ -81,13 +114,13 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
         if (counted)
             countFailure(host);
         save();
-        close();
+        c_.close();
         return false;
     }
     if (!logIn(host, report, quit, counted)) {
         report.status("Disconnected.", "", "");
         save();
-        close();
+        c_.close();
         return false;
     }
     afterLogin(report);
@@ -97,15 +130,15 @@ bool ControlConnection::login(HostRecord& host, Reporter& report, const std::ato
     return true;
 }
 
-bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
-                                            const std::atomic<bool>& quit, bool counted) {
-    const std::int32_t attempts = fixedRetries_
-                                      ? fixedRetries_->connectAttempts
+bool ControlLogin::connectWithAttempts(HostRecord& host, Reporter& report,
+                                       const std::atomic<bool>& quit, bool counted) {
+    const std::int32_t attempts = c_.fixedRetries_
+                                      ? c_.fixedRetries_->connectAttempts
                                       : std::max<std::int32_t>(1, getConnectionAttempts());
     const std::chrono::milliseconds retry =
-        fixedRetries_ ? fixedRetries_->connectDelay
-                      : std::chrono::seconds(std::max<std::int32_t>(0, getRetryTimeout()));
-    const int timeout = replyTimeoutMs_;
+        c_.fixedRetries_ ? c_.fixedRetries_->connectDelay
+                         : std::chrono::seconds(std::max<std::int32_t>(0, getRetryTimeout()));
+    const int timeout = c_.replyTimeoutMs_;
     // The greeting is waited for in 5-second reads, as many as fit in the connection time-out.
     const int greetingReads = std::max(1, timeout / kGreetingReadMs);
     const ThostInfo start = host.get();
@@ -118,35 +151,35 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
                        PaneColor::Black);
         startMark("connect");
         try {
-            connect(name, static_cast<std::uint16_t>(start.port), timeout);
+            c_.connect(name, static_cast<std::uint16_t>(start.port), timeout);
         } catch (const SocketError& e) {
             debugTrace(std::string("connect failed: ") + e.what());
         }
-        if (isOpen()) {
+        if (c_.isOpen()) {
             report.status("Connected, logging in...", "", name);
-            report.message("Connected to " + peerAddress() + ". Receiveing greeting message...",
+            report.message("Connected to " + c_.peerAddress() + ". Receiveing greeting message...",
                            PaneColor::Black);
             try {
-                Reply greeting = readReply(kGreetingReadMs);
+                Reply greeting = c_.readReply(kGreetingReadMs);
                 for (int reads = 1; greeting.code == 0 && reads < greetingReads && !quit;
                      ++reads) {
                     report.message("Retreival of greeting message timed out. Retrying...",
                                    PaneColor::Red);
-                    greeting = readReply(kGreetingReadMs);
+                    greeting = c_.readReply(kGreetingReadMs);
                 }
                 report.reply(greeting);
                 startMark("greeting");
                 if (greeting.first().compare(0, 3, "220") != 0)
-                    close();
+                    c_.close();
             } catch (const SocketError& e) {
                 // A greeting that never ends, or is too large, is a failed attempt like one
                 // that never comes.
                 debugTrace(std::string("greeting: ") + e.what());
                 report.message(std::string("Greeting failed: ") + e.what(), PaneColor::Red);
-                close();
+                c_.close();
             }
         }
-        if (isOpen())
+        if (c_.isOpen())
             return true;
         report.status("Disconnected.", "", "");
         report.message("Connection failed.", PaneColor::Red);
@@ -164,12 +197,12 @@ bool ControlConnection::connectWithAttempts(HostRecord& host, Reporter& report,
 // AUTH TLS before USER, so that neither the name nor the password crosses in clear text. A
 // server that does not know AUTH refuses it and, unless TLS is required, the login goes on
 // as it always did; asking directly costs no more than reading FEAT first would.
-bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
+bool ControlLogin::startTls(HostRecord& host, Reporter& report) {
     const ThostInfo info = host.get();
     if (info.encryption == Encryption::Off)
         return true;
     const bool required = info.encryption == Encryption::Required;
-    const Reply auth = exchange(*this, report, "AUTH TLS", "AUTH TLS");
+    const Reply auth = exchange(c_, report, "AUTH TLS", "AUTH TLS");
     if (!auth.is(234)) {
         if (required) {
             report.message("The server does not offer TLS and this site requires it: the "
@@ -181,24 +214,17 @@ bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
                        PaneColor::Black);
         return true;
     }
-    auto* plain = dynamic_cast<TcpStream*>(stream_.get());
-    if (!plain)
+    platform::tls::TlsClient* tls = c_.tls_.wrap(c_.stream_, info.host);
+    if (!tls)
         return false;
-    tls_ = std::make_shared<platform::tls::TlsContext>();
-    tlsHost_ = info.host;
-    auto tls = std::make_unique<TlsStream>(std::make_unique<platform::tls::TlsClient>(
-        tls_, plain->release(), platform::tls::TlsClient::Role::Control));
-    platform::tls::TlsClient& client = tls->client();
-    // From here a close() from another thread reaches the TLS client, which wakes the
-    // handshake.
-    stream_ = std::move(tls);
+    platform::tls::TlsClient& client = *tls;
     // Quit (or Stop) ends a handshake the server drags out; as with a reply, only one that
     // comes during the wait counts.
     std::function<bool()> stop;
-    if (interrupt_ && !interrupt_())
-        stop = interrupt_;
+    if (c_.interrupt_ && !c_.interrupt_())
+        stop = c_.interrupt_;
     try {
-        client.handshake(info.host, replyTimeoutMs_, std::move(stop));
+        client.handshake(info.host, c_.replyTimeoutMs_, std::move(stop));
     } catch (const SocketError& e) {
         report.message(std::string("The TLS negotiation failed: ") + e.what(), PaneColor::Red);
         return false;
@@ -219,12 +245,7 @@ bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
                        PaneColor::Red);
         return false;
     }
-    certificateSha256_ = cert.sha256;
-    {
-        std::lock_guard lock(tlsTextMutex_);
-        tlsDescription_ = client.description();
-    }
-    encrypted_ = true;
+    c_.tls_.established(cert.sha256, client.description());
     report.message("TLS connection established (" + client.description() + ").",
                    PaneColor::Black);
     return true;
@@ -232,31 +253,31 @@ bool ControlConnection::startTls(HostRecord& host, Reporter& report) {
 
 // PBSZ 0 and PROT P: the data connections are encrypted as well. A server that refuses keeps
 // them in clear text, and the user is told.
-void ControlConnection::protectData(Reporter& report) {
-    protectedData_ = false;
-    if (!encrypted_)
+void ControlLogin::protectData(Reporter& report) {
+    c_.tls_.setProtectedData(false);
+    if (!c_.tls_.encrypted())
         return;
-    exchange(*this, report, "PBSZ 0", "PBSZ 0");
-    protectedData_ = exchange(*this, report, "PROT P", "PROT P").is(200);
-    if (!protectedData_)
+    exchange(c_, report, "PBSZ 0", "PBSZ 0");
+    c_.tls_.setProtectedData(exchange(c_, report, "PROT P", "PROT P").is(200));
+    if (!c_.tls_.protectedData())
         report.message("The server refused to encrypt data connections: listings and files "
                        "travel in clear text.",
                        PaneColor::Red);
 }
 
-bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
-                              bool counted) {
-    const std::int32_t logins =
-        fixedRetries_ ? fixedRetries_->loginRounds : std::max<std::int32_t>(1, getLoginAttempts());
+bool ControlLogin::logIn(HostRecord& host, Reporter& report, const std::atomic<bool>& quit,
+                         bool counted) {
+    const std::int32_t logins = c_.fixedRetries_ ? c_.fixedRetries_->loginRounds
+                                                 : std::max<std::int32_t>(1, getLoginAttempts());
     const std::chrono::milliseconds delay =
-        fixedRetries_ ? fixedRetries_->loginDelay
-                      : std::chrono::seconds(std::max<std::int32_t>(0, getLoginRetryDelay()));
+        c_.fixedRetries_ ? c_.fixedRetries_->loginDelay
+                         : std::chrono::seconds(std::max<std::int32_t>(0, getLoginRetryDelay()));
     for (std::int32_t failed = 0;;) {
         report.message("Login attempt " + std::to_string(failed + 1) + " of " +
                            std::to_string(logins) + "...",
                        PaneColor::Black);
         const std::string user = host.get().username;
-        Reply r = exchange(*this, report, "USER " + user, "USER " + user);
+        Reply r = exchange(c_, report, "USER " + user, "USER " + user);
         if (r.is(331)) {
             const ThostInfo now = host.get();
             std::string password = now.password;
@@ -274,7 +295,7 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
                 // user keeps passwords).
                 host.update([&](ThostInfo& h) { h.password = password; });
             }
-            r = exchange(*this, report, "PASS " + password, "PASS *******");
+            r = exchange(c_, report, "PASS " + password, "PASS *******");
             if (r.is(530))
                 host.update([&](ThostInfo& h) { h.refusedPassword = password; });
         }
@@ -302,38 +323,54 @@ bool ControlConnection::logIn(HostRecord& host, Reporter& report, const std::ato
     }
 }
 
-void ControlConnection::afterLogin(Reporter& report) {
+void ControlLogin::afterLogin(Reporter& report) {
     report.status("Connected.", "", "|");
     protectData(report);
-    exchange(*this, report, "TYPE I", "TYPE I");
-    const Reply syst = exchange(*this, report, "SYST", "SYST");
-    systemType_ = syst.first().size() < 3 ? std::string() : syst.first().substr(3);
-    bool resume = exchange(*this, report, "REST 1", "REST 1").is(350);
+    exchange(c_, report, "TYPE I", "TYPE I");
+    const Reply syst = exchange(c_, report, "SYST", "SYST");
+    c_.systemType_ = syst.first().size() < 3 ? std::string() : syst.first().substr(3);
+    bool resume = exchange(c_, report, "REST 1", "REST 1").is(350);
     if (resume)
-        resume = exchange(*this, report, "REST 0", "REST 0").is(350);
+        resume = exchange(c_, report, "REST 0", "REST 0").is(350);
     if (!resume)
         report.message("Server does not support resume. Disabling feature.", PaneColor::Black);
-    resumeSupported_ = resume;
+    c_.resumeSupported_ = resume;
     readFeatures();
     // A server announcing UTF8 uses it for names whatever it answers here (several refuse the
     // OPTS they do not need); some want to be asked before they stop converting to a local
     // character set. Traced like FEAT, not shown: a refusal here is no news for the user.
-    if (caps_.utf8) {
-        const Reply r = send("OPTS UTF8 ON");
+    if (c_.features_.server().utf8) {
+        const Reply r = c_.send("OPTS UTF8 ON");
         debugTrace("OPTS UTF8 ON: " + r.first());
-        utf8Names_ = true;
-        publishCapabilities();
+        c_.features_.setUtf8Names();
     }
     askForListingFacts();
+}
+
+void ControlLogin::readFeatures() {
+    Reply reply;
+    try {
+        reply = c_.send("FEAT");
+    } catch (const SocketError& e) {
+        // FEAT only tells what the server offers beyond the classic commands: a reply that
+        // breaks its bounds leaves the session without those, not without the login.
+        if (e.kind() != SocketErrorKind::TimedOut && e.kind() != SocketErrorKind::LineTooLong)
+            throw;
+        debugTrace(std::string("FEAT reply broken, going on without features: ") + e.what());
+        skipRestOfReply(*c_.stream_, c_.replyTimeoutMs_);
+        reply = {};
+    }
+    c_.features_.setServer(parseFeatures(reply));
 }
 
 // Servers may offer facts they do not send until asked (listed without "*"). Without
 // unix.mode a listing gives only the owner's rights, and the properties window would then
 // show, and on a change send, a mode that clears the group's and everyone's rights.
-void ControlConnection::askForListingFacts() {
-    if (!caps_.mlsd)
+void ControlLogin::askForListingFacts() {
+    const ServerCapabilities& caps = c_.features_.server();
+    if (!caps.mlsd)
         return;
-    std::string offered = caps_.mlstFacts;
+    std::string offered = caps.mlstFacts;
     std::transform(offered.begin(), offered.end(), offered.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool missing = false;
@@ -350,7 +387,7 @@ void ControlConnection::askForListingFacts() {
     }
     if (!missing)
         return;
-    const Reply r = send("OPTS MLST " + wanted);
+    const Reply r = c_.send("OPTS MLST " + wanted);
     debugTrace("OPTS MLST " + wanted + ": " + r.first());
 }
 

@@ -29,7 +29,7 @@ bool DataChannel::askModeChange(int message, const std::string& reply) {
 
 std::optional<PasvAddress> DataChannel::setupPassive() {
     sendTypeIIfAlways();
-    if (ctx_.control.useEpsv()) {
+    if (ctx_.control.features().useEpsv()) {
         if (auto address = setupEPSV())
             return address;
     }
@@ -52,7 +52,7 @@ std::optional<PasvAddress> DataChannel::setupEPSV() {
     // costs this one attempt. PASV follows either way, without asking the user: EPSV was our
     // choice, not the user's.
     if (r.code >= 500 && r.code < 600)
-        ctx_.control.epsvWasRefused();
+        ctx_.control.features().epsvWasRefused();
     return std::nullopt;
 }
 
@@ -84,7 +84,7 @@ bool DataChannel::setupPORT(const std::string& address, std::uint16_t port) {
     debugTrace("setupPORT()");
     sendTypeIIfAlways();
     Reply r;
-    if (ctx_.control.useEprt()) {
+    if (ctx_.control.features().useEprt()) {
         r = ctx_.exchange("EPRT " + eprtArgument(address, port));
     } else {
         std::string numbers = address;
@@ -192,7 +192,8 @@ DataConnection DataChannel::openPassive(const DataRequest& request, const PasvAd
 
 bool DataChannel::secure(TcpClient data, DataConnection& result) {
     try {
-        result.stream = ctx_.control.dataStream(std::move(data));
+        result.stream =
+            ctx_.control.tls().dataStream(std::move(data), ctx_.control.replyTimeoutMs());
         return true;
     } catch (const SocketError& e) {
         if (e.kind() == SocketErrorKind::Aborted)

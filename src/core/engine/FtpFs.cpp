@@ -45,7 +45,7 @@ std::optional<std::int64_t> sizeOf(const Reply& r) {
 } // namespace
 
 bool FtpFs::offers(FsFeature feature) const {
-    const ServerCapabilities& caps = control_.capabilities();
+    const ServerCapabilities& caps = control_.features().server();
     switch (feature) {
     case FsFeature::RawCommands:
     case FsFeature::ServerHelp:
@@ -57,7 +57,7 @@ bool FtpFs::offers(FsFeature feature) const {
     case FsFeature::SetModifiedTime:
         return featureListed(caps, "MFMT");
     case FsFeature::ListingHidesLinks:
-        return control_.useMlsd();
+        return control_.features().useMlsd();
     }
     return false;
 }
@@ -137,9 +137,9 @@ FsResult FtpFs::changeMode(OpContext& ctx, const std::string& path, const std::s
 ItemFacts FtpFs::facts(OpContext& ctx, const std::string& path, unsigned wanted) {
     FtpContext f = context(ctx);
     ItemFacts facts;
-    if ((wanted & kFactSize) && control_.capabilities().size)
+    if ((wanted & kFactSize) && control_.features().server().size)
         facts.size = sizeOf(f.exchange("SIZE " + path));
-    if ((wanted & kFactModified) && control_.capabilities().mdtm)
+    if ((wanted & kFactModified) && control_.features().server().mdtm)
         facts.modified = mdtmSeconds(f.exchange("MDTM " + path));
     return facts;
 }

@@ -161,7 +161,7 @@ bool SessionEngine::login() {
     {
         std::lock_guard guard(stateLock_);
         systemType_ = control_.systemType();
-        caps_ = control_.capabilities();
+        caps_ = control_.features().server();
     }
     batch_.setResumeSupported(control_.resumeSupported());
     report_.post({MsgPlaySound, 7, 0, {}, nullptr});

@@ -73,9 +73,9 @@ public:
     std::string systemType() const;
     bool resumeSupported() const { return control_.resumeSupported(); }
     // What the server offers and which commands the session uses; safe from the window thread.
-    std::string capabilitiesText() const { return control_.capabilitiesText(); }
+    std::string capabilitiesText() const { return control_.features().text(); }
     // "TLSv1.3, TLS_AES_256_GCM_SHA384" while the control connection is encrypted, else empty.
-    std::string tlsDescription() const { return control_.tlsDescription(); }
+    std::string tlsDescription() const { return control_.tls().description(); }
     std::vector<std::string> knownRemotePaths() const { return folder_.known(); }
     // The listing last published to the window.
     std::shared_ptr<const Listing> listing() const { return folder_.published(); }

@@ -1,5 +1,6 @@
 #include "core/window/FileListModel.h"
 
+#include "core/engine/NameRules.h"
 #include "qtplatform/shell/IconCache.h"
 
 #include <QString>
@@ -130,6 +131,30 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::TextAlignmentRole && section == SizeColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
+}
+
+int FileListModel::rowOfName(const std::string& name) const {
+    for (int row = rowCount() - 1; row >= 0; --row)
+        if (rowAt(row).name == name)
+            return row;
+    return -1;
+}
+
+int FileListModel::countOfName(const std::string& name) const {
+    return listing_ ? entriesNamed(*listing_, name) : 0;
+}
+
+std::vector<std::string> FileListModel::folderNames() const {
+    std::vector<std::string> out;
+    // A fresh listing has its folders first, and a big folder of files often none: the walk
+    // ends with the last folder instead of reading every row.
+    const auto folders = static_cast<std::size_t>(listing_->folderCount());
+    for (int row = 0; row < rowCount() && out.size() < folders; ++row) {
+        const ListingRow& r = rowAt(row);
+        if (r.isFolder())
+            out.push_back(r.name);
+    }
+    return out;
 }
 
 } // namespace tandrel

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tandrel {
@@ -30,6 +31,13 @@ public:
     const std::shared_ptr<const Listing>& listing() const { return listing_; }
     const std::vector<int>& order() const { return order_; }
     const ListingRow& rowAt(int row) const;
+    // The row showing `name`, or -1; when several do, the last one.
+    int rowOfName(const std::string& name) const;
+    // How many entries of the folder carry exactly `name`, shown or hidden: a name is taken
+    // on the server whether the list shows it or not.
+    int countOfName(const std::string& name) const;
+    // Names of the folders shown, in row order.
+    std::vector<std::string> folderNames() const;
     // The Type column's texts, shared with sorting so the desktop is asked once per extension.
     FileTypes& types() const { return types_; }
 

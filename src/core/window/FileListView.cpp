@@ -1,18 +1,15 @@
 #include "core/window/FileListView.h"
 
 #include "core/engine/Listing.h"
-#include "core/engine/NameRules.h"
+#include "core/window/FileListActions.h"
+#include "core/window/FileListKeys.h"
 #include "core/window/FileListModel.h"
 #include "qtplatform/shell/IconCache.h"
 #include "shared/Formatting.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QListView>
 #include <QTreeView>
 #include <algorithm>
@@ -86,7 +83,6 @@ FileListView::FileListView(QWidget* parent)
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        v->installEventFilter(this);
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
             if (index.isValid())
                 Q_EMIT itemDoubleClicked();
@@ -99,7 +95,19 @@ FileListView::FileListView(QWidget* parent)
     connect(model_, &FileListModel::renameRequested, this, &FileListView::renameRequested,
             Qt::QueuedConnection);
 
-    buildActions();
+    connect(new FileListKeys(*this, details_, items_), &FileListKeys::backKeyPressed, this,
+            &FileListView::backKeyPressed);
+    actions_ = new FileListActions(this);
+    // The user's choice: shown and stored for the next session.
+    connect(actions_, &FileListActions::styleChosen, this, [this](int style) {
+        applyViewStyle(style);
+        try {
+            setViewStyle(style_);
+        } catch (const std::exception& e) {
+            debugTrace(std::string("View style not stored: ") + e.what());
+        }
+    });
+    connect(actions_, &FileListActions::arrangeChosen, this, &FileListView::sortItems);
     applyViewStyle(DetailsStyle);
 }
 
@@ -109,37 +117,6 @@ FileListView::~FileListView() {
     delete details_;
     delete items_;
     delete model_;
-}
-
-void FileListView::buildActions() {
-    styleGroup_ = new QActionGroup(this);
-    const std::pair<const char*, const char*> styles[] = {{"iconStyleAction", "Icons"},
-                                                          {"listStyleAction", "List"},
-                                                          {"detailsStyleAction", "Details"}};
-    const int numbers[] = {IconStyle, ListStyle, DetailsStyle};
-    for (int i = 0; i < 3; ++i) {
-        QAction* a = styleGroup_->addAction(tr(styles[i].second));
-        a->setObjectName(styles[i].first);
-        a->setCheckable(true);
-        const int style = numbers[i];
-        connect(a, &QAction::triggered, this, [this, style] { chooseViewStyle(style); });
-        styleActs_[i] = a;
-    }
-    arrangeGroup_ = new QActionGroup(this);
-    for (const char* key : {"Name", "Size", "Type", "Date", "Permissions"}) {
-        QAction* a = arrangeGroup_->addAction(tr(key));
-        a->setObjectName(QStringLiteral("sortBy") + QLatin1String(key));
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, key] { sortItems(key); });
-    }
-}
-
-QList<QAction*> FileListView::styleActions() const {
-    return styleGroup_->actions();
-}
-
-QList<QAction*> FileListView::arrangeActions() const {
-    return arrangeGroup_->actions();
 }
 
 QAbstractItemView* FileListView::currentView() const {
@@ -171,16 +148,7 @@ void FileListView::applyViewStyle(int style) {
     setCurrentWidget(shown);
     if (hadFocus)
         shown->setFocus();
-    styleActs_[style_ == IconStyle ? 0 : style_ == ListStyle ? 1 : 2]->setChecked(true);
-}
-
-void FileListView::chooseViewStyle(int style) {
-    applyViewStyle(style);
-    try {
-        setViewStyle(style_);
-    } catch (const std::exception& e) {
-        debugTrace(std::string("View style not stored: ") + e.what());
-    }
+    actions_->showStyle(style_);
 }
 
 void FileListView::showListing(std::shared_ptr<const Listing> listing, const std::string& path) {
@@ -274,30 +242,6 @@ void FileListView::sortItems(const QString& key) {
     }
 }
 
-std::vector<std::string> FileListView::folderNames() const {
-    std::vector<std::string> out;
-    // A fresh listing has its folders first, and a big folder of files often none: the walk
-    // ends with the last folder instead of reading every row.
-    const auto folders = static_cast<std::size_t>(model_->listing()->folderCount());
-    for (int row = 0; row < model_->rowCount() && out.size() < folders; ++row) {
-        const ListingRow& r = model_->rowAt(row);
-        if (r.isFolder())
-            out.push_back(r.name);
-    }
-    return out;
-}
-
-int FileListView::rowOfName(const std::string& name) const {
-    for (int row = model_->rowCount() - 1; row >= 0; --row)
-        if (model_->rowAt(row).name == name)
-            return row;
-    return -1;
-}
-
-int FileListView::countOfName(const std::string& name) const {
-    return model_->listing() ? entriesNamed(*model_->listing(), name) : 0;
-}
-
 void FileListView::selectOnly(int row) {
     QItemSelectionModel* sel = details_->selectionModel();
     if (row < 0 || row >= model_->rowCount()) {
@@ -338,58 +282,6 @@ bool FileListView::startRename() {
 bool FileListView::isEditing() const {
     // An open editor is the index's widget until the edit ends.
     return editing_.isValid() && currentView()->indexWidget(editing_) != nullptr;
-}
-
-bool FileListView::typeAheadKey(QAbstractItemView* view, const QKeyEvent& key) {
-    const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const QString text = key.text();
-    if (mods != Qt::NoModifier || text.isEmpty() || !text.front().isPrint() || isEditing())
-        return false;
-    const int interval = QApplication::keyboardInputInterval();
-    // The time between the user's keys, as the window system stamped them: a list busy with a
-    // big folder may take its time over each key, and the user's pace is what counts. Keys
-    // without stamps (made by a program) are timed as they arrive.
-    const quint64 stamp = key.timestamp();
-    qint64 since = -1;
-    if (stamp != 0 && typeAheadStamp_ != 0 && stamp >= typeAheadStamp_)
-        since = static_cast<qint64>(stamp - typeAheadStamp_);
-    else if (typeAheadClock_.isValid())
-        since = typeAheadClock_.elapsed();
-    // A blank selects, as in any list, unless it is part of a name being typed.
-    if (text == QLatin1String(" ") && (since < 0 || since > interval))
-        return false;
-    typeAheadStamp_ = stamp;
-    typeAheadClock_.start();
-    const TypeAhead::Search search = typeAhead_.typed(text, since, interval);
-    const QModelIndex current = view->currentIndex();
-    int start = current.isValid() ? current.row() : 0;
-    if (current.isValid() && search.fromNext)
-        ++start;
-    const int row = findByPrefix(model_->rowCount(), start, search.prefix,
-                                 [this](int r) { return fromStd(model_->rowAt(r).name); });
-    if (row >= 0)
-        selectOnly(row);
-    return true;
-}
-
-bool FileListView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == details_ || watched == items_)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Backspace) {
-            Q_EMIT backKeyPressed();
-            return true;
-        }
-        auto* view = static_cast<QAbstractItemView*>(watched);
-        if (typeAheadKey(view, *static_cast<QKeyEvent*>(event)))
-            return true;
-        // A fresh listing has no current row, and the views then take any move key to the
-        // first row. End and Page Down go where they say, counted from the top.
-        if ((key == Qt::Key_End || key == Qt::Key_PageDown) && !view->currentIndex().isValid() &&
-            model_->rowCount() > 0)
-            view->selectionModel()->setCurrentIndex(model_->index(0, 0),
-                                                    QItemSelectionModel::NoUpdate);
-    }
-    return QStackedWidget::eventFilter(watched, event);
 }
 
 } // namespace tandrel

@@ -6,9 +6,7 @@
 
 #include "core/engine/HiddenItems.h"
 #include "core/window/ListSort.h"
-#include "core/window/TypeAhead.h"
 
-#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QStackedWidget>
 #include <cstdint>
@@ -16,16 +14,13 @@
 #include <string>
 #include <vector>
 
-class QAction;
-class QActionGroup;
-class QItemSelection;
-class QKeyEvent;
 class QListView;
 class QTreeView;
 class QAbstractItemView;
 
 namespace tandrel {
 
+class FileListActions;
 class FileListModel;
 class IconCache;
 class Listing;
@@ -45,8 +40,6 @@ public:
 
     // Shows a style and checks its menu item; any other number means details.
     void applyViewStyle(int style);
-    // The user's choice: shown and stored for the next session.
-    void chooseViewStyle(int style);
     int viewStyle() const { return style_; }
 
     // A new listing of the folder `path`: the rows not hidden there replace the list.
@@ -65,13 +58,6 @@ public:
     std::int64_t selectedBytes() const { return selectedBytes_; }
     // View rows of the selection, in list order.
     std::vector<int> selectedRows() const;
-    // Names of the folders shown, in list order.
-    std::vector<std::string> folderNames() const;
-    // The view row showing `name`, or -1; when several do, the last one.
-    int rowOfName(const std::string& name) const;
-    // How many entries of the folder carry exactly `name`, shown or hidden: a name is taken
-    // on the server whether the list shows it or not.
-    int countOfName(const std::string& name) const;
     // Makes `row` the only selected row and the current one.
     void selectOnly(int row);
     void selectAllRows();
@@ -86,8 +72,7 @@ public:
     QTreeView* detailsView() const { return details_; }
     QListView* itemsView() const { return items_; }
     QAbstractItemView* currentView() const;
-    QList<QAction*> styleActions() const;
-    QList<QAction*> arrangeActions() const;
+    const FileListActions& actions() const { return *actions_; }
 
 Q_SIGNALS:
     void statusChanged(const QString& objects, const QString& size);
@@ -99,32 +84,20 @@ Q_SIGNALS:
     void renameRequested(const std::string& oldName, const QString& newName);
     void backKeyPressed();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void listChange(std::shared_ptr<const Listing> listing, const std::string& path,
                     bool statusOnly);
     void selectionChanged();
-    void buildActions();
-    // A key that types the start of a name; true when it was one (and the row it names, if
-    // any, is now the selected one).
-    bool typeAheadKey(QAbstractItemView* view, const QKeyEvent& key);
 
     std::unique_ptr<IconCache> icons_;
     FileListModel* model_ = nullptr;
     QTreeView* details_ = nullptr;
     QListView* items_ = nullptr;
-    QActionGroup* styleGroup_ = nullptr;
-    QActionGroup* arrangeGroup_ = nullptr;
-    QAction* styleActs_[3] = {};
+    FileListActions* actions_ = nullptr;
 
     HiddenItems hidden_;
     QPersistentModelIndex editing_; // the name last opened for editing
     SortToggles toggles_;
-    TypeAhead typeAhead_;
-    QElapsedTimer typeAheadClock_; // since the last key typed into a name arrived
-    quint64 typeAheadStamp_ = 0;   // the window system's time of that key
     int style_ = DetailsStyle;
     std::string path_;
     bool listBusy_ = false;       // selection changes made by a rebuild are not the user's

@@ -72,7 +72,7 @@ MenuState listPopupState(const MenuFacts& f) {
         b.show("listOpenAction", true);
     }
     if (!any) {
-        b.show("Refresh1", true, false);
+        b.show("listRefreshAction", true, false);
         b.show("listArrangeMenu", true, false);
     }
     if (any) {
@@ -131,8 +131,8 @@ MenuState editMenuState(const MenuFacts& f) {
 
 MenuState treePopupState(const MenuFacts& f) {
     Builder b{f, {}};
-    for (const char* name : {"treeDownloadAction", "treeSearchAction", "Refresh3", "treeSendToMenu",
-                             "treeCutAction", "treeCopyAction"})
+    for (const char* name : {"treeDownloadAction", "treeSearchAction", "treeRefreshAction",
+                             "treeSendToMenu", "treeCutAction", "treeCopyAction"})
         b.show(name);
     if (f.pasteAvailable)
         b.show("treePasteAction");
@@ -146,7 +146,7 @@ MenuState treePopupState(const MenuFacts& f) {
 MenuState sessionMenusState(const MenuFacts& f) {
     Builder b{f, {}};
     b.show("refreshAction");
-    b.show("ServerHELP1");
+    b.show("serverHelpAction");
     // These menus keep their other items as they are, so the one not offered is named hidden.
     b.state["connectAction"] = ItemState{!f.connected, true, false};
     b.state["disconnectAction"] = ItemState{f.connected, true, false};

@@ -78,7 +78,7 @@ bool SessionCommands::selectTreeNodeInParent(QTreeWidgetItem** chosen) {
         *chosen = node;
     if (!ctx_.doCommand(cmd::ChangeDir{parent}))
         return false;
-    const int row = ctx_.list->rowOfName(name);
+    const int row = ctx_.list->model()->rowOfName(name);
     if (row < 0)
         return false;
     ctx_.list->selectOnly(row);
@@ -162,7 +162,7 @@ void SessionCommands::newFolder() {
     const std::string name = uniqueName("New Folder", "", taken);
     if (!ctx_.doCommand(cmd::MakeFolder{name}) || !ctx_.doCommand(cmd::Reload{}))
         return;
-    const int row = ctx_.list->rowOfName(name);
+    const int row = ctx_.list->model()->rowOfName(name);
     if (row < 0)
         return;
     ctx_.list->selectOnly(row);
@@ -205,53 +205,46 @@ void SessionCommands::renameTreeNode() {
     ctx_.tree->editItem(node, 0);
 }
 
-// The refusals shared by the list and the tree; true when the rename must not go ahead (the
-// user has been told why).
-bool SessionCommands::renameRefused(const std::string& oldName, const QString& newName) {
+bool SessionCommands::forbiddenName(const QString& newName) {
+    if (!containsForbiddenCharacter(newName.toStdString()))
+        return false;
+    ctx_.boxes->error(ctx_.window, QString::fromStdString(kForbiddenCharactersText));
+    return true;
+}
+
+// The refusals are shared by the list and the tree.
+void SessionCommands::renameInFolder(const std::string& oldName, const QString& newName) {
     const std::string name = newName.toStdString();
     // A name that is not UTF-8 is edited as its shown text; confirming that text unchanged is
     // the own name, taken like any other, though its bytes differ from the name's.
     const bool ownName =
         newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()));
-    if (const auto refusal =
-            renameRefusal(oldName, name, ctx_.list->countOfName(name) + (ownName ? 1 : 0))) {
+    if (const auto refusal = renameRefusal(
+            oldName, name, ctx_.list->model()->countOfName(name) + (ownName ? 1 : 0))) {
         if (!refusal->empty())
             ctx_.boxes->error(ctx_.window, QString::fromStdString(*refusal));
-        return true;
+        return;
     }
-    return false;
+    ctx_.doCommand(cmd::Rename{oldName, trimmedText(name)});
+    ctx_.delayedCommand(cmd::Reload{}, kReloadAfterRenameMs);
 }
 
 // The old name goes back to the server as the bytes it listed, never through the text the
 // list shows (see FileListModel).
 void SessionCommands::listItemEdited(const std::string& oldName, const QString& newName) {
-    if (containsForbiddenCharacter(newName.toStdString())) {
-        ctx_.boxes->error(ctx_.window, QString::fromStdString(kForbiddenCharactersText));
-        return;
-    }
-    if (renameRefused(oldName, newName))
-        return;
-    ctx_.doCommand(cmd::Rename{oldName, trimmedText(newName.toStdString())});
-    ctx_.delayedCommand(cmd::Reload{}, kReloadAfterRenameMs);
+    if (!forbiddenName(newName))
+        renameInFolder(oldName, newName);
 }
 
 void SessionCommands::treeNodeEdited(const std::string& path, const std::string& oldName,
                                      const QString& newName) {
-    if (path == "/")
+    if (path == "/" || forbiddenName(newName))
         return;
-    if (containsForbiddenCharacter(newName.toStdString())) {
-        ctx_.boxes->error(ctx_.window, QString::fromStdString(kForbiddenCharactersText));
-        return;
-    }
     // Renamed in its parent folder, where the list can tell whether the name is taken.
     const std::string parent = parentPathOf(path);
     ctx_.tree->treeTimer()->stop();
-    if (!ctx_.doCommand(cmd::ChangeDir{parent}))
-        return;
-    if (renameRefused(oldName, newName))
-        return;
-    ctx_.doCommand(cmd::Rename{oldName, trimmedText(newName.toStdString())});
-    ctx_.delayedCommand(cmd::Reload{}, kReloadAfterRenameMs);
+    if (ctx_.doCommand(cmd::ChangeDir{parent}))
+        renameInFolder(oldName, newName);
 }
 
 void SessionCommands::propertiesOfSelection() {

@@ -61,7 +61,11 @@ private:
     void listItemEdited(const std::string& oldName, const QString& newName);
     void treeNodeEdited(const std::string& path, const std::string& oldName,
                         const QString& newName);
-    bool renameRefused(const std::string& oldName, const QString& newName);
+    // The user has been told when the name holds a character no server takes.
+    bool forbiddenName(const QString& newName);
+    // Renames an entry of the engine's folder unless the name is refused (the user has been
+    // told why), and shows the folder again.
+    void renameInFolder(const std::string& oldName, const QString& newName);
     bool listKey(QKeyEvent* event);
     bool treeKey(QKeyEvent* event);
 

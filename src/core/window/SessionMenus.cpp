@@ -2,6 +2,7 @@
 
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
+#include "core/window/FileListActions.h"
 #include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
@@ -72,9 +73,9 @@ SessionMenus::SessionMenus(SessionContext context, Hooks hooks)
 }
 
 // The items stay children of the window, where the window's item() finds them by name.
-QAction* SessionMenus::addItem(QMenu* menu, const char* objectName, const QString& caption) {
+QAction* SessionMenus::addItem(QMenu* menu, const std::string& objectName, const QString& caption) {
     auto* a = new QAction(caption, ctx_.window);
-    a->setObjectName(QString::fromLatin1(objectName));
+    a->setObjectName(QString::fromStdString(objectName));
     menu->addAction(a);
     items_[objectName] = a;
     return a;
@@ -184,9 +185,9 @@ void SessionMenus::buildMenuBar() {
     view->addAction(hooks_.folders);
     // The list's styles and sort keys belong to the View menu.
     view->addSeparator();
-    view->addActions(ctx_.list->styleActions());
+    view->addActions(ctx_.list->actions().styleActions());
     QMenu* arrange = view->addMenu(tr("Arrange Icons By"));
-    arrange->addActions(ctx_.list->arrangeActions());
+    arrange->addActions(ctx_.list->actions().arrangeActions());
     view->addAction(hooks_.refresh);
 
     // Tools
@@ -205,7 +206,7 @@ void SessionMenus::buildMenuBar() {
     QMenu* help = ctx_.window->menuBar()->addMenu(tr("&Help"));
     help->setObjectName("helpMenu");
     addItem(help, "helpAction", "Tandrel Help")->setShortcut(QKeySequence(Qt::Key_F1));
-    addItem(help, "ServerHELP1", "Server HELP...");
+    addItem(help, "serverHelpAction", "Server HELP...");
     addItem(help, "aboutAction", "&About...");
     addItem(help, "createErrorReportAction", "Create error report...");
 
@@ -214,12 +215,31 @@ void SessionMenus::buildMenuBar() {
                 [this, m] { applyState(m, sessionMenusState(menuFacts()), false); });
 }
 
+void SessionMenus::addSharedPopupItems(QMenu* pop, const std::string& role, bool withCopyUrl) {
+    addItem(pop, role + "SearchAction", "Search...");
+    addItem(pop, role + "RefreshAction", "Refresh");
+    pop->addSeparator();
+    pop->addMenu(hooks_.sendToMenu(pop, (role + "SendToMenu").c_str(), "Send To"));
+    pop->addSeparator();
+    addItem(pop, role + "CutAction", "Cut");
+    addItem(pop, role + "CopyAction", "Copy");
+    addItem(pop, role + "PasteAction", "Paste");
+    if (withCopyUrl)
+        addItem(pop, role + "CopyUrlAction", "Copy URL to Clipboard");
+    pop->addSeparator();
+    addItem(pop, role + "HideAction", "Hide");
+    addItem(pop, role + "DeleteAction", "Delete");
+    addItem(pop, role + "RenameAction", "Rename");
+    pop->addSeparator();
+    addItem(pop, role + "PropertiesAction", "Properties");
+}
+
 void SessionMenus::buildPopups() {
     QMenu* pop = listPopup_ = new QMenu(ctx_.window);
     pop->setObjectName("fileListPop");
     QMenu* arrange = pop->addMenu(tr("Arrange Icons By"));
     arrange->menuAction()->setObjectName("listArrangeMenu");
-    arrange->addActions(ctx_.list->arrangeActions());
+    arrange->addActions(ctx_.list->actions().arrangeActions());
     addItem(pop, "listOpenAction", "Open");
     addItem(pop, "listViewAction", "Open");
     addItem(pop, "listOpenWithAction", "Open with...")->setVisible(false);
@@ -227,21 +247,7 @@ void SessionMenus::buildPopups() {
     addItem(pop, "listDownloadAction", "Download...");
     addItem(pop, "listParallelDownloadAction", "Download with parallel connections...");
     addItem(pop, "listRunOnServerAction", "Run on server side");
-    addItem(pop, "listSearchAction", "Search...");
-    addItem(pop, "Refresh1", "Refresh");
-    pop->addSeparator();
-    pop->addMenu(hooks_.sendToMenu(pop, "listSendToMenu", "Send To"));
-    pop->addSeparator();
-    addItem(pop, "listCutAction", "Cut");
-    addItem(pop, "listCopyAction", "Copy");
-    addItem(pop, "listPasteAction", "Paste");
-    addItem(pop, "listCopyUrlAction", "Copy URL to Clipboard");
-    pop->addSeparator();
-    addItem(pop, "listHideAction", "Hide");
-    addItem(pop, "listDeleteAction", "Delete");
-    addItem(pop, "listRenameAction", "Rename");
-    pop->addSeparator();
-    addItem(pop, "listPropertiesAction", "Properties");
+    addSharedPopupItems(pop, "list", true);
     pop->addMenu(hooks_.newMenu(pop, "listNewMenu"));
     pop->addSeparator();
     addItem(pop, "listUploadAction", "Upload...");
@@ -255,20 +261,7 @@ void SessionMenus::buildPopups() {
     // The tree's pop-up starts with its own Collapse and Expand.
     QMenu* tp = ctx_.tree->popupMenu();
     addItem(tp, "treeDownloadAction", "Download...");
-    addItem(tp, "treeSearchAction", "Search...");
-    addItem(tp, "Refresh3", "Refresh");
-    tp->addSeparator();
-    tp->addMenu(hooks_.sendToMenu(tp, "treeSendToMenu", "Send To"));
-    tp->addSeparator();
-    addItem(tp, "treeCutAction", "Cut");
-    addItem(tp, "treeCopyAction", "Copy");
-    addItem(tp, "treePasteAction", "Paste");
-    tp->addSeparator();
-    addItem(tp, "treeHideAction", "Hide");
-    addItem(tp, "treeDeleteAction", "Delete");
-    addItem(tp, "treeRenameAction", "Rename");
-    tp->addSeparator();
-    addItem(tp, "treePropertiesAction", "Properties");
+    addSharedPopupItems(tp, "tree", false);
     connect(tp, &QMenu::aboutToShow, this, [this, tp] {
         const MenuFacts f = menuFacts();
         MenuState state = treePopupState(f);

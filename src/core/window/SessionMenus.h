@@ -51,7 +51,10 @@ public:
 private:
     void buildMenuBar();
     void buildPopups();
-    QAction* addItem(QMenu* menu, const char* objectName, const QString& caption);
+    QAction* addItem(QMenu* menu, const std::string& objectName, const QString& caption);
+    // What the list's and the tree's pop-ups share, from Search to Properties; the names of
+    // their items start with `role`.
+    void addSharedPopupItems(QMenu* pop, const std::string& role, bool withCopyUrl);
 
     SessionContext ctx_;
     Hooks hooks_;

@@ -21,7 +21,7 @@ SessionSearch::SessionSearch(SessionContext context, Hooks hooks)
     h.doCommand = ctx.doCommand;
     h.delayedCommand = ctx.delayedCommand;
     h.sessionCountOfName = [list = ctx.list](const std::string& name) {
-        return list->countOfName(name);
+        return list->model()->countOfName(name);
     };
     // The engine's folder rather than the address box, whose text may be a half-typed path.
     h.addressText = [engine = ctx.engine] {

@@ -200,9 +200,9 @@ void SessionSendTo::onNewExtensionClick(std::size_t index) {
     }
     if (!ctx_.doCommand(cmd::Upload{{local}, false}))
         return;
-    if (ctx_.list->rowOfName(name) < 0 && !ctx_.doCommand(cmd::Reload{}))
+    if (ctx_.list->model()->rowOfName(name) < 0 && !ctx_.doCommand(cmd::Reload{}))
         return;
-    const int row = ctx_.list->rowOfName(name);
+    const int row = ctx_.list->model()->rowOfName(name);
     if (row < 0)
         return;
     ctx_.list->selectOnly(row);

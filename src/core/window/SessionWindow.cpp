@@ -5,6 +5,7 @@
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
 #include "core/window/EngineLink.h"
+#include "core/window/FileListModel.h"
 #include "core/window/FileListView.h"
 #include "core/window/FolderTree.h"
 #include "core/window/FxpSession.h"
@@ -268,7 +269,7 @@ void SessionWindow::wireMenus() {
     m.on({"treeDownloadAction"}, [&c] { c.downloadTreeNode(); });
     m.on({"synchronizeAction"}, [this] { sync_->synchronise(); });
     m.on({"runOnServerAction", "listRunOnServerAction"}, [&c] { c.runOnServer(); });
-    m.on({"Refresh1", "Refresh3"}, [this] { doCommand(cmd::Reload{}); });
+    m.on({"listRefreshAction", "treeRefreshAction"}, [this] { doCommand(cmd::Reload{}); });
     m.on({"hideAction", "listHideAction", "treeHideAction"}, [&c] { c.hideItems(); });
     m.on({"deleteAction"}, [&c, treeFocus] {
         if (treeFocus())
@@ -317,7 +318,7 @@ void SessionWindow::wireMenus() {
     m.on({"connectionOptionsAction"}, [this] { prompts_->connectionOptions(); });
     m.on({"generalOptionsAction"}, [this] { help_->generalOptions(); });
     m.on({"helpAction"}, [this] { help_->showHelp(); });
-    m.on({"ServerHELP1"}, [this] { doCommand(cmd::ServerHelp{}); });
+    m.on({"serverHelpAction"}, [this] { doCommand(cmd::ServerHelp{}); });
     m.on({"aboutAction"}, [this] { help_->about(); });
     m.on({"createErrorReportAction"}, [this] { help_->createErrorReport(); });
 }
@@ -495,7 +496,7 @@ void SessionWindow::onListChange(const WindowMessage& m) {
     if (engine())
         list->setHiddenItems(engine()->hiddenItems());
     list->showListing(listing ? *listing : nullptr, path);
-    layout_->tree()->showBranch(path, list->folderNames());
+    layout_->tree()->showBranch(path, list->model()->folderNames());
 }
 
 void SessionWindow::modeChange(const WindowMessage& m) {

@@ -33,7 +33,6 @@ namespace {
 // The slave lists, creates folders and asks for PASV before it answers; a slow server may take a
 // while, a partner silent for longer than this is taken for hung.
 constexpr int kPartnerWaitMinMs = 30000;
-constexpr int kFinalReplyReadMs = 2000;
 
 bool unsafeName(const std::string& name) {
     return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos;
@@ -268,28 +267,18 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                 progress.fxpStatusText = "Transferring...";
                 progress.fxpFileText = job.name;
                 s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
-                Reply final;
-                for (;;) {
-                    Reply r = s_.control.readReply(kFinalReplyReadMs);
-                    if (!r.empty())
-                        s_.report.reply(r);
-                    if (r.code >= 200) {
-                        final = r;
-                        break;
-                    }
-                    if (r.code != 0)
-                        continue; // 1xx: the transfer goes on
-                    if (stopped() || link_.partnerGone || s_.quitRequested) {
-                        debugTrace("ABOR detected in FXPM_transfer section.");
-                        s_.ftp.exchange("ABOR");
-                        // A server answers ABOR of a running transfer with two replies.
-                        Reply more = s_.control.readReply(500);
-                        if (!more.empty())
-                            s_.report.reply(more);
-                        s_.report.message("Transfer aborted.", PaneColor::Red);
-                        break;
-                    }
-                }
+                const Reply final = finalCopyReply(s_.control, s_.report, [&] {
+                    if (!stopped() && !link_.partnerGone && !s_.quitRequested)
+                        return false;
+                    debugTrace("ABOR detected in FXPM_transfer section.");
+                    s_.ftp.exchange("ABOR");
+                    // A server answers ABOR of a running transfer with two replies.
+                    Reply more = s_.control.readReply(500);
+                    if (!more.empty())
+                        s_.report.reply(more);
+                    s_.report.message("Transfer aborted.", PaneColor::Red);
+                    return true;
+                });
                 if (stopped()) {
                     fail("The copy was cancelled.");
                     break;

@@ -1,5 +1,6 @@
 #include "core/engine/features/FxpPartner.h"
 
+#include "core/engine/ControlConnection.h"
 #include "core/engine/EngineUtil.h"
 #include "shared/WindowPort.h"
 
@@ -21,6 +22,21 @@ bool waitForPartner(const FxpLink& link, const std::atomic<bool>& quit,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+Reply finalCopyReply(ControlConnection& control, Reporter& report,
+                     const std::function<bool()>& stopWaiting) {
+    // Short reads, so that a stop is noticed while the copy runs.
+    constexpr int kFinalReplyReadMs = 2000;
+    for (;;) {
+        Reply r = control.readReply(kFinalReplyReadMs);
+        if (!r.empty())
+            report.reply(r);
+        if (r.code >= 200)
+            return r;
+        if (r.code == 0 && stopWaiting())
+            return {};
+    }
 }
 
 } // namespace tandrel

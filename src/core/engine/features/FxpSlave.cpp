@@ -138,9 +138,9 @@ void FxpSlave::run() {
     // them must take the client's part. SSCN ON asks that of this (the listening) server for
     // the connections that follow, CPSV for this one only.
     std::string passiveCommand = "PASV";
-    if (s_.control.protectedData()) {
+    if (s_.control.tls().protectedData()) {
         const auto offers = [&](const char* verb) {
-            const auto& f = s_.control.capabilities().features;
+            const auto& f = s_.control.features().server().features;
             return std::any_of(f.begin(), f.end(), [&](const std::string& line) {
                 return line.size() >= 4 && strncasecmp(line.c_str(), verb, 4) == 0;
             });
@@ -207,31 +207,19 @@ void FxpSlave::run() {
     // The server answers once the source server has connected and closed. The wait is as long
     // as the source sends; once the master is done with the file (or the copy ended), the
     // server's answer is due and is waited for a reply's time at most.
-    Reply final;
     bool abandoned = false;
     bool unconfirmed = false;
     std::int64_t sourceDoneAt = -1;
-    for (;;) {
-        Reply r = s_.control.readReply(kFinalReplyReadMs);
-        if (!r.empty())
-            s_.report.reply(r);
-        if (r.code >= 200) {
-            final = r;
-            break;
-        }
-        if (r.code != 0)
-            continue;
+    Reply final = finalCopyReply(s_.control, s_.report, [&] {
         if (link_.partnerGone || s_.quitRequested) {
             abandoned = true;
-            break;
+            return true;
         }
         if (link_.sourceFinished && sourceDoneAt < 0)
             sourceDoneAt = nowMs();
-        if (sourceDoneAt >= 0 && nowMs() - sourceDoneAt > s_.control.replyTimeoutMs()) {
-            unconfirmed = true;
-            break;
-        }
-    }
+        unconfirmed = sourceDoneAt >= 0 && nowMs() - sourceDoneAt > s_.control.replyTimeoutMs();
+        return unconfirmed;
+    });
     if (abandoned || unconfirmed) {
         if (unconfirmed)
             s_.report.message("The target server did not confirm " + name + ".", PaneColor::Red);

@@ -138,7 +138,7 @@ ListResult listFolder(FtpContext& ctx, const ListOptions& options) {
     ListResult result;
     DataChannel channel(ctx);
     DataRequest request;
-    const bool machine = ctx.control.useMlsd() && !options.linksMustShow;
+    const bool machine = ctx.control.features().useMlsd() && !options.linksMustShow;
     request.command = machine ? "MLSD" : "LIST";
     request.listing = true;
     request.portFailed = "PORT command failed, cannot list directory.";
@@ -152,7 +152,7 @@ ListResult listFolder(FtpContext& ctx, const ListOptions& options) {
     };
     DataConnection data = channel.open(request);
     if (mlsdRefused(data)) {
-        ctx.control.mlsdWasRefused();
+        ctx.control.features().mlsdWasRefused();
         return listFolder(ctx, options);
     }
     if (data.outcome == Outcome::PassiveFailed) {
@@ -166,7 +166,7 @@ ListResult listFolder(FtpContext& ctx, const ListOptions& options) {
         }
     }
     if (mlsdRefused(data)) {
-        ctx.control.mlsdWasRefused();
+        ctx.control.features().mlsdWasRefused();
         return listFolder(ctx, options);
     }
     if (data.outcome != Outcome::Open && data.outcome != Outcome::Refused)
