@@ -3,7 +3,7 @@
 // box) raise cancelRequested; the owner writes the word the engine looks for. The window stays
 // until the engine hides it.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <QDialog>
 

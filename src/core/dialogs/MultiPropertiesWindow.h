@@ -7,8 +7,8 @@
 // Esc and the close box with "Cancel".
 
 #include "core/dialogs/PropertiesForm.h"
+#include "core/engine/SessionQuestions.h"
 #include "shared/PropertiesInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -29,7 +29,7 @@ public:
 
     // Fills the form from `info` and shows it without blocking; the answer goes into `reply`.
     // A question still open is abandoned first.
-    void ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot> reply);
+    void ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply);
     // The walk's running totals.
     void update(const PropertiesProgress& progress);
     bool questionOpen() const { return reply_ != nullptr; }
@@ -73,7 +73,7 @@ private:
     QCheckBox* recursive_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply_;
 };
 
 // A picture of several folders, for a selection of several items.

@@ -5,7 +5,7 @@
 // raises cancelRequested, and the owner sets the flag the engine polls. The window stays until
 // the engine hides it; its close box cancels too but hides it at once.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <QDialog>
 
