@@ -57,8 +57,8 @@ public:
         window_.waitFor([&] { return engine_->command.isIdle(); }, std::chrono::minutes(10));
         const double seconds = since(start);
         std::size_t found = 0;
-        for (const auto& m : window_.messages(tandrel::MsgSearchListUpdate))
-            found += std::any_cast<tandrel::SearchProgress>(m.payload).found.size();
+        for (const auto& e : window_.events<tandrel::ev::SearchFound>())
+            found += e.progress.found.size();
         return {seconds, found};
     }
 };

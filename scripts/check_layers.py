@@ -43,9 +43,10 @@ ENGINE_FOR_WINDOWS = tuple(
         "HiddenItems.h",
         "NameRules.h",
         "ServerCertificate.h",
-        "ops/Search.h",  # the search criteria and matches
+        "EventValues.h",
+        "SessionEvents.h",
+        "SessionQuestions.h",
         "threaded/ThreadJob.h",
-        "threaded/TransferPool.h",  # the snapshot the parallel transfers window draws
     )
 )
 

@@ -51,7 +51,7 @@ private:
     std::unique_ptr<NewVersionQuestion> newVersionForm_;
     std::unique_ptr<UpdateDownloadProgress> downloadProgress_;
     QtWindowPort port_;
-    std::shared_ptr<AnswerSlot> openQuestion_;
+    std::shared_ptr<AnswerSlot<std::any>> openQuestion_;
     std::unique_ptr<UpdateWorker> worker_;
     std::string signingKey_;
 };

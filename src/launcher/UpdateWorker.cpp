@@ -96,7 +96,7 @@ void UpdateWorker::run() {
 }
 
 bool UpdateWorker::askUser(const UpdateOffer& offer) {
-    auto slot = std::make_shared<AnswerSlot>();
+    auto slot = std::make_shared<AnswerSlot<std::any>>();
     notifyWindow_.post(WindowMessage(kAutoUpdateRequest, 0, 0, offer, slot));
     // The user may take their time; quitting still gets through.
     while (!slot->waitFor(kAnswerPoll)) {
@@ -105,8 +105,8 @@ bool UpdateWorker::askUser(const UpdateOffer& offer) {
             throw Stopped{};
         }
     }
-    const std::any answer = slot->wait();
-    const bool* yes = std::any_cast<bool>(&answer);
+    const std::optional<std::any> answer = slot->wait();
+    const bool* yes = answer ? std::any_cast<bool>(&*answer) : nullptr;
     return yes && *yes;
 }
 

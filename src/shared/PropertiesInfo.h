@@ -1,10 +1,9 @@
 #pragma once
 // What the properties windows show and what they answer. The engine fills a PropertiesInfo
-// from its listing and posts a copy with MsgSinglePropertiesVisibility (a file) or
-// MsgMultiPropertiesVisibility (a folder, lParam 0, or several items, lParam 1), so the window
-// never reads a text the engine is still writing. While it adds up a folder's contents it
-// posts PropertiesProgress copies with MsgMultiPropertiesUpdate. The answer comes back as a
-// PropertiesAnswer through the show message's reply slot; an empty reply means Cancel.
+// from its listing and asks with a copy (the kind picks the file's form or that of a folder or
+// several items), so the window never reads a text the engine is still writing. While it adds
+// up a folder's contents it posts PropertiesProgress copies. The answer comes back as a
+// PropertiesAnswer through the question's reply slot; no answer means Cancel.
 
 #include "shared/Permissions.h"
 
@@ -34,7 +33,7 @@ struct PropertiesInfo {
     PermissionFlags permissions{};
 };
 
-// MsgMultiPropertiesUpdate: the running totals of the walk.
+// The running totals of the walk.
 struct PropertiesProgress {
     std::string folderSizeText;
     std::string containsText;

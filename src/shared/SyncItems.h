@@ -28,7 +28,7 @@ inline void PrintTo(SyncAction action, std::ostream* os) {
                                            : "None");
 }
 
-// lParam of MsgSyncOnTransfer.
+// How one entry of a synchronisation ended.
 enum SyncOutcome : int { SyncFailed = 0, SyncSucceeded = 1, SyncLeftOut = 2 };
 
 // One digit per entry of the last comparison, as the engine's synchronisation takes them.

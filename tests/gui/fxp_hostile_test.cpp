@@ -81,17 +81,17 @@ TEST_F(FxpSessions, AFileNamedLikeAnAddressIsNotTakenForTheTargetsAddress) {
     ASSERT_TRUE(partner.listen());
     bool failed = false;
     QObject::connect(&partner, &SessionEndpoint::received, &partner, [&](const PeerMessage& m) {
-        if (m.n == MsgFxpInitHost)
-            partner.post(m.sender, PeerMessage{MsgFxpInitSlave, 1});
-        if (m.n == MsgFxpPreparePasv)
-            partner.post(m.sender, PeerMessage{MsgFxpPrepareComplete, 0});
-        if (m.n == MsgFxpCompleted)
+        if (m.n == FxpInitHost)
+            partner.post(m.sender, PeerMessage{FxpInitSlave, 1});
+        if (m.n == FxpPreparePasv)
+            partner.post(m.sender, PeerMessage{FxpPrepareComplete, 0});
+        if (m.n == FxpCompleted)
             failed = m.wParam == 1;
     });
     const std::string list = "/" + name + ">";
     const QByteArray token = source.form->parts().fxpSession->offerDrag(list);
-    partner.post(idA, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
-                                  token + '\n' + QByteArray::fromStdString(list)});
+    partner.post(
+        idA, PeerMessage{FxpItemsDropped, 0, 0, 0, token + '\n' + QByteArray::fromStdString(list)});
     ASSERT_TRUE(pumpUntil(
         [&] {
             return source.paneContains("Server to server mode completed") &&
@@ -116,10 +116,10 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
     ASSERT_TRUE(other.listen());
     int initHosts = 0;
     QObject::connect(&other, &SessionEndpoint::received, &other, [&](const PeerMessage& m) {
-        if (m.n == MsgFxpInitHost) {
+        if (m.n == FxpInitHost) {
             ++initHosts;
             // Declined: no copy runs.
-            other.post(m.sender, PeerMessage{MsgFxpCompleted, 1});
+            other.post(m.sender, PeerMessage{FxpCompleted, 1});
         }
     });
     const QByteArray list = "/x.txt>";
@@ -141,7 +141,7 @@ TEST_F(FxpSessions, OnlyTheTokenOfAnOwnDragStartsACopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = initHosts;
-        other.post(idA, PeerMessage{MsgFxpItemsDropped, 0, 0, 0, c.data});
+        other.post(idA, PeerMessage{FxpItemsDropped, 0, 0, 0, c.data});
         pumpUntil([&] { return initHosts > before; }, c.copies ? 10s : 1500ms);
         EXPECT_EQ(initHosts - before, c.copies) << source.pane().toStdString();
         ASSERT_TRUE(pumpUntil(

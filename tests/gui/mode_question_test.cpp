@@ -27,13 +27,13 @@ using testsupport::pumpUntil;
 
 TEST(ModeQuestion, Texts) {
     struct Row {
-        int message;
+        ModeSwitch change;
         const char* question;
         const char* switched;
         int passive;
     };
     const Row rows[] = {
-        {MsgPortToPasvChange,
+        {ModeSwitch::ToPassive,
          "PORT command error. (Server returned: 502 No.)\r\n\r\n"
          "This type of error can occur if you are based on a local network with"
          "a  Network Address Translation (NAT'ed) IP.\r\n"
@@ -42,7 +42,7 @@ TEST(ModeQuestion, Texts) {
          "This transfer session will fail since it was established activly.\r\n"
          "Redo the operation and it will be performed passivly.",
          1},
-        {MsgPasvToPortChange,
+        {ModeSwitch::ToActive,
          "PASV command error. (Server returned: 502 No.)\r\n\r\n"
          "This type of error can occur if the server does not support passive connections "
          "(where your side initiates all the connections.).\r\n"
@@ -53,9 +53,9 @@ TEST(ModeQuestion, Texts) {
          0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(modeQuestionText(row.message, "502 No.").toStdString(), row.question);
-        EXPECT_EQ(modeSwitchedText(row.message).toStdString(), row.switched);
-        EXPECT_EQ(modeAfterYes(row.message), row.passive);
+        EXPECT_EQ(modeQuestionText(row.change, "502 No.").toStdString(), row.question);
+        EXPECT_EQ(modeSwitchedText(row.change).toStdString(), row.switched);
+        EXPECT_EQ(modeAfterYes(row.change), row.passive);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(ModeChange, ARefusedPortAsksAndYesMakesTheNextListingPassive) {
         EXPECT_EQ(form->hostRecord().get().passive, yes ? 1 : 0) << yes;
         EXPECT_EQ(storedPassive(), yes ? 1 : 0) << yes;
         EXPECT_EQ(notices,
-                  yes ? QStringList{modeSwitchedText(MsgPortToPasvChange)} : QStringList{});
+                  yes ? QStringList{modeSwitchedText(ModeSwitch::ToPassive)} : QStringList{});
         form->doCommand(cmd::Reload{});
         pumpUntil([] { return false; }, 200ms);
         // Passive now works; refused active mode lists nothing and asks again.
@@ -136,7 +136,7 @@ TEST_F(ModeChange, ARefusedPasvAsksAndYesStoresActiveMode) {
     startSession(server, 1);
     ASSERT_TRUE(pumpUntil([&] { return questions.size() == 1; })) << server.log();
     EXPECT_TRUE(questions[0].startsWith("PASV command error. (Server returned: 502"));
-    EXPECT_EQ(notices, QStringList{modeSwitchedText(MsgPasvToPortChange)});
+    EXPECT_EQ(notices, QStringList{modeSwitchedText(ModeSwitch::ToActive)});
     // The listing itself came through the active connection the engine falls back to.
     ASSERT_TRUE(pumpUntil([&] { return form->parts().fileList->model()->rowCount() == 1; }));
     EXPECT_EQ(form->hostRecord().get().passive, 0);

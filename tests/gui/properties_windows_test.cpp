@@ -63,20 +63,15 @@ protected:
         hooks.fileType = [](std::string_view ext) { return std::string(ext) + " document"; };
         props = new PropertiesWindows(&window, hooks);
     }
-    std::shared_ptr<AnswerSlot> show(const PropertiesInfo& info) {
-        auto slot = std::make_shared<AnswerSlot>();
-        const int n = info.kind == PropertiesKind::File ? MsgSinglePropertiesVisibility
-                                                        : MsgMultiPropertiesVisibility;
-        EXPECT_TRUE(
-            props->handle({n, 1, info.kind == PropertiesKind::Multiple ? 1 : 0, info, slot}));
+    using Slot = std::shared_ptr<AnswerSlot<PropertiesAnswer>>;
+    Slot show(const PropertiesInfo& info) {
+        auto slot = std::make_shared<AnswerSlot<PropertiesAnswer>>();
+        EXPECT_TRUE(props->handle(Asked<PropertiesQuestion>{{info}, slot}));
         return slot;
     }
-    static std::optional<PropertiesAnswer> answerOf(const std::shared_ptr<AnswerSlot>& slot) {
+    static std::optional<PropertiesAnswer> answerOf(const Slot& slot) {
         EXPECT_TRUE(slot->answered());
-        const std::any a = slot->wait();
-        if (const auto* p = std::any_cast<PropertiesAnswer>(&a))
-            return *p;
-        return std::nullopt;
+        return slot->wait();
     }
 
     QWidget window;
@@ -141,8 +136,7 @@ TEST_F(PropertiesWindowsTest, SeveralItemsShowGreyedAttributesAndTheRunningTotal
     EXPECT_EQ(f->locationLabel()->text(), "Multiple locations");
     EXPECT_FALSE(f->iconLabel()->pixmap().isNull());
 
-    props->handle({MsgMultiPropertiesUpdate, 0, 0,
-                   PropertiesProgress{"2 bytes (2 bytes)", "1 files, 2 folders"}});
+    props->handle(ev::PropertiesTally{{"2 bytes (2 bytes)", "1 files, 2 folders"}});
     EXPECT_EQ(f->sizeLabel()->text(), "2 bytes (2 bytes)");
     EXPECT_EQ(f->containsLabel()->text(), "1 files, 2 folders");
     f->okButton()->click();
@@ -171,25 +165,21 @@ TEST_F(PropertiesWindowsTest, SeveralItemsShowGreyedAttributesAndTheRunningTotal
 TEST_F(PropertiesWindowsTest, EveryWayOutAnswersOnceWithTheFormsOwnWord) {
     struct Way {
         const char* what;
-        std::function<void(QDialog*, int n)> leave;
+        std::function<void(QDialog*)> leave;
         bool answers; // false: released without an answer, which the engine takes for Cancel
         const char* singleWord;
         const char* multiWord;
     };
     const Way ways[] = {
-        {"OK", [](QDialog* d, int) { d->findChild<QPushButton*>("okButton")->click(); }, true, "OK",
+        {"OK", [](QDialog* d) { d->findChild<QPushButton*>("okButton")->click(); }, true, "OK",
          "OK"},
-        {"Cancel", [](QDialog* d, int) { d->findChild<QPushButton*>("cancelButton")->click(); },
-         true, "CANCEL", "Cancel"},
-        {"Esc", [](QDialog* d, int) { QTest::keyClick(d, Qt::Key_Escape); }, true, "CANCEL",
-         "Cancel"},
-        {"close box", [](QDialog* d, int) { d->close(); }, true, "CANCEL", "Cancel"},
-        {"hidden by the engine",
-         [this](QDialog*, int n) {
-             props->handle({n, 0, 0});
-         },
-         false, "", ""},
-        {"window going away", [this](QDialog*, int) { props->abandonQuestions(); }, false, "", ""},
+        {"Cancel", [](QDialog* d) { d->findChild<QPushButton*>("cancelButton")->click(); }, true,
+         "CANCEL", "Cancel"},
+        {"Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, true, "CANCEL", "Cancel"},
+        {"close box", [](QDialog* d) { d->close(); }, true, "CANCEL", "Cancel"},
+        {"hidden by the engine", [this](QDialog*) { props->handle(ev::PropertiesClosed{}); }, false,
+         "", ""},
+        {"window going away", [this](QDialog*) { props->abandonQuestions(); }, false, "", ""},
     };
     for (const auto& way : ways) {
         for (const PropertiesInfo& info : {fileInfo(), folderInfo(), severalInfo()}) {
@@ -198,7 +188,7 @@ TEST_F(PropertiesWindowsTest, EveryWayOutAnswersOnceWithTheFormsOwnWord) {
             QDialog* form = single ? static_cast<QDialog*>(props->singleForm())
                                    : static_cast<QDialog*>(props->multiForm());
             const auto slot = show(info);
-            way.leave(form, single ? MsgSinglePropertiesVisibility : MsgMultiPropertiesVisibility);
+            way.leave(form);
             EXPECT_FALSE(form->isVisible());
             const auto answer = answerOf(slot);
             ASSERT_EQ(answer.has_value(), way.answers);

@@ -23,25 +23,39 @@ namespace {
 
 using testsupport::pumpUntil;
 
-WindowMessage msg(int n, std::intptr_t w = 0) {
-    return WindowMessage{n, w, 0, {}, nullptr};
+using SessionWindowPort = QtEventPort<SessionEvent>;
+
+// Events that carry a number: the order test tells them apart by it.
+SessionEvent posted(int n = 0) {
+    return ev::PlaySound{n};
+}
+SessionEvent sent(int n = 0) {
+    return ev::SyncFilePercent{n};
+}
+int numberOf(const SessionEvent& e) {
+    if (const auto* s = std::get_if<ev::PlaySound>(&e))
+        return s->sound;
+    if (const auto* p = std::get_if<ev::SyncFilePercent>(&e))
+        return p->percent;
+    return -1;
 }
 
 class QtWindowPortTest : public ::testing::Test {
 protected:
     QObject window;
-    QtWindowPort port{&window};
-    std::vector<std::intptr_t> seen;
+    SessionWindowPort port{&window};
+    WindowReporter report{port};
+    std::vector<int> seen;
 };
 
 TEST_F(QtWindowPortTest, PostsAndSendsArriveInTheOrderTheyWereMade) {
-    port.setHandler([&](const WindowMessage& m) { seen.push_back(m.wParam); });
+    port.setHandler([&](const SessionEvent& e) { seen.push_back(numberOf(e)); });
     std::thread engine([&] {
         for (int i = 0; i < 50; ++i) {
             if (i % 5 == 0)
-                port.send(msg(MsgUpdateFTPMessages, i));
+                port.send(sent(i));
             else
-                port.post(msg(MsgListChange, i));
+                port.post(posted(i));
         }
     });
     ASSERT_TRUE(pumpUntil([&] { return seen.size() == 50; }));
@@ -54,12 +68,12 @@ TEST_F(QtWindowPortTest, SendReturnsOnlyAfterTheHandlerRanOnTheWindowThread) {
     std::atomic<bool> sendReturned{false};
     bool returnedBeforeHandler = true;
     Qt::HANDLE handlerThread = nullptr;
-    port.setHandler([&](const WindowMessage&) {
+    port.setHandler([&](const SessionEvent&) {
         returnedBeforeHandler = sendReturned;
         handlerThread = QThread::currentThreadId();
     });
     std::thread engine([&] {
-        EXPECT_TRUE(port.send(msg(MsgUpdateFTPMessages)));
+        EXPECT_TRUE(port.send(sent()));
         sendReturned = true;
     });
     std::this_thread::sleep_for(150ms); // the window is busy elsewhere: the engine must wait
@@ -74,11 +88,10 @@ TEST_F(QtWindowPortTest, SendReturnsOnlyAfterTheHandlerRanOnTheWindowThread) {
 // number ahead of it, and catching up (what the engine does before it is idle) waits for all.
 TEST_F(QtWindowPortTest, PaneLinesRunAheadOfTheWindowOnlySoFarAndCatchingUpWaitsForAll) {
     std::vector<std::string> lines;
-    port.setHandler([&](const WindowMessage& m) {
-        if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
+    port.setHandler([&](const SessionEvent& e) {
+        if (const auto* line = std::get_if<ev::PaneLine>(&e))
             lines.push_back(line->text);
     });
-    WindowReporter report(port);
     constexpr int ahead = WindowReporter::kLinesAhead;
     constexpr int total = 3 * ahead;
     std::atomic<int> reported{0};
@@ -120,59 +133,62 @@ TEST_F(QtWindowPortTest, PaneLinesRunAheadOfTheWindowOnlySoFarAndCatchingUpWaits
 
 TEST_F(QtWindowPortTest, ShutdownReleasesAWaitingSendAndLaterSendsFailAtOnce) {
     int handled = 0;
-    port.setHandler([&](const WindowMessage&) { ++handled; });
-    auto result = std::async(std::launch::async, [&] { return port.send(msg(12)); });
+    port.setHandler([&](const SessionEvent&) { ++handled; });
+    auto result = std::async(std::launch::async, [&] { return port.send(sent()); });
     EXPECT_EQ(result.wait_for(100ms), std::future_status::timeout);
     port.shutdown();
     ASSERT_EQ(result.wait_for(2s), std::future_status::ready);
     EXPECT_FALSE(result.get());
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return port.send(msg(12)); }).get());
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return port.send(sent()); }).get());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
-    port.post(msg(3));
+    port.post(posted());
     QCoreApplication::processEvents();
     EXPECT_LE(handled, 1); // the first send may still be handled; nothing after shutdown is
 }
 
 TEST_F(QtWindowPortTest, AQuestionIsAnsweredAfterItsHandlerHasReturned) {
-    std::shared_ptr<AnswerSlot> pending;
-    port.setHandler([&](const WindowMessage& m) { pending = m.reply; });
-    auto answer = std::async(std::launch::async, [&] {
-        return port.ask({MsgGetPasswordBox, 0, 0, PasswordQuestion{"joe"}, nullptr});
+    std::shared_ptr<AnswerSlot<PasswordAnswer>> pending;
+    port.setHandler([&](const SessionEvent& e) {
+        if (const auto* q = std::get_if<Asked<PasswordQuestion>>(&e);
+            q && q->question.user == "joe")
+            pending = q->reply;
     });
+    auto answer =
+        std::async(std::launch::async, [&] { return report.ask(PasswordQuestion{"joe"}); });
     ASSERT_TRUE(pumpUntil([&] { return pending != nullptr; }));
     // The user takes a while: the window goes on handling other events meanwhile.
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout);
     pending->answer(PasswordAnswer{true, "s3cret"});
     ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
-    const std::any got = answer.get();
-    const auto* a = std::any_cast<PasswordAnswer>(&got);
-    ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->ok);
-    EXPECT_EQ(a->password, "s3cret");
+    const std::optional<PasswordAnswer> got = answer.get();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->ok);
+    EXPECT_EQ(got->password, "s3cret");
 }
 
 TEST_F(QtWindowPortTest, ShutdownReleasesAnOpenQuestionAndLaterQuestionsAtOnce) {
-    std::shared_ptr<AnswerSlot> kept;
-    port.setHandler([&](const WindowMessage& m) { kept = m.reply; }); // never answers
-    auto open = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    std::shared_ptr<ReplySlot> kept;
+    port.setHandler([&](const SessionEvent& e) { kept = replySlotOf(e); }); // never answers
+    auto open = std::async(std::launch::async, [&] { return report.ask(PasswordQuestion{}); });
     ASSERT_TRUE(pumpUntil([&] { return kept != nullptr; }));
     port.shutdown();
     ASSERT_EQ(open.wait_for(2s), std::future_status::ready);
     EXPECT_FALSE(open.get().has_value());
 
-    auto late = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    auto late = std::async(std::launch::async, [&] { return report.ask(PasswordQuestion{}); });
     ASSERT_EQ(late.wait_for(2s), std::future_status::ready);
     EXPECT_FALSE(late.get().has_value());
 }
 
 TEST(QtWindowPortLifetime, AQuestionQueuedForAWindowThatGoesAwayIsAbandoned) {
     auto window = std::make_unique<QObject>();
-    QtWindowPort port(window.get());
-    port.setHandler([](const WindowMessage&) { FAIL() << "the window is gone"; });
-    auto answer = std::async(std::launch::async, [&] { return port.ask({MsgGetPasswordBox}); });
+    SessionWindowPort port(window.get());
+    WindowReporter report(port);
+    port.setHandler([](const SessionEvent&) { FAIL() << "the window is gone"; });
+    auto answer = std::async(std::launch::async, [&] { return report.ask(PasswordQuestion{}); });
     std::this_thread::sleep_for(100ms); // queued, not yet handled
     window.reset();
     ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);

@@ -81,22 +81,22 @@ protected:
     void searchFor(const QString& text) {
         form->parts().actions.search->trigger();
         ASSERT_TRUE(win->isVisible());
-        win->nameEdit()->setText(text);
-        win->searchButton()->click();
+        win->form()->nameEdit()->setText(text);
+        win->form()->searchButton()->click();
         ASSERT_TRUE(pumpUntil([&] { return !win->searching() && form->engine()->idle(); }));
     }
     QStringList column(int c) const {
         QStringList out;
-        for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
-            out << win->list()->topLevelItem(i)->text(c);
+        for (int i = 0; i < win->results()->list()->topLevelItemCount(); ++i)
+            out << win->results()->list()->topLevelItem(i)->text(c);
         return out;
     }
     void select(const QString& name) {
-        win->list()->clearSelection();
-        for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
-            if (win->list()->topLevelItem(i)->text(0) == name) {
-                win->list()->topLevelItem(i)->setSelected(true);
-                win->list()->setCurrentItem(win->list()->topLevelItem(i));
+        win->results()->list()->clearSelection();
+        for (int i = 0; i < win->results()->list()->topLevelItemCount(); ++i)
+            if (win->results()->list()->topLevelItem(i)->text(0) == name) {
+                win->results()->list()->topLevelItem(i)->setSelected(true);
+                win->results()->list()->setCurrentItem(win->results()->list()->topLevelItem(i));
             }
     }
 
@@ -113,35 +113,35 @@ protected:
 TEST_F(SearchWindowRun, OpensResetOnTheSessionsFolderAndCouplesItsControls) {
     form->parts().actions.search->trigger();
     ASSERT_TRUE(win->isVisible());
-    EXPECT_EQ(win->folderEdit()->text(), "/");
-    EXPECT_TRUE(win->nameEdit()->text().isEmpty());
-    EXPECT_FALSE(win->fromDate()->isEnabled());
-    EXPECT_FALSE(win->minSpin()->isEnabled());
-    EXPECT_EQ(win->maxSpin()->value(), 100);
+    EXPECT_EQ(win->form()->folderEdit()->text(), "/");
+    EXPECT_TRUE(win->form()->nameEdit()->text().isEmpty());
+    EXPECT_FALSE(win->form()->fromDate()->isEnabled());
+    EXPECT_FALSE(win->form()->minSpin()->isEnabled());
+    EXPECT_EQ(win->form()->maxSpin()->value(), 100);
     EXPECT_FALSE(form->centralWidget()->isEnabled()) << "the session waits for the search";
 
-    win->dateCheck()->setChecked(true);
-    win->sizeCheck()->setChecked(true);
-    EXPECT_TRUE(win->fromTime()->isEnabled());
-    EXPECT_TRUE(win->maxSpin()->isEnabled());
+    win->form()->dateCheck()->setChecked(true);
+    win->form()->sizeCheck()->setChecked(true);
+    EXPECT_TRUE(win->form()->fromTime()->isEnabled());
+    EXPECT_TRUE(win->form()->maxSpin()->isEnabled());
 
-    win->minSpin()->setValue(250);
-    EXPECT_EQ(win->maxSpin()->value(), 250) << "max follows a min raised above it";
-    win->maxSpin()->setValue(40);
-    EXPECT_EQ(win->minSpin()->value(), 40) << "min follows a max lowered below it";
+    win->form()->minSpin()->setValue(250);
+    EXPECT_EQ(win->form()->maxSpin()->value(), 250) << "max follows a min raised above it";
+    win->form()->maxSpin()->setValue(40);
+    EXPECT_EQ(win->form()->minSpin()->value(), 40) << "min follows a max lowered below it";
 
-    const QDate today = win->toDate()->date();
-    win->toTime()->setTime(QTime(9, 30));
-    win->fromTime()->setTime(QTime(8, 15));
-    win->fromDate()->setDate(today.addDays(3));
-    EXPECT_EQ(win->toDate()->date(), today.addDays(3));
-    EXPECT_EQ(win->toTime()->time(), QTime(8, 15)) << "To takes From's date and time";
-    win->toDate()->setDate(today.addDays(-2));
-    EXPECT_EQ(win->fromDate()->date(), today.addDays(-2));
+    const QDate today = win->form()->toDate()->date();
+    win->form()->toTime()->setTime(QTime(9, 30));
+    win->form()->fromTime()->setTime(QTime(8, 15));
+    win->form()->fromDate()->setDate(today.addDays(3));
+    EXPECT_EQ(win->form()->toDate()->date(), today.addDays(3));
+    EXPECT_EQ(win->form()->toTime()->time(), QTime(8, 15)) << "To takes From's date and time";
+    win->form()->toDate()->setDate(today.addDays(-2));
+    EXPECT_EQ(win->form()->fromDate()->date(), today.addDays(-2));
 
-    win->searchButton()->click();
+    win->form()->searchButton()->click();
     EXPECT_EQ(errors, QStringList{"Can't search for blank filename."});
-    win->closeButton()->click();
+    win->form()->closeButton()->click();
     EXPECT_FALSE(win->isVisible());
     EXPECT_TRUE(form->centralWidget()->isEnabled());
 }
@@ -151,24 +151,24 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     // The closing box may come just after the command has returned.
     ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty(); }));
     EXPECT_EQ(infos.last(), "Search completed!");
-    EXPECT_EQ(win->resultsLabel()->text(), "5 objects found");
+    EXPECT_EQ(win->results()->countLabel()->text(), "5 objects found");
     QStringList names = column(0);
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.txt", "c.txt", "d.txt", "e.TXT", "top.txt"}));
-    EXPECT_EQ(win->searchButton()->text(), "Search");
-    EXPECT_TRUE(win->closeButton()->isEnabled());
+    EXPECT_EQ(win->form()->searchButton()->text(), "Search");
+    EXPECT_TRUE(win->form()->closeButton()->isEnabled());
 
     // Sizes are the files' own paths' lengths: c.txt and d.txt are equal and keep their order.
     QStringList byNameFirst = column(0);
     const bool cBeforeD = byNameFirst.indexOf("c.txt") < byNameFirst.indexOf("d.txt");
     const QStringList equal =
         cBeforeD ? QStringList{"c.txt", "d.txt"} : QStringList{"d.txt", "c.txt"};
-    win->sortBy(SearchColumn::Size);
+    win->results()->sortBy(SearchColumn::Size);
     EXPECT_EQ(column(0), QStringList({equal[0], equal[1], "e.TXT", "a.txt", "top.txt"}))
         << "descending first";
-    win->sortBy(SearchColumn::Size);
+    win->results()->sortBy(SearchColumn::Size);
     EXPECT_EQ(column(0), QStringList({"top.txt", "a.txt", "e.TXT", equal[0], equal[1]}));
-    win->sortBy(SearchColumn::Path);
+    win->results()->sortBy(SearchColumn::Path);
     EXPECT_EQ(column(4).first(), "/other/");
 
     // Open: the file comes down and its program gets the copy.
@@ -178,7 +178,7 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     ::chmod(program.c_str(), 0755);
     testsupport::textFilesOpenWith(program);
     select("c.txt");
-    win->openSelected();
+    win->actions()->openSelected();
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(seen) && fs::file_size(seen) > 0; }, 20s));
     EXPECT_EQ(testsupport::readFile(seen), "docs/deep/c.txt");
 
@@ -186,19 +186,19 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
     const fs::path target = temp.dir() / "down";
     fs::create_directories(target);
     win->setPickFolder([&](QWidget*) { return QString::fromStdString(target.string()); });
-    win->list()->clearSelection();
+    win->results()->list()->clearSelection();
     select("a.txt");
-    for (int i = 0; i < win->list()->topLevelItemCount(); ++i)
-        if (win->list()->topLevelItem(i)->text(0) == "e.TXT")
-            win->list()->topLevelItem(i)->setSelected(true);
-    win->downloadSelected();
+    for (int i = 0; i < win->results()->list()->topLevelItemCount(); ++i)
+        if (win->results()->list()->topLevelItem(i)->text(0) == "e.TXT")
+            win->results()->list()->topLevelItem(i)->setSelected(true);
+    win->actions()->downloadSelected();
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     EXPECT_EQ(testsupport::readFile(target / "a.txt"), "docs/a.txt");
     EXPECT_EQ(testsupport::readFile(target / "e.TXT"), "other/e.TXT");
 
     // Delete: asked first, gone from the server and from the results.
     select("d.txt");
-    win->deleteSelected();
+    win->actions()->deleteSelected();
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->idle(); }));
     EXPECT_EQ(questions.last(), "Are you sure that you want to delete  'd.txt'?");
     EXPECT_FALSE(fs::exists(server->root().path() / "docs" / "deep" / "d.txt"));
@@ -208,14 +208,14 @@ TEST_F(SearchWindowRun, ResultsArriveSortAndOpenDownloadAndDelete) {
 
     // Send To offers the session's targets (none in this desktop).
     select("a.txt");
-    win->preparePopup();
-    EXPECT_TRUE(win->popup()->findChild<QAction*>("sendToMenu")->isVisible());
-    ASSERT_NE(win->sendToMenu(), nullptr);
-    EXPECT_EQ(win->sendToMenu()->actions().size(), 1);
-    EXPECT_FALSE(win->sendToMenu()->actions().front()->isEnabled());
+    win->actions()->preparePopup();
+    EXPECT_TRUE(win->actions()->popup()->findChild<QAction*>("sendToMenu")->isVisible());
+    ASSERT_NE(win->actions()->sendToMenu(), nullptr);
+    EXPECT_EQ(win->actions()->sendToMenu()->actions().size(), 1);
+    EXPECT_FALSE(win->actions()->sendToMenu()->actions().front()->isEnabled());
 
     // Copy puts the selected results on the clipboard, for a paste in a session window.
-    win->popup()->findChild<QAction*>("copyAction")->trigger();
+    win->actions()->popup()->findChild<QAction*>("copyAction")->trigger();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data("application/x-tandrel1.2-copy"),
               QByteArray("F/docs/a.txt\0", 13));
 }
@@ -230,43 +230,47 @@ protected:
 
 TEST_F(SlowSearchWindow, StopEndsTheSearchWhileAFolderIsListed) {
     form->parts().actions.search->trigger();
-    win->nameEdit()->setText("*");
+    win->form()->nameEdit()->setText("*");
     // Stop as soon as the first results are shown: the slow listings are still under way.
     bool stopped = false;
-    QObject::connect(win->list()->model(), &QAbstractItemModel::rowsInserted, win, [&] {
+    QObject::connect(win->results()->list()->model(), &QAbstractItemModel::rowsInserted, win, [&] {
         if (stopped)
             return;
         stopped = true;
-        EXPECT_EQ(win->searchButton()->text(), "Stop search");
-        EXPECT_FALSE(win->closeButton()->isEnabled());
+        EXPECT_EQ(win->form()->searchButton()->text(), "Stop search");
+        EXPECT_FALSE(win->form()->closeButton()->isEnabled());
         win->searchButtonClick();
     });
-    win->searchButton()->click();
+    win->form()->searchButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return !infos.isEmpty() && form->engine()->idle(); }));
     ASSERT_TRUE(stopped);
     EXPECT_EQ(infos, QStringList{"Search cancelled"});
-    EXPECT_FALSE(win->resultsLabel()->text().startsWith("4")) << "other/ was never listed";
-    EXPECT_LT(win->list()->topLevelItemCount(), 10);
-    EXPECT_EQ(win->searchButton()->text(), "Search");
-    EXPECT_TRUE(win->closeButton()->isEnabled());
+    EXPECT_FALSE(win->results()->countLabel()->text().startsWith("4")) << "other/ was never listed";
+    EXPECT_LT(win->results()->list()->topLevelItemCount(), 10);
+    EXPECT_EQ(win->form()->searchButton()->text(), "Search");
+    EXPECT_TRUE(win->form()->closeButton()->isEnabled());
 }
 
 TEST_F(SearchWindowRun, RenameRefusesATakenNameAndGoesBack) {
     searchFor("txt");
     select("a.txt");
-    ASSERT_NE(win->list()->currentItem(), nullptr)
+    ASSERT_NE(win->results()->list()->currentItem(), nullptr)
         << column(0).join(", ").toStdString() << "\n"
         << form->parts().messagePane->toPlainText().toStdString();
-    win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "b.log");
+    win->actions()->renameResult(
+        win->results()->list()->indexOfTopLevelItem(win->results()->list()->currentItem()),
+        "b.log");
     ASSERT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(),
               "Cannot rename b.log: A file with the name you specified already exists. Specify "
               "a different file name.");
     EXPECT_TRUE(fs::exists(server->root().path() / "docs" / "a.txt"));
-    EXPECT_EQ(win->list()->currentItem()->text(0), "a.txt");
+    EXPECT_EQ(win->results()->list()->currentItem()->text(0), "a.txt");
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))
         << "back to where the session was";
-    win->renameResult(win->list()->indexOfTopLevelItem(win->list()->currentItem()), "z.txt");
+    win->actions()->renameResult(
+        win->results()->list()->indexOfTopLevelItem(win->results()->list()->currentItem()),
+        "z.txt");
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(server->root().path() / "docs" / "z.txt"); }));
     ASSERT_TRUE(pumpUntil([&] { return form->engine()->currentPath() == "/"; }))
         << "back to where the session was";

@@ -1,8 +1,8 @@
 // The endpoint session windows talk through: framed, acknowledged messages between processes,
 // and a partner that died noticed at once, never waited for.
+#include "core/engine/SessionEvents.h"
 #include "fxp_fixtures.h"
 #include "qtplatform/ipc/SessionEndpoint.h"
-#include "shared/WindowPort.h"
 #include "support/QtPump.h"
 
 #include <QLocalSocket>
@@ -49,11 +49,11 @@ TEST_F(Endpoints, FramesArriveInOrderWithTheirSenderAndASendIsAcknowledged) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
 
     Inbox inA(a), inB(b);
-    EXPECT_TRUE(a.send(idB, PeerMessage{MsgFxpInitHost, idA, 0, 0, {}}));
+    EXPECT_TRUE(a.send(idB, PeerMessage{FxpInitHost, idA, 0, 0, {}}));
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(a.post(idB, PeerMessage{MsgFxpOverWriteResult, i, -i, 0, QByteArray(i, 'x')}));
+        EXPECT_TRUE(a.post(idB, PeerMessage{FxpOverWriteResult, i, -i, 0, QByteArray(i, 'x')}));
     ASSERT_TRUE(pumpUntil([&] { return inB.messages.size() == 6; }, 5s));
-    EXPECT_EQ(inB.messages[0].n, MsgFxpInitHost);
+    EXPECT_EQ(inB.messages[0].n, FxpInitHost);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(inB.messages[i].sender, idA);
     for (int i = 0; i < 5; ++i) {
@@ -62,7 +62,7 @@ TEST_F(Endpoints, FramesArriveInOrderWithTheirSenderAndASendIsAcknowledged) {
         EXPECT_EQ(inB.messages[i + 1].data.size(), i);
     }
     // And back the other way.
-    EXPECT_TRUE(b.send(idA, PeerMessage{MsgFxpInitSlave, 1, 0, 0, {}}));
+    EXPECT_TRUE(b.send(idA, PeerMessage{FxpInitSlave, 1, 0, 0, {}}));
     ASSERT_TRUE(pumpUntil([&] { return inA.messages.size() == 1; }, 5s));
     EXPECT_EQ(inA.messages[0].sender, idB);
     EXPECT_TRUE(inA.gone.empty());
@@ -75,7 +75,7 @@ TEST_F(Endpoints, APeerThatIsNotThereOrLeftItsSocketBehindIsReportedGone) {
     Inbox inA(a);
 
     // Nobody at all.
-    EXPECT_FALSE(a.post(idB, PeerMessage{MsgFxpCompleted, 1}));
+    EXPECT_FALSE(a.post(idB, PeerMessage{FxpCompleted, 1}));
     // A socket file where nobody listens: what a crashed session leaves.
     const qint64 idC = idA + 2;
     const std::string stale = SessionEndpoint::socketPath(idC).toStdString();
@@ -87,7 +87,7 @@ TEST_F(Endpoints, APeerThatIsNotThereOrLeftItsSocketBehindIsReportedGone) {
     ::close(fd);
     ASSERT_TRUE(std::filesystem::exists(stale));
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(a.send(idC, PeerMessage{MsgFxpInitHost, idA}));
+    EXPECT_FALSE(a.send(idC, PeerMessage{FxpInitHost, idA}));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_FALSE(std::filesystem::exists(stale));
     ASSERT_TRUE(pumpUntil([&] { return inA.gone.size() == 2; }, 5s));
@@ -106,7 +106,7 @@ TEST_F(Endpoints, AnOversizedFrameCostsOnlyItsOwnConnection) {
     rogue.write(QByteArray("\xff\xff\xff\xff garbage", 12));
     rogue.flush();
     ASSERT_TRUE(pumpUntil([&] { return rogue.state() == QLocalSocket::UnconnectedState; }, 5s));
-    EXPECT_TRUE(a.send(idB, PeerMessage{MsgFxpInitHost, idA}));
+    EXPECT_TRUE(a.send(idB, PeerMessage{FxpInitHost, idA}));
     ASSERT_TRUE(pumpUntil([&] { return inB.messages.size() == 1; }, 5s));
 }
 
@@ -142,8 +142,8 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     Inbox in(mine);
     // A process that claims its items were dropped here, with or without a token, is heard
     // but not followed: the session does not ask it to be the partner of a copy.
-    EXPECT_TRUE(mine.send(core.pid(), PeerMessage{MsgFxpItemsDropped, 0, 0, 0, "/a.txt>"}));
-    EXPECT_TRUE(mine.send(core.pid(), PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
+    EXPECT_TRUE(mine.send(core.pid(), PeerMessage{FxpItemsDropped, 0, 0, 0, "/a.txt>"}));
+    EXPECT_TRUE(mine.send(core.pid(), PeerMessage{FxpItemsDropped, 0, 0, 0,
                                                   "0123456789abcdef0123456789abcdef\n/a.txt>"}));
     EXPECT_FALSE(pumpUntil([&] { return !in.messages.empty(); }, 2s));
 
@@ -156,7 +156,7 @@ TEST_F(Endpoints, MessagesWithARealSessionProgramAndItsDeathNoticed) {
     // Its death can be noticed on one connection while the process still closes the others
     // and its own socket; once it has let go of everything, nothing takes a message for it.
     ASSERT_TRUE(pumpUntil([&] { return exitedOrZombie(pid); }, 5s));
-    EXPECT_FALSE(mine.post(pid, PeerMessage{MsgFxpCompleted, 1}));
+    EXPECT_FALSE(mine.post(pid, PeerMessage{FxpCompleted, 1}));
     EXPECT_FALSE(std::filesystem::exists(SessionEndpoint::socketPath(pid).toStdString()));
 }
 

@@ -306,7 +306,7 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
     };
     PasswordPrompt prompt;
     for (const Row& row : {Row{"ok", true}, Row{"cancel", false}, Row{"close box", false}}) {
-        auto slot = std::make_shared<AnswerSlot>();
+        auto slot = std::make_shared<AnswerSlot<PasswordAnswer>>();
         prompt.ask("joe", slot);
         EXPECT_EQ(prompt.windowTitle(), "Password for 'joe'");
         EXPECT_TRUE(prompt.isVisible());
@@ -320,9 +320,8 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
             prompt.close();
         ASSERT_TRUE(slot->answered()) << row.how;
         EXPECT_FALSE(prompt.isVisible()) << row.how;
-        const std::any got = slot->wait();
-        const auto* a = std::any_cast<PasswordAnswer>(&got);
-        ASSERT_NE(a, nullptr) << row.how;
+        const std::optional<PasswordAnswer> a = slot->wait();
+        ASSERT_TRUE(a.has_value()) << row.how;
         EXPECT_EQ(a->ok, row.ok) << row.how;
         EXPECT_EQ(a->password, row.ok ? "s3cret" : "") << row.how;
     }
@@ -330,12 +329,12 @@ TEST(PasswordPrompt, AnswersOnceWithTheTypedTextOrCancel) {
 
 TEST(PasswordPrompt, ANewQuestionCancelsOneStillOpen) {
     PasswordPrompt prompt;
-    auto first = std::make_shared<AnswerSlot>();
-    auto second = std::make_shared<AnswerSlot>();
+    auto first = std::make_shared<AnswerSlot<PasswordAnswer>>();
+    auto second = std::make_shared<AnswerSlot<PasswordAnswer>>();
     prompt.ask("joe", first);
     prompt.ask("ann", second);
     ASSERT_TRUE(first->answered());
-    EXPECT_FALSE(std::any_cast<PasswordAnswer>(first->wait()).ok);
+    EXPECT_FALSE(first->wait().value().ok);
     EXPECT_FALSE(second->answered());
     EXPECT_EQ(prompt.windowTitle(), "Password for 'ann'");
 }

@@ -207,7 +207,7 @@ TEST_F(ShellMenusSession, SendToDownloadsToFoldersAndMailsAttachments) {
     const QStringList want{"Desktop", "Documents", "Mail Recipient"};
     for (const char* menu : {"listSendToMenu", "sendToMenu", "treeSendToMenu"})
         EXPECT_EQ(captions(subMenu(*form, menu)), want) << menu;
-    EXPECT_EQ(captions(form->parts().searchWindow->sendToMenu()), want);
+    EXPECT_EQ(captions(form->parts().searchWindow->actions()->sendToMenu()), want);
 
     select({"a.txt", "b.txt"});
     QMenu* file = subMenu(*form, "sendToMenu");

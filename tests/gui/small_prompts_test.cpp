@@ -530,20 +530,20 @@ TEST(ServerHelp, OpensEmptyShowsTheLinesAndHides) {
     auto* w = s.prompts->serverHelpWind();
     w->textArea()->setPlainText("last time's help");
 
-    EXPECT_TRUE(s.prompts->handle({MsgServerHelpVisibility, 1}));
+    EXPECT_TRUE(s.prompts->handle(ev::ServerHelpWindow{true}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->textArea()->toPlainText().isEmpty());
 
     const std::vector<std::string> lines{"HELP", "", "214-Commands:", " ABOR CWD", "214 OK."};
-    EXPECT_TRUE(s.prompts->handle({MsgServerHelpUpdate, 1, 0, lines}));
+    EXPECT_TRUE(s.prompts->handle(ev::ServerHelp{lines}));
     EXPECT_EQ(w->textArea()->toPlainText(), "HELP\n\n214-Commands:\n ABOR CWD\n214 OK.");
     EXPECT_TRUE(w->textArea()->isReadOnly());
 
-    EXPECT_TRUE(s.prompts->handle({MsgServerHelpVisibility, 0}));
+    EXPECT_TRUE(s.prompts->handle(ev::ServerHelpWindow{false}));
     EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(s.prompts->handle({MsgListChange}));
+    EXPECT_FALSE(s.prompts->handle(ev::ListChanged{}));
 
-    s.prompts->handle({MsgServerHelpVisibility, 1});
+    s.prompts->handle(ev::ServerHelpWindow{true});
     w->okButton()->click();
     EXPECT_FALSE(w->isVisible());
 }

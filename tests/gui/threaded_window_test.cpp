@@ -1,6 +1,7 @@
 // The "Transferring..." window: its texts drawn from a snapshot of the transfer pool, the two
 // cancel questions and the orders they give, and the ways in from the session window.
 #include "core/engine/SessionControl.h"
+#include "core/engine/threaded/TransferPool.h"
 #include "core/threaded/ParallelTransfersWindow.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "core/window/MessagePane.h"

@@ -8,6 +8,7 @@
 #include "core/dialogs/TransferAnimation.h"
 #include "core/dialogs/TransferProgressWindow.h"
 #include "core/engine/Listing.h"
+#include "core/engine/Reporter.h"
 #include "core/engine/SessionControl.h"
 #include "core/engine/SessionEngine.h"
 #include "core/window/FileListModel.h"
@@ -58,10 +59,8 @@ ToverWriteQuestion sampleQuestion(bool resumeAllowed) {
     return q;
 }
 
-std::string answerWord(const std::shared_ptr<AnswerSlot>& slot) {
-    const std::any a = slot->wait();
-    const auto* word = std::any_cast<std::string>(&a);
-    return word ? *word : "<not a word>";
+std::string answerWord(const std::shared_ptr<AnswerSlot<std::string>>& slot) {
+    return slot->wait().value_or("<not a word>");
 }
 
 bool traced(const std::string& line) {
@@ -91,7 +90,7 @@ TEST(OverwriteQuestion, EveryWayOutAnswersItsWordOnceAndHides) {
     };
     ReplaceQuestion wind; // one window serves every question
     for (const Row& row : rows) {
-        auto slot = std::make_shared<AnswerSlot>();
+        auto slot = std::make_shared<AnswerSlot<std::string>>();
         wind.ask(sampleQuestion(true), slot);
         ASSERT_TRUE(wind.isVisible()) << row.way;
         EXPECT_FALSE(wind.isModal());
@@ -111,7 +110,7 @@ TEST(OverwriteQuestion, ShowsTheQuestionAndOffersResumeOnlyWhenAllowed) {
     ReplaceQuestion wind;
     EXPECT_EQ(wind.windowTitle(), "Confirm File Replace");
     for (bool allowed : {true, false, true}) {
-        auto slot = std::make_shared<AnswerSlot>();
+        auto slot = std::make_shared<AnswerSlot<std::string>>();
         wind.ask(sampleQuestion(allowed), slot);
         EXPECT_EQ(wind.resumeButton()->isEnabled(), allowed);
         EXPECT_EQ(wind.questionLabel()->text(),
@@ -158,7 +157,7 @@ TEST(AutoresumeOffer, ReportsTheChoiceAndTheCheckBoxOnlyWithNo) {
     EXPECT_EQ(form.windowTitle(), "Auto-resume?");
     EXPECT_TRUE(form.yesButton()->isDefault());
     for (const Row& row : rows) {
-        auto slot = std::make_shared<AnswerSlot>();
+        auto slot = std::make_shared<AnswerSlot<AutoresumeChoice>>();
         form.ask(slot);
         ASSERT_TRUE(form.isVisible()) << row.way;
         EXPECT_TRUE(form.isModal());
@@ -173,10 +172,9 @@ TEST(AutoresumeOffer, ReportsTheChoiceAndTheCheckBoxOnlyWithNo) {
         else
             form.close();
         ASSERT_TRUE(slot->answered()) << row.way;
-        const std::any got = slot->wait();
-        ASSERT_NE(std::any_cast<AutoresumeChoice>(&got), nullptr) << row.way;
-        EXPECT_EQ(std::any_cast<AutoresumeChoice>(got), row.choice)
-            << row.way << " checked=" << row.checked;
+        const std::optional<AutoresumeChoice> got = slot->wait();
+        ASSERT_TRUE(got.has_value()) << row.way;
+        EXPECT_EQ(*got, row.choice) << row.way << " checked=" << row.checked;
         EXPECT_FALSE(form.isVisible());
     }
 }
@@ -206,10 +204,7 @@ protected:
         transfers = new TransferWindows(&window, std::move(hooks));
     }
 
-    void post(int n, std::intptr_t w, std::any payload = {},
-              std::shared_ptr<AnswerSlot> reply = nullptr) {
-        ASSERT_TRUE(transfers->handle(WindowMessage(n, w, 0, std::move(payload), reply)));
-    }
+    void post(const SessionEvent& e) { ASSERT_TRUE(transfers->handle(e)); }
 
     testsupport::TempRegistry registry;
     testsupport::RecordingWindowPort enginePort;
@@ -227,34 +222,28 @@ protected:
 };
 
 TEST_F(TransferWindowsTest, OtherMessagesAreLeftToTheSessionWindow) {
-    EXPECT_FALSE(transfers->handle(WindowMessage(MsgUpdateFTPMessages)));
-    EXPECT_FALSE(transfers->handle(WindowMessage(MsgGetPasswordBox)));
+    EXPECT_FALSE(transfers->handle(ev::PaneLine{}));
+    EXPECT_FALSE(transfers->handle(Asked<PasswordQuestion>{}));
 }
 
 TEST_F(TransferWindowsTest, ReplaceQuestionGoesToTheWindowAndBack) {
-    auto slot = std::make_shared<AnswerSlot>();
-    post(MsgOverWriteResumeWindow, 0, sampleQuestion(false), slot);
+    auto slot = std::make_shared<AnswerSlot<std::string>>();
+    post(Asked<ToverWriteQuestion>{sampleQuestion(false), slot});
     ReplaceQuestion* wind = transfers->overWriteWind();
     ASSERT_TRUE(wind->isVisible());
     EXPECT_FALSE(wind->resumeButton()->isEnabled());
     wind->yesToAllButton()->click();
     EXPECT_EQ(answerWord(slot), "Yes to All");
-
-    // A question without its record cannot be shown; the engine is released, not held.
-    auto broken = std::make_shared<AnswerSlot>();
-    post(MsgOverWriteResumeWindow, 0, {}, broken);
-    EXPECT_TRUE(broken->answered());
-    EXPECT_FALSE(broken->wait().has_value());
 }
 
 TEST_F(TransferWindowsTest, AutoresumeOfferGoesToTheFormAndBack) {
-    auto slot = std::make_shared<AnswerSlot>();
-    post(MsgAskAutoresume, 0, {}, slot);
+    auto slot = std::make_shared<AnswerSlot<AutoresumeChoice>>();
+    post(Asked<AutoresumeQuestion>{{}, slot});
     AutoResumeQuestion* form = transfers->autoresumeForm();
     ASSERT_TRUE(form->isVisible());
     form->dontAskAgain()->setChecked(true);
     form->noButton()->click();
-    EXPECT_EQ(std::any_cast<AutoresumeChoice>(slot->wait()), AutoresumeChoice::NoDontAskAgain);
+    EXPECT_EQ(slot->wait(), AutoresumeChoice::NoDontAskAgain);
 }
 
 TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes) {
@@ -263,8 +252,8 @@ TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes)
         bool goOn;
     };
     for (const Row& row : {Row{"Yes", true}, Row{"No", false}, Row{"Escape", false}}) {
-        auto slot = std::make_shared<AnswerSlot>();
-        post(MsgDiskFullCheck, 0, DiskSpaceQuestion{1610612736, 2254857830}, slot);
+        auto slot = std::make_shared<AnswerSlot<bool>>();
+        post(Asked<DiskSpaceQuestion>{{1610612736, 2254857830}, slot});
         QMessageBox* box = transfers->diskSpaceBox();
         ASSERT_TRUE(box->isVisible()) << row.way;
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
@@ -279,7 +268,7 @@ TEST_F(TransferWindowsTest, DiskSpaceQuestionNamesBothSizesAndGoesOnOnlyWithYes)
         else
             QTest::keyClick(box, Qt::Key_Escape);
         ASSERT_TRUE(slot->answered()) << row.way;
-        EXPECT_EQ(std::any_cast<bool>(slot->wait()), row.goOn) << row.way;
+        EXPECT_EQ(slot->wait(), row.goOn) << row.way;
         EXPECT_FALSE(box->isVisible()) << row.way;
     }
     EXPECT_EQ(diskSpaceQuestionText({0, 512}).toStdString(),
@@ -292,7 +281,7 @@ TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesText
     ASSERT_FALSE(wind->isVisible());
     wind->currentBar()->setValue(40); // left from the previous transfer
 
-    post(MsgCopyMoveWindowVisibility, 1);
+    post(ev::TransferWindow{true});
     ASSERT_TRUE(wind->isVisible());
     EXPECT_TRUE(wind->animation()->running());
     EXPECT_EQ(wind->windowTitle(), "Estimating...");
@@ -318,7 +307,7 @@ TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesText
     p.statusText = "34 seconds";
     p.overallPercent = 37;
     p.filePercent = 62;
-    post(MsgCopyMoveWindowUpdate, 0, p);
+    post(ev::TransferProgress{p, false});
     EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
     EXPECT_EQ(window.windowTitle(), "37% Downloading...");
     EXPECT_EQ(wind->fromLabel()->text(), "/pub/relea.../debian-12.4.0-amd64-netinst.iso");
@@ -335,31 +324,32 @@ TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesText
     TtransferProgress status;
     status.statusText = "Estimating size of ../pub/releases/debian/iso";
     status.captionText = "ignored";
-    post(MsgCopyMoveWindowUpdate, 1, status);
+    post(ev::TransferProgress{status, true});
     EXPECT_EQ(wind->bottomLine()->text(), "Estimating size of ../pub/releases/debian/iso");
     EXPECT_EQ(wind->speedLabel()->text(), "11.42 Mb/s");
     EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
     EXPECT_EQ(window.windowTitle(), "37% Downloading...");
     EXPECT_EQ(wind->allBar()->value(), 37);
 
-    post(MsgCopyMoveWindowVisibility, 0);
+    post(ev::TransferWindow{false});
     EXPECT_FALSE(wind->isVisible());
     EXPECT_FALSE(wind->animation()->running());
     EXPECT_EQ(window.windowTitle(), "Tandrel 1.2 - joe@127.0.0.1:2121");
 }
 
 TEST_F(TransferWindowsTest, HidingRestoresAMinimizedSessionWindow) {
-    for (int n : {MsgCopyMoveWindowVisibility, MsgDeleteWindowVisibility}) {
+    const SessionEvent hides[] = {ev::TransferWindow{false}, ev::DeleteWindow{false}};
+    for (const SessionEvent& hide : hides) {
         window.showMinimized();
         ASSERT_TRUE(window.isMinimized());
-        post(n, 0);
-        EXPECT_FALSE(window.isMinimized()) << n;
+        post(hide);
+        EXPECT_FALSE(window.isMinimized()) << hide.index();
     }
 }
 
 TEST_F(TransferWindowsTest, CancelSetsTheFlagAndTheWindowWaitsForTheEngine) {
     TransferProgressWindow* wind = transfers->copyMoveWind();
-    post(MsgCopyMoveWindowVisibility, 1);
+    post(ev::TransferWindow{true});
     ASSERT_FALSE(engine.cancelRequested);
     wind->cancelButton()->click();
     EXPECT_TRUE(engine.cancelRequested);
@@ -380,10 +370,10 @@ TEST_F(TransferWindowsTest, CancelSetsTheFlagAndTheWindowWaitsForTheEngine) {
 
 TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
     DeleteProgressWindow* wind = transfers->deleteWind();
-    post(MsgDeleteWindowVisibility, 1);
+    post(ev::DeleteWindow{true});
     ASSERT_TRUE(wind->isVisible());
     EXPECT_EQ(wind->windowTitle(), "Deleting...");
-    post(MsgUpdateDeleteWindow, 0, std::string("old-backups/2024-11.tar.gz"));
+    post(ev::Deleting{"old-backups/2024-11.tar.gz"});
     EXPECT_EQ(wind->itemLabel()->text(), "old-backups/2024-11.tar.gz");
 
     for (const char* way : {"Cancel", "close box"}) {
@@ -395,13 +385,14 @@ TEST_F(TransferWindowsTest, DeleteWindowShowsTheItemAndCancelWritesTheWord) {
         EXPECT_EQ(engine.command.stopWord(), tandrel::StopWord::CancelDelete) << way;
         EXPECT_TRUE(wind->isVisible()) << way << ": the engine hides it";
     }
-    post(MsgDeleteWindowVisibility, 0);
+    post(ev::DeleteWindow{false});
     EXPECT_FALSE(wind->isVisible());
 }
 
 TEST_F(TransferWindowsTest, ActivationBringsVisibleWindowsForward) {
-    post(MsgCopyMoveWindowVisibility, 1);
-    post(MsgOverWriteResumeWindow, 0, sampleQuestion(true), std::make_shared<AnswerSlot>());
+    post(ev::TransferWindow{true});
+    post(Asked<ToverWriteQuestion>{sampleQuestion(true),
+                                   std::make_shared<AnswerSlot<std::string>>()});
     // Only visible ones: nothing hidden may pop up.
     transfers->raiseProgressWindows();
     transfers->raiseOverwriteQuestion();
@@ -540,28 +531,33 @@ TEST_F(TransferWindowsTest, DroppedLocalFilesAreUploadedAfterTheDropHasEnded) {
 TEST(TransferQuestions, AWindowThatGoesAwayReleasesTheAskingEngine) {
     struct Row {
         const char* what;
-        WindowMessage message;
+        // Asks through the reporter and says whether an answer came.
+        std::function<bool(Reporter&)> ask;
         std::function<bool(TransferWindows&)> shown;
     };
     const Row rows[] = {
-        {"replace", WindowMessage(MsgOverWriteResumeWindow, 0, 0, sampleQuestion(true)),
+        {"replace", [](Reporter& r) { return r.ask(sampleQuestion(true)).has_value(); },
          [](TransferWindows& t) { return t.overWriteWind()->isVisible(); }},
-        {"auto-resume", WindowMessage(MsgAskAutoresume),
+        {"auto-resume", [](Reporter& r) { return r.ask(AutoresumeQuestion{}).has_value(); },
          [](TransferWindows& t) { return t.autoresumeForm()->isVisible(); }},
-        {"disk space", WindowMessage(MsgDiskFullCheck, 0, 0, DiskSpaceQuestion{10, 20}),
+        {"disk space",
+         [](Reporter& r) {
+             return r.ask(DiskSpaceQuestion{10, 20}).has_value();
+         },
          [](TransferWindows& t) { return t.diskSpaceBox()->isVisible(); }},
     };
     for (const Row& row : rows) {
         for (bool portFirst : {true, false}) {
             auto window = std::make_unique<QWidget>();
-            QtWindowPort port(window.get());
+            QtEventPort<SessionEvent> port(window.get());
+            WindowReporter report(port);
             auto* transfers = new TransferWindows(window.get(), {});
-            port.setHandler([transfers](const WindowMessage& m) { transfers->handle(m); });
+            port.setHandler([transfers](const SessionEvent& e) { transfers->handle(e); });
 
             std::atomic<bool> released{false};
-            std::any answer = std::string("unset");
+            bool answered = true;
             std::thread engine([&] {
-                answer = port.ask(row.message);
+                answered = row.ask(report);
                 released = true;
             });
             ASSERT_TRUE(pumpUntil([&] { return row.shown(*transfers); })) << row.what;
@@ -576,7 +572,7 @@ TEST(TransferQuestions, AWindowThatGoesAwayReleasesTheAskingEngine) {
                 port.shutdown(); // do not hang the test
             engine.join();
             EXPECT_TRUE(done) << row.what << (portFirst ? " (port first)" : " (window only)");
-            EXPECT_FALSE(answer.has_value()) << row.what;
+            EXPECT_FALSE(answered) << row.what;
         }
     }
 }

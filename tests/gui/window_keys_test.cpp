@@ -250,12 +250,12 @@ TEST(WindowKeys, TheSearchWindowsResultListTakesTheDefaultRole) {
     window.search("/");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Presses presses(&window);
-    QTreeWidget* list = window.list();
+    QTreeWidget* list = window.results()->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(presses.take(), "");
 
-    window.nameEdit()->setFocus(Qt::OtherFocusReason);
+    window.form()->nameEdit()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(presses.take(), "Search");
 }

@@ -77,7 +77,7 @@ TEST_F(EngineData, ListsInBothModesOnBothServers) {
             EXPECT_EQ(folders, (std::vector<std::string>{"a folder with blanks", "pub"}));
             EXPECT_TRUE(engine->listing()->isFolder(0));
             EXPECT_FALSE(engine->listing()->isFolder(2));
-            EXPECT_GE(window.count(MsgListChange), 1);
+            EXPECT_GE(window.count<ev::ListChanged>(), 1);
             EXPECT_EQ(passiveCommands() > pasvBefore, passive == 1);
 
             run(cmd::ChangeDir{"pub"});
@@ -125,7 +125,7 @@ TEST_F(EngineData, PassiveListingThatCannotConnectFallsBackToActive) {
     ASSERT_TRUE(start()) << server.log();
     EXPECT_EQ(names().size(), 4u);
     EXPECT_EQ(window.countLine("Connection reset by peer."), 0);
-    EXPECT_EQ(window.count(MsgListChange), 1);
+    EXPECT_EQ(window.count<ev::ListChanged>(), 1);
     EXPECT_EQ(record.get().passive, 0);
     EXPECT_EQ(hostInt("127.0.0.1", "passive"), 0);
     EXPECT_TRUE(engine->connected);
@@ -145,7 +145,7 @@ TEST_F(EngineData, MissingStartFolderListsTheLoginFolder) {
     EXPECT_EQ(boxes[0].rfind("Cannot change to /gone/away/:", 0), 0u);
     EXPECT_EQ(engine->currentPath(), "/");
     EXPECT_EQ(names().size(), 4u);
-    EXPECT_GE(window.count(MsgListChange), 1);
+    EXPECT_GE(window.count<ev::ListChanged>(), 1);
 }
 
 TEST_F(EngineData, RefusedPortEndsTheListing) {
@@ -211,7 +211,7 @@ TEST_F(EngineData, ServerThatNeverConnectsBack) {
     EXPECT_EQ(window.countLine("Server timed out."), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 29s);
     EXPECT_TRUE(names().empty());
-    EXPECT_EQ(window.count(MsgListChange), 0);
+    EXPECT_EQ(window.count<ev::ListChanged>(), 0);
     EXPECT_TRUE(engine->connected);
 }
 

@@ -233,7 +233,7 @@ TEST_F(EngineEdit, ASaveWhileDisconnectedWaitsForTheNextConnect) {
     EXPECT_EQ(linesStartingWith("Saved notes.txt...waiting"), 1);
     EXPECT_EQ(window.countLine("Connection reset by peer."), 0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(window.count(MsgLoginCompleted), 1);
+    EXPECT_EQ(window.count<ev::LoginCompleted>(), 1);
     EXPECT_FALSE(engine->connected);
     EXPECT_EQ(readFile(server.root().path() / "notes.txt"), "zero");
 

@@ -60,8 +60,8 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     EXPECT_TRUE(engine->resumeSupported());
     EXPECT_TRUE(engine->connected);
     EXPECT_EQ(engine->currentPath(), "/");
-    EXPECT_EQ(window.count(MsgLoginCompleted), 1);
-    EXPECT_GE(window.count(MsgThreadChangedDir), 1);
+    EXPECT_EQ(window.count<ev::LoginCompleted>(), 1);
+    EXPECT_GE(window.count<ev::FolderChanged>(), 1);
     // The status bar followed each step.
     auto status = window.statusHistory();
     for (const char* s : {"Loading modules...", "Connecting...", "Connected, logging in...",
@@ -81,7 +81,7 @@ TEST_F(EngineLogin, SuccessfulLoginShowsTheWholeConversation) {
     engine->quitRequested = true;
     engine->join();
     EXPECT_EQ(window.countLine("QUIT"), 1);
-    EXPECT_EQ(window.messageNumbers().back(), MsgMainThreadQuit);
+    EXPECT_EQ(window.kinds().back(), RecordingWindowPort::kindOf<ev::EngineEnded>());
 }
 
 TEST_F(EngineLogin, UserAnsweredWith230NeedsNoPassword) {
@@ -214,10 +214,10 @@ TEST_F(EngineLogin, DroppedControlConnectionResetsAndReconnects) {
     EXPECT_EQ(window.countLine("Connection reset by peer."), 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection reset by peer. Press OK to reconnect."});
     // OK reconnected: a second login, the window's list emptied and its windows hidden.
-    EXPECT_EQ(window.count(MsgLoginCompleted), 2);
+    EXPECT_EQ(window.count<ev::LoginCompleted>(), 2);
     EXPECT_EQ(window.countLine("Login completed."), 2);
-    EXPECT_GE(window.count(MsgListChange), 1);
-    EXPECT_GE(window.count(MsgCopyMoveWindowVisibility), 1);
+    EXPECT_GE(window.count<ev::ListChanged>(), 1);
+    EXPECT_GE(window.count<ev::TransferWindow>(), 1);
     EXPECT_TRUE(engine->connected);
     bool traced = false;
     for (const auto& t : Trace::instance().debugLines())
@@ -247,7 +247,7 @@ TEST_F(EngineLogin, CommandSlot) {
     EXPECT_EQ(window.countLine("QUIT"), 1);
     run(cmd::Reconnect{});
     EXPECT_TRUE(engine->connected);
-    EXPECT_EQ(window.count(MsgLoginCompleted), 2);
+    EXPECT_EQ(window.count<ev::LoginCompleted>(), 2);
 }
 
 TEST_F(EngineLogin, IdleEnginePlacesTheKeepAliveItself) {

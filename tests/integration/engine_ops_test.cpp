@@ -71,7 +71,7 @@ TEST_F(EngineOps, ASecondConnectionMovesFilesWithNoWindowAtAll) {
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(readFile(server.root().path() / "up.bin"), content);
         EXPECT_TRUE(w.said("APPE up.bin"));
-        EXPECT_TRUE(window.messageNumbers().empty());
+        EXPECT_TRUE(window.kinds().empty());
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(EngineOps, TheWalkerListsANestedTreeQuietly) {
     ASSERT_GE(up, 0);
     EXPECT_TRUE(sub.isLink(up));
     EXPECT_EQ(walk.folders[2].listing->count(), 1);
-    EXPECT_TRUE(window.messageNumbers().empty());
+    EXPECT_TRUE(window.kinds().empty());
 }
 
 // Cancel stops the walk before its next folder.

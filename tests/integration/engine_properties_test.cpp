@@ -50,20 +50,25 @@ protected:
     void waitIdle() {
         ASSERT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 90s));
     }
-    // The show message `n` once it has come.
-    WindowMessage question(int n) {
-        EXPECT_TRUE(window.waitFor([&] { return window.count(n) > 0; }, 30s));
-        const auto all = window.messages(n);
-        return all.empty() ? WindowMessage{} : all.back();
+    // Which form a question opens: a file's, or that of a folder or several items.
+    enum class Form { File, Multi };
+    std::vector<Asked<PropertiesQuestion>> questions(Form form) const {
+        std::vector<Asked<PropertiesQuestion>> out;
+        for (const auto& q : window.events<Asked<PropertiesQuestion>>())
+            if ((q.question.info.kind == PropertiesKind::File) == (form == Form::File))
+                out.push_back(q);
+        return out;
     }
-    static PropertiesInfo infoOf(const WindowMessage& m) {
-        const auto* info = std::any_cast<PropertiesInfo>(&m.payload);
-        return info ? *info : PropertiesInfo{};
+    // The question for `form` once it has come.
+    Asked<PropertiesQuestion> question(Form form) {
+        EXPECT_TRUE(window.waitFor([&] { return !questions(form).empty(); }, 30s));
+        const auto all = questions(form);
+        return all.empty() ? Asked<PropertiesQuestion>{} : all.back();
     }
+    static PropertiesInfo infoOf(const Asked<PropertiesQuestion>& q) { return q.question.info; }
     PropertiesProgress lastTotals() const {
-        const auto updates = window.messages(MsgMultiPropertiesUpdate);
-        return updates.empty() ? PropertiesProgress{}
-                               : std::any_cast<PropertiesProgress>(updates.back().payload);
+        const auto updates = window.events<ev::PropertiesTally>();
+        return updates.empty() ? PropertiesProgress{} : updates.back().progress;
     }
     // Waits until the totals read `contains`, as a user would before answering.
     bool totalsReach(const std::string& contains) const {
@@ -94,9 +99,8 @@ TEST_F(EngineProperties, AFileShowsItsFactsAndOkWithoutChangeSendsNothing) {
     window.clear();
 
     place(prop({"docs/notes.txt"}));
-    const WindowMessage shown = question(MsgSinglePropertiesVisibility);
+    const Asked<PropertiesQuestion> shown = question(Form::File);
     const PropertiesInfo info = infoOf(shown);
-    EXPECT_EQ(shown.wParam, 1);
     EXPECT_EQ(info.kind, PropertiesKind::File);
     EXPECT_TRUE(info.nameEditable);
     EXPECT_FALSE(info.isLink);
@@ -113,7 +117,7 @@ TEST_F(EngineProperties, AFileShowsItsFactsAndOkWithoutChangeSendsNothing) {
 
     // The file was in the listing the window shows: not a word went to the server.
     EXPECT_TRUE(window.paneTexts().empty()) << window.paneTexts().front();
-    EXPECT_EQ(window.count(MsgListChange), 0);
+    EXPECT_EQ(window.count<ev::ListChanged>(), 0);
     EXPECT_EQ(modeOf(root / "docs/notes.txt"), 0644u);
 }
 
@@ -128,8 +132,7 @@ TEST_F(EngineProperties, OnlyANewNameRenamesAndANewModeIsSentAlone) {
     startIn(server); // the items are in another folder than the session's
 
     place(prop({"docs/notes.txt"}));
-    question(MsgSinglePropertiesVisibility)
-        .reply->answer(PropertiesAnswer{"OK", "renamed.txt", "644", false});
+    question(Form::File).reply->answer(PropertiesAnswer{"OK", "renamed.txt", "644", false});
     waitIdle();
     EXPECT_TRUE(fs::exists(root / "docs/renamed.txt"));
     EXPECT_EQ(linesStartingWith("RNFR " + remote("docs/notes.txt")), 1);
@@ -139,8 +142,7 @@ TEST_F(EngineProperties, OnlyANewNameRenamesAndANewModeIsSentAlone) {
 
     window.clear();
     place(prop({"docs/other.txt"}));
-    question(MsgSinglePropertiesVisibility)
-        .reply->answer(PropertiesAnswer{"OK", "other.txt", "600", false});
+    question(Form::File).reply->answer(PropertiesAnswer{"OK", "other.txt", "600", false});
     waitIdle();
     EXPECT_EQ(modeOf(root / "docs/other.txt"), 0600u);
     EXPECT_EQ(linesStartingWith("SITE CHMOD 600 " + remote("docs/other.txt")), 1);
@@ -148,11 +150,15 @@ TEST_F(EngineProperties, OnlyANewNameRenamesAndANewModeIsSentAlone) {
     expectBackHome("home.txt");
 
     // Cancel, and a window that went away without answering, change nothing.
-    for (std::any answer :
-         {std::any(PropertiesAnswer{"CANCEL", "x.txt", "777", false}), std::any()}) {
+    for (std::optional<PropertiesAnswer> answer :
+         {std::optional(PropertiesAnswer{"CANCEL", "x.txt", "777", false}),
+          std::optional<PropertiesAnswer>()}) {
         window.clear();
         place(prop({"docs/other.txt"}));
-        question(MsgSinglePropertiesVisibility).reply->answer(answer);
+        if (answer)
+            question(Form::File).reply->answer(*answer);
+        else
+            question(Form::File).reply->abandon();
         waitIdle();
         EXPECT_EQ(linesStartingWith("SITE CHMOD") + linesStartingWith("RNFR"), 0);
     }
@@ -201,9 +207,8 @@ TEST_F(EngineProperties, ANameTakenInTheFolderOrWithForbiddenCharactersIsRefused
             boxes.clear();
         }
         place(prop({c.item}));
-        const int shown = std::string(c.item) == "docs/sub" ? MsgMultiPropertiesVisibility
-                                                            : MsgSinglePropertiesVisibility;
-        const WindowMessage asked = question(shown);
+        const Form shown = std::string(c.item) == "docs/sub" ? Form::Multi : Form::File;
+        const Asked<PropertiesQuestion> asked = question(shown);
         ASSERT_TRUE(asked.reply) << c.item;
         asked.reply->answer(PropertiesAnswer{"OK", c.newName, infoOf(asked).numericText, false});
         waitIdle();
@@ -240,8 +245,8 @@ TEST_F(EngineProperties, AFolderAddsUpWhatItHoldsOnBothServers) {
         startIn(*s);
 
         place(prop({"top"}));
-        const WindowMessage shown = question(MsgMultiPropertiesVisibility);
-        EXPECT_EQ(shown.lParam, 0);
+        const Asked<PropertiesQuestion> shown = question(Form::Multi);
+        EXPECT_EQ(shown.question.info.kind, PropertiesKind::Folder);
         const PropertiesInfo info = infoOf(shown);
         EXPECT_EQ(info.kind, PropertiesKind::Folder);
         EXPECT_EQ(info.typeText, "File Folder");
@@ -253,8 +258,8 @@ TEST_F(EngineProperties, AFolderAddsUpWhatItHoldsOnBothServers) {
         EXPECT_EQ(lastTotals().folderSizeText, "2.93 Kb (3 005 bytes)");
         // The walk was quiet: the pane shows nothing of it, the file list did not move.
         EXPECT_TRUE(window.paneTexts().empty()) << window.paneTexts().front();
-        EXPECT_EQ(window.count(MsgListChange), 0);
-        EXPECT_EQ(window.count(MsgThreadChangedDir), 0);
+        EXPECT_EQ(window.count<ev::ListChanged>(), 0);
+        EXPECT_EQ(window.count<ev::FolderChanged>(), 0);
         expectBackHome("home.txt");
         engine.reset();
     }
@@ -270,8 +275,8 @@ TEST_F(EngineProperties, SeveralItemsCountTheirFoldersAndSendNothing) {
     startIn(server);
 
     place(prop({"one", "two", "home.txt"}));
-    const WindowMessage shown = question(MsgMultiPropertiesVisibility);
-    EXPECT_EQ(shown.lParam, 1);
+    const Asked<PropertiesQuestion> shown = question(Form::Multi);
+    EXPECT_EQ(shown.question.info.kind, PropertiesKind::Multiple);
     const PropertiesInfo info = infoOf(shown);
     EXPECT_EQ(info.kind, PropertiesKind::Multiple);
     EXPECT_FALSE(info.nameEditable);
@@ -296,20 +301,20 @@ TEST_F(EngineProperties, AnsweringDuringTheWalkStopsItAtOnce) {
     startIn(server);
 
     // The user answers the moment the third total arrives: the big folder and two below it.
-    std::shared_ptr<AnswerSlot> slot;
+    std::shared_ptr<AnswerSlot<PropertiesAnswer>> slot;
     std::mutex slotLock;
     int updates = 0;
-    window.onMessage = [&](const WindowMessage& m) {
+    window.onEvent = [&](const SessionEvent& e) {
         std::lock_guard guard(slotLock);
-        if (m.n == MsgMultiPropertiesVisibility)
-            slot = m.reply;
-        else if (m.n == MsgMultiPropertiesUpdate && ++updates == 3 && slot)
+        if (const auto* q = std::get_if<Asked<PropertiesQuestion>>(&e))
+            slot = q->reply;
+        else if (std::holds_alternative<ev::PropertiesTally>(e) && ++updates == 3 && slot)
             slot->answer(PropertiesAnswer{"Cancel", "big", "755", false});
     };
     run(prop({"big"}));
-    window.onMessage = nullptr;
+    window.onEvent = nullptr;
 
-    EXPECT_EQ(window.count(MsgMultiPropertiesUpdate), 3);
+    EXPECT_EQ(window.count<ev::PropertiesTally>(), 3);
     EXPECT_EQ(lastTotals().containsText, "2 files, 2 folders");
     expectBackHome("home.txt");
 }
@@ -329,7 +334,7 @@ TEST_F(EngineProperties, NewModesForAFolderAloneOrForEverythingInside) {
     auto answerTree = [&](const char* mode, bool recursive) {
         window.clear();
         place(prop({"tree"}));
-        const WindowMessage shown = question(MsgMultiPropertiesVisibility);
+        const Asked<PropertiesQuestion> shown = question(Form::Multi);
         ASSERT_TRUE(totalsReach("2 files, 1 folders")) << lastTotals().containsText;
         shown.reply->answer(PropertiesAnswer{"OK", "tree", mode, recursive});
         waitIdle();
@@ -339,7 +344,7 @@ TEST_F(EngineProperties, NewModesForAFolderAloneOrForEverythingInside) {
     EXPECT_EQ(modeOf(root / "tree/sub"), 0755u);
     EXPECT_EQ(modeOf(root / "tree/a.txt"), 0644u);
     // The listing is shown again after a change.
-    EXPECT_GE(window.count(MsgListChange), 1);
+    EXPECT_GE(window.count<ev::ListChanged>(), 1);
 
     answerTree("700", true);
     for (const char* p : {"tree", "tree/sub", "tree/a.txt", "tree/sub/b.txt"})
@@ -356,8 +361,7 @@ TEST_F(EngineProperties, ARefusedModeChangeIsShownAndChangesNothing) {
     startIn(server);
 
     place(prop({"f.txt"}));
-    question(MsgSinglePropertiesVisibility)
-        .reply->answer(PropertiesAnswer{"OK", "f.txt", "600", false});
+    question(Form::File).reply->answer(PropertiesAnswer{"OK", "f.txt", "600", false});
     waitIdle();
     EXPECT_EQ(linesStartingWith("SITE CHMOD 600 " + remote("f.txt")), 1);
     EXPECT_EQ(modeOf(root / "f.txt"), 0644u);

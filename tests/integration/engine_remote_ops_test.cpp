@@ -37,7 +37,7 @@ protected:
     // Logs in and goes to the served folder.
     void startIn(const FtpServer& s) {
         window.clear();
-        window.onMessage = [this](const WindowMessage& m) { onPaneLine(m); };
+        window.onEvent = [this](const SessionEvent& e) { onPaneLine(e); };
         useServer(s);
         ASSERT_TRUE(start()) << s.log();
         run(cmd::ChangeDir{remote(s, "")});
@@ -55,10 +55,11 @@ protected:
         triggerPred_ = std::move(pred);
         triggerAct_ = std::move(act);
     }
-    void onPaneLine(const WindowMessage& m) {
-        if (m.n != MsgUpdateFTPMessages)
+    void onPaneLine(const SessionEvent& e) {
+        const auto* line = std::get_if<ev::PaneLine>(&e);
+        if (!line)
             return;
-        const std::string& text = std::any_cast<const FtpMessage&>(m.payload).text;
+        const std::string& text = line->text;
         std::function<void()> act;
         {
             std::lock_guard guard(triggerLock_);
@@ -85,14 +86,14 @@ protected:
     }
     std::vector<std::string> deleteWindowNames() const {
         std::vector<std::string> out;
-        for (const auto& m : window.messages(MsgUpdateDeleteWindow))
-            out.push_back(std::any_cast<std::string>(m.payload));
+        for (const auto& e : window.events<ev::Deleting>())
+            out.push_back(e.name);
         return out;
     }
     std::vector<std::intptr_t> deleteWindowShown() const {
         std::vector<std::intptr_t> out;
-        for (const auto& m : window.messages(MsgDeleteWindowVisibility))
-            out.push_back(m.wParam);
+        for (const auto& e : window.events<ev::DeleteWindow>())
+            out.push_back(e.shown ? 1 : 0);
         return out;
     }
     bool listed(const std::string& name) const {
@@ -460,21 +461,24 @@ TEST_F(EngineRemoteOps, ServerHelpGoesOnlyToItsWindow) {
         const std::size_t paneBefore = window.paneLines().size();
         run(cmd::ServerHelp{});
         EXPECT_EQ(window.paneLines().size(), paneBefore);
-        const auto shown = window.messages(MsgServerHelpVisibility);
+        const auto shown = window.events<ev::ServerHelpWindow>();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].wParam, 1);
-        const auto updates = window.messages(MsgServerHelpUpdate);
+        EXPECT_TRUE(shown[0].shown);
+        const auto updates = window.events<ev::ServerHelp>();
         ASSERT_EQ(updates.size(), 1u);
-        const auto lines = std::any_cast<std::vector<std::string>>(updates[0].payload);
+        const auto lines = updates[0].lines;
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[0], "HELP");
         EXPECT_EQ(lines[1], "");
         EXPECT_EQ(lines[2].substr(0, 4), "214-");
         EXPECT_EQ(lines.back().substr(0, 4), "214 ");
         // The window asked for it after it was shown.
-        const auto numbers = window.messageNumbers();
-        EXPECT_LT(std::find(numbers.begin(), numbers.end(), MsgServerHelpVisibility),
-                  std::find(numbers.begin(), numbers.end(), MsgServerHelpUpdate));
+        using testsupport::RecordingWindowPort;
+        const auto kinds = window.kinds();
+        EXPECT_LT(
+            std::find(kinds.begin(), kinds.end(),
+                      RecordingWindowPort::kindOf<ev::ServerHelpWindow>()),
+            std::find(kinds.begin(), kinds.end(), RecordingWindowPort::kindOf<ev::ServerHelp>()));
         stopEngine();
     }
 }

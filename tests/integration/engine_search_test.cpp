@@ -91,6 +91,14 @@ std::set<std::string> everything(const fs::path& root, const std::string& home) 
     return out;
 }
 
+// How many searches ended, stopped ones or the others.
+int searchesEnded(const testsupport::RecordingWindowPort& window, bool cancelled) {
+    int n = 0;
+    for (const auto& e : window.events<ev::SearchEnded>())
+        n += e.cancelled == cancelled;
+    return n;
+}
+
 template <class Server> class SearchTest : public testsupport::EngineFixture {
 protected:
     void SetUp() override {
@@ -113,8 +121,8 @@ protected:
         engine->setSearchCriteria(c);
         run(cmd::Search{});
         std::vector<std::string> found;
-        for (const auto& m : window.messages(MsgSearchListUpdate))
-            for (const auto& match : std::any_cast<SearchProgress>(m.payload).found)
+        for (const auto& e : window.events<ev::SearchFound>())
+            for (const auto& match : e.progress.found)
                 found.push_back(match.folder + match.row.name);
         return found;
     }
@@ -175,7 +183,7 @@ TYPED_TEST(SearchTest, FindsExactlyWhatTheCriteriaDescribe) {
         const std::vector<std::string> found = this->search(c.criteria);
         EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), c.expected) << c.what;
         EXPECT_EQ(found.size(), c.expected.size()) << c.what << ": every folder once";
-        EXPECT_EQ(this->window.count(MsgSearchCompleted), 1) << c.what;
+        EXPECT_EQ(searchesEnded(this->window, false), 1) << c.what;
     }
     const std::vector<std::string> all = this->search(name("*"));
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()),
@@ -183,22 +191,22 @@ TYPED_TEST(SearchTest, FindsExactlyWhatTheCriteriaDescribe) {
     EXPECT_GT(all.size(), 400u);
     // The session stays where it was, and its window saw none of the walk.
     EXPECT_EQ(this->engine->currentPath(), this->home);
-    EXPECT_EQ(this->window.count(MsgListChange), 0);
+    EXPECT_EQ(this->window.template count<ev::ListChanged>(), 0);
 }
 
 TYPED_TEST(SearchTest, StopEndsTheWalkAtOnceAndTheSessionGoesOn) {
     int folders = 0;
-    this->window.onMessage = [&](const WindowMessage& m) {
-        if (m.n == MsgSearchListUpdate && std::any_cast<SearchProgress>(m.payload).found.empty() &&
-            ++folders == 5)
+    this->window.onEvent = [&](const SessionEvent& e) {
+        const auto* found = std::get_if<ev::SearchFound>(&e);
+        if (found && found->progress.found.empty() && ++folders == 5)
             this->engine->command.interrupt(StopWord::Abort);
     };
     SearchCriteria c;
     c.nameText = "*";
     const std::vector<std::string> found = this->search(c);
-    this->window.onMessage = nullptr;
-    EXPECT_EQ(this->window.count(MsgSearchCancelled), 1);
-    EXPECT_EQ(this->window.count(MsgSearchCompleted), 0);
+    this->window.onEvent = nullptr;
+    EXPECT_EQ(searchesEnded(this->window, true), 1);
+    EXPECT_EQ(searchesEnded(this->window, false), 0);
     EXPECT_LT(found.size(), 100u);
     EXPECT_EQ(this->engine->currentPath(), this->home);
     this->run(cmd::Reload{});
@@ -226,15 +234,15 @@ TEST_F(SearchNoEntry, AFolderThatCannotBeEnteredIsSkipped) {
     engine->setSearchCriteria(c);
     run(cmd::Search{});
     std::set<std::string> found;
-    for (const auto& m : window.messages(MsgSearchListUpdate))
-        for (const auto& match : std::any_cast<SearchProgress>(m.payload).found)
+    for (const auto& e : window.events<ev::SearchFound>())
+        for (const auto& match : e.progress.found)
             found.insert(match.folder + match.row.name);
     EXPECT_TRUE(found.count("/docs/txtfolder/inner.txt"));
     EXPECT_FALSE(found.count("/docs/locked/hidden.txt"));
     EXPECT_EQ(found.size(), 7u);
-    EXPECT_EQ(window.count(MsgSearchCompleted), 1);
+    EXPECT_EQ(searchesEnded(window, false), 1);
     EXPECT_EQ(window.countLine("Not searched: /docs/locked/ (cannot enter)"), 1);
-    EXPECT_EQ(window.count(MsgSendErrorMessage), 0) << "no box per folder";
+    EXPECT_EQ(window.count<Asked<ErrorBox>>(), 0) << "no box per folder";
 }
 
 } // namespace

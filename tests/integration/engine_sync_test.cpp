@@ -76,14 +76,14 @@ protected:
     }
     // Runs "-SYI" and returns the list the wizard would show.
     std::vector<SyncItem> compare(const std::vector<std::string>& names, const fs::path& local) {
-        const auto before = window.messages(MsgSyncOnCompareComplete).size();
+        const auto before = window.events<ev::SyncCompared>().size();
         run(cmd::SyncCompare{names, local.string() + "/"});
-        const auto lists = window.messages(MsgSyncOnCompareComplete);
+        const auto lists = window.events<ev::SyncCompared>();
         if (lists.size() != before + 1) {
             ADD_FAILURE() << "no list after -SYI";
             return {};
         }
-        return std::any_cast<std::vector<SyncItem>>(lists.back().payload);
+        return lists.back().items;
     }
     static std::map<std::string, SyncAction> actions(const std::vector<SyncItem>& items,
                                                      const std::string& remoteBase) {
@@ -151,7 +151,7 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
     std::map<std::string, fs::file_time_type> localTimes;
     for (const char* rel : {"local_newer.txt", "larger_local.txt"})
         localTimes[rel] = fs::last_write_time(local / rel);
-    EXPECT_EQ(window.count(MsgSyncOnCompare) > 0, true);
+    EXPECT_EQ(window.count<ev::SyncComparing>() > 0, true);
 
     for (auto& item : items) {
         if (GetParam().direction == Direction::AllRemote)
@@ -160,13 +160,12 @@ TEST_P(EngineSync, BothTreesEndAlikeAndASecondRunFindsNothing) {
             item.action = item.localExists ? SyncAction::Upload : SyncAction::Download;
     }
     run(cmd::SyncRun{syncActions(items)});
-    const auto results = window.messages(MsgSyncOnTransfer);
+    const auto results = window.events<ev::SyncEntryDone>();
     ASSERT_EQ(results.size(), items.size());
     for (const auto& r : results)
-        EXPECT_EQ(r.lParam, SyncSucceeded) << std::any_cast<std::string>(r.payload);
-    ASSERT_EQ(window.messages(MsgSyncOnTransferCompleted).size(), 1u);
-    EXPECT_EQ(window.messages(MsgSyncOnTransferCompleted).back().wParam,
-              static_cast<std::intptr_t>(items.size()));
+        EXPECT_EQ(r.outcome, SyncSucceeded) << r.text;
+    ASSERT_EQ(window.events<ev::SyncDone>().size(), 1u);
+    EXPECT_EQ(window.events<ev::SyncDone>().back().handled, static_cast<int>(items.size()));
     EXPECT_EQ(engine->currentPath(), base);
 
     const Tree remoteAfter = readTree(remote);
@@ -235,8 +234,9 @@ TEST_P(EngineSyncCancel, CancelHalfWayLeavesNoPartialFile) {
     put(server.root().path(), "big.bin", down ? big : "old remote copy", down ? t0 + 600 : t0);
     put(local, "big.bin", down ? "old local copy" : big, down ? t0 : t0 + 600);
     put(server.root().path(), "zz_next.txt", "next", t0);
-    window.onMessage = [this](const WindowMessage& m) {
-        if (m.n == MsgSyncOnTransferData && m.wParam >= 10)
+    window.onEvent = [this](const SessionEvent& e) {
+        const auto* p = std::get_if<ev::SyncFilePercent>(&e);
+        if (p && p->percent >= 10)
             engine->command.interrupt(StopWord::Cancel);
     };
     useServer(server);
@@ -247,12 +247,12 @@ TEST_P(EngineSyncCancel, CancelHalfWayLeavesNoPartialFile) {
     ASSERT_EQ(items[0].action, GetParam());
     run(cmd::SyncRun{syncActions(items)});
 
-    const auto results = window.messages(MsgSyncOnTransfer);
+    const auto results = window.events<ev::SyncEntryDone>();
     ASSERT_EQ(results.size(), 1u); // the second file was never started
-    EXPECT_EQ(results[0].lParam, SyncFailed);
-    EXPECT_EQ(std::any_cast<std::string>(results[0].payload), "Aborted.");
-    ASSERT_EQ(window.messages(MsgSyncOnTransferCompleted).size(), 1u);
-    EXPECT_EQ(window.messages(MsgSyncOnTransferCompleted).back().wParam, 1);
+    EXPECT_EQ(results[0].outcome, SyncFailed);
+    EXPECT_EQ(results[0].text, "Aborted.");
+    ASSERT_EQ(window.events<ev::SyncDone>().size(), 1u);
+    EXPECT_EQ(window.events<ev::SyncDone>().back().handled, 1);
     EXPECT_EQ(readFile(server.root().path() / "big.bin"), down ? big : "old remote copy");
     EXPECT_EQ(readFile(local / "big.bin"), down ? "old local copy" : big);
     EXPECT_FALSE(fs::exists(local / "zz_next.txt"));
@@ -348,10 +348,9 @@ TEST_F(SyncFixture, AnUploadLandsWhereRenamesCannotReplaceAndTheLocalFileStaysAs
         ASSERT_EQ(items.size(), 1u);
         ASSERT_EQ(items[0].action, SyncAction::Upload);
         run(cmd::SyncRun{syncActions(items)});
-        const auto results = window.messages(MsgSyncOnTransfer);
+        const auto results = window.events<ev::SyncEntryDone>();
         ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(results[0].lParam, SyncSucceeded)
-            << std::any_cast<std::string>(results[0].payload);
+        EXPECT_EQ(results[0].outcome, SyncSucceeded) << results[0].text;
         if (c.scripted) {
             std::lock_guard guard(storedLock);
             EXPECT_EQ(stored, (Tree{{"doc.txt", "new local text\n"}}));

@@ -83,7 +83,7 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         ASSERT_TRUE(start()) << server->log();
         run(cmd::ChangeDir{remote(*server, "")});
         TempDir local;
-        const int windows = window.count(MsgCopyMoveWindowVisibility);
+        const int windows = window.count<ev::TransferWindow>();
         const int downloaded = window.countLine("Downloaded 5 files.");
         const int opened = countStarting("150 ");
         const int closed = countStarting("226 ");
@@ -91,8 +91,8 @@ TEST_F(EngineTransfer, FolderTreesGoBothWaysIntact) {
         expectTree(local.path(), tree);
         EXPECT_TRUE(fs::is_directory(local.path() / "tree/sub/empty"));
         EXPECT_EQ(window.countLine("Downloaded 5 files."), downloaded + 1);
-        EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), windows + 2);
-        EXPECT_GE(window.count(MsgCopyMoveWindowUpdate), 4);
+        EXPECT_EQ(window.count<ev::TransferWindow>(), windows + 2);
+        EXPECT_GE(window.count<ev::TransferProgress>(), 4);
         // Each file's exchange is in the pane; the walk of the folders is not.
         EXPECT_EQ(window.countLine("RETR " + remote(*server, "tree/sub/deeper/c.bin")), 1);
         EXPECT_EQ(countStarting("150 "), opened + 5);
@@ -201,10 +201,10 @@ TEST_F(EngineTransfer, UploadResumeAndNoToAllCounts) {
     EXPECT_EQ(window.countLine("Uploaded 0 files."), 1);
 
     // HUPL shows no progress window but still reports.
-    const int shown = window.count(MsgCopyMoveWindowVisibility);
+    const int shown = window.count<ev::TransferWindow>();
     writeFile(local.path() / "quiet.txt", "q");
     run(cmd::Upload{{(local.path() / "quiet.txt").string()}, false});
-    EXPECT_EQ(window.count(MsgCopyMoveWindowVisibility), shown + 1); // only the hide
+    EXPECT_EQ(window.count<ev::TransferWindow>(), shown + 1); // only the hide
     EXPECT_EQ(readFile(server.root().path() / "quiet.txt"), "q");
 }
 

@@ -346,7 +346,7 @@ TEST_F(HostileServer, ADownloadCutByALostConnectionSaysWhereItStoppedAndResumes)
     EXPECT_LT(said, reset) << "said before the lost-connection box";
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection reset by peer. Press OK to reconnect."});
     EXPECT_EQ(countTransferLines("Failed."), 1);
-    ASSERT_EQ(window.count(MsgLoginCompleted), 2) << "the session reconnected";
+    ASSERT_EQ(window.count<ev::LoginCompleted>(), 2) << "the session reconnected";
 
     window.queueOverwrite("Resume");
     run(cmd::Download{{"/f.bin"}, local.path().string()});

@@ -238,7 +238,8 @@ TEST_F(ModernFtp, RefusedEpsvFallsBackToPasvSilently) {
     EXPECT_EQ(sent("EPSV"), 1);
     EXPECT_EQ(sent("PASV"), 2);
     EXPECT_TRUE(window.questionsAsked().empty());
-    EXPECT_EQ(window.count(MsgPasvToPortChange), 0);
+    for (const auto& q : window.events<Asked<ModeQuestion>>())
+        EXPECT_NE(q.question.change, ModeSwitch::ToActive);
     EXPECT_EQ(record.get().passive, 1);
     EXPECT_TRUE(capabilityShown("Passive connections: PASV (EPSV refused)"))
         << engine->capabilitiesText();

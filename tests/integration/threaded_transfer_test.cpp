@@ -211,8 +211,9 @@ TEST_F(ThreadedTransfer, CancelAllStopsEveryFileAndEmptiesTheQueue) {
     EXPECT_TRUE(window.waitFor([&] { return !pool()->batchRunning(); }, 10s));
     EXPECT_TRUE(window.waitFor(
         [&] {
-            const auto numbers = window.messageNumbers();
-            return !numbers.empty() && numbers.back() == MsgThreadTransferVisibility;
+            const auto kinds = window.kinds();
+            return !kinds.empty() &&
+                   kinds.back() == testsupport::RecordingWindowPort::kindOf<ev::PoolWindow>();
         },
         5s));
 }
@@ -391,9 +392,10 @@ TEST_F(ThreadedTransfer, TheWindowShowsAtTheStartAndSaysWhenTheBatchIsDone) {
     setting("ThreadIdleTimeout", 60);
     std::mutex lock;
     std::optional<std::chrono::steady_clock::time_point> shown;
-    window.onMessage = [&](const WindowMessage& m) {
+    window.onEvent = [&](const SessionEvent& e) {
         std::lock_guard guard(lock);
-        if (m.n == MsgThreadTransferVisibility && m.wParam == 1 && !shown)
+        const auto* w = std::get_if<ev::PoolWindow>(&e);
+        if (w && w->shown && !shown)
             shown = std::chrono::steady_clock::now();
     };
     useServer(server);
@@ -415,13 +417,13 @@ TEST_F(ThreadedTransfer, TheWindowShowsAtTheStartAndSaysWhenTheBatchIsDone) {
     EXPECT_FALSE(done.workers.empty()); // still connected, idle
     for (const auto& w : done.workers)
         EXPECT_EQ(w.jobId, 0u);
-    const auto visibility = window.messages(MsgThreadTransferVisibility);
+    const auto visibility = window.events<ev::PoolWindow>();
     EXPECT_EQ(std::count_if(visibility.begin(), visibility.end(),
-                            [](const WindowMessage& m) { return m.wParam == 0; }),
+                            [](const ev::PoolWindow& w) { return !w.shown; }),
               0);
     engine->quitRequested = true;
     engine->join();
-    window.onMessage = nullptr;
+    window.onEvent = nullptr;
 }
 
 // A listing with names that would leave the target folder: they are skipped before any worker

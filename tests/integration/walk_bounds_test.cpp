@@ -138,11 +138,13 @@ TEST_F(WalkBounds, ASearchStopsAtEitherBoundAndKeepsItsMatches) {
         engine->setSearchCriteria(criteria);
         ASSERT_TRUE(finishes(cmd::Search{}));
         int found = 0;
-        for (const auto& m : window.messages(MsgSearchListUpdate))
-            found += static_cast<int>(std::any_cast<SearchProgress>(m.payload).found.size());
+        for (const auto& e : window.events<ev::SearchFound>())
+            found += static_cast<int>(e.progress.found.size());
         EXPECT_EQ(found, c.found);
         EXPECT_TRUE(redLine(c.line));
-        EXPECT_EQ(window.count(MsgSearchCompleted), 1);
+        const auto ended = window.events<ev::SearchEnded>();
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_FALSE(ended.front().cancelled);
         TearDown();
         engine.reset();
     }
@@ -188,11 +190,8 @@ TEST_F(WalkBounds, EachCommandTakesWhatItsWalkGathered) {
              return cmd::SyncCompare{{"d0"}, local.path().string() + "/"};
          },
          [this](const EndlessTree&, const TempDir&) {
-             const auto lists = window.messages(MsgSyncOnCompareComplete);
-             return lists.empty()
-                        ? -1
-                        : static_cast<int>(
-                              std::any_cast<std::vector<SyncItem>>(lists.back().payload).size());
+             const auto lists = window.events<ev::SyncCompared>();
+             return lists.empty() ? -1 : static_cast<int>(lists.back().items.size());
          }},
     };
     for (const Case& c : cases) {
@@ -218,12 +217,12 @@ TEST_F(WalkBounds, ThePropertiesTallyStopsAtItsBound) {
         window.waitFor([&] { return engine->command.place(cmd::Properties{{"/d0"}}); }, 10s));
     ASSERT_TRUE(window.waitForLine("Not counted: " + kFolderBound, 20s));
     EXPECT_TRUE(redLine("Not counted: " + kFolderBound));
-    const auto updates = window.messages(MsgMultiPropertiesUpdate);
+    const auto updates = window.events<ev::PropertiesTally>();
     ASSERT_FALSE(updates.empty());
-    EXPECT_EQ(std::any_cast<PropertiesProgress>(updates.back().payload).containsText,
-              "5 files, 5 folders");
-    const auto shown = window.messages(MsgMultiPropertiesVisibility);
+    EXPECT_EQ(updates.back().progress.containsText, "5 files, 5 folders");
+    const auto shown = window.events<Asked<PropertiesQuestion>>();
     ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().question.info.kind, PropertiesKind::File);
     shown.back().reply->answer(PropertiesAnswer{"Cancel", "d0", "755", false});
     EXPECT_TRUE(window.waitFor([&] { return engine->command.isIdle(); }, 20s));
 }

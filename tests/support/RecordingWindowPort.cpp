@@ -4,63 +4,88 @@ namespace testsupport {
 
 using namespace tandrel;
 
-void RecordingWindowPort::record(WindowMessage m) {
-    std::any answer;
-    // The properties forms stay open while the engine adds up folders: the test answers them
-    // through the recorded message's reply, at the moment it chooses.
-    const bool isQuestion = static_cast<bool>(m.reply) && m.n != MsgSinglePropertiesVisibility &&
-                            m.n != MsgMultiPropertiesVisibility;
+std::function<void()> RecordingWindowPort::answerFor(const SessionEvent& e,
+                                                     std::string& errorText) {
+    return std::visit(
+        Overloaded{
+            [&](const Asked<PasswordQuestion>& q) -> std::function<void()> {
+                questions_.push_back("password:" + q.question.user);
+                PasswordAnswer a;
+                if (!passwords_.empty()) {
+                    a = passwords_.front();
+                    passwords_.pop_front();
+                }
+                return [reply = q.reply, a] { reply->answer(a); };
+            },
+            [&](const Asked<ModeQuestion>& q) -> std::function<void()> {
+                const bool toPort = q.question.change == ModeSwitch::ToActive;
+                questions_.push_back(std::string(toPort ? "pasv:" : "port:") + q.question.reply);
+                return [reply = q.reply, yes = switchModeAnswer] { reply->answer(yes); };
+            },
+            [&](const Asked<ToverWriteQuestion>& q) -> std::function<void()> {
+                questions_.push_back("overwrite:" + q.question.fileName +
+                                     (q.question.resumeAllowed ? ":resumable" : ""));
+                overwriteQuestions_.push_back(q.question);
+                std::string word = "No";
+                if (!overwrites_.empty()) {
+                    word = overwrites_.front();
+                    overwrites_.pop_front();
+                }
+                return [reply = q.reply, word] { reply->answer(word); };
+            },
+            [&](const Asked<AutoresumeQuestion>& q) -> std::function<void()> {
+                questions_.push_back("autoresume");
+                return [reply = q.reply, a = autoresumeAnswer] { reply->answer(a); };
+            },
+            [&](const Asked<DiskSpaceQuestion>& q) -> std::function<void()> {
+                questions_.push_back("diskspace");
+                return [reply = q.reply, yes = diskSpaceAnswer] { reply->answer(yes); };
+            },
+            [&](const Asked<ErrorBox>& q) -> std::function<void()> {
+                errorText = q.question.text;
+                questions_.push_back("error:" + errorText);
+                return [reply = q.reply] { reply->answer(true); };
+            },
+            // The properties forms stay open while the engine adds up folders: the test
+            // answers them through the recorded question's reply, at the moment it chooses.
+            [&](const Asked<PropertiesQuestion>&) -> std::function<void()> { return {}; },
+            // Nobody here knows the answers to the rest.
+            [&](const Asked<EditProgramQuestion>& q) -> std::function<void()> {
+                return [reply = q.reply] { reply->abandon(); };
+            },
+            [&](const Asked<CertificateQuestion>& q) -> std::function<void()> {
+                return [reply = q.reply] { reply->abandon(); };
+            },
+            [&](const ev::PaneLine& l) -> std::function<void()> {
+                lines_.push_back({l.text, l.color});
+                return {};
+            },
+            [&](const ev::Status& st) -> std::function<void()> {
+                lastStatus_ = st.panels;
+                status_.push_back(lastStatus_[0]);
+                return {};
+            },
+            [](const auto&) -> std::function<void()> { return {}; },
+        },
+        e);
+}
+
+void RecordingWindowPort::record(SessionEvent e) {
+    std::function<void()> answer;
     std::string errorText;
+    const bool isError = std::holds_alternative<Asked<ErrorBox>>(e);
     {
         std::lock_guard guard(lock_);
-        if (m.n == MsgUpdateFTPMessages) {
-            const auto& f = std::any_cast<const FtpMessage&>(m.payload);
-            lines_.push_back({f.text, f.color});
-        } else if (m.n == MsgStatusText) {
-            lastStatus_ = std::any_cast<const StatusPanels&>(m.payload);
-            status_.push_back(lastStatus_[0]);
-        } else if (m.n == MsgGetPasswordBox) {
-            questions_.push_back("password:" +
-                                 std::any_cast<const PasswordQuestion&>(m.payload).user);
-            PasswordAnswer a;
-            if (!passwords_.empty()) {
-                a = passwords_.front();
-                passwords_.pop_front();
-            }
-            answer = a;
-        } else if (m.n == MsgPasvToPortChange || m.n == MsgPortToPasvChange) {
-            questions_.push_back(std::string(m.n == MsgPasvToPortChange ? "pasv:" : "port:") +
-                                 std::any_cast<const ModeQuestion&>(m.payload).reply);
-            answer = switchModeAnswer;
-        } else if (m.n == MsgOverWriteResumeWindow) {
-            const auto& q = std::any_cast<const ToverWriteQuestion&>(m.payload);
-            questions_.push_back("overwrite:" + q.fileName + (q.resumeAllowed ? ":resumable" : ""));
-            overwriteQuestions_.push_back(q);
-            std::string word = "No";
-            if (!overwrites_.empty()) {
-                word = overwrites_.front();
-                overwrites_.pop_front();
-            }
-            answer = word;
-        } else if (m.n == MsgAskAutoresume) {
-            questions_.push_back("autoresume");
-            answer = autoresumeAnswer;
-        } else if (m.n == MsgDiskFullCheck) {
-            questions_.push_back("diskspace");
-            answer = diskSpaceAnswer;
-        } else if (m.n == MsgSendErrorMessage) {
-            errorText = std::any_cast<const ErrorBox&>(m.payload).text;
-            questions_.push_back("error:" + errorText);
-        }
-        messages_.push_back(m);
+        answer = answerFor(e, errorText);
+        events_.push_back(e);
     }
     changed_.notify_all();
-    if (m.n == MsgSendErrorMessage && onErrorBox)
+    if (isError && onErrorBox)
         onErrorBox(errorText);
-    if (onMessage)
-        onMessage(m);
-    if (isQuestion)
-        m.reply->answer(answer);
+    if (onEvent)
+        onEvent(e);
+    if (answer)
+        answer();
 }
 
 std::vector<RecordingWindowPort::Line> RecordingWindowPort::paneLines() const {
@@ -76,39 +101,22 @@ std::vector<std::string> RecordingWindowPort::paneTexts() const {
     return out;
 }
 
-std::vector<int> RecordingWindowPort::messageNumbers() const {
+std::vector<std::size_t> RecordingWindowPort::kinds() const {
     std::lock_guard guard(lock_);
-    std::vector<int> out;
-    for (const auto& m : messages_)
-        out.push_back(m.n);
+    std::vector<std::size_t> out;
+    for (const auto& e : events_)
+        out.push_back(e.index());
     return out;
-}
-
-int RecordingWindowPort::count(int n) const {
-    std::lock_guard guard(lock_);
-    int c = 0;
-    for (const auto& m : messages_)
-        c += m.n == n;
-    return c;
 }
 
 void RecordingWindowPort::clear() {
     std::lock_guard guard(lock_);
-    messages_.clear();
+    events_.clear();
     lines_.clear();
     status_.clear();
     lastStatus_ = {};
     questions_.clear();
     overwriteQuestions_.clear();
-}
-
-std::vector<WindowMessage> RecordingWindowPort::messages(int n) const {
-    std::lock_guard guard(lock_);
-    std::vector<WindowMessage> out;
-    for (const auto& m : messages_)
-        if (m.n == n)
-            out.push_back(m);
-    return out;
 }
 
 int RecordingWindowPort::countLine(const std::string& text) const {

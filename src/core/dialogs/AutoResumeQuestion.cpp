@@ -64,7 +64,7 @@ AutoResumeQuestion::~AutoResumeQuestion() {
         reply_->abandon();
 }
 
-void AutoResumeQuestion::ask(std::shared_ptr<AnswerSlot> reply) {
+void AutoResumeQuestion::ask(std::shared_ptr<AnswerSlot<AutoresumeChoice>> reply) {
     if (reply_)
         reply_->abandon();
     reply_ = std::move(reply);

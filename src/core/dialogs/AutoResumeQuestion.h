@@ -4,7 +4,7 @@
 // the reply instead, so the session window keeps handling its messages meanwhile. The choice
 // is only reported; the engine stores it.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionQuestions.h"
 
 #include <QDialog>
 #include <memory>
@@ -21,7 +21,7 @@ public:
     ~AutoResumeQuestion() override;
 
     // Opens the offer with the check box cleared; the AutoresumeChoice goes into `reply`.
-    void ask(std::shared_ptr<AnswerSlot> reply);
+    void ask(std::shared_ptr<AnswerSlot<AutoresumeChoice>> reply);
     bool questionOpen() const { return reply_ != nullptr; }
     // Releases the asker without an answer and hides (the session is going away).
     void abandonQuestion();
@@ -40,7 +40,7 @@ private:
     QPushButton* yes_ = nullptr;
     QPushButton* no_ = nullptr;
     QCheckBox* dontAsk_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<AutoresumeChoice>> reply_;
 };
 
 } // namespace tandrel

@@ -105,7 +105,8 @@ CertificateDialog::CertificateDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(560);
 }
 
-void CertificateDialog::ask(const CertificateQuestion& q, std::shared_ptr<AnswerSlot> reply) {
+void CertificateDialog::ask(const CertificateQuestion& q,
+                            std::shared_ptr<AnswerSlot<CertificateChoice>> reply) {
     if (reply_)
         reply_->answer(CertificateChoice::Cancel);
     reply_ = std::move(reply);

@@ -4,7 +4,7 @@
 // fingerprint, so the user can compare that with one the server's administrator gave them.
 // Trust once, Trust always or Cancel; Cancel is the default, and Esc and the close box answer it.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionQuestions.h"
 
 #include <QDialog>
 #include <memory>
@@ -21,7 +21,8 @@ public:
 
     // Shows the certificate; the CertificateChoice goes into `reply` when the window closes. A
     // question still open is answered Cancel first.
-    void ask(const CertificateQuestion& question, std::shared_ptr<AnswerSlot> reply);
+    void ask(const CertificateQuestion& question,
+             std::shared_ptr<AnswerSlot<CertificateChoice>> reply);
 
     QLabel* subjectLabel() const { return subject_; }
     QLabel* issuerLabel() const { return issuer_; }
@@ -49,7 +50,7 @@ private:
     QPushButton* once_ = nullptr;
     QPushButton* always_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<CertificateChoice>> reply_;
 };
 
 } // namespace tandrel

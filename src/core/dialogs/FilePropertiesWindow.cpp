@@ -36,7 +36,7 @@ FilePropertiesWindow::~FilePropertiesWindow() {
 }
 
 void FilePropertiesWindow::ask(const PropertiesInfo& info, const QIcon& icon,
-                               std::shared_ptr<AnswerSlot> reply) {
+                               std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply) {
     if (reply_)
         reply_->abandon();
     reply_ = std::move(reply);

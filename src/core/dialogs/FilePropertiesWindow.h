@@ -5,8 +5,8 @@
 // Cancel, Esc and the close box with "CANCEL".
 
 #include "core/dialogs/PropertiesForm.h"
+#include "core/engine/SessionQuestions.h"
 #include "shared/PropertiesInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -27,7 +27,8 @@ public:
 
     // Fills the form from `info` and shows it without blocking; the answer goes into `reply`.
     // A question still open is abandoned first.
-    void ask(const PropertiesInfo& info, const QIcon& icon, std::shared_ptr<AnswerSlot> reply);
+    void ask(const PropertiesInfo& info, const QIcon& icon,
+             std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply);
     bool questionOpen() const { return reply_ != nullptr; }
     // Releases the asker without an answer (taken for Cancel) and hides.
     void abandonQuestion();
@@ -63,7 +64,7 @@ private:
     QLabel* size_ = nullptr;
     QLabel* date_ = nullptr;
     PermissionControls perms_;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply_;
 };
 
 } // namespace tandrel

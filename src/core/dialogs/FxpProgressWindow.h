@@ -2,7 +2,7 @@
 // "Server to server transfer": where the master's copy is, file by file.
 
 #include "core/dialogs/ProgressDialog.h"
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 class QLabel;
 class QProgressBar;

@@ -59,7 +59,8 @@ MultiPropertiesWindow::~MultiPropertiesWindow() {
         reply_->abandon();
 }
 
-void MultiPropertiesWindow::ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot> reply) {
+void MultiPropertiesWindow::ask(const PropertiesInfo& info,
+                                std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply) {
     if (reply_)
         reply_->abandon();
     reply_ = std::move(reply);

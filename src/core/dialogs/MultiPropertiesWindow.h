@@ -7,8 +7,8 @@
 // Esc and the close box with "Cancel".
 
 #include "core/dialogs/PropertiesForm.h"
+#include "core/engine/SessionQuestions.h"
 #include "shared/PropertiesInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -29,7 +29,7 @@ public:
 
     // Fills the form from `info` and shows it without blocking; the answer goes into `reply`.
     // A question still open is abandoned first.
-    void ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot> reply);
+    void ask(const PropertiesInfo& info, std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply);
     // The walk's running totals.
     void update(const PropertiesProgress& progress);
     bool questionOpen() const { return reply_ != nullptr; }
@@ -70,7 +70,7 @@ private:
     QLabel* date_ = nullptr;
     PermissionControls perms_;
     QCheckBox* recursive_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<PropertiesAnswer>> reply_;
 };
 
 // A picture of several folders, for a selection of several items.

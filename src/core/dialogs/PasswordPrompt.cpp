@@ -47,7 +47,8 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void PasswordPrompt::ask(const std::string& user, std::shared_ptr<AnswerSlot> reply) {
+void PasswordPrompt::ask(const std::string& user,
+                         std::shared_ptr<AnswerSlot<PasswordAnswer>> reply) {
     if (reply_)
         reply_->answer(PasswordAnswer{false, {}});
     reply_ = std::move(reply);

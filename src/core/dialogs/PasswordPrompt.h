@@ -3,7 +3,7 @@
 // not modal: the session window stays usable while it is open. It cannot go away without an
 // answer: its close box answers Cancel.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionQuestions.h"
 
 #include <QDialog>
 #include <memory>
@@ -22,7 +22,7 @@ public:
 
     // Shows the prompt for `user`; the answer (a PasswordAnswer) goes into `reply` when the
     // prompt closes. A question still open is answered Cancel first.
-    void ask(const std::string& user, std::shared_ptr<AnswerSlot> reply);
+    void ask(const std::string& user, std::shared_ptr<AnswerSlot<PasswordAnswer>> reply);
 
     QLineEdit* passwordEdit() const { return edit_; }
     QPushButton* okButton() const { return ok_; }
@@ -39,7 +39,7 @@ private:
     QLineEdit* edit_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<PasswordAnswer>> reply_;
 };
 
 } // namespace tandrel

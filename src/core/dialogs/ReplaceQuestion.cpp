@@ -126,7 +126,8 @@ QPushButton* ReplaceQuestion::addAnswer(const char* word, QWidget* parent) {
     return b;
 }
 
-void ReplaceQuestion::ask(const ToverWriteQuestion& q, std::shared_ptr<AnswerSlot> reply) {
+void ReplaceQuestion::ask(const ToverWriteQuestion& q,
+                          std::shared_ptr<AnswerSlot<std::string>> reply) {
     if (reply_)
         reply_->abandon();
     reply_ = std::move(reply);

@@ -4,7 +4,7 @@
 // shown and hidden, never closed. It cannot go away without an answer: its close box answers
 // "No to All", so the transfer goes on and asks nothing more.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionQuestions.h"
 
 #include <QDialog>
 #include <memory>
@@ -23,7 +23,7 @@ public:
 
     // Shows `question` without blocking; the answer word goes into `reply` when the user
     // decides. A question still open is abandoned first.
-    void ask(const ToverWriteQuestion& question, std::shared_ptr<AnswerSlot> reply);
+    void ask(const ToverWriteQuestion& question, std::shared_ptr<AnswerSlot<std::string>> reply);
     bool questionOpen() const { return reply_ != nullptr; }
     // Releases the asker without an answer and hides (the session is going away).
     void abandonQuestion();
@@ -63,7 +63,7 @@ private:
     QPushButton* yes_ = nullptr;
     QPushButton* no_ = nullptr;
     QPushButton* noToAll_ = nullptr;
-    std::shared_ptr<AnswerSlot> reply_;
+    std::shared_ptr<AnswerSlot<std::string>> reply_;
 };
 
 // The icon of a file type chosen by the name alone: nothing on either disk is looked at.

@@ -5,7 +5,7 @@
 // ProgressDialog); the close box cancels too but hides the window at once.
 
 #include "core/dialogs/ProgressDialog.h"
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 class QLabel;
 class QProgressBar;

@@ -44,9 +44,8 @@ void countFailure(HostRecord& host) {
 
 bool askPassword(Reporter& report, const std::string& user, std::string& password) {
     debugTrace("inputPasswordBox");
-    report.post({MsgPlaySound, 5, 0, {}, nullptr});
-    std::any answer = report.ask({MsgGetPasswordBox, 0, 0, PasswordQuestion{user}, nullptr});
-    const auto* a = std::any_cast<PasswordAnswer>(&answer);
+    report.post(ev::PlaySound{5});
+    const std::optional<PasswordAnswer> a = report.ask(PasswordQuestion{user});
     if (!a || !a->ok)
         return false;
     password = a->password;

@@ -19,12 +19,10 @@ void DataChannel::sendTypeIIfAlways() {
         ctx_.exchange("TYPE I");
 }
 
-bool DataChannel::askModeChange(int message, const std::string& reply) {
+bool DataChannel::askModeChange(ModeSwitch change, const std::string& reply) {
     // The window asks the user and, on Yes, switches the host record's mode itself; this
     // operation goes on in the other mode either way.
-    std::any answer = ctx_.report.ask({message, 0, 0, ModeQuestion{reply}, nullptr});
-    const bool* yes = std::any_cast<bool>(&answer);
-    return yes && *yes;
+    return ctx_.report.ask(ModeQuestion{change, reply}).value_or(false);
 }
 
 std::optional<PasvAddress> DataChannel::setupPassive() {
@@ -76,7 +74,7 @@ std::optional<PasvAddress> DataChannel::setupPASV() {
         }
         debugTrace("PASV reply without a usable address: " + line);
     }
-    askModeChange(MsgPasvToPortChange, line);
+    askModeChange(ModeSwitch::ToActive, line);
     return std::nullopt;
 }
 
@@ -96,7 +94,7 @@ bool DataChannel::setupPORT(const std::string& address, std::uint16_t port) {
     }
     if (r.first().compare(0, 3, "200") == 0)
         return true;
-    askModeChange(MsgPortToPasvChange, r.first());
+    askModeChange(ModeSwitch::ToPassive, r.first());
     return false;
 }
 

@@ -63,7 +63,7 @@ private:
     std::optional<PasvAddress> setupEPSV();
     std::optional<PasvAddress> setupPASV();
     bool setupPORT(const std::string& address, std::uint16_t port);
-    bool askModeChange(int message, const std::string& reply);
+    bool askModeChange(ModeSwitch change, const std::string& reply);
     void sendRest(const DataRequest& request);
     DataConnection openChosenMode(const DataRequest& request);
     DataConnection openPassive(const DataRequest& request, const PasvAddress& address);

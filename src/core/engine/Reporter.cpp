@@ -69,7 +69,7 @@ void Reporter::reply(const Reply& r) {
 // keep their order with everything else the window is told.
 void WindowReporter::message(const std::string& text, PaneColor color) {
     traceLine(text);
-    WindowMessage line{MsgUpdateFTPMessages, 0, 0, FtpMessage{text, color}, nullptr};
+    ev::PaneLine line{text, color};
     if (linesAhead_.fetch_add(1) + 1 >= kLinesAhead) {
         linesAhead_ = 0;
         window_.send(std::move(line));
@@ -80,7 +80,7 @@ void WindowReporter::message(const std::string& text, PaneColor color) {
 
 void WindowReporter::catchUp() {
     if (linesAhead_.exchange(0) > 0)
-        window_.send({MsgCaughtUp, 0, 0, {}, nullptr});
+        window_.send(ev::CaughtUp{});
 }
 
 void WindowReporter::status(const std::string& p0, const std::string& p1, const std::string& p2) {
@@ -94,20 +94,16 @@ void WindowReporter::status(const std::string& p0, const std::string& p1, const 
                 panels_[i] = *args[i];
         panels = panels_;
     }
-    window_.send({MsgStatusText, 0, 0, panels, nullptr});
+    window_.send(ev::Status{panels});
 }
 
 void WindowReporter::errorBox(const std::string& text) {
     debugTrace("showErrorAndWait: " + text);
-    window_.ask({MsgSendErrorMessage, 0, 0, ErrorBox{text}, nullptr});
+    ask(ErrorBox{text});
 }
 
-std::any WindowReporter::ask(WindowMessage question) {
-    return window_.ask(std::move(question));
-}
-
-void WindowReporter::post(WindowMessage message) {
-    window_.post(std::move(message));
+void WindowReporter::post(SessionEvent event) {
+    window_.post(std::move(event));
 }
 
 StatusPanels WindowReporter::panels() const {
@@ -130,9 +126,11 @@ void SilentReporter::errorBox(const std::string& text) {
     errors_.push_back(text);
 }
 
-std::any SilentReporter::ask(WindowMessage question) {
-    debugTrace("A question nobody is there to answer: " + std::to_string(question.n));
-    return {};
+void SilentReporter::post(SessionEvent event) {
+    if (const auto reply = replySlotOf(event)) {
+        debugTrace("A question nobody is there to answer: " + std::to_string(event.index()));
+        reply->abandon();
+    }
 }
 
 std::vector<std::string> SilentReporter::errors() const {

@@ -108,9 +108,7 @@ bool acceptServerCertificate(const ServerCertificate& cert, HostRecord& host, Re
     report.message("The server's certificate is not trusted: " +
                        questionFor(cert, info.host).problem,
                    PaneColor::Fuchsia);
-    const std::any answer =
-        report.ask(WindowMessage(MsgServerCertificate, 0, 0, questionFor(cert, info.host)));
-    const auto* choice = std::any_cast<CertificateChoice>(&answer);
+    const std::optional<CertificateChoice> choice = report.ask(questionFor(cert, info.host));
     if (!choice) {
         // A worker of the pool or a walk: nobody to ask. Its error says why it failed.
         report.message("Nobody is there to decide about the server's certificate. Login "

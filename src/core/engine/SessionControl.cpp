@@ -4,7 +4,7 @@
 
 namespace tandrel {
 
-SessionControl::SessionControl(WindowPort& window, HostRecord& host)
+SessionControl::SessionControl(SessionPort& window, HostRecord& host)
     : owned_(std::make_unique<SessionEngine>(window, host)), engine_(owned_.get()) {}
 
 SessionControl::SessionControl(SessionEngine& engine) : engine_(&engine) {}
@@ -101,6 +101,26 @@ void SessionControl::setSearchCriteria(SearchCriteria criteria) {
 
 std::shared_ptr<TransferPool> SessionControl::transferPool() const {
     return engine_->transferPool();
+}
+
+void SessionControl::cancelPooled(std::optional<CancelSelection> only) {
+    const auto pool = engine_->transferPool();
+    if (!pool)
+        return;
+    if (only)
+        pool->cancelSelected(std::move(*only));
+    else
+        pool->cancelAll();
+}
+
+std::string SessionControl::pooledHost() const {
+    const auto pool = engine_->transferPool();
+    return pool ? pool->host() : std::string();
+}
+
+void SessionControl::releasePool() {
+    if (const auto pool = engine_->transferPool())
+        pool->terminateAndWait(0);
 }
 
 FxpLink& SessionControl::fxp() {

@@ -3,15 +3,17 @@
 // session's state out. The window includes this and the command header only; the engine's
 // thread, its connection and its features stay behind it.
 
+#include "core/engine/EventValues.h"
 #include "core/engine/FxpLink.h"
 #include "core/engine/HiddenItems.h"
 #include "core/engine/Listing.h"
 #include "core/engine/SessionCommand.h"
-#include "core/engine/ops/Search.h"
-#include "core/engine/threaded/TransferPool.h"
+#include "core/engine/SessionEvents.h"
+#include "core/engine/threaded/ThreadJob.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,12 @@ namespace tandrel {
 
 class HostRecord;
 class SessionEngine;
-class WindowPort;
+class TransferPool;
 
 class SessionControl {
 public:
     // Makes the engine; it starts with start().
-    SessionControl(WindowPort& window, HostRecord& host);
+    SessionControl(SessionPort& window, HostRecord& host);
     // A handle on an engine someone else owns (tests that also look inside it).
     explicit SessionControl(SessionEngine& engine);
     ~SessionControl();
@@ -64,8 +66,15 @@ public:
     HiddenItems hiddenItems() const;
     void setHiddenItems(HiddenItems items);
     void setSearchCriteria(SearchCriteria criteria);
-    // Null until the session's first threaded transfer.
+    // Null until the session's first threaded transfer (for the engine's tests: the window
+    // reaches the pool only through the three calls below and its posted snapshots).
     std::shared_ptr<TransferPool> transferPool() const;
+    // The "Transferring..." window's orders: cancel every file, or only the selected ones.
+    void cancelPooled(std::optional<CancelSelection> only = std::nullopt);
+    // The server the pool's workers log in to; empty while there is no pool.
+    std::string pooledHost() const;
+    // The session is closing: idle workers disconnect now, files still moving go on.
+    void releasePool();
     // The partner of a server-to-server copy; the window writes what the partner said.
     FxpLink& fxp();
 

@@ -17,7 +17,7 @@ namespace tandrel {
 using platform::net::SocketError;
 using platform::net::Status;
 
-SessionEngine::SessionEngine(WindowPort& window, HostRecord& host)
+SessionEngine::SessionEngine(SessionPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
       // Quitting stops a running command the way the Stop button does.
       cancel_(cancelRequested,
@@ -164,14 +164,14 @@ bool SessionEngine::login() {
         caps_ = control_.features().server();
     }
     batch_.setResumeSupported(control_.resumeSupported());
-    report_.post({MsgPlaySound, 7, 0, {}, nullptr});
+    report_.post(ev::PlaySound{7});
     return true;
 }
 
 void SessionEngine::afterLogin() {
     report_.status("Login completed.", "", "|");
     report_.message("Login completed.", PaneColor::Black);
-    report_.post({MsgLoginCompleted, 0, 0, {}, nullptr});
+    report_.post(ev::LoginCompleted{});
 }
 
 bool SessionEngine::startUp() {
@@ -312,9 +312,10 @@ void SessionEngine::handle(const cmd::KeepAlive&) {
 
 void SessionEngine::clearWindowState() {
     folder_.publish(std::make_shared<const Listing>(), report_);
-    for (int n : {MsgDeleteWindowVisibility, MsgCopyMoveWindowVisibility, MsgServerHelpVisibility,
-                  MsgSinglePropertiesVisibility, MsgMultiPropertiesVisibility})
-        report_.post({n, 0, 0, {}, nullptr});
+    report_.post(ev::DeleteWindow{false});
+    report_.post(ev::TransferWindow{false});
+    report_.post(ev::ServerHelpWindow{false});
+    report_.post(ev::PropertiesClosed{});
 }
 
 void SessionEngine::handle(const cmd::Reconnect&) {
@@ -386,7 +387,7 @@ void SessionEngine::stopEngine() {
     editing_.finish();
     quitAndClose();
     transfers_.stopPool();
-    report_.post({MsgMainThreadQuit, 0, 0, {}, nullptr});
+    report_.post(ev::EngineEnded{});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 

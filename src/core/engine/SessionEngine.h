@@ -2,7 +2,7 @@
 // The session engine: one worker thread that owns the session's FTP control connection, its
 // current folder and the listing the window shows, and carries out the window's commands one
 // at a time. The command slot hands them over; the loop dispatches each to its handler here or
-// to the feature it belongs to. It never touches a widget: it reports through a WindowPort.
+// to the feature it belongs to. It never touches a widget: it reports through its port.
 
 #include "core/engine/CommandSlot.h"
 #include "core/engine/ControlConnection.h"
@@ -15,6 +15,7 @@
 #include "core/engine/OpContext.h"
 #include "core/engine/Reporter.h"
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "core/engine/SessionFolder.h"
 #include "core/engine/TransferBatch.h"
 #include "core/engine/features/FileTransfers.h"
@@ -28,7 +29,6 @@
 #include "core/engine/ops/Search.h"
 #include "core/engine/threaded/TransferPool.h"
 #include "shared/HostInfo.h"
-#include "shared/WindowPort.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +46,7 @@ namespace tandrel {
 
 class SessionEngine {
 public:
-    SessionEngine(WindowPort& window, HostRecord& host);
+    SessionEngine(SessionPort& window, HostRecord& host);
     ~SessionEngine(); // joins the thread when it still runs (tests); the program never frees it
     SessionEngine(const SessionEngine&) = delete;
     SessionEngine& operator=(const SessionEngine&) = delete;
@@ -117,7 +117,7 @@ private:
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
 
-    WindowPort& window_;
+    SessionPort& window_;
     HostRecord& host_;
     std::thread thread_;
     WindowReporter report_;

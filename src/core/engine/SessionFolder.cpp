@@ -64,7 +64,7 @@ void SessionFolder::publish(std::shared_ptr<const Listing> listing, Reporter& re
         std::lock_guard guard(lock_);
         listing_ = listing;
     }
-    report.post({MsgListChange, 0, 0, std::move(listing), nullptr});
+    report.post(ev::ListChanged{std::move(listing)});
 }
 
 void SessionFolder::forget() {
@@ -86,7 +86,7 @@ void SessionFolder::remember(const std::string& path, Reporter& report, bool ann
             known_->remember(path, true);
     }
     if (announce)
-        report.post({MsgThreadChangedDir, 0, 0, {}, nullptr});
+        report.post(ev::FolderChanged{});
 }
 
 void SessionFolder::forgetKnown(const std::string& folder) {

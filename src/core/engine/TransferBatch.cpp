@@ -39,8 +39,7 @@ void TransferBatch::readAutoresume() {
 }
 
 void TransferBatch::offerAutoresume() {
-    std::any answer = ctx_.report.ask({MsgAskAutoresume});
-    const auto* choice = std::any_cast<AutoresumeChoice>(&answer);
+    const std::optional<AutoresumeChoice> choice = ctx_.report.ask(AutoresumeQuestion{});
     if (!choice || *choice == AutoresumeChoice::No)
         return;
     offerAutoResume_ = false;
@@ -64,7 +63,7 @@ void TransferBatch::begin(bool upload, bool visible) {
     listed_.reset();
     uploadedHere_.clear();
     if (visible)
-        ctx_.report.post({MsgCopyMoveWindowVisibility, 1});
+        ctx_.report.post(ev::TransferWindow{true});
 }
 
 void TransferBatch::logRow(const char* status, const QueueRow& row) const {
@@ -93,11 +92,9 @@ void TransferBatch::fileFailed(const QueueRow& row, const FileTransferResult& re
 // What to do with an existing target: "Yes", "No", "Resume" (the "to all" answers set their
 // flags and come back as "Yes" or "No").
 std::string TransferBatch::askOverwrite(const ToverWriteQuestion& q) {
-    ctx_.report.post({MsgPlaySound, 5});
-    std::any answer = ctx_.report.ask({MsgOverWriteResumeWindow, 0, 0, q});
-    const auto* word = std::any_cast<std::string>(&answer);
+    ctx_.report.post(ev::PlaySound{5});
     // No answer at all (the window went away) skips the file: nothing is overwritten unasked.
-    const std::string w = word ? *word : "No";
+    const std::string w = ctx_.report.ask(q).value_or("No");
     if (w == "Yes to All") {
         yesToAll_ = true;
         return "Yes";
@@ -115,7 +112,7 @@ std::string TransferBatch::askOverwrite(const ToverWriteQuestion& q) {
 }
 
 void TransferBatch::postProgress(bool statusOnly) {
-    ctx_.report.post({MsgCopyMoveWindowUpdate, statusOnly ? 1 : 0, 0, progress_.texts()});
+    ctx_.report.post(ev::TransferProgress{progress_.texts(), statusOnly});
 }
 
 void TransferBatch::startFile(const QueueRow& row, std::int64_t offset) {
@@ -168,16 +165,13 @@ bool TransferBatch::checkDiskSpace() {
     debugTrace("getTotalQueueSize: " + std::to_string(needed));
     if (freeBytes >= needed)
         return true;
-    std::any answer =
-        ctx_.report.ask({MsgDiskFullCheck, 0, 0, DiskSpaceQuestion{freeBytes, needed}});
-    const bool* yes = std::any_cast<bool>(&answer);
-    return yes && *yes;
+    return ctx_.report.ask(DiskSpaceQuestion{freeBytes, needed}).value_or(false);
 }
 
 void TransferBatch::endTransferWindow(int sound) {
-    ctx_.report.post({MsgCopyMoveWindowVisibility, 0});
+    ctx_.report.post(ev::TransferWindow{false});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ctx_.report.post({MsgPlaySound, sound});
+    ctx_.report.post(ev::PlaySound{sound});
 }
 
 // Moves the server without telling anyone; the session's folder is restored by the caller.

@@ -2,7 +2,7 @@
 // The texts of the copy/move window, computed on the engine thread from the progress of the
 // data connection. The window gets a copy with each update.
 
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <cstdint>
 #include <string>

@@ -228,7 +228,7 @@ void TransferBatch::upload(const std::vector<std::string>& paths, bool visible, 
     const ListResult list = quiet.fs.list(quiet);
     if (list.listed) {
         folder_.publish(list.listing, ctx_.report);
-        ctx_.report.post({MsgThreadChangedDir});
+        ctx_.report.post(ev::FolderChanged{});
     }
     if (ctx_.cancel.requested()) {
         --counter_;

@@ -1,7 +1,6 @@
 #include "core/threaded/ParallelTransfersWindow.h"
 
 #include "core/dialogs/TransferAnimation.h"
-#include "core/engine/threaded/TransferPool.h"
 #include "core/threaded/ThreadListTexts.h"
 #include "qtplatform/windows/DialogKeys.h"
 
@@ -52,16 +51,6 @@ ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (!hooks_.ask)
         hooks_.ask = standardAsk;
-    if (!hooks_.cancelAll)
-        hooks_.cancelAll = [this] {
-            if (const auto pool = hooks_.pool ? hooks_.pool() : nullptr)
-                pool->cancelAll();
-        };
-    if (!hooks_.cancelSelected)
-        hooks_.cancelSelected = [this](CancelSelection selection) {
-            if (const auto pool = hooks_.pool ? hooks_.pool() : nullptr)
-                pool->cancelSelected(std::move(selection));
-        };
 
     animation_ = new TransferAnimation(
         QIcon::fromTheme("folder-remote", style()->standardIcon(QStyle::SP_DriveNetIcon)),
@@ -135,12 +124,6 @@ ParallelTransfersWindow::ParallelTransfersWindow(QWidget* parent, Hooks hooks)
     layout->addWidget(bottom_);
     layout->addWidget(list_, 1);
     resize(520, kCompactHeight);
-}
-
-void ParallelTransfersWindow::onThreadListChange() {
-    const auto pool = hooks_.pool ? hooks_.pool() : nullptr;
-    if (pool)
-        showSnapshot(pool->snapshot());
 }
 
 void ParallelTransfersWindow::showSnapshot(const ThreadSnapshot& s) {

@@ -1,8 +1,8 @@
 #pragma once
 // The "Transferring..." window of the transfer pool: the server, the pool's speed, how many
 // workers are connected, what was moved and what remains, and (under "More") one row per
-// worker and per queued file. It draws only from the pool's snapshot, at most once a second
-// when the pool posts that the list changed, so the transfers never wait for it.
+// worker and per queued file. It draws only from the snapshots the pool posts, at most once a
+// second, so the transfers never wait for it.
 //
 // Cancel asks first: everything, or only the selected rows. Its answer becomes an order that
 // the pool carries out; the window never stops a worker itself.
@@ -22,7 +22,6 @@ class QTreeWidget;
 
 namespace tandrel {
 
-class TransferPool;
 class TransferAnimation;
 
 class ParallelTransfersWindow : public QDialog {
@@ -32,12 +31,11 @@ public:
     static constexpr int kMoreHeight = 150;
 
     struct Hooks {
-        std::function<std::shared_ptr<TransferPool>()> pool;
         std::function<std::string()> host;
         // The two cancel questions; tests answer them without a modal loop. `withCancel` is
         // the Yes/No/Cancel question about the selection.
         std::function<QMessageBox::StandardButton(QWidget*, const QString&, bool withCancel)> ask;
-        // The orders; by default they go to the pool.
+        // The orders, for the pool to carry out.
         std::function<void()> cancelAll;
         std::function<void(CancelSelection)> cancelSelected;
     };
@@ -46,8 +44,7 @@ public:
     static const char* const kCancelAllOrSelected;
     static const char* const kCancelAll;
 
-    // WM_USER+4: redraw from the pool's snapshot.
-    void onThreadListChange();
+    // Redraws from a snapshot the pool posted.
     void showSnapshot(const ThreadSnapshot& s);
 
     QLabel* serverLabel() const { return server_; }

@@ -15,7 +15,7 @@ constexpr int kPumpStepMs = 10;
 
 } // namespace
 
-EngineLink::EngineLink(QObject* parent, WindowPort& port, HostRecord& host)
+EngineLink::EngineLink(QObject* parent, SessionPort& port, HostRecord& host)
     : QObject(parent), port_(port), host_(host) {
     delayedCommandTimer_ = new QTimer(this);
     delayedCommandTimer_->setInterval(0);

@@ -6,6 +6,7 @@
 // posted may still be on their way.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "core/window/SessionRules.h"
 
 #include <QObject>
@@ -19,12 +20,11 @@ namespace tandrel {
 
 class HostRecord;
 class SessionControl;
-class WindowPort;
 
 class EngineLink : public QObject {
     Q_OBJECT
 public:
-    EngineLink(QObject* parent, WindowPort& port, HostRecord& host);
+    EngineLink(QObject* parent, SessionPort& port, HostRecord& host);
     ~EngineLink() override;
 
     SessionControl* engine() const { return engine_; }
@@ -44,7 +44,7 @@ private:
     void settleEngineMessages();
     void delayedCommandTick();
 
-    WindowPort& port_;
+    SessionPort& port_;
     HostRecord& host_;
     std::vector<std::unique_ptr<SessionControl>> engines_;
     SessionControl* engine_ = nullptr;

@@ -150,7 +150,7 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
         line("A server to server transfer is already running in this session.", true);
         return;
     }
-    if (!endpoint_->post(source, PeerMessage{MsgFxpItemsDropped, 0, 0, 0,
+    if (!endpoint_->post(source, PeerMessage{FxpItemsDropped, 0, 0, 0,
                                              token + '\n' + QByteArray::fromStdString(dragList)}))
         line("The session the items came from cannot be reached.", true);
 }
@@ -172,7 +172,7 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
     partner_ = partner;
     role_ = Role::Master;
     line("Server to server transfer initiated! Entering Master-mode...");
-    if (!endpoint_->send(partner_, PeerMessage{MsgFxpInitHost, id_, 0, 0, {}})) {
+    if (!endpoint_->send(partner_, PeerMessage{FxpInitHost, id_, 0, 0, {}})) {
         line("The other session did not answer.", true);
         role_ = Role::None;
         partner_ = 0;
@@ -182,7 +182,7 @@ void FxpSession::startMaster(qint64 partner, const std::string& dragList) {
 void FxpSession::onPeerMessage(const PeerMessage& m) {
     SessionControl* engine = ctx_.engine();
     switch (m.n) {
-    case MsgFxpItemsDropped: {
+    case FxpItemsDropped: {
         const qsizetype cut = m.data.indexOf('\n');
         const QByteArray token = cut < 0 ? QByteArray() : m.data.left(cut);
         const std::string dragList = m.data.mid(cut + 1).toStdString();
@@ -193,10 +193,10 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         startMaster(m.sender, dragList);
         break;
     }
-    case MsgFxpInitHost: // OnFXP_INIT_HOST: we are the slave
+    case FxpInitHost: // OnFXP_INIT_HOST: we are the slave
         if (role_ != Role::None) {
             debugTrace("FxpSession: second partner refused");
-            endpoint_->post(m.sender, PeerMessage{MsgFxpCompleted, 1, 0, 0, {}});
+            endpoint_->post(m.sender, PeerMessage{FxpCompleted, 1, 0, 0, {}});
             break;
         }
         partner_ = m.wParam;
@@ -205,9 +205,9 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
             engine->fxp().storeFailed = false;
         line("Server to server transfer initiated! Entering slave-mode...");
         enableWindow(false);
-        postToPartner(MsgFxpInitSlave, 1);
+        postToPartner(FxpInitSlave, 1);
         break;
-    case MsgFxpInitSlave: // OnFXP_INIT_SLAVE
+    case FxpInitSlave: // OnFXP_INIT_SLAVE
         if (role_ != Role::Master || m.sender != partner_ || !engine)
             break;
         line("Slave connection established.");
@@ -217,7 +217,7 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp().partnerGone = false;
         placeWhenIdle(cmd::FxpMaster{paths_});
         break;
-    case MsgFxpPreparePasv: // OnFXP_PreparePASV
+    case FxpPreparePasv: // OnFXP_PreparePASV
         if (role_ != Role::Slave || m.sender != partner_ || !engine)
             break;
         engine->fxp().self = id_;
@@ -227,19 +227,19 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         engine->fxp().sourceFinished = true;
         placeWhenIdle(cmd::FxpSlave{});
         break;
-    case MsgFxpPrepareComplete: // OnFXP_PrepareComplete
+    case FxpPrepareComplete: // OnFXP_PrepareComplete
         if (engine && m.sender == partner_)
             engine->fxp().state = 0;
         break;
-    case MsgFxpFileExists: // OnFXP_FileExists
+    case FxpFileExists: // OnFXP_FileExists
         if (engine && m.sender == partner_)
             engine->fxp().state = 1;
         break;
-    case MsgFxpOverWriteResult: // OnFXP_OverWriteResult
+    case FxpOverWriteResult: // OnFXP_OverWriteResult
         if (engine && m.sender == partner_)
             engine->fxp().answer = static_cast<int>(m.wParam);
         break;
-    case MsgFxpCompleted:
+    case FxpCompleted:
         if (m.sender != partner_)
             break;
         // A slave still waiting on its server stops now.
@@ -255,30 +255,24 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
     }
 }
 
-bool FxpSession::handle(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgFxpWindVisibility:
-        if (m.wParam == 1) {
-            wind_->showProgress(FxpProgress{});
-            wind_->show();
-        } else {
-            wind_->hide();
-        }
-        return true;
-    case MsgFxpWindUpdate:
-        if (const auto* p = std::any_cast<FxpProgress>(&m.payload))
-            wind_->showProgress(*p);
-        return true;
-    case MsgFxpCompleted:
-        completed(m.wParam == 1);
-        return true;
-    case MsgFxpToPartner:
-        if (const auto* r = std::any_cast<FxpRelay>(&m.payload))
-            postToPartner(r->n, r->wParam, r->text);
-        return true;
-    default:
-        return false;
-    }
+bool FxpSession::handle(const SessionEvent& e) {
+    bool taken = true;
+    std::visit(Overloaded{
+                   [&](const ev::FxpWindow& w) {
+                       if (w.shown) {
+                           wind_->showProgress(FxpProgress{});
+                           wind_->show();
+                       } else {
+                           wind_->hide();
+                       }
+                   },
+                   [&](const ev::FxpUpdate& u) { wind_->showProgress(u.progress); },
+                   [&](const ev::FxpDone& d) { completed(d.failed); },
+                   [&](const ev::ToPartner& r) { postToPartner(r.word, r.value, r.text); },
+                   [&](const auto&) { taken = false; },
+               },
+               e);
+    return taken;
 }
 
 void FxpSession::completed(bool failed, const QString& why) {

@@ -10,8 +10,8 @@
 // own drag would have. The target passes on the drag's token with it; the source starts a copy
 // only of a drag it made itself, lately, and only once.
 
+#include "core/engine/SessionEvents.h"
 #include "core/window/SessionContext.h"
-#include "shared/WindowPort.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -56,8 +56,8 @@ public:
     // Source side: this session's items (the drag list) were dropped on session `partner`.
     void startMaster(qint64 partner, const std::string& dragList);
 
-    // Messages of this session's engine that belong to the copy; false for any other.
-    bool handle(const WindowMessage& m);
+    // Events of this session's engine that belong to the copy; false for any other.
+    bool handle(const SessionEvent& e);
 
 private:
     void onPeerMessage(const PeerMessage& m);

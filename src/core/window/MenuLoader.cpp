@@ -2,7 +2,6 @@
 
 #include "shared/NewFileTemplates.h"
 #include "shared/Trace.h"
-#include "shared/WindowPort.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -29,7 +28,7 @@ void MenuLoader::Execute() {
         // Without templates the menu still offers a folder.
         debugTrace(std::string("Menuloader: templates not read: ") + e.what());
     }
-    window_.post(WindowMessage(MsgMenusLoadedDone, 0, 0, std::move(types)));
+    window_.post(ev::NewFileTypesLoaded{std::move(types)});
 }
 
 } // namespace tandrel

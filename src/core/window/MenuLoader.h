@@ -1,17 +1,17 @@
 #pragma once
 // Reads the desktop's file templates for the New menu on a thread of its own, once per
 // session, so that a slow or large templates folder does not hold up the window. When done it
-// posts MsgMenusLoadedDone with the types as the payload; the window owns them from then on.
+// posts NewFileTypesLoaded with the types; the window owns them from then on.
+
+#include "core/engine/SessionEvents.h"
 
 #include <thread>
 
 namespace tandrel {
 
-class WindowPort;
-
 class MenuLoader {
 public:
-    explicit MenuLoader(WindowPort& window) : window_(window) {}
+    explicit MenuLoader(SessionPort& window) : window_(window) {}
     ~MenuLoader(); // waits for the thread
     MenuLoader(const MenuLoader&) = delete;
     MenuLoader& operator=(const MenuLoader&) = delete;
@@ -21,7 +21,7 @@ public:
 private:
     void Execute();
 
-    WindowPort& window_;
+    SessionPort& window_;
     std::thread thread_;
 };
 

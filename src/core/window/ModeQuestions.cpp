@@ -2,7 +2,6 @@
 
 #include "platform/registry/Registry.h"
 #include "shared/Trace.h"
-#include "shared/WindowPort.h"
 
 #include <exception>
 
@@ -12,15 +11,15 @@ namespace {
 
 const QString kBreak = QStringLiteral("\r\n");
 
-bool toPassive(int message) {
-    return message == MsgPortToPasvChange;
+bool toPassive(ModeSwitch change) {
+    return change == ModeSwitch::ToPassive;
 }
 
 } // namespace
 
-QString modeQuestionText(int message, const std::string& reply) {
+QString modeQuestionText(ModeSwitch change, const std::string& reply) {
     const QString server = QString::fromStdString(reply);
-    if (toPassive(message))
+    if (toPassive(change))
         return "PORT command error. (Server returned: " + server + ")" + kBreak + kBreak +
                "This type of error can occur if you are based on a local network with" +
                "a  Network Address Translation (NAT'ed) IP." + kBreak +
@@ -35,24 +34,24 @@ QString modeQuestionText(int message, const std::string& reply) {
            kBreak + "Would you like to switch to active mode? (Can be switched back again later)";
 }
 
-QString modeSwitchedText(int message) {
-    if (toPassive(message))
+QString modeSwitchedText(ModeSwitch change) {
+    if (toPassive(change))
         return "This transfer session will fail since it was established activly." + kBreak +
                "Redo the operation and it will be performed passivly.";
     return "This transfer session will fail since it was established passivly." + kBreak +
            "Redo the operation and it will be performed activly.";
 }
 
-int modeAfterYes(int message) {
-    return toPassive(message) ? 1 : 0;
+int modeAfterYes(ModeSwitch change) {
+    return toPassive(change) ? 1 : 0;
 }
 
-bool askModeChange(int message, const std::string& reply, HostRecord& host,
+bool askModeChange(ModeSwitch change, const std::string& reply, HostRecord& host,
                    const MessageBoxes& boxes, QWidget* parent) {
-    if (!boxes.askYesNo(parent, modeQuestionText(message, reply)))
+    if (!boxes.askYesNo(parent, modeQuestionText(change, reply)))
         return false;
-    boxes.inform(parent, modeSwitchedText(message));
-    const int passive = modeAfterYes(message);
+    boxes.inform(parent, modeSwitchedText(change));
+    const int passive = modeAfterYes(change);
     std::string name;
     host.update([&](ThostInfo& h) {
         h.passive = passive;

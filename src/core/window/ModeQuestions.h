@@ -3,6 +3,7 @@
 // switch from active to passive (PORT refused) or from passive to active (PASV refused). On Yes
 // the host's mode changes for the next operation; the one running fails either way.
 
+#include "core/engine/SessionQuestions.h"
 #include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
 
@@ -13,16 +14,16 @@ class QWidget;
 
 namespace tandrel {
 
-// `message` is MsgPortToPasvChange or MsgPasvToPortChange; `reply` the server's refusal.
-QString modeQuestionText(int message, const std::string& reply);
+// `reply` is the server's refusal.
+QString modeQuestionText(ModeSwitch change, const std::string& reply);
 // The notice after Yes.
-QString modeSwitchedText(int message);
+QString modeSwitchedText(ModeSwitch change);
 // The host's `passive` value after Yes.
-int modeAfterYes(int message);
+int modeAfterYes(ModeSwitch change);
 
 // Asks, and on Yes tells the user, stores the mode in the host's key and in `host`. Returns
 // the answer.
-bool askModeChange(int message, const std::string& reply, HostRecord& host,
+bool askModeChange(ModeSwitch change, const std::string& reply, HostRecord& host,
                    const MessageBoxes& boxes, QWidget* parent);
 
 } // namespace tandrel

@@ -59,52 +59,32 @@ PropertiesInfo PropertiesWindows::completed(PropertiesInfo info) {
     return info;
 }
 
-bool PropertiesWindows::handle(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgSinglePropertiesVisibility:
-        singlePropertiesVisibility(m);
-        return true;
-    case MsgMultiPropertiesVisibility:
-        multiPropertiesVisibility(m);
-        return true;
-    case MsgMultiPropertiesUpdate:
-        multiPropertiesUpdate(m);
-        return true;
-    default:
-        return false;
-    }
+bool PropertiesWindows::handle(const SessionEvent& e) {
+    bool taken = true;
+    std::visit(Overloaded{
+                   [&](const Asked<PropertiesQuestion>& q) { show(q); },
+                   [&](const ev::PropertiesClosed&) { abandonQuestions(); },
+                   [&](const ev::PropertiesTally& t) {
+                       // Totals that arrive after the answer belong to a question that is over.
+                       if (multi_->questionOpen())
+                           multi_->update(t.progress);
+                   },
+                   [&](const auto&) { taken = false; },
+               },
+               e);
+    return taken;
 }
 
-void PropertiesWindows::singlePropertiesVisibility(const WindowMessage& m) {
-    const auto* info = std::any_cast<PropertiesInfo>(&m.payload);
-    if (m.wParam != 1 || !info) {
-        single_->abandonQuestion();
-        if (m.reply)
-            m.reply->abandon();
+// A file's form, or the form of a folder or several items.
+void PropertiesWindows::show(const Asked<PropertiesQuestion>& q) {
+    const PropertiesInfo shown = completed(q.question.info);
+    if (shown.kind != PropertiesKind::File) {
+        multi_->ask(shown, q.reply);
         return;
     }
-    const PropertiesInfo shown = completed(*info);
     const QIcon icon =
         shown.isLink ? linkIcon() : fileTypeIcon(QString::fromStdString(shown.itemName));
-    single_->ask(shown, icon, m.reply);
-}
-
-void PropertiesWindows::multiPropertiesVisibility(const WindowMessage& m) {
-    const auto* info = std::any_cast<PropertiesInfo>(&m.payload);
-    if (m.wParam != 1 || !info) {
-        multi_->abandonQuestion();
-        if (m.reply)
-            m.reply->abandon();
-        return;
-    }
-    multi_->ask(completed(*info), m.reply);
-}
-
-void PropertiesWindows::multiPropertiesUpdate(const WindowMessage& m) {
-    // Totals that arrive after the answer belong to a question that is over.
-    if (const auto* progress = std::any_cast<PropertiesProgress>(&m.payload);
-        progress && multi_->questionOpen())
-        multi_->update(*progress);
+    single_->ask(shown, icon, q.reply);
 }
 
 void PropertiesWindows::abandonQuestions() {

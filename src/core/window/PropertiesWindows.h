@@ -5,9 +5,9 @@
 // button, the close box, the engine hiding the form, or the window going away.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "core/window/ListingTexts.h"
 #include "shared/PropertiesInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <QString>
@@ -39,9 +39,9 @@ public:
     PropertiesWindows(QWidget* window, Hooks hooks);
     ~PropertiesWindows() override;
 
-    // Handles MsgSinglePropertiesVisibility, MsgMultiPropertiesVisibility and
-    // MsgMultiPropertiesUpdate; false for any other message.
-    bool handle(const WindowMessage& m);
+    // Handles the properties questions, their tallies and their closing; false for any other
+    // event.
+    bool handle(const SessionEvent& e);
     // Answers any open question with nothing (Cancel): the window is going away.
     void abandonQuestions();
     // Activation brings an open form to the front.
@@ -54,9 +54,7 @@ public:
     MultiPropertiesWindow* multiForm() const { return multi_; }
 
 private:
-    void singlePropertiesVisibility(const WindowMessage& m);
-    void multiPropertiesVisibility(const WindowMessage& m);
-    void multiPropertiesUpdate(const WindowMessage& m);
+    void show(const Asked<PropertiesQuestion>& q);
 
     Hooks hooks_;
     FileTypes types_;

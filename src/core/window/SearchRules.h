@@ -2,7 +2,7 @@
 // The search window's texts and the decisions it takes without a widget: how results sort,
 // how its counter reads, what a result's action sends to the engine.
 
-#include "core/engine/ops/Search.h"
+#include "core/engine/EventValues.h"
 
 #include <functional>
 #include <string>

@@ -85,7 +85,7 @@ void SessionClipboard::copyItems(bool cut) {
     if (ctx_.treeHasFocus()) {
         items.push_back("D" + folder);
     } else if (SearchWindow* search = hooks_.search(); search && search->isVisible()) {
-        items = search->selectedItems();
+        items = search->results()->selectedItems();
     } else {
         const FileListModel& model = *ctx_.list->model();
         for (int row : ctx_.list->selectedRows()) {

@@ -107,8 +107,8 @@ void SessionCommands::openSelectedFiles() {
     }
 }
 
-void SessionCommands::editProgram(const WindowMessage& m) {
-    const auto* q = std::any_cast<EditProgramQuestion>(&m.payload);
+void SessionCommands::editProgram(const Asked<EditProgramQuestion>& m) {
+    const EditProgramQuestion* q = &m.question;
     std::vector<std::string> argv;
     if (q) {
         argv = desktopProgramFor(QString::fromStdString(q->localPath));

@@ -4,8 +4,8 @@
 // tree's node; and the keys of the list and the tree that start them. Each ends in one or a
 // few engine commands, or opens the window that asks what the command needs.
 
+#include "core/engine/SessionEvents.h"
 #include "core/window/SessionContext.h"
-#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +41,7 @@ public:
 
     void openSelection();
     void openSelectedFiles();
-    void editProgram(const WindowMessage& m);
+    void editProgram(const Asked<EditProgramQuestion>& m);
     void downloadButton();
     void downloadTreeNode();
     void runOnServer();

@@ -281,10 +281,9 @@ void SessionLayout::showFoldersAt(int width) {
     horizontal_->setSizes({width, std::max(window_->width() - width, 100)});
 }
 
-void SessionLayout::statusText(const WindowMessage& m, const std::string& tls) {
-    if (const auto* panels = std::any_cast<StatusPanels>(&m.payload))
-        for (int i = 0; i < 3; ++i)
-            panels_[i]->setText(QString::fromStdString((*panels)[static_cast<std::size_t>(i)]));
+void SessionLayout::statusText(const StatusPanels& panels, const std::string& tls) {
+    for (int i = 0; i < 3; ++i)
+        panels_[i]->setText(QString::fromStdString(panels[static_cast<std::size_t>(i)]));
     // Every change of the connection's state comes with a status line, so the lock follows
     // the control connection here.
     lockPanel_->setVisible(!tls.empty());

@@ -3,8 +3,8 @@
 // the address bar, the pane of FTP messages, the folder tree beside the file list, and the
 // status bar with its lock panel; which of them show, and what the status panels say.
 
+#include "core/engine/SessionEvents.h"
 #include "core/window/Navigator.h"
-#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <array>
@@ -56,7 +56,7 @@ public:
     void resizePanels(int windowWidth);
     // The engine's status line; the lock follows the control connection's encryption (`tls`
     // describes it, empty when plain).
-    void statusText(const WindowMessage& m, const std::string& tls);
+    void statusText(const StatusPanels& panels, const std::string& tls);
 
 private:
     void buildActions();

@@ -270,8 +270,8 @@ void SessionLife::likeToCloseTick() {
     SessionControl* engine = link_.engine();
     // Files still moving keep the "Transferring..." window (and so the session) open; idle
     // workers need not sit out their time-out first.
-    if (const auto pool = engine ? engine->transferPool() : nullptr)
-        pool->terminateAndWait(0);
+    if (engine)
+        engine->releasePool();
     while (closeMustWait())
         link_.pumpOnce();
     engine = link_.engine();

@@ -3,8 +3,8 @@
 // as geometry, the repeat rule of the delayed command.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "shared/HostInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QColor>
 #include <QString>
@@ -14,9 +14,6 @@
 namespace tandrel {
 
 inline constexpr const char* kProgramTitle = "Tandrel 1.2";
-
-// lParam of a list change that only renews the status bar texts.
-inline constexpr int kStatusOnly = 123;
 
 // The size a window opened maximized without a remembered size gets when it is restored.
 inline constexpr int kRestoredWidth = 652;

@@ -115,7 +115,7 @@ QMenu* SessionSendTo::sendToMenu(QWidget* parent, const char* objectName, const 
     return menu;
 }
 
-void SessionSendTo::start(WindowPort& port) {
+void SessionSendTo::start(SessionPort& port) {
     if (!menuLoader_) {
         debugTrace("Menuloader thread started!");
         menuLoader_ = std::make_unique<MenuLoader>(port);
@@ -131,10 +131,9 @@ void SessionSendTo::stopLoader() {
 // ---------------------------------------------------------------------------------------------
 // New
 
-void SessionSendTo::MenusLoadedDone(const WindowMessage& m) {
+void SessionSendTo::MenusLoadedDone(const std::vector<NewFileType>& types) {
     debugTrace("Menuloader thread completed, parsing return data...");
-    if (const auto* types = std::any_cast<std::vector<NewFileType>>(&m.payload))
-        newFileTypes_ = *types;
+    newFileTypes_ = types;
     for (QMenu* menu : newMenus_) {
         menu->clear();
         fillNewMenu(menu);
@@ -221,7 +220,7 @@ void SessionSendTo::loadSendToMenu() {
     for (QMenu* menu : sendToMenus_)
         fillSendToMenu(menu, menu->menuAction()->objectName() == "treeSendToMenu" ? Origin::Tree
                                                                                   : Origin::List);
-    fillSendToMenu(hooks_.search()->sendToMenu(), Origin::Search);
+    fillSendToMenu(hooks_.search()->actions()->sendToMenu(), Origin::Search);
     debugTrace("Loading of 'SendTo Menu' completed.");
 }
 
@@ -254,7 +253,7 @@ void SessionSendTo::onSendToClick(std::size_t index, Origin origin) {
     // The items are copied first: every command pumps events, and the selection may change.
     std::vector<SendItem> items;
     if (origin == Origin::Search) {
-        for (const SearchMatch& m : hooks_.search()->selectedMatches())
+        for (const SearchMatch& m : hooks_.search()->results()->selectedMatches())
             items.push_back({m.folder + m.row.name, listingDateText(m.row.time), m.row.isFolder()});
     } else {
         const std::string folder = ctx_.currentPath();

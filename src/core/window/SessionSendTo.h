@@ -6,8 +6,8 @@
 // The file types come from the menu loader, a thread of its own; the targets are read when
 // the session starts.
 
+#include "core/engine/SessionEvents.h"
 #include "core/window/SessionContext.h"
-#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <QString>
@@ -47,10 +47,10 @@ public:
     QMenu* sendToMenu(QWidget* parent, const char* objectName, const QString& caption);
 
     // Starts the menu loader (once) and reads the Send To targets.
-    void start(WindowPort& port);
+    void start(SessionPort& port);
     // Ends the menu loader: before the port it reports to goes.
     void stopLoader();
-    void MenusLoadedDone(const WindowMessage& m);
+    void MenusLoadedDone(const std::vector<NewFileType>& types);
     // The folders of mail attachments go when the session ends.
     void removeSendToFolders();
 

@@ -71,14 +71,14 @@ SessionWindow::SessionWindow(QWidget* parent) : QMainWindow(parent) {
 
     // The menu bar comes first among the window's children, before the bars and panes.
     menuBar();
-    port_ = std::make_unique<QtWindowPort>(this);
+    port_ = std::make_unique<QtEventPort<SessionEvent>>(this);
     link_ = new EngineLink(this, *port_, host_);
     buildParts();
     wireActions();
     wireMenus();
     // Nothing to act on until the engine has logged in.
     layout_->enableToolbar(false);
-    port_->setHandler([this](const WindowMessage& m) { onMessage(m); });
+    port_->setHandler([this](const SessionEvent& e) { onEvent(e); });
 
     startTimer_ = new QTimer(this);
     startTimer_->setInterval(kStartDelayMs);
@@ -393,7 +393,7 @@ SessionControl* SessionWindow::engine() const {
     return link_->engine();
 }
 
-WindowPort& SessionWindow::windowPort() const {
+SessionPort& SessionWindow::windowPort() const {
     return *port_;
 }
 
@@ -424,104 +424,74 @@ SessionWindow::Parts SessionWindow::parts() const {
 // ---------------------------------------------------------------------------------------------
 // Messages from the engine
 
-void SessionWindow::onMessage(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgLoginCompleted:
-        life_->onLoginCompleted();
-        break;
-    case MsgMainThreadQuit:
-        life_->exitProcess(0);
-        break;
-    case MsgThreadChangedDir:
-        if (engine())
-            layout_->navigator()->threadChangedDir();
-        break;
-    case MsgListChange:
-        onListChange(m);
-        break;
-    case MsgPortToPasvChange:
-    case MsgPasvToPortChange:
-        modeChange(m);
-        break;
-    case MsgSendErrorMessage:
-        sendErrorMessage(m);
-        break;
-    case MsgUpdateFTPMessages:
-        if (const auto* line = std::any_cast<FtpMessage>(&m.payload))
-            layout_->pane()->appendLine(QString::fromStdString(line->text), toQColor(line->color));
-        break;
-    case MsgStatusText:
-        layout_->statusText(m, engine() ? engine()->tlsDescription() : std::string());
-        break;
-    case MsgGetPasswordBox: {
-        // The engine plays the prompt's sound itself, just before it asks.
-        const auto* q = std::any_cast<PasswordQuestion>(&m.payload);
-        passwordWind_->ask(q ? q->user : std::string(), m.reply);
-        break;
-    }
-    case MsgServerCertificate:
-        serverCertificate(m);
-        break;
-    case MsgPlaySound:
-        playEventSound(static_cast<int>(m.wParam));
-        break;
-    case MsgCaughtUp:
-        break; // only its delivery counts
-    case MsgEditProgram:
-        commands_->editProgram(m);
-        break;
-    case MsgMenusLoadedDone:
-        sendTo_->MenusLoadedDone(m);
-        break;
-    default:
-        if (transfers_->handle(m) || prompts_->handle(m) || props_->handle(m) ||
-            sync_->wizard()->handle(m) || search_->window()->handle(m) || fxp_->handle(m))
-            break;
-        // A question no window answers yet must not hold the engine.
-        if (m.reply)
-            m.reply->abandon();
-        break;
-    }
+void SessionWindow::onEvent(const SessionEvent& e) {
+    if (ownEvent(e) || transfers_->handle(e) || prompts_->handle(e) || props_->handle(e) ||
+        sync_->wizard()->handle(e) || search_->window()->handle(e) || fxp_->handle(e))
+        return;
+    // A question no window answers yet must not hold the engine.
+    if (const auto reply = replySlotOf(e))
+        reply->abandon();
 }
 
-void SessionWindow::onListChange(const WindowMessage& m) {
+bool SessionWindow::ownEvent(const SessionEvent& e) {
+    bool taken = true;
+    std::visit(
+        Overloaded{
+            [&](const ev::LoginCompleted&) { life_->onLoginCompleted(); },
+            [&](const ev::EngineEnded&) { life_->exitProcess(0); },
+            [&](const ev::FolderChanged&) {
+                if (engine())
+                    layout_->navigator()->threadChangedDir();
+            },
+            [&](const ev::ListChanged& c) { onListChange(c); },
+            [&](const Asked<ModeQuestion>& q) {
+                const bool yes =
+                    askModeChange(q.question.change, q.question.reply, host_, boxes_, this);
+                if (q.reply)
+                    q.reply->answer(yes);
+            },
+            [&](const Asked<ErrorBox>& q) { sendErrorMessage(q); },
+            [&](const ev::PaneLine& line) {
+                layout_->pane()->appendLine(QString::fromStdString(line.text),
+                                            toQColor(line.color));
+            },
+            [&](const ev::Status& s) {
+                layout_->statusText(s.panels, engine() ? engine()->tlsDescription() : "");
+            },
+            // The engine plays the prompt's sound itself, just before it asks.
+            [&](const Asked<PasswordQuestion>& q) { passwordWind_->ask(q.question.user, q.reply); },
+            [&](const Asked<CertificateQuestion>& q) {
+                certificateWind_->ask(q.question, q.reply);
+            },
+            [&](const ev::PlaySound& s) { playEventSound(s.sound); },
+            [&](const ev::CaughtUp&) {}, // only its delivery counts
+            [&](const Asked<EditProgramQuestion>& q) { commands_->editProgram(q); },
+            [&](const ev::NewFileTypesLoaded& t) { sendTo_->MenusLoadedDone(t.types); },
+            [&](const auto&) { taken = false; },
+        },
+        e);
+    return taken;
+}
+
+void SessionWindow::onListChange(const ev::ListChanged& e) {
     FileListView* list = layout_->list();
     const std::string path = engine() ? engine()->currentPath() : std::string("/");
-    if (m.lParam == kStatusOnly) {
+    if (e.statusOnly) {
         list->refreshStatus(path);
         return;
     }
-    const auto* listing = std::any_cast<std::shared_ptr<const Listing>>(&m.payload);
     startMark("listing");
     if (engine())
         list->setHiddenItems(engine()->hiddenItems());
-    list->showListing(listing ? *listing : nullptr, path);
+    list->showListing(e.listing, path);
     layout_->tree()->showBranch(path, list->model()->folderNames());
 }
 
-void SessionWindow::modeChange(const WindowMessage& m) {
-    const auto* q = std::any_cast<ModeQuestion>(&m.payload);
-    const bool yes = askModeChange(m.n, q ? q->reply : std::string(), host_, boxes_, this);
-    if (m.reply)
-        m.reply->answer(yes);
-}
-
-void SessionWindow::sendErrorMessage(const WindowMessage& m) {
+void SessionWindow::sendErrorMessage(const Asked<ErrorBox>& e) {
     playEventSound(6);
-    const auto* box = std::any_cast<ErrorBox>(&m.payload);
-    boxes_.error(this, QString::fromStdString(box ? box->text : ""));
-    if (m.reply)
-        m.reply->answer(true);
-}
-
-void SessionWindow::serverCertificate(const WindowMessage& m) {
-    const auto* q = std::any_cast<CertificateQuestion>(&m.payload);
-    if (!q) {
-        if (m.reply)
-            m.reply->answer(CertificateChoice::Cancel);
-        return;
-    }
-    certificateWind_->ask(*q, m.reply);
+    boxes_.error(this, QString::fromStdString(e.question.text));
+    if (e.reply)
+        e.reply->answer(true);
 }
 
 // ---------------------------------------------------------------------------------------------

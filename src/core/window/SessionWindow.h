@@ -10,13 +10,13 @@
 // and each part reaches the window only through the context and hooks it is given.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "core/window/MenuRules.h"
 #include "core/window/SessionItemsDrag.h"
 #include "core/window/SessionLayout.h"
 #include "core/window/SessionRules.h"
 #include "qtplatform/windows/MessageBoxes.h"
 #include "shared/HostInfo.h"
-#include "shared/WindowPort.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -38,7 +38,7 @@ class FxpSession;
 class MessagePane;
 class PasswordPrompt;
 class PropertiesWindows;
-class QtWindowPort;
+template <class Event> class QtEventPort;
 class SearchWindow;
 class SessionClipboard;
 class SessionCommands;
@@ -88,7 +88,7 @@ public:
     SessionControl* engine() const;
     HostRecord& hostRecord() { return host_; }
     // Where the engines of this window report to.
-    WindowPort& windowPort() const;
+    SessionPort& windowPort() const;
 
     // A menu item by its object name ("deleteAction", "listPropertiesAction", ...).
     QAction* item(const char* objectName) const;
@@ -126,16 +126,16 @@ private:
     void wireActions();
     void wireMenus();
     void startup();
-    void onMessage(const WindowMessage& m);
-    void onListChange(const WindowMessage& m);
-    void modeChange(const WindowMessage& m);
-    void sendErrorMessage(const WindowMessage& m);
-    void serverCertificate(const WindowMessage& m);
+    void onEvent(const SessionEvent& e);
+    // The events no part takes: false for those of the parts.
+    bool ownEvent(const SessionEvent& e);
+    void onListChange(const ev::ListChanged& e);
+    void sendErrorMessage(const Asked<ErrorBox>& e);
     void onActvt(Qt::ApplicationState state);
 
     HostRecord host_;
     MessageBoxes boxes_ = MessageBoxes::standard();
-    std::unique_ptr<QtWindowPort> port_;
+    std::unique_ptr<QtEventPort<SessionEvent>> port_;
     QMetaObject::Connection activation_;
     QTimer* startTimer_ = nullptr;
 

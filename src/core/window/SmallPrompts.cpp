@@ -170,18 +170,16 @@ SmallPrompts::SmallPrompts(QWidget* window, Hooks hooks)
         hidden_->askText = hooks_.askText;
 }
 
-bool SmallPrompts::handle(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgServerHelpVisibility:
-        serverHelp_->setShown(m.wParam == 1);
+bool SmallPrompts::handle(const SessionEvent& e) {
+    if (const auto* w = std::get_if<ev::ServerHelpWindow>(&e)) {
+        serverHelp_->setShown(w->shown);
         return true;
-    case MsgServerHelpUpdate:
-        if (const auto* lines = std::any_cast<std::vector<std::string>>(&m.payload))
-            serverHelp_->setLines(*lines);
-        return true;
-    default:
-        return false;
     }
+    if (const auto* help = std::get_if<ev::ServerHelp>(&e)) {
+        serverHelp_->setLines(help->lines);
+        return true;
+    }
+    return false;
 }
 
 void SmallPrompts::raiseVisible() {

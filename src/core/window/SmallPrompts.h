@@ -8,7 +8,7 @@
 
 #include "core/engine/HiddenItems.h"
 #include "core/engine/SessionCommand.h"
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <QObject>
 #include <QString>
@@ -79,8 +79,8 @@ public:
 
     SmallPrompts(QWidget* window, Hooks hooks);
 
-    // The server-help messages (show or hide, the lines); false for any other message.
-    bool handle(const WindowMessage& m);
+    // The server-help events (show or hide, the lines); false for any other event.
+    bool handle(const SessionEvent& e);
     // Activation brings a visible server-help window to the front.
     void raiseVisible();
 

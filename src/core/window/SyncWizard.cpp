@@ -118,39 +118,32 @@ void SyncWizard::closeWizard() {
     window_->setFocus();
 }
 
-bool SyncWizard::handle(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgSyncOnCompare:
-        if (const auto* text = std::any_cast<std::string>(&m.payload))
-            step2_->setComparing(QString::fromStdString(*text));
-        return true;
-    case MsgSyncOnCompareComplete:
-        compareComplete(m);
-        return true;
-    case MsgSyncOnTransfer: {
-        const auto* text = std::any_cast<std::string>(&m.payload);
-        step4_->setResult(static_cast<int>(m.wParam), static_cast<int>(m.lParam),
-                          text ? QString::fromStdString(*text) : QString());
-        return true;
-    }
-    case MsgSyncOnTransferData:
-        step4_->setProgress(static_cast<int>(m.wParam));
-        return true;
-    case MsgSyncOnTransferCompleted:
-        if (stage_ == Stage::Transferring)
-            transferCompleted();
-        return true;
-    default:
-        return false;
-    }
+bool SyncWizard::handle(const SessionEvent& e) {
+    bool taken = true;
+    std::visit(Overloaded{
+                   [&](const ev::SyncComparing& c) {
+                       step2_->setComparing(QString::fromStdString(c.text));
+                   },
+                   [&](const ev::SyncCompared& c) { compareComplete(c.items); },
+                   [&](const ev::SyncEntryDone& d) {
+                       step4_->setResult(d.index, d.outcome, QString::fromStdString(d.text));
+                   },
+                   [&](const ev::SyncFilePercent& p) { step4_->setProgress(p.percent); },
+                   [&](const ev::SyncDone&) {
+                       if (stage_ == Stage::Transferring)
+                           transferCompleted();
+                   },
+                   [&](const auto&) { taken = false; },
+               },
+               e);
+    return taken;
 }
 
-void SyncWizard::compareComplete(const WindowMessage& m) {
+void SyncWizard::compareComplete(const std::vector<SyncItem>& items) {
     // A list that comes after Cancel belongs to a wizard that is closed.
     if (stage_ != Stage::Comparing)
         return;
-    const auto* items = std::any_cast<std::vector<SyncItem>>(&m.payload);
-    step3_->setItems(items ? *items : std::vector<SyncItem>());
+    step3_->setItems(items);
     step3_->showAt(step2_);
     step2_->hide();
     stage_ = Stage::Verifying;

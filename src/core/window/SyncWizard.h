@@ -4,8 +4,8 @@
 // move the wizard on. While a step is open the session window takes no input.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "shared/SyncItems.h"
-#include "shared/WindowPort.h"
 
 #include <QObject>
 #include <QString>
@@ -42,8 +42,8 @@ public:
 
     // Opens step 1; `treeFocus` says whether the session's folder tree had the focus.
     void open(bool treeFocus);
-    // Handles the engine's synchronisation messages; false for any other message.
-    bool handle(const WindowMessage& m);
+    // Handles the engine's synchronisation events; false for any other event.
+    bool handle(const SessionEvent& e);
     bool active() const { return stage_ != Stage::Closed; }
 
     SyncFolderStep* step1() const { return step1_; }
@@ -60,7 +60,7 @@ private:
     void start();
     void cancel(SyncStepForm* step);
     void closeWizard();
-    void compareComplete(const WindowMessage& m);
+    void compareComplete(const std::vector<SyncItem>& items);
     void transferCompleted();
     SyncStepForm* visibleStep() const;
     std::array<SyncStepForm*, 5> steps() const;

@@ -105,14 +105,17 @@ TransferWindows::TransferWindows(QWidget* window, Hooks hooks)
     overWrite_ = new ReplaceQuestion(window);
     autoresume_ = new AutoResumeQuestion(window);
     ParallelTransfersWindow::Hooks threadHooks;
-    threadHooks.pool = [this]() -> std::shared_ptr<TransferPool> {
-        SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr;
-        return e ? e->transferPool() : nullptr;
-    };
     threadHooks.host = [this] {
         SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr;
-        const auto pool = e ? e->transferPool() : nullptr;
-        return pool ? pool->host() : std::string();
+        return e ? e->pooledHost() : std::string();
+    };
+    threadHooks.cancelAll = [this] {
+        if (SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->cancelPooled();
+    };
+    threadHooks.cancelSelected = [this](CancelSelection selection) {
+        if (SessionControl* e = hooks_.engine ? hooks_.engine() : nullptr)
+            e->cancelPooled(std::move(selection));
     };
     threads_ = new ParallelTransfersWindow(window, std::move(threadHooks));
 
@@ -151,38 +154,22 @@ void TransferWindows::abandonQuestions() {
     autoresume_->abandonQuestion();
 }
 
-bool TransferWindows::handle(const WindowMessage& m) {
-    switch (m.n) {
-    case MsgCopyMoveWindowVisibility:
-        copyMoveWindowVisibility(m.wParam == 1);
-        return true;
-    case MsgCopyMoveWindowUpdate:
-        copyMoveWindowUpdate(m);
-        return true;
-    case MsgDeleteWindowVisibility:
-        deleteWindowVisibility(m.wParam == 1);
-        return true;
-    case MsgUpdateDeleteWindow:
-        updateDeleteWindow(m);
-        return true;
-    case MsgOverWriteResumeWindow:
-        overWriteResumeWindow(m);
-        return true;
-    case MsgAskAutoresume:
-        askAutoresume(m);
-        return true;
-    case MsgDiskFullCheck:
-        diskFullCheck(m);
-        return true;
-    case MsgThreadListChange:
-        threads_->onThreadListChange();
-        return true;
-    case MsgThreadTransferVisibility:
-        threadTransferVisibility(m.wParam == 1);
-        return true;
-    default:
-        return false;
-    }
+bool TransferWindows::handle(const SessionEvent& e) {
+    bool taken = true;
+    std::visit(Overloaded{
+                   [&](const ev::TransferWindow& w) { copyMoveWindowVisibility(w.shown); },
+                   [&](const ev::TransferProgress& p) { copyMoveWindowUpdate(p); },
+                   [&](const ev::DeleteWindow& w) { deleteWindowVisibility(w.shown); },
+                   [&](const ev::Deleting& d) { delete_->setItem(d.name); },
+                   [&](const Asked<ToverWriteQuestion>& q) { overWriteResumeWindow(q); },
+                   [&](const Asked<AutoresumeQuestion>& q) { autoresume_->ask(q.reply); },
+                   [&](const Asked<DiskSpaceQuestion>& q) { diskFullCheck(q); },
+                   [&](const ev::PoolChanged& c) { threads_->showSnapshot(c.shown); },
+                   [&](const ev::PoolWindow& w) { threadTransferVisibility(w.shown); },
+                   [&](const auto&) { taken = false; },
+               },
+               e);
+    return taken;
 }
 
 void TransferWindows::restoreIfMinimized() {
@@ -203,11 +190,9 @@ void TransferWindows::copyMoveWindowVisibility(bool show) {
         window_->setWindowTitle(hooks_.sessionCaption());
 }
 
-void TransferWindows::copyMoveWindowUpdate(const WindowMessage& m) {
-    const auto* p = std::any_cast<TtransferProgress>(&m.payload);
-    if (!p)
-        return;
-    const bool statusOnly = m.wParam == 1;
+void TransferWindows::copyMoveWindowUpdate(const ev::TransferProgress& e) {
+    const TtransferProgress* p = &e.texts;
+    const bool statusOnly = e.statusOnly;
     copyMove_->applyProgress(*p, statusOnly);
     // The percentage in the session window's caption shows in the task bar, where the
     // progress window may be hidden behind others.
@@ -234,37 +219,16 @@ void TransferWindows::deleteWindowVisibility(bool show) {
         delete_->hide();
 }
 
-void TransferWindows::updateDeleteWindow(const WindowMessage& m) {
-    const auto* name = std::any_cast<std::string>(&m.payload);
-    delete_->setItem(name ? *name : std::string());
-}
-
-void TransferWindows::overWriteResumeWindow(const WindowMessage& m) {
-    const auto* q = std::any_cast<ToverWriteQuestion>(&m.payload);
-    if (!q) {
-        if (m.reply)
-            m.reply->abandon();
-        return;
-    }
+void TransferWindows::overWriteResumeWindow(const Asked<ToverWriteQuestion>& q) {
     // The engine has already drawn attention to the question (its sound comes first).
-    overWrite_->ask(*q, m.reply);
+    overWrite_->ask(q.question, q.reply);
 }
 
-void TransferWindows::askAutoresume(const WindowMessage& m) {
-    autoresume_->ask(m.reply);
-}
-
-void TransferWindows::diskFullCheck(const WindowMessage& m) {
-    const auto* q = std::any_cast<DiskSpaceQuestion>(&m.payload);
+void TransferWindows::diskFullCheck(const Asked<DiskSpaceQuestion>& q) {
     if (auto old = std::move(diskReply_))
         old->abandon();
-    if (!q) {
-        if (m.reply)
-            m.reply->abandon();
-        return;
-    }
-    diskReply_ = m.reply;
-    diskBox_->setText(diskSpaceQuestionText(*q));
+    diskReply_ = q.reply;
+    diskBox_->setText(diskSpaceQuestionText(q.question));
     diskBox_->open();
 }
 

@@ -9,7 +9,7 @@
 // never left waiting.
 
 #include "core/engine/SessionCommand.h"
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <QObject>
 #include <QString>
@@ -65,7 +65,7 @@ public:
     ~TransferWindows() override;
 
     // Handles the transfer messages; false for any other message.
-    bool handle(const WindowMessage& m);
+    bool handle(const SessionEvent& e);
     // Answers every open question with nothing: the window is going away.
     void abandonQuestions();
 
@@ -97,12 +97,10 @@ protected:
 
 private:
     void copyMoveWindowVisibility(bool show);
-    void copyMoveWindowUpdate(const WindowMessage& m);
+    void copyMoveWindowUpdate(const ev::TransferProgress& e);
     void deleteWindowVisibility(bool show);
-    void updateDeleteWindow(const WindowMessage& m);
-    void overWriteResumeWindow(const WindowMessage& m);
-    void askAutoresume(const WindowMessage& m);
-    void diskFullCheck(const WindowMessage& m);
+    void overWriteResumeWindow(const Asked<ToverWriteQuestion>& q);
+    void diskFullCheck(const Asked<DiskSpaceQuestion>& q);
     void restoreIfMinimized();
     void threadTransferVisibility(bool show);
 
@@ -114,7 +112,7 @@ private:
     AutoResumeQuestion* autoresume_ = nullptr;
     ParallelTransfersWindow* threads_ = nullptr;
     QMessageBox* diskBox_ = nullptr;
-    std::shared_ptr<AnswerSlot> diskReply_;
+    std::shared_ptr<AnswerSlot<bool>> diskReply_;
 };
 
 } // namespace tandrel

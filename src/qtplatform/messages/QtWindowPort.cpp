@@ -41,14 +41,14 @@ struct Latch {
 
 class MessageEvent : public QEvent {
 public:
-    MessageEvent(WindowMessage m, std::shared_ptr<Latch> latch)
-        : QEvent(QtWindowPort::kEventType), message(std::move(m)), latch_(std::move(latch)) {}
+    MessageEvent(std::unique_ptr<QtPortCore::Item> m, std::shared_ptr<Latch> latch)
+        : QEvent(QtPortCore::kEventType), item(std::move(m)), latch_(std::move(latch)) {}
 
     // A queued event is also destroyed unhandled when its target is deleted first or the
     // application ends: the sender and the asker must not wait for it then.
     ~MessageEvent() override {
-        if (!delivered_ && message.reply)
-            message.reply->abandon();
+        if (!delivered_ && item->reply)
+            item->reply->abandon();
         if (latch_)
             latch_->release(false);
     }
@@ -59,7 +59,7 @@ public:
             latch_->release(true);
     }
 
-    WindowMessage message;
+    std::unique_ptr<QtPortCore::Item> item;
 
 private:
     std::shared_ptr<Latch> latch_;
@@ -68,14 +68,14 @@ private:
 
 } // namespace
 
-struct QtWindowPort::Shared {
+struct QtPortCore::Shared {
     Handler handler; // set and used on the target's thread only
     std::atomic<bool> down{false};
     std::mutex lock; // orders posts against shutdown; guards `questions`
-    std::vector<std::weak_ptr<AnswerSlot>> questions;
+    std::vector<std::weak_ptr<ReplySlot>> questions;
 };
 
-class QtWindowPort::Filter : public QObject {
+class QtPortCore::Filter : public QObject {
 public:
     Filter(std::shared_ptr<Shared> shared, QObject* parent)
         : QObject(parent), shared_(std::move(shared)) {}
@@ -88,11 +88,10 @@ protected:
         if (!shared_->handler)
             return true; // dropped: the event's destructor releases whoever waits
         try {
-            shared_->handler(me->message);
+            shared_->handler(*me->item);
         } catch (const std::exception& e) {
             // An exception must not unwind through Qt's event dispatch.
-            debugTrace(std::string("Window message ") + std::to_string(me->message.n) +
-                       " failed: " + e.what());
+            debugTrace(std::string("A window event's handler failed: ") + e.what());
         }
         me->markDelivered();
         return true;
@@ -102,14 +101,14 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-QtWindowPort::QtWindowPort(QObject* target) : shared_(std::make_shared<Shared>()), target_(target) {
+QtPortCore::QtPortCore(QObject* target) : shared_(std::make_shared<Shared>()), target_(target) {
     // The filter lives with the target, so the handler runs on the target's own thread.
     auto* filter = new Filter(shared_, target);
     target->installEventFilter(filter);
     filter_ = filter;
 }
 
-QtWindowPort::~QtWindowPort() {
+QtPortCore::~QtPortCore() {
     shutdown();
     if (filter_ && target_) {
         target_->removeEventFilter(filter_);
@@ -117,36 +116,36 @@ QtWindowPort::~QtWindowPort() {
     }
 }
 
-void QtWindowPort::setHandler(Handler handler) {
+void QtPortCore::setHandler(Handler handler) {
     shared_->handler = std::move(handler);
 }
 
-void QtWindowPort::post(WindowMessage m) {
+void QtPortCore::post(std::unique_ptr<Item> m) {
     std::lock_guard guard(shared_->lock);
     if (shared_->down || !target_) {
-        if (m.reply)
-            m.reply->abandon();
+        if (m->reply)
+            m->reply->abandon();
         return;
     }
-    if (m.reply) {
+    if (m->reply) {
         auto& q = shared_->questions;
-        std::erase_if(q, [](const std::weak_ptr<AnswerSlot>& w) {
+        std::erase_if(q, [](const std::weak_ptr<ReplySlot>& w) {
             auto s = w.lock();
             return !s || s->answered();
         });
-        q.push_back(m.reply);
+        q.push_back(m->reply);
     }
     QCoreApplication::postEvent(target_.data(), new MessageEvent(std::move(m), nullptr));
 }
 
-bool QtWindowPort::send(WindowMessage m) {
+bool QtPortCore::send(std::unique_ptr<Item> m) {
     if (shared_->down)
         return false;
     if (target_ && QThread::currentThread() == target_->thread()) {
         // Waiting here for our own thread to handle it would never end.
         if (!shared_->handler)
             return false;
-        shared_->handler(m);
+        shared_->handler(*m);
         return true;
     }
     auto latch = std::make_shared<Latch>();
@@ -165,8 +164,8 @@ bool QtWindowPort::send(WindowMessage m) {
     return latch->handled;
 }
 
-void QtWindowPort::shutdown() {
-    std::vector<std::weak_ptr<AnswerSlot>> open;
+void QtPortCore::shutdown() {
+    std::vector<std::weak_ptr<ReplySlot>> open;
     {
         std::lock_guard guard(shared_->lock);
         shared_->down = true;
@@ -177,7 +176,7 @@ void QtWindowPort::shutdown() {
             slot->abandon();
 }
 
-bool QtWindowPort::isShutDown() const {
+bool QtPortCore::isShutDown() const {
     return shared_->down;
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr int kPoolQuitMs = 5000;
 } // namespace
 
-FileTransfers::FileTransfers(SessionParts& parts, WindowPort& window)
+FileTransfers::FileTransfers(SessionParts& parts, SessionPort& window)
     : s_(parts), window_(window) {}
 
 void FileTransfers::download(const cmd::Download& c) {

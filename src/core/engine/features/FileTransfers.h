@@ -3,6 +3,7 @@
 // handed to the pool of parallel connections, which the first threaded transfer starts.
 
 #include "core/engine/SessionCommand.h"
+#include "core/engine/SessionEvents.h"
 #include "core/engine/features/SessionParts.h"
 #include "core/engine/threaded/TransferPool.h"
 
@@ -11,11 +12,9 @@
 
 namespace tandrel {
 
-class WindowPort;
-
 class FileTransfers {
 public:
-    FileTransfers(SessionParts& parts, WindowPort& window);
+    FileTransfers(SessionParts& parts, SessionPort& window);
 
     void download(const cmd::Download& c);
     void upload(const cmd::Upload& c);
@@ -35,7 +34,7 @@ private:
     std::shared_ptr<TransferPool> startPool();
 
     SessionParts& s_;
-    WindowPort& window_;
+    SessionPort& window_;
     mutable std::mutex lock_;
     std::shared_ptr<TransferPool> pool_;         // kept across reconnects
     LoginRetries retries_ = kWorkerLoginRetries; // guarded by lock_

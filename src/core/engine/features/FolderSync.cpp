@@ -21,7 +21,7 @@ bool FolderSync::stopped() const {
 }
 
 void FolderSync::compare(const cmd::SyncCompare& c) {
-    s_.report.post({MsgSyncOnCompare, 0, 0, std::string()});
+    s_.report.post(ev::SyncComparing{});
     entries_.clear();
     std::string localRoot = c.localFolder;
     if (localRoot.empty() || localRoot.back() != '/')
@@ -29,7 +29,7 @@ void FolderSync::compare(const cmd::SyncCompare& c) {
     struct stat st {};
     if (localRoot.front() != '/' || ::stat(localRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         s_.report.message("Not a local folder: " + c.localFolder, PaneColor::Red);
-        s_.report.post({MsgSyncOnCompareComplete, 0, 0, std::vector<SyncItem>()});
+        s_.report.post(ev::SyncCompared{});
         return;
     }
     const std::string start = s_.folder.path();
@@ -39,7 +39,7 @@ void FolderSync::compare(const cmd::SyncCompare& c) {
                                         [this](const std::string& text) {
                                             if (stopped())
                                                 return false;
-                                            s_.report.post({MsgSyncOnCompare, 0, 0, text});
+                                            s_.report.post(ev::SyncComparing{text});
                                             return true;
                                         });
     quiet.fs.changeFolder(quiet, start);
@@ -50,14 +50,14 @@ void FolderSync::compare(const cmd::SyncCompare& c) {
     std::vector<SyncItem> items;
     for (const auto& entry : entries_)
         items.push_back(entry.item);
-    s_.report.post({MsgSyncOnCompareComplete, 0, 0, std::move(items)});
+    s_.report.post(ev::SyncCompared{std::move(items)});
 }
 
 void FolderSync::run(const cmd::SyncRun& c) {
     if (c.actions.size() != entries_.size()) {
         s_.report.message("Internal error: the synchronisation list does not match.",
                           PaneColor::Red);
-        s_.report.post({MsgSyncOnTransferCompleted, 0, 0, {}});
+        s_.report.post(ev::SyncDone{0});
         return;
     }
     const std::string start = s_.folder.path();
@@ -93,12 +93,12 @@ void FolderSync::run(const cmd::SyncRun& c) {
                          : 0;
             if (percent != lastPercent) {
                 lastPercent = percent;
-                s_.report.post({MsgSyncOnTransferData, percent, 0, {}});
+                s_.report.post(ev::SyncFilePercent{percent});
             }
             return true;
         };
         SyncFileResult result;
-        int outcome = SyncLeftOut;
+        SyncOutcome outcome = SyncLeftOut;
         if (entry.item.action == SyncAction::Download && entry.item.remoteExists) {
             result = syncDownload(quiet, job, progress, stopped);
         } else if (entry.item.action == SyncAction::Upload && entry.item.localExists) {
@@ -122,9 +122,9 @@ void FolderSync::run(const cmd::SyncRun& c) {
             outcome = SyncSucceeded;
         failed = false;
         ++handled;
-        s_.report.post({MsgSyncOnTransfer, static_cast<std::intptr_t>(i), outcome, result.text});
+        s_.report.post(ev::SyncEntryDone{static_cast<int>(i), outcome, result.text});
     }
-    s_.report.post({MsgSyncOnTransferCompleted, handled, 0, {}});
+    s_.report.post(ev::SyncDone{handled});
     if (serverAt != start)
         quiet.fs.changeFolder(quiet, start);
     // Uploads changed what the session's folder holds.

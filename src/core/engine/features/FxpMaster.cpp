@@ -73,11 +73,11 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
     };
     auto stopped = [&] { return s_.cancel.interrupted("ABOR") || s_.cancel.requested(); };
 
-    s_.report.post({MsgFxpWindVisibility, 1});
+    s_.report.post(ev::FxpWindow{true});
     FxpProgress progress;
     progress.fxpStatusText = "Initializing...";
     progress.fxpFromText = s_.host.get().host;
-    s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
+    s_.report.post(ev::FxpUpdate{progress});
 
     bool ok = true;
     std::string reason; // what failed, for the other session's window too
@@ -149,7 +149,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
             throw std::runtime_error("stopped");
         }
         progress.fxpTotal = static_cast<int>(jobs.size());
-        s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
+        s_.report.post(ev::FxpUpdate{progress});
 
         int toAll = 0; // 1 "Yes to All", 2 "No to All"
         for (std::size_t k = 0; k < jobs.size() && ok; ++k) {
@@ -165,7 +165,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
             block = std::make_unique<SharedBlock>(std::move(*made));
             s_.report.message("Requesting setup from Slave...", PaneColor::Black);
             progress.fxpStatusText = "Setting up...";
-            s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
+            s_.report.post(ev::FxpUpdate{progress});
             const std::string written = job.to + job.name;
             block->write(written);
             if (!enter(job.from)) {
@@ -174,7 +174,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                 break;
             }
             link_.state = -1;
-            relayToPartner(s_.report, MsgFxpPreparePasv, static_cast<std::intptr_t>(self));
+            relayToPartner(s_.report, FxpPreparePasv, self);
             if (!waitForPartner(link_, s_.quitRequested, link_.state, partnerWaitMs)) {
                 s_.report.message("The other session did not answer.", PaneColor::Red);
                 fail();
@@ -202,11 +202,9 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                     q.newDate = job.date;
                     q.fileName = job.name;
                     q.resumeAllowed = job.size > targetSize;
-                    s_.report.post({MsgPlaySound, 5});
-                    const std::any answer = s_.report.ask({MsgOverWriteResumeWindow, 0, 0, q});
-                    const auto* word = std::any_cast<std::string>(&answer);
+                    s_.report.post(ev::PlaySound{5});
                     // Nobody answered: nothing is overwritten unasked.
-                    const std::string w = word ? *word : "No";
+                    const std::string w = s_.report.ask(q).value_or("No");
                     if (w == "Yes to All")
                         toAll = 1;
                     if (w == "No to All")
@@ -219,7 +217,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                     offset = targetSize;
                 skip = reply == 3;
                 link_.state = -1;
-                relayToPartner(s_.report, MsgFxpOverWriteResult, reply);
+                relayToPartner(s_.report, FxpOverWriteResult, reply);
                 // Skipped too: the slave's answer to a skip must not be taken for its readiness
                 // with the next file.
                 if (!waitForPartner(link_, s_.quitRequested, link_.state, partnerWaitMs)) {
@@ -266,7 +264,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                 s_.report.message("Transfer in progress...", PaneColor::Black);
                 progress.fxpStatusText = "Transferring...";
                 progress.fxpFileText = job.name;
-                s_.report.post({MsgFxpWindUpdate, 0, 0, progress});
+                s_.report.post(ev::FxpUpdate{progress});
                 const Reply final = finalCopyReply(s_.control, s_.report, [&] {
                     if (!stopped() && !link_.partnerGone && !s_.quitRequested)
                         return false;
@@ -295,21 +293,20 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
         }
     } catch (const platform::net::SocketError&) {
         block.reset();
-        s_.report.post({MsgFxpWindVisibility, 0});
-        s_.report.post({MsgFxpCompleted, 1});
-        relayToPartner(s_.report, MsgFxpCompleted, 1,
-                       "The connection to the source server was lost.");
+        s_.report.post(ev::FxpWindow{false});
+        s_.report.post(ev::FxpDone{true});
+        relayToPartner(s_.report, FxpCompleted, 1, "The connection to the source server was lost.");
         throw;
     } catch (const std::runtime_error&) {
         fail("The copy was cancelled.");
     }
     block.reset();
-    s_.report.post({MsgFxpWindVisibility, 0});
-    s_.report.post({MsgFxpCompleted, ok ? 0 : 1});
-    relayToPartner(s_.report, MsgFxpCompleted, ok ? 0 : 1, reason);
+    s_.report.post(ev::FxpWindow{false});
+    s_.report.post(ev::FxpDone{!ok});
+    relayToPartner(s_.report, FxpCompleted, ok ? 0 : 1, reason);
     if (ok) {
         s_.navigation().changeDir(base);
-        s_.report.post({MsgPlaySound, 4});
+        s_.report.post(ev::PlaySound{4});
         debugTrace("FXPM completed successfully.");
     } else if (at != base) {
         // The window still shows the base folder: the server goes back there too.

@@ -2,15 +2,15 @@
 
 #include "core/engine/ControlConnection.h"
 #include "core/engine/EngineUtil.h"
-#include "shared/WindowPort.h"
+#include "core/engine/SessionEvents.h"
 
 #include <chrono>
 #include <thread>
 
 namespace tandrel {
 
-void relayToPartner(Reporter& report, int n, std::intptr_t wParam, std::string text) {
-    report.post({MsgFxpToPartner, 0, 0, FxpRelay{n, wParam, std::move(text)}});
+void relayToPartner(Reporter& report, FxpWord word, std::int64_t value, std::string text) {
+    report.post(ev::ToPartner{word, value, std::move(text)});
 }
 
 bool waitForPartner(const FxpLink& link, const std::atomic<bool>& quit,

@@ -15,7 +15,7 @@ namespace tandrel {
 
 class ControlConnection;
 
-void relayToPartner(Reporter& report, int n, std::intptr_t wParam, std::string text = {});
+void relayToPartner(Reporter& report, FxpWord word, std::int64_t value, std::string text = {});
 
 // Waits in 10 ms steps while `value` is -1. False when the partner went away, the session is
 // ending or the limit passed.

@@ -75,7 +75,7 @@ void FxpSlave::run() {
     auto masters = SharedBlock::open(partner);
     if (!masters) {
         s_.report.message("The other session's transfer data is not available.", PaneColor::Red);
-        relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
+        relayToPartner(s_.report, FxpPrepareComplete, 0);
         return;
     }
     // Every way out before the address leaves the block empty: the file's path that the
@@ -85,7 +85,7 @@ void FxpSlave::run() {
             masters->write("");
             masters.reset();
         }
-        relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
+        relayToPartner(s_.report, FxpPrepareComplete, 0);
     };
     const std::string path = masters->read();
     if (!safeRelativePath(path)) {
@@ -117,7 +117,7 @@ void FxpSlave::run() {
                 mine->write(withoutBlanks(std::to_string(existing.size)) + "|" +
                             listingDateText(existing.time));
             link_.answer = -1;
-            relayToPartner(s_.report, MsgFxpFileExists, static_cast<std::intptr_t>(self));
+            relayToPartner(s_.report, FxpFileExists, self);
             if (!waitForPartner(link_, s_.quitRequested, link_.answer, kAnswerWaitMs)) {
                 s_.report.message("The other session did not answer.", PaneColor::Red);
                 masters->write("");
@@ -183,7 +183,7 @@ void FxpSlave::run() {
     }
     masters->write(portArgument(*named));
     masters.reset();
-    relayToPartner(s_.report, MsgFxpPrepareComplete, 0);
+    relayToPartner(s_.report, FxpPrepareComplete, 0);
 
     const std::string store = (offset != 0 ? "APPE " : "STOR ") + name;
     s_.report.message(store, PaneColor::Blue);
@@ -277,7 +277,7 @@ void FxpSlave::run() {
     // The master hears only its own server, which may wait for a reader that never comes:
     // it is told to give up, and ends the copy as failed in both windows.
     if (link_.storeFailed)
-        relayToPartner(s_.report, MsgFxpCompleted, 1,
+        relayToPartner(s_.report, FxpCompleted, 1,
                        refused
                            ? "The target server did not store " + name + " (" + final.first() + ")."
                            : "The target server did not confirm " + name + ".");

@@ -101,17 +101,14 @@ private:
             return false;
         }
         const PropertiesInfo info = itemProperties(*row, item.folder);
-        auto slot = std::make_shared<AnswerSlot>();
+        auto slot = std::make_shared<AnswerSlot<PropertiesAnswer>>();
+        ctx_.report.post(Asked<PropertiesQuestion>{{info}, slot});
         if (row->isFolder()) {
-            ctx_.report.post({MsgMultiPropertiesVisibility, 1, 0, info, slot});
             FolderTally tally(-1);
             tally.addFolder(item.path() + "/");
             tallyUntilAnswered(tally, *slot);
-        } else {
-            ctx_.report.post({MsgSinglePropertiesVisibility, 1, 0, info, slot});
         }
-        const std::any reply = waitForAnswer(*slot);
-        const auto* answer = std::any_cast<PropertiesAnswer>(&reply);
+        const std::optional<PropertiesAnswer> answer = waitForAnswer(*slot);
         if (!answer || !answer->ok())
             return false;
         bool changed = false;
@@ -159,8 +156,8 @@ private:
     }
 
     bool multiple(const std::vector<RemoteItemPath>& items) {
-        auto slot = std::make_shared<AnswerSlot>();
-        ctx_.report.post({MsgMultiPropertiesVisibility, 1, 1, multipleProperties(), slot});
+        auto slot = std::make_shared<AnswerSlot<PropertiesAnswer>>();
+        ctx_.report.post(Asked<PropertiesQuestion>{{multipleProperties()}, slot});
         FolderTally tally(0);
         for (const auto& item : items) {
             if (slot->answered())
@@ -172,7 +169,7 @@ private:
             else
                 tally.addFile(row->size);
         }
-        ctx_.report.post({MsgMultiPropertiesUpdate, 0, 0, tally.progress(), nullptr});
+        ctx_.report.post(ev::PropertiesTally{tally.progress()});
         tallyUntilAnswered(tally, *slot);
         waitForAnswer(*slot); // whatever the answer, nothing is sent for several items
         return false;
@@ -180,18 +177,18 @@ private:
 
     // The window answers every question, also when it goes away; an engine told to quit
     // does not wait for that, and takes it for Cancel.
-    std::any waitForAnswer(AnswerSlot& slot) {
+    std::optional<PropertiesAnswer> waitForAnswer(AnswerSlot<PropertiesAnswer>& slot) {
         while (!slot.waitFor(kQuitCheck))
             if (quit_)
                 return {};
         return slot.wait();
     }
 
-    void tallyUntilAnswered(FolderTally& tally, const AnswerSlot& slot) {
+    void tallyUntilAnswered(FolderTally& tally, const ReplySlot& slot) {
         while (!slot.answered() && !quit_ && !tally.finished()) {
             lookup_.setMoved();
             tally.step(quiet_);
-            ctx_.report.post({MsgMultiPropertiesUpdate, 0, 0, tally.progress(), nullptr});
+            ctx_.report.post(ev::PropertiesTally{tally.progress()});
         }
         // The totals shown are then a part of the tree's.
         if (const std::string line = tally.stopLine(); !line.empty())

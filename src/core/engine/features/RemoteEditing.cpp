@@ -115,10 +115,8 @@ void RemoteEditing::openForEditing(const cmd::Edit& c) {
         // The desktop tells a file's type by its name: a placeholder of that name stands in
         // while the window looks the program up.
         std::ofstream(local) << "Tandrel temp file\n";
-        const std::any answer =
-            s_.report.ask({MsgEditProgram, 0, 0, EditProgramQuestion{local, remote}});
-        if (const auto* a = std::any_cast<std::vector<std::string>>(&answer))
-            argv = *a;
+        if (auto answer = s_.report.ask(EditProgramQuestion{local, remote}))
+            argv = std::move(*answer);
     }
     std::error_code ec;
     std::filesystem::remove(local, ec);

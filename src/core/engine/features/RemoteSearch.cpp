@@ -33,7 +33,7 @@ void RemoteSearch::run() {
     if (criteria.startFolder.back() != '/')
         criteria.startFolder += '/';
     debugTrace("searchServer: " + criteria.nameText + " in " + criteria.startFolder);
-    s_.report.post({MsgSearchListUpdate, 1, 0, SearchProgress{criteria.startFolder, {}}, nullptr});
+    s_.report.post(ev::SearchFound{SearchProgress{criteria.startFolder, {}}, true});
 
     const std::string start = s_.folder.path();
     SilentReporter silent;
@@ -44,21 +44,16 @@ void RemoteSearch::run() {
         quiet, criteria,
         [&](const std::string& folder) {
             current = folder;
-            s_.report.post({MsgSearchListUpdate, 0, 0, SearchProgress{folder, {}}, nullptr});
+            s_.report.post(ev::SearchFound{SearchProgress{folder, {}}});
             return !stopped();
         },
         [&](std::vector<SearchMatch> found) {
             if (!found.empty())
-                s_.report.post({MsgSearchListUpdate, 0, 0,
-                                SearchProgress{current, std::move(found)}, nullptr});
+                s_.report.post(ev::SearchFound{SearchProgress{current, std::move(found)}});
         });
     for (const std::string& folder : outcome.skipped)
         s_.report.message("Not searched: " + folder, PaneColor::Red);
-    s_.report.post({outcome.stopped || stopped() ? MsgSearchCancelled : MsgSearchCompleted,
-                    0,
-                    0,
-                    {},
-                    nullptr});
+    s_.report.post(ev::SearchEnded{outcome.stopped || stopped()});
     // Back where the session was, without a word unless that fails.
     if (!quiet.fs.changeFolder(quiet, start))
         s_.navigation().changeDir(start);

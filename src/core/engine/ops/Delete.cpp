@@ -42,7 +42,7 @@ bool RemoteDelete::stopWanted() const {
 }
 
 void RemoteDelete::showing(const std::string& name) {
-    ctx_.report.post({MsgUpdateDeleteWindow, 0, 0, name});
+    ctx_.report.post(ev::Deleting{name});
 }
 
 // False when the server refused: that ends the command.
@@ -110,7 +110,7 @@ void RemoteDelete::removeFolder(const std::string& path) {
 
 DeleteResult RemoteDelete::run(const std::vector<DeleteItem>& items) {
     result_ = {};
-    ctx_.report.post({MsgDeleteWindowVisibility, 1});
+    ctx_.report.post(ev::DeleteWindow{true});
     showing({});
     for (const auto& item : items) {
         if (stopWanted()) {
@@ -125,7 +125,7 @@ DeleteResult RemoteDelete::run(const std::vector<DeleteItem>& items) {
     }
     if (result_.stopped)
         ctx_.cancel.request();
-    ctx_.report.post({MsgDeleteWindowVisibility, 0});
+    ctx_.report.post(ev::DeleteWindow{false});
     return result_;
 }
 

@@ -3,6 +3,7 @@
 // a copy the window made when the search started, so the walk never reads a control; each
 // folder's matches are handed over as soon as that folder is listed.
 
+#include "core/engine/EventValues.h"
 #include "core/engine/Listing.h"
 #include "core/engine/OpContext.h"
 
@@ -12,31 +13,6 @@
 #include <vector>
 
 namespace tandrel {
-
-struct SearchCriteria {
-    // As typed: every "*" is dropped and the rest is looked for anywhere in a name, ignoring
-    // case, so "*.txt" also finds "a.txt.bak" and "*" finds everything.
-    std::string nameText;
-    std::string startFolder; // absolute, ends in "/"
-    bool byDate = false;
-    ListingTime from, to; // both ends included, to the minute, in the listing's clock
-    bool bySize = false;
-    // Thousands of bytes, both ends excluded: 0 and 100 take 1000 to 99999 bytes.
-    std::int64_t minThousands = 0;
-    std::int64_t maxThousands = 100;
-};
-
-struct SearchMatch {
-    std::string folder; // where it was found, absolute, ends in "/"
-    ListingRow row;
-};
-
-// MsgSearchListUpdate: the folder being searched and what was found since the last one;
-// wParam 1 when a new search starts and earlier results are gone.
-struct SearchProgress {
-    std::string folder;
-    std::vector<SearchMatch> found;
-};
 
 // The name text the way names are compared with it.
 std::string searchNeedle(const std::string& nameText);

@@ -1,9 +1,9 @@
 #include "core/engine/threaded/TransferPool.h"
 
 #include "core/engine/EngineUtil.h"
+#include "core/engine/SessionEvents.h"
 #include "core/engine/threaded/TransferWorker.h"
 #include "shared/Trace.h"
-#include "shared/WindowPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 
 namespace tandrel {
 
-TransferPool::TransferPool(const ThostInfo& host, WindowPort& window, int workerCount,
+TransferPool::TransferPool(const ThostInfo& host, SessionPort& window, int workerCount,
                            const LoginRetries& retries)
     : host_(host), window_(window) {
     const int count = std::clamp(workerCount, 1, 20);
@@ -149,7 +149,7 @@ void TransferPool::run() {
             // is hidden once, not on every pass: hiding also stops the file list's scrolling.
             if (batchShown_) {
                 batchShown_ = false;
-                window_.post({MsgThreadTransferVisibility, 0, 0, {}, nullptr});
+                window_.post(ev::PoolWindow{false});
             }
             resetBatch(now);
             order_ = Order::Nothing;
@@ -162,8 +162,8 @@ void TransferPool::run() {
             lastShownTick_ = now;
             rebuildSnapshot(now);
             batchShown_ = true;
-            window_.post({MsgThreadListChange, 0, 0, {}, nullptr});
-            window_.post({MsgThreadTransferVisibility, 1, 0, {}, nullptr});
+            window_.post(ev::PoolChanged{shown_});
+            window_.post(ev::PoolWindow{true});
         }
         carryOutCancelOrder();
         const std::int64_t nextShow = lastShownTick_ + kSnapshotIntervalMs - nowMs();

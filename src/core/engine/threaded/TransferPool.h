@@ -9,6 +9,7 @@
 // free, and nothing waits on a thread that has gone.
 
 #include "core/engine/ControlConnection.h"
+#include "core/engine/SessionEvents.h"
 #include "core/engine/threaded/ThreadJob.h"
 #include "shared/HostInfo.h"
 
@@ -24,7 +25,6 @@
 namespace tandrel {
 
 class TransferWorker;
-class WindowPort;
 
 // How a worker connects and logs in, whatever the session's own settings say: 3 connection
 // attempts 10 seconds apart, 3 login rounds 30 seconds apart.
@@ -40,7 +40,7 @@ public:
     // `host` is copied: a worker logs in with the session's host, port, account and modes as
     // they were when the pool started. `workerCount` is clamped to 1..20. `retries` other than
     // the workers' fixed ones are for tests that must not sit out the pauses.
-    TransferPool(const ThostInfo& host, WindowPort& window, int workerCount,
+    TransferPool(const ThostInfo& host, SessionPort& window, int workerCount,
                  const LoginRetries& retries = kWorkerLoginRetries);
     ~TransferPool(); // stops and joins every thread (the process may also just end)
     TransferPool(const TransferPool&) = delete;
@@ -88,7 +88,7 @@ private:
     void giveBack(ThreadJob job);
 
     const ThostInfo host_;
-    WindowPort& window_;
+    SessionPort& window_;
     std::vector<std::unique_ptr<TransferWorker>> workers_;
     std::thread thread_;
 

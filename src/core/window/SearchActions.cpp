@@ -1,10 +1,9 @@
-// What the search window does with its results: each action is an engine command the session
-// window knows already. Opening a folder goes there in the session window and closes the
-// search; everything else leaves the results where they are.
+#include "core/window/SearchActions.h"
 
 #include "core/window/CommandRules.h"
 #include "core/window/PropertiesWindows.h"
-#include "core/window/SearchWindow.h"
+#include "core/window/SearchResults.h"
+#include "core/window/SearchRules.h"
 #include "core/window/TransferWindows.h"
 
 #include <QActionGroup>
@@ -20,173 +19,151 @@ namespace {
 constexpr int kBackToAddressMs = 100;
 } // namespace
 
-std::vector<int> SearchWindow::selectedRows() const {
-    std::vector<int> rows;
-    for (QTreeWidgetItem* item : list_->selectedItems())
-        rows.push_back(list_->indexOfTopLevelItem(item));
-    std::sort(rows.begin(), rows.end());
-    return rows;
+SearchActions::SearchActions(QWidget* window, const SearchHooks& hooks, SearchResults& results,
+                             std::function<bool()> searching)
+    : QObject(window), window_(window), hooks_(hooks), results_(results),
+      searching_(std::move(searching)) {
+    buildPopup();
+    QTreeWidget* list = results_.list();
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
+    connect(list, &QTreeWidget::itemChanged, this, &SearchActions::itemEdited);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        preparePopup();
+        popup_->popup(list->viewport()->mapToGlobal(at));
+    });
 }
 
-std::vector<SearchMatch> SearchWindow::selectedMatches() const {
-    std::vector<SearchMatch> matches;
-    for (int row : selectedRows())
-        matches.push_back(match(row));
-    return matches;
-}
-
-std::vector<std::string> SearchWindow::selectedItems() const {
-    std::vector<std::string> items;
-    for (int row : selectedRows())
-        items.push_back((match(row).row.isFolder() ? "D" : "F") + pathOf(row));
-    return items;
-}
-
-std::string SearchWindow::pathOf(int row) const {
-    const SearchMatch& m = match(row);
-    return m.folder + m.row.name;
-}
-
-void SearchWindow::notAvailableYet(const QString& feature) {
-    hooks_.boxes().inform(this, feature + " is not available yet in this version.");
-}
-
-void SearchWindow::leaveToFolder(const std::string& path) {
-    hide();
+void SearchActions::leaveToFolder(const std::string& path) {
+    window_->hide();
     if (hooks_.enableSession)
         hooks_.enableSession(true);
     hooks_.doCommand(cmd::ChangeDir{path});
 }
 
-void SearchWindow::openSelected() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::openSelected() {
+    const std::vector<int> rows = results_.selectedRows();
     if (rows.empty())
         return;
     if (rows.size() == 1) {
-        const SearchMatch& m = match(rows.front());
+        const SearchMatch& m = results_.at(rows.front());
         if (m.row.isFolder() || m.row.isLink()) {
             const bool folder = m.row.isFolder();
-            if (searching_) {
-                hooks_.boxes().error(this, folder ? kOpenFolderWhileSearching
-                                                  : kFollowLinkWhileSearching);
+            if (searching_()) {
+                hooks_.boxes().error(window_, folder ? kOpenFolderWhileSearching
+                                                     : kFollowLinkWhileSearching);
                 return;
             }
-            if (hooks_.boxes().askYesNo(this, folder ? kOpenFolderQuestion : kFollowLinkQuestion))
-                leaveToFolder(pathOf(rows.front()));
+            if (hooks_.boxes().askYesNo(window_,
+                                        folder ? kOpenFolderQuestion : kFollowLinkQuestion))
+                leaveToFolder(results_.pathOf(rows.front()));
             return;
         }
     }
     // editTheFiles: several rows open only when every one is a file.
-    if (searching_) {
-        hooks_.boxes().error(this, kEditWhileSearching);
+    if (searching_()) {
+        hooks_.boxes().error(window_, kEditWhileSearching);
         return;
     }
     for (int row : rows) {
-        const ListingRow& r = match(row).row;
+        const ListingRow& r = results_.at(row).row;
         if (r.isFolder() || r.isLink())
             return;
     }
     // The rows are copied first: a command pumps events, and the results may change meanwhile.
     std::vector<std::string> paths;
     for (int row : rows)
-        paths.push_back(pathOf(row));
+        paths.push_back(results_.pathOf(row));
     for (const std::string& path : paths)
         if (!hooks_.doCommand(cmd::Edit{path, {}, true}))
             return;
 }
 
-void SearchWindow::openContainingFolder() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::openContainingFolder() {
+    const std::vector<int> rows = results_.selectedRows();
     if (rows.size() != 1)
         return;
-    if (searching_) {
-        hooks_.boxes().error(this, kOpenFolderWhileSearching);
+    if (searching_()) {
+        hooks_.boxes().error(window_, kOpenFolderWhileSearching);
         return;
     }
-    if (hooks_.boxes().askYesNo(this, kOpenFolderQuestion))
-        leaveToFolder(match(rows.front()).folder);
+    if (hooks_.boxes().askYesNo(window_, kOpenFolderQuestion))
+        leaveToFolder(results_.at(rows.front()).folder);
 }
 
-void SearchWindow::downloadSelected() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::downloadSelected() {
+    const std::vector<int> rows = results_.selectedRows();
     if (rows.empty() || !hooks_.pickFolder)
         return;
     std::vector<std::string> paths;
     for (int row : rows)
-        paths.push_back(pathOf(row));
-    const QString folder = hooks_.pickFolder(this);
+        paths.push_back(results_.pathOf(row));
+    const QString folder = hooks_.pickFolder(window_);
     if (folder.isNull())
         return;
     if (folder.trimmed().isEmpty()) {
-        hooks_.boxes().error(this, kCannotSaveToPath);
+        hooks_.boxes().error(window_, kCannotSaveToPath);
         return;
     }
     hooks_.doCommand(downloadCommand(paths, folder));
 }
 
-void SearchWindow::runOnServer() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::runOnServer() {
+    const std::vector<int> rows = results_.selectedRows();
     if (rows.size() != 1)
         return;
-    const ListingRow& r = match(rows.front()).row;
+    const ListingRow& r = results_.at(rows.front()).row;
     if (!r.isFolder())
         hooks_.doCommand(cmd::Custom{"SITE EXEC " + r.name});
 }
 
-void SearchWindow::deleteSelected() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::deleteSelected() {
+    const std::vector<int> rows = results_.selectedRows();
     if (rows.empty())
         return;
-    const std::string question = deleteQuestion(rows.size(), match(rows.front()).row.name);
-    if (!hooks_.boxes().askYesNo(this, QString::fromStdString(question)))
+    const std::string question = deleteQuestion(rows.size(), results_.at(rows.front()).row.name);
+    if (!hooks_.boxes().askYesNo(window_, QString::fromStdString(question)))
         return;
     std::vector<std::string> items;
     for (int row : rows)
-        items.push_back((match(row).row.isFolder() ? "D" : "F") + pathOf(row));
+        items.push_back((results_.at(row).row.isFolder() ? "D" : "F") + results_.pathOf(row));
     // The deleted entries leave the results: a result that is gone can only fail the next
     // action on it. What could not be deleted the engine says in the pane.
-    std::vector<SearchMatch> kept;
-    for (std::size_t i = 0; i < results_.size(); ++i)
-        if (!std::binary_search(rows.begin(), rows.end(), static_cast<int>(i)))
-            kept.push_back(results_[i]);
-    results_ = std::move(kept);
-    rebuildRows();
-    resultsLabel_->setText(QString::fromStdString(searchFoundText(results_.size())));
+    results_.remove(rows);
     hooks_.doCommand(cmd::Delete{std::move(items)});
 }
 
-void SearchWindow::propertiesOfSelected() {
+void SearchActions::propertiesOfSelected() {
     std::vector<std::string> paths;
-    for (int row : selectedRows())
-        paths.push_back(pathOf(row));
+    for (int row : results_.selectedRows())
+        paths.push_back(results_.pathOf(row));
     if (!paths.empty())
         hooks_.doCommand(propertiesCommand(paths));
 }
 
-void SearchWindow::itemEdited(QTreeWidgetItem* item, int column) {
-    if (filling_ || column != 0)
-        return;
-    renameResult(list_->indexOfTopLevelItem(item), item->text(0));
+void SearchActions::editName() {
+    if (results_.selectedRows().size() == 1)
+        results_.list()->editItem(results_.list()->currentItem(), 0);
 }
 
-void SearchWindow::renameResult(int row, const QString& newName) {
-    if (row < 0 || static_cast<std::size_t>(row) >= results_.size())
+void SearchActions::itemEdited(QTreeWidgetItem* item, int column) {
+    if (results_.filling() || column != 0)
         return;
-    const SearchMatch& m = match(row);
+    renameResult(results_.list()->indexOfTopLevelItem(item), item->text(0));
+}
+
+void SearchActions::renameResult(int row, const QString& newName) {
+    if (row < 0 || static_cast<std::size_t>(row) >= results_.all().size())
+        return;
+    const SearchMatch& m = results_.at(row);
     const std::string oldName = m.row.name;
     const std::string name = newName.toStdString();
-    auto restore = [&] {
-        filling_ = true;
-        if (QTreeWidgetItem* item = list_->topLevelItem(row))
-            item->setText(0, QString::fromStdString(oldName));
-        filling_ = false;
-    };
+    auto restore = [&] { results_.restoreName(row, oldName); };
     if (name == oldName || newName.trimmed().isEmpty()) {
         restore();
         return;
     }
     if (containsForbiddenCharacter(name)) {
-        hooks_.boxes().error(this, kForbiddenCharactersText);
+        hooks_.boxes().error(window_, kForbiddenCharactersText);
         restore();
         return;
     }
@@ -194,18 +171,14 @@ void SearchWindow::renameResult(int row, const QString& newName) {
     const std::string folder = m.folder;
     hooks_.doCommand(cmd::ChangeDir{folder});
     if (hooks_.sessionCountOfName && hooks_.sessionCountOfName(name) > 0) {
-        hooks_.boxes().error(this, QString::fromStdString(searchRenameTakenText(name)));
+        hooks_.boxes().error(window_, QString::fromStdString(searchRenameTakenText(name)));
         restore();
     } else {
         // Whole paths: a command the session issues in between cannot point the rename at
         // another folder.
         hooks_.doCommand(cmd::Rename{folder + oldName, folder + name});
         // The row is found again by its place: commands pump events, the results may move.
-        for (SearchMatch& r : results_)
-            if (r.folder == folder && r.row.name == oldName) {
-                r.row.name = name;
-                break;
-            }
+        results_.renamed(folder, oldName, name);
     }
     if (!back.empty() && hooks_.delayedCommand)
         hooks_.delayedCommand(cmd::ChangeDir{back}, kBackToAddressMs);
@@ -214,8 +187,8 @@ void SearchWindow::renameResult(int row, const QString& newName) {
 // ---------------------------------------------------------------------------------------------
 // The pop-up menu
 
-void SearchWindow::buildPopup() {
-    popup_ = new QMenu(this);
+void SearchActions::buildPopup() {
+    popup_ = new QMenu(window_);
     popup_->setObjectName("resultsPopup");
     popup_->setSeparatorsCollapsible(true);
     auto add = [this](const char* name, const QString& text, std::function<void()> run) {
@@ -239,7 +212,8 @@ void SearchWindow::buildPopup() {
         a->setObjectName(QString("Arrange%1").arg(columns[c]));
         a->setCheckable(true);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, c] { sortBy(static_cast<SearchColumn>(c)); });
+        connect(a, &QAction::triggered, this,
+                [this, c] { results_.sortBy(static_cast<SearchColumn>(c)); });
     }
     popup_->addSeparator()->setObjectName("sendToSeparator");
     // Its items are the session's Send To targets; the session window fills it.
@@ -255,20 +229,17 @@ void SearchWindow::buildPopup() {
             hooks_.copyItems(false);
     });
     popup_->addSeparator()->setObjectName("renameSeparator");
-    add("renameAction", "Rename", [this] {
-        if (selectedRows().size() == 1)
-            list_->editItem(list_->currentItem(), 0);
-    });
+    add("renameAction", "Rename", [this] { editName(); });
     add("deleteAction", "Delete", [this] { deleteSelected(); });
     popup_->addSeparator()->setObjectName("propertiesSeparator");
     add("propertiesAction", "Properties", [this] { propertiesOfSelected(); });
 }
 
-void SearchWindow::preparePopup() {
-    const std::vector<int> rows = selectedRows();
+void SearchActions::preparePopup() {
+    const std::vector<int> rows = results_.selectedRows();
     const bool one = rows.size() == 1;
     const bool any = !rows.empty();
-    const bool oneFile = one && !match(rows.front()).row.isFolder();
+    const bool oneFile = one && !results_.at(rows.front()).row.isFolder();
     const std::pair<const char*, bool> shown[] = {{"openContainingFolderAction", one},
                                                   {"openAction", one},
                                                   {"downloadAction", any},
@@ -279,7 +250,7 @@ void SearchWindow::preparePopup() {
                                                   {"renameAction", one},
                                                   {"deleteAction", any},
                                                   {"propertiesAction", any},
-                                                  {"arrangeMenu", results_.size() >= 2}};
+                                                  {"arrangeMenu", results_.all().size() >= 2}};
     for (const auto& [name, visible] : shown)
         if (QAction* a = popup_->findChild<QAction*>(name))
             a->setVisible(visible);
