@@ -5,11 +5,10 @@
 #include "core/engine/sftp/SshSession.h"
 #include "support/SshServer.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace tandrel;
@@ -132,8 +131,7 @@ TEST_F(SftpTest, ChangedHostKeyIsRefusedWithoutAskingAndNamesTheLine) {
     EXPECT_FALSE(ssh.open(login, prompts));
     EXPECT_FALSE(asked);
     EXPECT_NE(ssh.failure().find("(line 2)"), std::string::npos) << ssh.failure();
-    EXPECT_NE(ssh.failure().find("ssh-keygen -R '" + label + "' -f '" + login.knownHostsFile +
-                                 "'"),
+    EXPECT_NE(ssh.failure().find("ssh-keygen -R '" + label + "' -f '" + login.knownHostsFile + "'"),
               std::string::npos)
         << ssh.failure();
 }

@@ -124,9 +124,8 @@ TEST_P(FeaturesOnRemoteFs, RefusedDeleteEndsTheCommandAndIsReported) {
     const tandrel::DeleteResult r = tandrel::RemoteDelete(ctx).run({{p("/docs"), true}});
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(cancel.requested());
-    EXPECT_EQ(silent.errors(),
-              std::vector<std::string>{"Cannot delete '" + p("/docs/sub/b.txt") +
-                                       "': Access denied."});
+    EXPECT_EQ(silent.errors(), std::vector<std::string>{"Cannot delete '" + p("/docs/sub/b.txt") +
+                                                        "': Access denied."});
     EXPECT_TRUE(tree->has("/docs/sub/b.txt"));
     EXPECT_TRUE(tree->has("/docs/sub"));
 }

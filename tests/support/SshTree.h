@@ -22,8 +22,7 @@ public:
     std::string path(const std::string& inTree) const override { return root_ + inTree; }
     std::size_t block() const override { return tandrel::SftpFs::kReadSize; }
 
-    void file(const std::string& path, const std::string& content,
-              std::int64_t modified) override;
+    void file(const std::string& path, const std::string& content, std::int64_t modified) override;
     void folder(const std::string& path) override;
     bool has(const std::string& path) const override;
     bool isFolder(const std::string& path) const override;

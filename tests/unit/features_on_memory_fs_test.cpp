@@ -16,17 +16,14 @@ public:
     tandrel::RemoteFs& fs() override { return files_; }
     std::string path(const std::string& inTree) const override { return inTree; }
     std::size_t block() const override { return MemoryFs::kBlock; }
-    void file(const std::string& path, const std::string& content,
-              std::int64_t modified) override {
+    void file(const std::string& path, const std::string& content, std::int64_t modified) override {
         files_.file(path, content, modified);
     }
     void folder(const std::string& path) override { files_.folder(path); }
     bool has(const std::string& path) const override { return files_.has(path); }
     bool isFolder(const std::string& path) const override { return files_.isFolder(path); }
     std::string content(const std::string& path) const override { return files_.content(path); }
-    std::int64_t modified(const std::string& path) const override {
-        return files_.modified(path);
-    }
+    std::int64_t modified(const std::string& path) const override { return files_.modified(path); }
     std::vector<std::string> paths() const override { return files_.paths(); }
     void refuseDelete(const std::string& path) override { files_.refuse(path); }
     void cancelDownloadsAfter(std::uint64_t bytes) override { files_.cancelDownloadsAfter(bytes); }

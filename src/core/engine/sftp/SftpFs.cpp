@@ -2,10 +2,9 @@
 
 #include "core/engine/sftp/SshSession.h"
 
+#include <cstdlib>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
-
-#include <cstdlib>
 #include <sys/time.h>
 
 namespace tandrel {
@@ -38,6 +37,8 @@ SftpFs::~SftpFs() {
 }
 
 bool SftpFs::start(Reporter& report) {
+    if (sftp_)
+        return true; // one channel for the life of the session
     sftp_ = sftp_new(ssh_.handle());
     if (!sftp_ || sftp_init(sftp_) != SSH_OK) {
         report.message("The server offers no SFTP: " + ssh_.lastError(), PaneColor::Red);
@@ -108,8 +109,8 @@ bool SftpFs::changeFolder(OpContext& ctx, const std::string& path) {
     if (attrs)
         sftp_attributes_free(attrs);
     if (!folder) {
-        ctx.report.message("cd " + wanted + ": " + (real.empty() || attrs ? lastError()
-                                                                          : "Not a folder"),
+        ctx.report.message("cd " + wanted + ": " +
+                               (real.empty() || attrs ? lastError() : "Not a folder"),
                            PaneColor::Red);
         return false;
     }

@@ -26,6 +26,7 @@ public:
     // those waits low. OpenSSH's server takes packets up to 256 KiB.
     static constexpr unsigned kWriteSize = 192 * 1024;
 
+    // `ssh` is logged in, and stays open and alive for as long as this object lives.
     explicit SftpFs(SshSession& ssh);
     ~SftpFs() override;
     SftpFs(const SftpFs&) = delete;

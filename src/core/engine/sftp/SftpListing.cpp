@@ -2,11 +2,10 @@
 // walks and the transfers cannot tell the protocols apart.
 #include "core/engine/sftp/SftpFs.h"
 
-#include <libssh/libssh.h>
-#include <libssh/sftp.h>
-
 #include <algorithm>
 #include <ctime>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
 #include <sys/stat.h>
 
 namespace tandrel {

@@ -3,14 +3,14 @@
 // that returns before the server's answer), in large writes.
 #include "core/engine/sftp/SftpFs.h"
 
-#include <libssh/libssh.h>
-#include <libssh/sftp.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,15 +57,24 @@ void failed(OpContext& ctx, FileTransferResult& result, const std::string& why) 
 
 bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult& result,
                       const TransferProgressFn& progress) {
+    std::uint64_t knownEnd = UINT64_MAX;
+    if (sftp_attributes attrs = sftp_fstat(file)) {
+        if (attrs->flags & SSH_FILEXFER_ATTR_SIZE)
+            knownEnd = attrs->size;
+        sftp_attributes_free(attrs);
+    }
     std::vector<char> buffer(kReadSize);
     std::deque<int> inFlight;
     bool end = false, stop = false, broken = false, diskError = false;
+    // Reads go no further than one past the size the server gave at the open: a small file
+    // costs two reads, not a pipeline of reads answered with the end of the file.
+    std::uint64_t next = static_cast<std::uint64_t>(result.offset);
     // A server may answer a read with fewer bytes than asked before the end of the file. The
     // reads behind it then start at the wrong offsets: they are drained unused and the
     // pipeline starts again where the data stopped.
     bool realign = false;
     const auto fill = [&] {
-        while (!end && !stop && !broken && !realign &&
+        while (!end && !stop && !broken && !realign && next <= knownEnd &&
                inFlight.size() < static_cast<std::size_t>(kReadsInFlight)) {
             const int id = sftp_async_read_begin(file, kReadSize);
             if (id < 0) {
@@ -73,6 +82,7 @@ bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult
                 return;
             }
             inFlight.push_back(id);
+            next += kReadSize;
         }
     };
     fill();
@@ -99,7 +109,8 @@ bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult
         }
         if (inFlight.empty() && realign && !stop && !broken) {
             realign = false;
-            sftp_seek64(file, static_cast<std::uint64_t>(result.offset) + result.bytes);
+            next = static_cast<std::uint64_t>(result.offset) + result.bytes;
+            sftp_seek64(file, next);
         }
         fill();
     }
@@ -166,7 +177,8 @@ bool SftpFs::writeFrom(OpContext& ctx, sftp_file file, int fd, FileTransferResul
         if (n == 0)
             return true;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = sftp_write(file, buffer.data() + done, static_cast<std::size_t>(n - done));
+            const ssize_t w =
+                sftp_write(file, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w <= 0) {
                 failed(ctx, result, "Transfer broken: " + lastError());
                 return false;
@@ -197,8 +209,7 @@ FileTransferResult SftpFs::upload(OpContext& ctx, const std::string& localPath,
     const std::string p = cwd_ + lastPart(remotePath);
     result.offset = resume ? std::clamp<std::int64_t>(remoteSize, 0, st.st_size) : 0;
     ctx.report.message("open " + p, PaneColor::Blue);
-    sftp_file file =
-        sftp_open(sftp_, p.c_str(), O_WRONLY | O_CREAT | (resume ? 0 : O_TRUNC), 0644);
+    sftp_file file = sftp_open(sftp_, p.c_str(), O_WRONLY | O_CREAT | (resume ? 0 : O_TRUNC), 0644);
     if (!file) {
         ::close(fd);
         const std::string why = lastError();

@@ -3,9 +3,8 @@
 // the server does not list is not tried; each one tried is named when all of them failed.
 #include "core/engine/sftp/SshSession.h"
 
-#include <libssh/libssh.h>
-
 #include <cstdlib>
+#include <libssh/libssh.h>
 #include <sys/stat.h>
 
 namespace tandrel {
@@ -30,8 +29,7 @@ void append(std::string& list, const std::string& item) {
 
 } // namespace
 
-bool SshSession::byKeyFiles(const SshLogin& login, const SshPrompts& prompts,
-                            std::string& tried) {
+bool SshSession::byKeyFiles(const SshLogin& login, const SshPrompts& prompts, std::string& tried) {
     const std::string folder = keyFolderOf(login);
     for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
         const std::string path = folder + "/" + name;

@@ -3,10 +3,9 @@
 // that is someone between us and the server, and a question invites the wrong click.
 #include "core/engine/sftp/SshSession.h"
 
-#include <libssh/libssh.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <libssh/libssh.h>
 #include <memory>
 
 namespace tandrel {
@@ -32,8 +31,7 @@ std::string sha256Of(ssh_key key) {
 
 // As known_hosts names a host: the bare name on port 22, "[name]:port" elsewhere.
 std::string hostLabel(const SshLogin& login) {
-    return login.port == 22 ? login.host
-                            : "[" + login.host + "]:" + std::to_string(login.port);
+    return login.port == 22 ? login.host : "[" + login.host + "]:" + std::to_string(login.port);
 }
 
 std::string knownHostsPath(const SshLogin& login) {
@@ -87,8 +85,8 @@ bool SshSession::checkHostKey(const SshLogin& login, const SshPrompts& prompts) 
         return fail("The host key of " + label + " is not the one recorded in " + file +
                     (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()) +
                     ". Someone may be intercepting the connection. If the server's key was "
-                    "really replaced, remove the old one with: ssh-keygen -R '" + label +
-                    "' -f '" + file + "'");
+                    "really replaced, remove the old one with: ssh-keygen -R '" +
+                    label + "' -f '" + file + "'");
     }
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN:
@@ -97,10 +95,10 @@ bool SshSession::checkHostKey(const SshLogin& login, const SshPrompts& prompts) 
         return fail("Cannot read " + file + ": " + lastError());
     }
 
-    const HostKeyQuestion question{login.host, login.port,
-                                   ssh_key_type_to_char(ssh_key_type(key.get())),
-                                   sha256Of(key.get())};
-    const HostKeyAnswer answer = prompts.hostKey ? prompts.hostKey(question) : HostKeyAnswer::Cancel;
+    const HostKeyQuestion question{
+        login.host, login.port, ssh_key_type_to_char(ssh_key_type(key.get())), sha256Of(key.get())};
+    const HostKeyAnswer answer =
+        prompts.hostKey ? prompts.hostKey(question) : HostKeyAnswer::Cancel;
     if (answer == HostKeyAnswer::Cancel)
         return fail("The host key of " + label + " (" + question.keyType + " " +
                     question.sha256Fingerprint + ") was not accepted");

@@ -3,7 +3,6 @@
 #include <libssh/libssh.h>
 // ssh_send_keepalive is declared with the server's functions but serves clients as well.
 #include <libssh/server.h>
-
 #include <mutex>
 
 namespace tandrel {
