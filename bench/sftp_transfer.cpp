@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
 
     std::printf("sftp transfer: %ld MiB, %d small files of 1000 bytes, sshd on 127.0.0.1\n",
                 megabytes, smallFiles);
+    // Nothing written by the set-up is still on its way to the disk while a run is timed.
+    ::sync();
     auto t = Clock::now();
     OpContext cDown = relogin();
     const bool okDown = cDown.fs.download(cDown, (home / "big.bin").string(), down, false).ok;
