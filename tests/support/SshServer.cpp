@@ -2,9 +2,11 @@
 
 #include "platform/net/TcpListener.h"
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -24,10 +26,28 @@ std::string quoted(const std::string& s) {
     return "'" + s + "'";
 }
 
+// The account tools lock /etc/passwd and give up at once when another test program holds the
+// lock: they are tried again for a few seconds.
 void run(const std::string& cmd) {
     std::string out;
-    if (runCommand(cmd + " 2>&1", &out) != 0)
-        throw std::runtime_error(cmd + " failed:\n" + out);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        out.clear();
+        if (runCommand(cmd + " 2>&1", &out) == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error(cmd + " failed:\n" + out);
+}
+
+// For an account that may not be there: its absence is no failure.
+void removeAccount(const std::string& user) {
+    std::string out;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (runCommand("id -u " + user + " >/dev/null 2>&1") != 0 ||
+            runCommand("userdel " + user + " 2>&1", &out) == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace
@@ -70,8 +90,7 @@ SshServer::SshServer() : FtpServer(accountName(), "pass-" + accountName()) {
 
 SshServer::~SshServer() {
     stop();
-    std::string out;
-    runCommand("userdel " + user() + " 2>&1", &out);
+    removeAccount(user());
 }
 
 std::string SshServer::makeKey(const std::string& path) const {
@@ -80,8 +99,7 @@ std::string SshServer::makeKey(const std::string& path) const {
 }
 
 void SshServer::makeAccount() {
-    std::string out;
-    runCommand("userdel " + user() + " 2>&1", &out); // left over by a process that crashed
+    removeAccount(user()); // left over by a process of the same number that crashed
     run("useradd -M -N -d " + quoted(homePath()) + " -s /bin/sh " + user());
     run("echo " + quoted(user() + ":" + password()) + " | chpasswd");
     // The home is a temporary folder of root's: the account must own it and reach it.
