@@ -1,0 +1,82 @@
+#include "core/engine/sftp/SshSession.h"
+
+#include <libssh/libssh.h>
+// ssh_send_keepalive is declared with the server's functions but serves clients as well.
+#include <libssh/server.h>
+#include <mutex>
+
+namespace tandrel {
+
+namespace {
+
+// libssh sets its crypto up once per process; sessions on several threads share it.
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { ssh_init(); });
+}
+
+} // namespace
+
+SshSession::SshSession() {
+    initialiseOnce();
+}
+
+SshSession::~SshSession() {
+    close();
+}
+
+bool SshSession::fail(std::string why) {
+    failure_ = std::move(why);
+    close();
+    return false;
+}
+
+std::string SshSession::lastError() const {
+    return session_ ? ssh_get_error(session_) : "not connected";
+}
+
+bool SshSession::open(const SshLogin& login, const SshPrompts& prompts) {
+    close();
+    failure_.clear();
+    session_ = ssh_new();
+    if (!session_)
+        return fail("Cannot start an SSH session");
+    const unsigned port = static_cast<unsigned>(login.port);
+    const long timeout = login.timeoutSeconds;
+    // No ~/.ssh/config: the host record alone says where we connect and as whom.
+    const int no = 0;
+    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session_, SSH_OPTIONS_HOST, login.host.c_str());
+    ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session_, SSH_OPTIONS_USER, login.user.c_str());
+    ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout);
+    if (!login.keyFolder.empty())
+        ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, login.keyFolder.c_str());
+    if (!login.knownHostsFile.empty())
+        ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, login.knownHostsFile.c_str());
+    if (ssh_connect(session_) != SSH_OK)
+        return fail("Cannot connect to " + login.host + " port " + std::to_string(login.port) +
+                    ": " + lastError());
+    if (!checkHostKey(login, prompts))
+        return false;
+    return authenticate(login, prompts);
+}
+
+void SshSession::close() {
+    if (!session_)
+        return;
+    if (ssh_is_connected(session_))
+        ssh_disconnect(session_);
+    ssh_free(session_);
+    session_ = nullptr;
+}
+
+bool SshSession::isOpen() const {
+    return session_ && ssh_is_connected(session_);
+}
+
+bool SshSession::probe() {
+    return isOpen() && ssh_send_keepalive(session_) == SSH_OK && isOpen();
+}
+
+} // namespace tandrel

@@ -1,0 +1,49 @@
+#pragma once
+// One SSH connection: reach the server within a time-out, make sure its host key is the one
+// known_hosts vouches for (or that the user accepts it), then log in. Everything above the SSH
+// transport (the SFTP channel and its file operations) lives in SftpFs; everything below it is
+// libssh's.
+
+#include "core/engine/sftp/SshLogin.h"
+
+#include <string>
+
+struct ssh_session_struct;
+
+namespace tandrel {
+
+class SshSession {
+public:
+    SshSession();
+    ~SshSession();
+    SshSession(const SshSession&) = delete;
+    SshSession& operator=(const SshSession&) = delete;
+
+    // Connects, checks the host key and authenticates. False with failure() saying why; the
+    // session is then closed.
+    bool open(const SshLogin& login, const SshPrompts& prompts);
+    void close();
+    bool isOpen() const;
+    const std::string& failure() const { return failure_; }
+
+    // An SSH-level keep-alive the server has to answer; false once the connection is gone.
+    bool probe();
+    // libssh's last words on the connection.
+    std::string lastError() const;
+
+    ssh_session_struct* handle() { return session_; }
+
+private:
+    bool fail(std::string why);
+    // SshHostKey.cpp
+    bool checkHostKey(const SshLogin& login, const SshPrompts& prompts);
+    // SshAuth.cpp
+    bool authenticate(const SshLogin& login, const SshPrompts& prompts);
+    bool byKeyFiles(const SshLogin& login, const SshPrompts& prompts, std::string& tried);
+    bool byKeyboard(const SshLogin& login);
+
+    ssh_session_struct* session_ = nullptr;
+    std::string failure_;
+};
+
+} // namespace tandrel
