@@ -2,6 +2,7 @@
 #include "core/dialogs/TransferTexts.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace tandrel;
 
@@ -108,6 +109,17 @@ TEST(TransferTexts, TheBottomLine) {
     f.status = TransferFacts::Status::TimeLeft;
     f.secondsLeft = 34;
     EXPECT_EQ(transferStatusText(f), "34 seconds");
+}
+
+TEST(TransferTexts, ServerToServerStages) {
+    const std::pair<FxpProgress::Stage, const char*> stages[] = {
+        {FxpProgress::Stage::None, ""},
+        {FxpProgress::Stage::Initializing, "Initializing..."},
+        {FxpProgress::Stage::SettingUp, "Setting up..."},
+        {FxpProgress::Stage::Transferring, "Transferring..."},
+    };
+    for (const auto& [stage, text] : stages)
+        EXPECT_EQ(fxpStageText(stage), text);
 }
 
 } // namespace

@@ -64,4 +64,18 @@ TtransferProgress transferTexts(const TransferFacts& f) {
     return p;
 }
 
+std::string fxpStageText(FxpProgress::Stage stage) {
+    switch (stage) {
+    case FxpProgress::Stage::Initializing:
+        return "Initializing...";
+    case FxpProgress::Stage::SettingUp:
+        return "Setting up...";
+    case FxpProgress::Stage::Transferring:
+        return "Transferring...";
+    case FxpProgress::Stage::None:
+        break;
+    }
+    return {};
+}
+
 } // namespace tandrel

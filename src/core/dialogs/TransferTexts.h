@@ -1,5 +1,5 @@
 #pragma once
-// The words of the copy/move window, made from the facts the engine measured.
+// The words of the copy/move windows, made from the facts the engine measured.
 
 #include "core/engine/SessionEvents.h"
 
@@ -24,5 +24,8 @@ std::string estimatingText(const std::string& folder, const std::string& marker)
 // The bottom line alone: the only text an update of the status shows.
 std::string transferStatusText(const TransferFacts& f);
 TtransferProgress transferTexts(const TransferFacts& f);
+
+// The status line of the server-to-server window.
+std::string fxpStageText(FxpProgress::Stage stage);
 
 } // namespace tandrel

@@ -76,11 +76,14 @@ struct TransferFacts {
     std::int64_t secondsLeft = 0;
 };
 
-// A copy of the master's progress values.
+// A copy of the master's progress values; the window words the stage.
 struct FxpProgress {
+    enum class Stage { None, Initializing, SettingUp, Transferring };
+
     int fxpTotal = 0;
     int fxpDone = 0;
-    std::string fxpStatusText, fxpFromText, fxpToText, fxpFileText;
+    Stage stage = Stage::None;
+    std::string fxpFromText, fxpToText, fxpFileText;
 };
 
 namespace ev {
