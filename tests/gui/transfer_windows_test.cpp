@@ -295,23 +295,24 @@ TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesText
     EXPECT_EQ(wind->allBar()->value(), 0);
     EXPECT_EQ(wind->currentBar()->value(), 40) << "the file bar keeps its value";
 
-    TtransferProgress p;
-    p.captionText = "37% Downloading...";
-    p.actionText = "Downloading...";
-    p.fromText = "/pub/relea.../debian-12.4.0-amd64-netinst.iso";
-    p.toText = "/home/joe/Downloads/debian-12.4.0-amd64-netinst.iso";
-    p.receivedText = "233.10 Mb";
-    p.sentText = "0 bytes";
-    p.speedText = "11.42 Mb/s";
-    p.remainingText = "395.90 Mb (3 files)";
-    p.statusText = "34 seconds";
+    // The texts are made from the engine's facts when they arrive.
+    TransferFacts p;
+    p.started = true;
+    p.from = "/pub/releases/debian/iso/debian-12.4.0-amd64-netinst.iso";
+    p.to = "/home/joe/debian-12.4.0-amd64-netinst.iso";
+    p.totalBytes = 659556665;
+    p.doneBytes = 244423066;
+    p.filesLeft = 3;
+    p.bytesPerSecond = 11974738.0;
+    p.status = TransferFacts::Status::TimeLeft;
+    p.secondsLeft = 34;
     p.overallPercent = 37;
     p.filePercent = 62;
     post(ev::TransferProgress{p, false});
     EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
     EXPECT_EQ(window.windowTitle(), "37% Downloading...");
-    EXPECT_EQ(wind->fromLabel()->text(), "/pub/relea.../debian-12.4.0-amd64-netinst.iso");
-    EXPECT_EQ(wind->toLabel()->text(), "/home/joe/Downloads/debian-12.4.0-amd64-netinst.iso");
+    EXPECT_EQ(wind->fromLabel()->text(), "/pub/relea.../.../iso/debian-12.4.0-amd64-netinst.iso");
+    EXPECT_EQ(wind->toLabel()->text(), "/home/joe/debian-12.4.0-amd64-netinst.iso");
     EXPECT_EQ(wind->receivedLabel()->text(), "233.10 Mb");
     EXPECT_EQ(wind->sentLabel()->text(), "0 bytes");
     EXPECT_EQ(wind->speedLabel()->text(), "11.42 Mb/s");
@@ -321,11 +322,12 @@ TEST_F(TransferWindowsTest, CopyMoveWindowStartsEstimatingAndShowsTheEnginesText
     EXPECT_EQ(wind->currentBar()->value(), 62);
 
     // Only the bottom line: the rest stays as it was.
-    TtransferProgress status;
-    status.statusText = "Estimating size of ../pub/releases/debian/iso";
-    status.captionText = "ignored";
+    TransferFacts status;
+    status.status = TransferFacts::Status::Estimating;
+    status.estimatingFolder = "/mirror/pub/releases/debian/iso1/";
+    status.overallPercent = 99; // ignored
     post(ev::TransferProgress{status, true});
-    EXPECT_EQ(wind->bottomLine()->text(), "Estimating size of ../pub/releases/debian/iso");
+    EXPECT_EQ(wind->bottomLine()->text(), "Estimating size of ../pub/releases/debian/iso1/");
     EXPECT_EQ(wind->speedLabel()->text(), "11.42 Mb/s");
     EXPECT_EQ(wind->windowTitle(), "37% Downloading...");
     EXPECT_EQ(window.windowTitle(), "37% Downloading...");

@@ -1,29 +1,10 @@
-// Texts the engine computes for the windows, and what it reads out of a FEAT reply.
+// What the engine reads out of a FEAT reply.
 #include "core/engine/Reply.h"
 #include "core/engine/ServerCapabilities.h"
-#include "core/engine/TransferProgress.h"
 
 #include <gtest/gtest.h>
 
 using namespace tandrel;
-
-TEST(TransferTexts, EstimatingAndShortenedPaths) {
-    struct Case {
-        std::string folder, estimating;
-    } estimating[] = {
-        {"/pub/", "Estimating size of /pub/"},
-        {"/123456789012345678901234", "Estimating size of /123456789012345678901234"},
-        {"/a/1234567890123456789012345", "Estimating size of ../1234567890123456789012345"},
-        {"/pub/releases/debian/iso/12.5/", "Estimating size of ../releases/debian/iso/12.5/"},
-    };
-    for (const auto& c : estimating)
-        EXPECT_EQ(estimatingText(c.folder, "../"), c.estimating) << c.folder;
-
-    const std::string longPath = "/home/someone/a/rather/deep/folder/of/downloads/file.bin";
-    EXPECT_EQ(shortenTransferPath("/short/file.bin", "..../..."), "/short/file.bin");
-    EXPECT_EQ(shortenTransferPath(longPath, "..../..."),
-              "/home/some..../...er/deep/folder/of/downloads/file.bin");
-}
 
 TEST(ServerFeatures, FromAFeatReply) {
     Reply feat{211,

@@ -102,8 +102,8 @@ TEST(Sizes, SumsSaturateInsteadOfWrapping) {
     progress.startCommand(false, queue.getTotalQueueSize(), 0);
     progress.startFile("a", "b", INT64_MAX - 10, INT64_MAX - 20);
     progress.onWork(1000, queue.totalQueueDone(), 1, 5000, 0, nullptr);
-    EXPECT_GE(progress.texts().filePercent, 0);
-    EXPECT_LE(progress.texts().filePercent, 100);
+    EXPECT_GE(progress.facts().filePercent, 0);
+    EXPECT_LE(progress.facts().filePercent, 100);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/dialogs/FxpProgressWindow.h"
 
 #include "core/dialogs/TransferAnimation.h"
+#include "core/dialogs/TransferTexts.h"
 #include "qtplatform/windows/DialogKeys.h"
 
 #include <QFormLayout>
@@ -70,7 +71,7 @@ void FxpProgressWindow::showProgress(const FxpProgress& p) {
     from_->setText(QString::fromStdString(p.fxpFromText));
     to_->setText(QString::fromStdString(p.fxpToText));
     file_->setText(QString::fromStdString(p.fxpFileText));
-    status_->setText(QString::fromStdString(p.fxpStatusText));
+    status_->setText(QString::fromStdString(fxpStageText(p.stage)));
 }
 
 } // namespace tandrel

@@ -1,11 +1,11 @@
 #pragma once
 // The transfer progress window: source and target of the file in progress, speed, bytes
-// moved, what remains, a bar for the file and one for the whole transfer. The engine computes
-// every text; the window only shows copies of them. Cancel never calls into the engine (see
-// ProgressDialog); the close box cancels too but hides the window at once.
+// moved, what remains, a bar for the file and one for the whole transfer. The texts are made
+// from the engine's facts (TransferTexts); the window only shows them. Cancel never calls into
+// the engine (see ProgressDialog); the close box cancels too but hides the window at once.
 
 #include "core/dialogs/ProgressDialog.h"
-#include "core/engine/SessionEvents.h"
+#include "core/dialogs/TransferTexts.h"
 
 class QLabel;
 class QProgressBar;

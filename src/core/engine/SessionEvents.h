@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,22 +52,38 @@ enum FxpWord : int {
     FxpItemsDropped = 1004,
 };
 
-// A copy of the engine's progress texts, so the window never reads them while the engine
-// writes.
-struct TtransferProgress {
-    std::string captionText, actionText;
-    std::string fromText, toText;
-    std::string receivedText, sentText, speedText, remainingText;
-    std::string statusText;
+// What the copy/move window shows, as the engine measured it; the window makes the texts.
+struct TransferFacts {
+    // The line under the bars: nothing, the folder whose size is being estimated, or the time
+    // left.
+    enum class Status { None, Estimating, TimeLeft };
+
+    bool upload = false;
+    // No block of this command has arrived yet.
+    bool started = false;
+    // The whole paths of the current file: local and remote in the order of the copy.
+    std::string from, to;
+    std::int64_t totalBytes = 0;
+    // Bytes done of the whole command, counting a resumed file's offset.
+    std::int64_t doneBytes = 0;
+    int filesLeft = 0;
+    // Kept while the speed stays within a few percent, so the text does not flicker.
+    std::optional<double> bytesPerSecond;
     int overallPercent = 0;
     int filePercent = 0;
+    Status status = Status::None;
+    std::string estimatingFolder;
+    std::int64_t secondsLeft = 0;
 };
 
-// A copy of the master's progress values.
+// A copy of the master's progress values; the window words the stage.
 struct FxpProgress {
+    enum class Stage { None, Initializing, SettingUp, Transferring };
+
     int fxpTotal = 0;
     int fxpDone = 0;
-    std::string fxpStatusText, fxpFromText, fxpToText, fxpFileText;
+    Stage stage = Stage::None;
+    std::string fxpFromText, fxpToText, fxpFileText;
 };
 
 namespace ev {
@@ -127,7 +144,7 @@ struct TransferWindow {
 };
 // With `statusOnly` only the status text counts.
 struct TransferProgress {
-    TtransferProgress texts;
+    TransferFacts facts;
     bool statusOnly = false;
 };
 

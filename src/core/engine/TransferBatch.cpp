@@ -112,12 +112,12 @@ std::string TransferBatch::askOverwrite(const ToverWriteQuestion& q) {
 }
 
 void TransferBatch::postProgress(bool statusOnly) {
-    ctx_.report.post(ev::TransferProgress{progress_.texts(), statusOnly});
+    ctx_.report.post(ev::TransferProgress{progress_.facts(), statusOnly});
 }
 
 void TransferBatch::startFile(const QueueRow& row, std::int64_t offset) {
-    const std::string remote = shortenTransferPath(row.remoteFolder + row.remoteName, ".../...");
-    const std::string local = shortenTransferPath(row.localFolder + row.name, "..../...");
+    const std::string remote = row.remoteFolder + row.remoteName;
+    const std::string local = row.localFolder + row.name;
     progress_.startFile(upload_ ? local : remote, upload_ ? remote : local, row.size, offset);
 }
 

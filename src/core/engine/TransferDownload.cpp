@@ -101,7 +101,7 @@ void TransferBatch::expandRemoteQueue(OpContext& quiet) {
         const std::string root = row.remoteFolder + row.remoteName + "/";
         const std::string localRoot = row.localFolder + row.name + "/";
         const WalkResult walk = walker.walk(root, [&](const std::string& folder) {
-            progress_.setStatus(estimatingText(folder, "../"));
+            progress_.setEstimating(folder);
             postProgress(true);
             return !ctx_.cancel.requested();
         });
@@ -127,7 +127,7 @@ void TransferBatch::expandRemoteQueue(OpContext& quiet) {
         }
         queue_.mark(i);
     }
-    progress_.setStatus({});
+    progress_.clearStatus();
     postProgress(true);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the copy/move window, computed on the engine thread from the progress of the
-// data connection. The window gets a copy with each update.
+// The progress of a copy/move command, measured on the engine thread from the data connection.
+// The window gets a copy of the facts with each update and words them itself.
 
 #include "core/engine/SessionEvents.h"
 
@@ -9,17 +9,14 @@
 
 namespace tandrel {
 
-// "first 10 characters" + marker + "last 36 characters" for paths longer than 45.
-std::string shortenTransferPath(const std::string& path, const std::string& marker);
-// "Estimating size of " + the folder, cut to its last 25 characters behind `marker`.
-std::string estimatingText(const std::string& folder, const std::string& marker);
-
 class ProgressTracker {
 public:
     void startCommand(bool upload, std::int64_t totalBytes, std::int64_t nowMs);
     void startFile(const std::string& from, const std::string& to, std::int64_t size,
                    std::int64_t offset);
-    void setStatus(const std::string& text) { p_.statusText = text; }
+    // `folder` as shown to the user, with its trailing separator.
+    void setEstimating(const std::string& folder);
+    void clearStatus();
 
     // One block of the current file: `count` bytes of it so far in this data transfer,
     // `doneBefore` bytes of files already completed, `filesLeft` files not yet done.
@@ -27,13 +24,11 @@ public:
     bool onWork(std::uint64_t count, std::int64_t doneBefore, int filesLeft, std::int64_t nowMs,
                 std::int32_t topSpeed, std::int32_t* newTop);
 
-    const TtransferProgress& texts() const { return p_; }
+    const TransferFacts& facts() const { return f_; }
     std::int64_t offset() const { return offset_; }
 
 private:
-    TtransferProgress p_;
-    bool upload_ = false;
-    std::int64_t total_ = 0;
+    TransferFacts f_;
     std::int64_t fileSize_ = 0;
     std::int64_t offset_ = 0;
     std::int64_t startTick_ = 0;

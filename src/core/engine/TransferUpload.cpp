@@ -64,7 +64,7 @@ void TransferBatch::expandLocalQueue() {
         if (!row.isFolder || row.done)
             continue;
         const std::string folder = row.localFolder + row.name;
-        progress_.setStatus(estimatingText(folder + "/", "../"));
+        progress_.setEstimating(folder + "/");
         postProgress(true);
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -91,7 +91,7 @@ void TransferBatch::expandLocalQueue() {
         }
         queue_.mark(i);
     }
-    progress_.setStatus({});
+    progress_.clearStatus();
     postProgress(true);
 }
 

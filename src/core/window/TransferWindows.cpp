@@ -4,6 +4,7 @@
 #include "core/dialogs/DeleteProgressWindow.h"
 #include "core/dialogs/ReplaceQuestion.h"
 #include "core/dialogs/TransferProgressWindow.h"
+#include "core/dialogs/TransferTexts.h"
 #include "core/engine/SessionControl.h"
 #include "core/threaded/ParallelTransfersWindow.h"
 #include "core/window/FileListModel.h"
@@ -191,13 +192,13 @@ void TransferWindows::copyMoveWindowVisibility(bool show) {
 }
 
 void TransferWindows::copyMoveWindowUpdate(const ev::TransferProgress& e) {
-    const TtransferProgress* p = &e.texts;
+    const TtransferProgress p = transferTexts(e.facts);
     const bool statusOnly = e.statusOnly;
-    copyMove_->applyProgress(*p, statusOnly);
+    copyMove_->applyProgress(p, statusOnly);
     // The percentage in the session window's caption shows in the task bar, where the
     // progress window may be hidden behind others.
-    if (!statusOnly && window_->windowTitle() != QString::fromStdString(p->captionText))
-        window_->setWindowTitle(QString::fromStdString(p->captionText));
+    if (!statusOnly && window_->windowTitle() != QString::fromStdString(p.captionText))
+        window_->setWindowTitle(QString::fromStdString(p.captionText));
 }
 
 // Shown with every refresh while the pool works (a user may have closed it to look at

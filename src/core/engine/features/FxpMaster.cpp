@@ -75,7 +75,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
 
     s_.report.post(ev::FxpWindow{true});
     FxpProgress progress;
-    progress.fxpStatusText = "Initializing...";
+    progress.stage = FxpProgress::Stage::Initializing;
     progress.fxpFromText = s_.host.get().host;
     s_.report.post(ev::FxpUpdate{progress});
 
@@ -164,7 +164,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
             }
             block = std::make_unique<SharedBlock>(std::move(*made));
             s_.report.message("Requesting setup from Slave...", PaneColor::Black);
-            progress.fxpStatusText = "Setting up...";
+            progress.stage = FxpProgress::Stage::SettingUp;
             s_.report.post(ev::FxpUpdate{progress});
             const std::string written = job.to + job.name;
             block->write(written);
@@ -262,7 +262,7 @@ void FxpMaster::run(const cmd::FxpMaster& c) {
                     break;
                 }
                 s_.report.message("Transfer in progress...", PaneColor::Black);
-                progress.fxpStatusText = "Transferring...";
+                progress.stage = FxpProgress::Stage::Transferring;
                 progress.fxpFileText = job.name;
                 s_.report.post(ev::FxpUpdate{progress});
                 const Reply final = finalCopyReply(s_.control, s_.report, [&] {
