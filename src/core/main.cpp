@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 
     tandrel::startMark("settings");
     PaintMarks paintMarks(&form, form.parts().fileList);
-    form.beginSession(handOver.info, handOver.pendingStartCommand);
+    form.beginSession(handOver.info, handOver.pendingStartCommand, handOver.protocol);
     form.show();
     keyring.moveScrambledPasswords();
     return QApplication::exec();

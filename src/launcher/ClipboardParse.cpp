@@ -79,9 +79,17 @@ ConnectFields parseClipAdvert2(const QString& text) {
     return parseAdvert(text, {5, 7, 8, 11});
 }
 
-ConnectFields parseFtpUrl(const QString& text) {
+bool isServerAddress(const QString& text) {
+    return addressScheme(text.left(8).toStdString()).has_value();
+}
+
+ConnectFields parseAddress(const QString& text) {
     ConnectFields f;
-    QString rest = text.mid(6);
+    const auto scheme = addressScheme(text.left(8).toStdString());
+    const ConnectProtocol protocol = scheme ? scheme->protocol : ConnectProtocol::Ftp;
+    f.protocol = protocol;
+    const QString defaultPortText = QString::number(defaultPort(protocol));
+    QString rest = text.mid(scheme ? static_cast<qsizetype>(scheme->length) : 6);
     const qsizetype at = rest.indexOf(u'@');
     if (at >= 0) {
         const QString user = rest.left(at);
@@ -106,12 +114,12 @@ ConnectFields parseFtpUrl(const QString& text) {
     if (close > 0) {
         f.host = rest.mid(1, close - 1);
         const QString after = rest.mid(close + 1);
-        f.port = after.startsWith(u':') ? after.mid(1) : QStringLiteral("21");
+        f.port = after.startsWith(u':') ? after.mid(1) : defaultPortText;
         return f;
     }
     const qsizetype colon = rest.indexOf(u':');
     f.host = colon < 0 ? rest : rest.left(colon);
-    f.port = colon < 0 ? QStringLiteral("21") : rest.mid(colon + 1);
+    f.port = colon < 0 ? defaultPortText : rest.mid(colon + 1);
     return f;
 }
 
@@ -121,8 +129,8 @@ std::optional<ConnectFields> parseClipboardText(const QString& text) {
             return parseClipAdvert1(text);
     if (text.endsWith(advert2Trailer()))
         return parseClipAdvert2(text);
-    if (text.left(6).toLower() == QLatin1String("ftp://"))
-        return parseFtpUrl(text);
+    if (isServerAddress(text))
+        return parseAddress(text);
     return std::nullopt;
 }
 

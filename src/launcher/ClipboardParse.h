@@ -1,7 +1,9 @@
 #pragma once
-// Connection details found in text the user copied: an ftp:// address, or one of the two FTP
-// advert lines that IRC clients paste. Plain functions, so every case can be tried without a
-// clipboard.
+// Connection details found in text the user copied: an ftp:// or sftp:// address, or one of the
+// two FTP advert lines that IRC clients paste. Plain functions, so every case can be tried without
+// a clipboard.
+
+#include "shared/ConnectProtocol.h"
 
 #include <QString>
 #include <array>
@@ -20,6 +22,8 @@ struct ConnectFields {
     QString password;
     // Only addresses carry a folder; the adverts leave the dialog's folder box as it is.
     std::optional<QString> folder;
+    // Only addresses name a protocol; the adverts leave the dialog's choice as it is.
+    std::optional<ConnectProtocol> protocol;
     bool operator==(const ConnectFields&) const = default;
 };
 
@@ -29,7 +33,10 @@ const QString& advert2Trailer();
 
 ConnectFields parseClipAdvert1(const QString& text);
 ConnectFields parseClipAdvert2(const QString& text);
-ConnectFields parseFtpUrl(const QString& text);
+// An ftp:// or sftp:// address; the port defaults to the protocol's own.
+ConnectFields parseAddress(const QString& text);
+// True when `text` starts with a scheme parseAddress reads.
+bool isServerAddress(const QString& text);
 
 // The monitor's choice between the three forms; nothing for any other text.
 std::optional<ConnectFields> parseClipboardText(const QString& text);

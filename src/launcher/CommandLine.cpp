@@ -1,5 +1,7 @@
 #include "launcher/CommandLine.h"
 
+#include "launcher/ClipboardParse.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -49,7 +51,7 @@ StartRequest parseCommandLine(const QStringList& args) {
         r.linkFile = file.absoluteFilePath();
         return r;
     }
-    if (arg.left(6).toLower() == QLatin1String("ftp://")) {
+    if (isServerAddress(arg)) {
         r.kind = StartKind::Address;
         r.address = arg;
     }

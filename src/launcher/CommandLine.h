@@ -12,7 +12,8 @@ enum class StartKind {
     ShowOptions, // the settings open instead of the connect dialog
     LinkFile,    // a site link file: its session starts, no dialog
     ShellUpload, // an upload offered by the file manager: its session starts, no dialog
-    Address,     // an ftp:// address from the desktop's scheme handler: the dialog opens filled
+    Address,     // an ftp:// or sftp:// address from the desktop's scheme handler: the dialog opens
+                 // filled
 };
 
 struct StartRequest {

@@ -46,6 +46,8 @@ ConnectDialog::ConnectDialog(QWidget* parent)
     ui_->hostBox->installEventFilter(this);
     ui_->hostBox->lineEdit()->installEventFilter(this);
     connect(ui_->userCombo, &QComboBox::editTextChanged, this, &ConnectDialog::userComboChanged);
+    connect(ui_->protocolCombo, &QComboBox::currentIndexChanged, this,
+            &ConnectDialog::protocolChosen);
     connect(ui_->personalLoginRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             personalLoginChosen();
@@ -128,6 +130,7 @@ void ConnectDialog::hostBoxExit() {
     const auto stored = readStoredHost(host);
     if (!stored) {
         ui_->anonymousLoginRadio->setChecked(true);
+        showProtocol(ConnectProtocol::Ftp);
         ui_->portBox->setText(QStringLiteral("21"));
         ui_->userCombo->setEditText(QStringLiteral("anonymous"));
         ui_->passwordEdit->setText(QString::fromLatin1(kDefaultAnonymousPassword));
@@ -135,6 +138,7 @@ void ConnectDialog::hostBoxExit() {
         return;
     }
     lastLoadedHost_ = host;
+    showProtocol(stored->protocol);
     ui_->portBox->setText(stored->port);
     ui_->userCombo->setEditText(stored->username);
     ui_->passwordEdit->setText(stored->password);
@@ -160,6 +164,33 @@ void ConnectDialog::userComboChanged() {
             ui_->passwordEdit->setText(account.password);
 }
 
+ConnectProtocol ConnectDialog::chosenProtocol() const {
+    switch (ui_->protocolCombo->currentIndex()) {
+    case 1:
+        return ConnectProtocol::FtpOverTls;
+    case 2:
+        return ConnectProtocol::Sftp;
+    default:
+        return ConnectProtocol::Ftp;
+    }
+}
+
+void ConnectDialog::showProtocol(ConnectProtocol protocol) {
+    const int index = protocol == ConnectProtocol::Sftp         ? 2
+                      : protocol == ConnectProtocol::FtpOverTls ? 1
+                                                                : 0;
+    const QSignalBlocker quiet(ui_->protocolCombo); // the caller sets the port itself
+    ui_->protocolCombo->setCurrentIndex(index);
+    shownProtocol_ = protocol;
+}
+
+void ConnectDialog::protocolChosen(int) {
+    const ConnectProtocol now = chosenProtocol();
+    if (ui_->portBox->text().trimmed() == QString::number(defaultPort(shownProtocol_)))
+        ui_->portBox->setText(QString::number(defaultPort(now)));
+    shownProtocol_ = now;
+}
+
 void ConnectDialog::personalLoginChosen() {
     ui_->userCombo->setFocus();
 }
@@ -183,7 +214,8 @@ void ConnectDialog::connectClicked() {
     }
     try {
         writePlainHandOver({hostText(), QString::number(*port), ui_->userCombo->currentText(),
-                            ui_->passwordEdit->text(), ui_->initDirEdit->text()});
+                            ui_->passwordEdit->text(), ui_->initDirEdit->text(),
+                            QString::fromLatin1(protocolWord(chosenProtocol()))});
     } catch (const platform::RegistryError& e) {
         showError(this, QStringLiteral("The connection could not be handed to the session "
                                        "program:\n%1")
@@ -211,8 +243,9 @@ void ConnectDialog::showHelp() {
 void ConnectDialog::setGrey(bool enabled) {
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->hostBox), static_cast<QWidget*>(ui_->portBox),
-          static_cast<QWidget*>(ui_->userCombo), static_cast<QWidget*>(ui_->passwordEdit),
-          static_cast<QWidget*>(ui_->initDirEdit), static_cast<QWidget*>(ui_->personalLoginRadio),
+          static_cast<QWidget*>(ui_->protocolCombo), static_cast<QWidget*>(ui_->userCombo),
+          static_cast<QWidget*>(ui_->passwordEdit), static_cast<QWidget*>(ui_->initDirEdit),
+          static_cast<QWidget*>(ui_->personalLoginRadio),
           static_cast<QWidget*>(ui_->anonymousLoginRadio),
           static_cast<QWidget*>(ui_->connectButton), static_cast<QWidget*>(ui_->cancelButton)})
         w->setEnabled(enabled);
@@ -237,6 +270,8 @@ void ConnectDialog::fillFrom(const ConnectFields& fields) {
         fields.username.compare(QStringLiteral("anonymous"), Qt::CaseInsensitive) == 0;
     (anonymous ? ui_->anonymousLoginRadio : ui_->personalLoginRadio)->setChecked(true);
     ui_->hostBox->setEditText(fields.host);
+    if (fields.protocol)
+        showProtocol(*fields.protocol);
     ui_->portBox->setText(fields.port);
     // The user name first: a new user name clears the password box. An address without a user
     // keeps the anonymous login just chosen.

@@ -40,6 +40,8 @@ public:
     void hostBoxExit();
     void hostBoxSelect();
     void userComboChanged();
+    // A port that was the old protocol's own becomes the new one's.
+    void protocolChosen(int index);
     void personalLoginChosen();
     void anonymousLoginChosen();
     void connectClicked();
@@ -57,11 +59,14 @@ private:
     QString hostText() const;
     // The host as its record is filed: an IPv6 address without the brackets it may be typed in.
     QString serverName() const;
+    ConnectProtocol chosenProtocol() const;
+    void showProtocol(ConnectProtocol protocol);
 
     std::unique_ptr<Ui::ConnectDialog> ui_;
     QStringList hostList_;
     QString lastLoadedHost_;
     bool autoCompleteOff_ = false;
+    ConnectProtocol shownProtocol_ = ConnectProtocol::Ftp;
 };
 
 } // namespace tandrel::launcher

@@ -1,8 +1,9 @@
 #include "launcher/HostList.h"
 
-#include "shared/HostInfo.h"
+#include "launcher/SiteLinks.h"
 #include "platform/registry/Registry.h"
 #include "shared/GlobalConsts.h"
+#include "shared/HostInfo.h"
 #include "shared/PasswordStore.h"
 #include "shared/Scramble.h"
 #include "shared/Trace.h"
@@ -85,7 +86,8 @@ std::optional<StoredHost> readStoredHost(const QString& host) {
         if (!reg.keyExists(key))
             return std::nullopt;
         return StoredHost{unscrambled(reg, key, "port"), unscrambled(reg, key, "username"),
-                          passwordOf(reg, host, key), unscrambled(reg, key, "initialDir")};
+                          passwordOf(reg, host, key), unscrambled(reg, key, "initialDir"),
+                          siteProtocol(host)};
     } catch (const platform::RegistryError& e) {
         traceFailure("readStoredHost", e);
         return std::nullopt;

@@ -2,6 +2,8 @@
 // The known hosts as the launcher sees them: names for completion and the history, and what a
 // host's record holds for the connect dialog.
 
+#include "shared/ConnectProtocol.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -32,6 +34,7 @@ struct Account {
 
 struct StoredHost {
     QString port, username, password, initialDir;
+    ConnectProtocol protocol = ConnectProtocol::Ftp;
 };
 
 // The record of `host`, when one exists. Texts that can't be unscrambled read as empty.

@@ -145,7 +145,7 @@ void LauncherWindow::finishStartup() {
     trayMenu_->showHolder();
     if (showConnectOnStart_) {
         if (!startAddress_.isEmpty())
-            connectDialog_->fillFrom(parseFtpUrl(startAddress_));
+            connectDialog_->fillFrom(parseAddress(startAddress_));
         connectDialog_->popUp();
     }
 }
@@ -274,7 +274,7 @@ void LauncherWindow::exitLauncher() {
 void LauncherWindow::popUpConnect(const QString& address) {
     loadHostList();
     if (!address.isEmpty())
-        connectDialog_->fillFrom(parseFtpUrl(address));
+        connectDialog_->fillFrom(parseAddress(address));
     connectDialog_->popUp();
 }
 

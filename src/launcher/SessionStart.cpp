@@ -15,8 +15,8 @@ namespace tandrel::launcher {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPlainNames = {
-    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir"};
+constexpr std::array<std::string_view, 7> kPlainNames = {
+    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir", kHandOverProtocol};
 constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
 void removeValues(platform::Registry& reg, auto const& names) {
@@ -28,7 +28,8 @@ void removeValues(platform::Registry& reg, auto const& names) {
 
 void writePlainHandOver(const PlainHandOver& v) {
     storePlainHandOver({v.host.toStdString(), v.port.toStdString(), v.username.toStdString(),
-                        v.password.toStdString(), v.initialDir.toStdString()});
+                        v.password.toStdString(), v.initialDir.toStdString(),
+                        v.protocol.toStdString()});
 }
 
 void writeLinkFileHandOver(const QString& linkFile) {

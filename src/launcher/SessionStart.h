@@ -10,6 +10,7 @@ namespace tandrel::launcher {
 
 struct PlainHandOver {
     QString host, port, username, password, initialDir;
+    QString protocol; // a protocol word (ConnectProtocol.h); empty: the host's record decides
 };
 
 // Each writer also empties the other kinds, so that a value left behind by a start that failed

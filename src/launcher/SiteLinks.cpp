@@ -127,6 +127,34 @@ std::int32_t siteEncryption(const QString& host) {
     return Encryption::WhenOffered;
 }
 
+ConnectProtocol siteProtocol(const QString& host) {
+    ThostInfo info;
+    info.encryption = siteEncryption(host);
+    try {
+        platform::Registry reg;
+        const auto value = reg.readValue(hostKey(host.toStdString()), "Protocol");
+        if (value && value->type == platform::ValueType::Int && value->number == Protocol::Sftp)
+            info.protocol = Protocol::Sftp;
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("site protocol: ") + e.what());
+    }
+    return protocolOfRecord(info);
+}
+
+bool setSiteSftp(const QString& host, bool sftp) {
+    try {
+        platform::Registry reg;
+        const std::string key = hostKey(host.toStdString());
+        if (!reg.keyExists(key))
+            return false;
+        reg.writeInt(key, "Protocol", sftp ? Protocol::Sftp : Protocol::Ftp);
+        return true;
+    } catch (const platform::RegistryError& e) {
+        debugTrace(std::string("site protocol: ") + e.what());
+        return false;
+    }
+}
+
 bool setSiteEncryption(const QString& host, std::int32_t encryption) {
     try {
         platform::Registry reg;
@@ -156,8 +184,8 @@ QString siteTip(const SiteRow& row) {
     return QStringLiteral("Server: ") + row.host + crlf + QStringLiteral("Port: ") + row.port +
            crlf + QStringLiteral("Username: ") + row.username + crlf +
            QStringLiteral("Availability: ") + row.availability + QStringLiteral(" (") +
-           QString::number(c.successful) + u'/' + QString::number(c.successful + c.failed) +
-           u')' + crlf + QStringLiteral("Top speed: ") + row.topSpeed + crlf +
+           QString::number(c.successful) + u'/' + QString::number(c.successful + c.failed) + u')' +
+           crlf + QStringLiteral("Top speed: ") + row.topSpeed + crlf +
            QStringLiteral("Initial dir: ") +
            (folder.isEmpty() ? QStringLiteral("(default)") : folder) + crlf;
 }
@@ -195,6 +223,9 @@ QString writeSiteLinkFile(const QString& path, const QString& host) {
         }
         text += password + "\r\n";
         text += reg.readString(key, "initialDir") + "\r\n";
+        // Five lines still mean FTP to every reader of these files, older ones included.
+        if (siteProtocol(host) == ConnectProtocol::Sftp)
+            text += scrambleText(std::string(protocolWord(ConnectProtocol::Sftp))) + "\r\n";
     } catch (const platform::RegistryError& e) {
         return QString::fromStdString(e.what());
     }
@@ -202,7 +233,8 @@ QString writeSiteLinkFile(const QString& path, const QString& host) {
     // and then put in place, so it is never readable by others, not even for a moment.
     const QFileInfo target(path);
     const QByteArray final = path.toLocal8Bit();
-    QByteArray temp = (target.absolutePath() + QStringLiteral("/.tandrel-link-XXXXXX")).toLocal8Bit();
+    QByteArray temp =
+        (target.absolutePath() + QStringLiteral("/.tandrel-link-XXXXXX")).toLocal8Bit();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));

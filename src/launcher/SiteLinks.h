@@ -2,6 +2,8 @@
 // The site manager's decisions as plain functions: the rows drawn from the host records, their
 // texts, sorting, and site link files.
 
+#include "shared/ConnectProtocol.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,12 @@ std::int32_t siteEncryption(const QString& host);
 // gone or the settings tree cannot be written.
 bool setSiteEncryption(const QString& host, std::int32_t encryption);
 
+// What the host's record amounts to: SFTP when its "Protocol" says so, else FTP with TLS
+// required or not, by its encryption.
+ConnectProtocol siteProtocol(const QString& host);
+// Stores SFTP or FTP in the record ("Protocol"); FTP's encryption stays as it is.
+bool setSiteSftp(const QString& host, bool sftp);
+
 // The six-line tip of a row, s and f read afresh from the record.
 QString siteTip(const SiteRow& row);
 
@@ -40,8 +48,9 @@ void sortSiteRows(std::vector<SiteRow>& rows, SiteColumn column, bool& sortAscen
 // The chosen name with ".tlk" added unless it already ends in it (any case).
 QString linkFileName(const QString& chosen);
 
-// Writes the site link file of `host` (five scrambled lines, CR LF), owner-only, replacing
-// an existing file. Returns "" or what went wrong.
+// Writes the site link file of `host` (five scrambled lines, CR LF, and a sixth with the
+// protocol's word for an SFTP site), owner-only, replacing an existing file. Returns "" or what
+// went wrong.
 QString writeSiteLinkFile(const QString& path, const QString& host);
 
 } // namespace tandrel::launcher

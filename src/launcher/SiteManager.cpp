@@ -103,6 +103,17 @@ SiteManager::SiteManager(ConnectDialog* connectDialog, QWidget* parent)
         encryptionGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, value] { setEncryptionOfSelected(value); });
     }
+    sftpAction = siteMenu->addAction(QStringLiteral("Connect with &SFTP (SSH file transfer)"));
+    sftpAction->setCheckable(true);
+    connect(sftpAction, &QAction::triggered, this, &SiteManager::setSftpOfSelected);
+    // Both follow the record, which may have changed since the list was filled.
+    connect(siteMenu, &QMenu::aboutToShow, this, [this] {
+        const QTreeWidgetItem* row = selectedRow();
+        const bool sftp = row && siteProtocol(row->text(0)) == ConnectProtocol::Sftp;
+        sftpAction->setEnabled(row != nullptr);
+        sftpAction->setChecked(sftp);
+        EncryptionMenu->setEnabled(row != nullptr && !sftp); // SSH always encrypts
+    });
     // The record may have changed since the list was filled (a session's options window).
     connect(EncryptionMenu, &QMenu::aboutToShow, this, [this] {
         const QTreeWidgetItem* row = selectedRow();
@@ -244,8 +255,8 @@ void SiteManager::connectToSite() {
         return;
     }
     // The connect dialog's folder box keeps what it holds.
-    const ConnectFields fields{host, stored->port, stored->username, stored->password,
-                               std::nullopt};
+    const ConnectFields fields{host,         stored->port,    stored->username, stored->password,
+                               std::nullopt, stored->protocol};
     connectDialog_->fillFrom(fields);
     connectDialog_->connectClicked();
     hide();
@@ -257,6 +268,14 @@ void SiteManager::setEncryptionOfSelected(std::int32_t encryption) {
         showError(
             this,
             QStringLiteral("The encryption choice could not be saved for %1.").arg(row->text(0)));
+}
+
+void SiteManager::setSftpOfSelected(bool sftp) {
+    const QTreeWidgetItem* row = selectedRow();
+    if (row && !setSiteSftp(row->text(0), sftp))
+        showError(
+            this,
+            QStringLiteral("The protocol choice could not be saved for %1.").arg(row->text(0)));
 }
 
 void SiteManager::removeSite() {

@@ -44,6 +44,7 @@ public:
     void showHelp();
     // Stores the encryption choice of the selected host for its next connection.
     void setEncryptionOfSelected(std::int32_t encryption);
+    void setSftpOfSelected(bool sftp);
 
     QTreeWidget* siteList = nullptr;
     QPushButton* createLinkButton = nullptr;
@@ -52,6 +53,7 @@ public:
     QPushButton* removeButton = nullptr;
     QMenu* siteMenu = nullptr;
     QMenu* EncryptionMenu = nullptr;
+    QAction* sftpAction = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

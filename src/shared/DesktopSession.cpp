@@ -93,12 +93,14 @@ void writeFtpHandlerEntry(const std::string& launcher) {
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=Tandrel\n"
-                             "Comment=Open ftp: addresses in Tandrel\n"
-                             "Exec=" + execArgument(launcher) + " %u\n"
+                             "Comment=Open ftp: and sftp: addresses in Tandrel\n"
+                             "Exec=" +
+                             execArgument(launcher) +
+                             " %u\n"
                              "Icon=tandrel\n"
                              "Terminal=false\n"
                              "NoDisplay=true\n"
-                             "MimeType=x-scheme-handler/ftp;\n";
+                             "MimeType=x-scheme-handler/ftp;x-scheme-handler/sftp;\n";
     writeWhole(fs::path(xdg::dataHome()) / "applications" / kFtpHandlerEntry, text);
 }
 
@@ -150,10 +152,12 @@ void setAutostart(bool on, const std::string& launcher) {
                      "Type=Application\n"
                      "Name=Tandrel\n"
                      "Comment=Tandrel in the notification area: clipboard monitor and sites\n"
-                     "Exec=" + execArgument(launcher) + " /BOOT\n"
-                     "Icon=tandrel\n"
-                     "Terminal=false\n"
-                     "X-GNOME-Autostart-enabled=true\n" +
+                     "Exec=" +
+                         execArgument(launcher) +
+                         " /BOOT\n"
+                         "Icon=tandrel\n"
+                         "Terminal=false\n"
+                         "X-GNOME-Autostart-enabled=true\n" +
                          std::string(kAutostartMarker) + "\n");
 }
 

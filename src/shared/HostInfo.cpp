@@ -99,6 +99,10 @@ Stored readRecordIntegers(ThostInfo& info) {
         if (encryption && encryption->type == platform::ValueType::Int &&
             encryption->number >= Encryption::WhenOffered && encryption->number <= Encryption::Off)
             info.encryption = encryption->number;
+        auto protocol = reg.readValue(key, "Protocol");
+        if (protocol && protocol->type == platform::ValueType::Int &&
+            (protocol->number == Protocol::Ftp || protocol->number == Protocol::Sftp))
+            info.protocol = protocol->number;
         return Stored::Record;
     } catch (const platform::RegistryError&) {
         return Stored::Unreadable;
@@ -168,6 +172,7 @@ void saveHostInfoToReg(const ThostInfo& info) {
             reg.writeInt(key, "passive", info.passive);
             reg.writeInt(key, "alwaysTYPEI", info.alwaysTYPEI);
             reg.writeInt(key, "Encryption", info.encryption);
+            reg.writeInt(key, "Protocol", info.protocol);
             reg.writeInt(key, "failedLogins", info.failedLogins);
             reg.writeInt(key, kSuccessfulLoginsName, info.successfulLogins);
             reg.writeInt(key, "topSpeed", info.topSpeed);
@@ -208,9 +213,8 @@ namespace {
 
 std::int32_t saturatingSum(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 // False while the store still can't be read.

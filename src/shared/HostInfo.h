@@ -25,6 +25,8 @@ struct ThostInfo {
     std::int32_t alwaysTYPEI = 0;
     // TLS on the control and data connections: Encryption::WhenOffered, Required or Off.
     std::int32_t encryption = 0;
+    // Protocol::Ftp or Sftp, as stored in the record ("Protocol").
+    std::int32_t protocol = 0;
     // SHA-256 of the server certificate the user chose to trust always ("AB:CD:..."), stored
     // in the record; empty when none.
     std::string trustedCertificate;
@@ -46,6 +48,12 @@ inline constexpr std::int32_t WhenOffered = 0; // AUTH TLS when FEAT offers it (
 inline constexpr std::int32_t Required = 1;    // no TLS, no password sent
 inline constexpr std::int32_t Off = 2;         // plain FTP only
 } // namespace Encryption
+
+// The values of ThostInfo::protocol. A record from before SFTP has none: it is FTP.
+namespace Protocol {
+inline constexpr std::int32_t Ftp = 0;
+inline constexpr std::int32_t Sftp = 1;
+} // namespace Protocol
 
 // The record shared by the window and the engine threads.
 class HostRecord {

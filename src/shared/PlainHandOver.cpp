@@ -18,8 +18,8 @@ namespace tandrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPlainNames = {
-    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir"};
+constexpr std::array<std::string_view, 7> kPlainNames = {
+    "Host", "Port", "Username", "Password", kPasswordInKeyring, "initialDir", kHandOverProtocol};
 constexpr std::array<std::string_view, 3> kShellNames = {"shextServer", "shextPath", "shextFiles"};
 
 } // namespace
@@ -83,6 +83,10 @@ void storePlainHandOver(const PlainHandOverValues& v) {
         reg.writeString(kConnectKey, "Port", scrambleText(v.port));
         reg.writeString(kConnectKey, "Username", scrambleText(v.username));
         reg.writeString(kConnectKey, "initialDir", scrambleText(v.initialDir));
+        if (v.protocol.empty())
+            reg.deleteValue(kConnectKey, kHandOverProtocol);
+        else
+            reg.writeString(kConnectKey, kHandOverProtocol, v.protocol);
     });
 }
 

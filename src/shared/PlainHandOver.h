@@ -16,9 +16,12 @@
 namespace tandrel {
 
 inline constexpr std::string_view kPasswordInKeyring = "PasswordInKeyring";
+// The protocol's word (see ConnectProtocol.h); absent from a launcher that predates SFTP.
+inline constexpr std::string_view kHandOverProtocol = "Protocol";
 
 struct PlainHandOverValues {
     std::string host, port, username, password, initialDir;
+    std::string protocol; // a protocol word; empty: the host's record decides
 };
 
 // On the window thread.

@@ -37,6 +37,7 @@ struct Case {
     HandOverSource source = HandOverSource::Plain;
     std::string host, user, password, dir, pending;
     int port = 0;
+    std::optional<ConnectProtocol> protocol;
 
     Case& accepts(HandOverSource from, std::string h, int p, std::string u, std::string pw,
                   std::string d, std::string pend = {}) {
@@ -47,6 +48,14 @@ struct Case {
         password = std::move(pw);
         dir = std::move(d);
         pending = std::move(pend);
+        return *this;
+    }
+    Case& speaks(ConnectProtocol p) {
+        protocol = p;
+        return *this;
+    }
+    Case& withPlain(const char* key, const char* value) {
+        plain[key] = value;
         return *this;
     }
     Case& refuses(HandOverSource from, std::string box = {}) {
@@ -121,6 +130,17 @@ std::vector<Case> cases() {
         plainCase("plain, port not a number", with("Port", "21x")).refuses(S::Plain, kInit),
         plainCase("plain, no host", with("Host", "")).refuses(S::Plain, kInit),
         rawCase("plain, consumed before", {{"Port", "0"}}).refuses(S::Plain, kInit),
+        plainCase("plain, SFTP", good)
+            .withPlain("Protocol", "sftp")
+            .accepts(S::Plain, "ftp.example.org", 2121, "joe", "pw", "/pub")
+            .speaks(ConnectProtocol::Sftp),
+        plainCase("plain, FTP with TLS required", good)
+            .withPlain("Protocol", "ftps")
+            .accepts(S::Plain, "ftp.example.org", 2121, "joe", "pw", "/pub")
+            .speaks(ConnectProtocol::FtpOverTls),
+        plainCase("plain, unknown protocol", good)
+            .withPlain("Protocol", "gopher")
+            .refuses(S::Plain, kInit),
         rawCase("plain, value not scrambled", {{"Host", "ftp.example.org"}, {"Port", "1C"}})
             .refuses(S::Plain, kInit),
         linkCase("link file, port 65534", {"h.example.org", "65534", "bob", "pw", " /web "})
@@ -130,7 +150,12 @@ std::vector<Case> cases() {
             .accepts(S::LinkFile, "h.example.org", 21, "bob", "", "/"),
         linkCase("link file, IPv6 address in brackets", {"[::1]", "21", "bob", "pw", "/"})
             .accepts(S::LinkFile, "::1", 21, "bob", "pw", "/"),
+        linkCase("link file of an SFTP site", {"h.example.org", "22", "bob", "pw", "/", "sftp"})
+            .accepts(S::LinkFile, "h.example.org", 22, "bob", "pw", "/")
+            .speaks(ConnectProtocol::Sftp),
         // A link file that can't be used is named in the box, with what is wrong with it.
+        linkCase("link file, unknown protocol", {"h.example.org", "22", "bob", "pw", "/", "ssh"})
+            .refuses(S::LinkFile, "line 6 names no protocol this program speaks"),
         linkCase("link file, port 65535", {"h.example.org", "65535", "bob", "pw", "/"})
             .refuses(S::LinkFile, "the port \"65535\" is not a whole number from 1 to 65534"),
         linkCase("link file, no host", {"", "21", "bob", "pw", "/"})
@@ -205,6 +230,7 @@ TEST_P(HandOverTest, ReadsTheSourceAndConsumesIt) {
         EXPECT_EQ(h.info.password, c.password);
         EXPECT_EQ(h.info.initialDir, c.dir);
         EXPECT_EQ(h.pendingStartCommand, c.pending);
+        EXPECT_EQ(h.protocol, c.protocol);
         EXPECT_TRUE(h.info.savePasswords);
     }
     // Whatever happened, the hand-over is gone.
@@ -215,6 +241,7 @@ TEST_P(HandOverTest, ReadsTheSourceAndConsumesIt) {
             EXPECT_EQ(reg.readString(kConnectKey, name), "") << name;
         }
         EXPECT_EQ(reg.readString(kConnectKey, "Port"), "0");
+        EXPECT_FALSE(reg.valueExists(kConnectKey, "Protocol"));
         break;
     case HandOverSource::LinkFile:
         EXPECT_EQ(reg.readString(kConnectKey, "File"), "");

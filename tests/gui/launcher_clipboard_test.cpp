@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+using tandrel::ConnectProtocol;
 using tandrel::launcher::advert1Trailers;
 using tandrel::launcher::advert2Trailer;
 using tandrel::launcher::ConnectFields;
@@ -39,6 +40,7 @@ TEST_P(ClipboardParsing, FindsTheFieldsOrNothing) {
     EXPECT_EQ(got->username, c.expected->username) << c.name;
     EXPECT_EQ(got->password, c.expected->password) << c.name;
     EXPECT_EQ(got->folder, c.expected->folder) << c.name;
+    EXPECT_EQ(got->protocol, c.expected->protocol) << c.name;
 }
 
 // Advert lines as IRC clients paste them: a fixed-width label before each value, a separator
@@ -51,34 +53,44 @@ QString advert1(const QString& trailer) {
 
 const ParseCase kParseCases[] = {
     {"advert 1, first trailer", advert1(advert1Trailers()[0]),
-     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt}},
+     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt, std::nullopt}},
     {"advert 1, second trailer", advert1(advert1Trailers()[1]),
-     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt}},
+     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt, std::nullopt}},
     {"advert 1, third trailer", advert1(advert1Trailers()[2]),
-     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt}},
+     ConnectFields{"ftp.example.org", "2121", "bob", "s3cret", std::nullopt, std::nullopt}},
     {"advert 2",
      QStringLiteral("Site:files.example.net, Port = 21, Login = guest, Password = open! ") +
          advert2Trailer(),
-     ConnectFields{"files.example.net", "21", "guest", "open", std::nullopt}},
+     ConnectFields{"files.example.net", "21", "guest", "open", std::nullopt, std::nullopt}},
     {"address with user, password, port and a file",
      QStringLiteral("ftp://ann:pw@host.example:2121/pub/music/song.mp3"),
-     ConnectFields{"host.example", "2121", "ann", "pw", QStringLiteral("/pub/music/")}},
+     ConnectFields{"host.example", "2121", "ann", "pw", QStringLiteral("/pub/music/"),
+                   ConnectProtocol::Ftp}},
     {"address with only a host", QStringLiteral("ftp://host.example"),
-     ConnectFields{"host.example", "21", "anonymous", kAnonymous, QString()}},
+     ConnectFields{"host.example", "21", "anonymous", kAnonymous, QString(), ConnectProtocol::Ftp}},
     {"path ending in a slash is taken whole", QStringLiteral("ftp://h/a/b/"),
-     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/a/b/")}},
+     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/a/b/"),
+                   ConnectProtocol::Ftp}},
     {"one component after the host", QStringLiteral("ftp://h/readme"),
-     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/")}},
+     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/"), ConnectProtocol::Ftp}},
     {"prefix in upper case, host keeps its case", QStringLiteral("FTP://User@Host.Example/"),
-     ConnectFields{"Host.Example", "21", "User", "", QStringLiteral("/")}},
+     ConnectFields{"Host.Example", "21", "User", "", QStringLiteral("/"), ConnectProtocol::Ftp}},
     {"password with @ splits at the first @", QStringLiteral("ftp://u:p@ss@h/"),
-     ConnectFields{"ss@h", "21", "u", "p", QStringLiteral("/")}},
+     ConnectFields{"ss@h", "21", "u", "p", QStringLiteral("/"), ConnectProtocol::Ftp}},
     {"IPv6 address in brackets with a port", QStringLiteral("ftp://ann:pw@[::1]:2121/pub/"),
-     ConnectFields{"::1", "2121", "ann", "pw", QStringLiteral("/pub/")}},
+     ConnectFields{"::1", "2121", "ann", "pw", QStringLiteral("/pub/"), ConnectProtocol::Ftp}},
     {"IPv6 address in brackets without a port", QStringLiteral("ftp://[2001:db8::7]/"),
-     ConnectFields{"2001:db8::7", "21", "anonymous", kAnonymous, QStringLiteral("/")}},
+     ConnectFields{"2001:db8::7", "21", "anonymous", kAnonymous, QStringLiteral("/"),
+                   ConnectProtocol::Ftp}},
     {"escapes are not decoded", QStringLiteral("ftp://h/a%20b/"),
-     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/a%20b/")}},
+     ConnectFields{"h", "21", "anonymous", kAnonymous, QStringLiteral("/a%20b/"),
+                   ConnectProtocol::Ftp}},
+    {"SFTP address: port 22 unless it names one", QStringLiteral("sftp://ann@files.example/srv/x"),
+     ConnectFields{"files.example", "22", "ann", "", QStringLiteral("/srv/"),
+                   ConnectProtocol::Sftp}},
+    {"SFTP address with a port, any case", QStringLiteral("SFTP://ann:pw@[::1]:2222/"),
+     ConnectFields{"::1", "2222", "ann", "pw", QStringLiteral("/"), ConnectProtocol::Sftp}},
+    {"an ftps address is not taken for FTP", QStringLiteral("ftps://h/"), std::nullopt},
     {"a web address", QStringLiteral("https://example.org/"), std::nullopt},
     {"plain words", QStringLiteral("meet you at ftp://later"), std::nullopt},
     {"a trailer in the wrong case", QStringLiteral("x ") + advert1Trailers()[2].toUpper(),

@@ -200,3 +200,39 @@ TEST(ConnectDialog, CompletesTypedHostNamesButNotWhileDeleting) {
 }
 
 } // namespace
+
+// The protocol choice: a port that was the old protocol's own follows the new one, a port the
+// user typed stays; Connect hands the choice over, and a known host shows its own.
+TEST(ConnectDialog, TheProtocolChoiceCarriesItsPortAndIsHandedOver) {
+    LauncherEnv env;
+    Recorder recorder;
+    ConnectDialog dialog;
+    dialog.popUp();
+    auto& ui = dialog.ui();
+    ui.hostBox->setEditText("ssh.example");
+    ASSERT_EQ(ui.protocolCombo->currentText(), "FTP");
+    ui.protocolCombo->setCurrentIndex(ui.protocolCombo->findText("SFTP"));
+    EXPECT_EQ(ui.portBox->text(), "22");
+    ui.protocolCombo->setCurrentIndex(ui.protocolCombo->findText("FTP over TLS"));
+    EXPECT_EQ(ui.portBox->text(), "21");
+    ui.portBox->setText("2222");
+    ui.protocolCombo->setCurrentIndex(ui.protocolCombo->findText("SFTP"));
+    EXPECT_EQ(ui.portBox->text(), "2222");
+    dialog.connectClicked();
+    EXPECT_EQ(env.handOver("Protocol"), "sftp");
+    EXPECT_EQ(env.plainHandOver("Port"), "2222");
+
+    env.addHost("sftp.example", "22", "ann", "pw", "/");
+    env.reg().writeInt(tandrel::hostKey("sftp.example"), "Protocol", tandrel::Protocol::Sftp);
+    env.addHost("tls.example", "21", "ann", "pw", "/");
+    env.reg().writeInt(tandrel::hostKey("tls.example"), "Encryption",
+                       tandrel::Encryption::Required);
+    for (const auto& [host, shown] :
+         {std::pair{"sftp.example", "SFTP"}, std::pair{"tls.example", "FTP over TLS"},
+          std::pair{"new.example", "FTP"}}) {
+        ui.hostBox->setEditText(host);
+        dialog.hostBoxExit();
+        EXPECT_EQ(ui.protocolCombo->currentText(), shown) << host;
+    }
+    EXPECT_EQ(ui.portBox->text(), "21");
+}

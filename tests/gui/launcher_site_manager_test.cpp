@@ -261,7 +261,7 @@ TEST(SiteManager, ConnectHandsTheHostToANewSession) {
     ASSERT_EQ(m.recorder.errors.size(), 1u);
     EXPECT_EQ(m.recorder.errors[0], "No server to connect to selected.");
 
-    m.connectDialog.fillFrom({"x", "1", "y", "z", QString("/kept/")});
+    m.connectDialog.fillFrom({"x", "1", "y", "z", QString("/kept/"), std::nullopt});
     m.select("g.example");
     QTreeWidgetItem* row = m.form.siteList->selectedItems().front();
     m.form.siteList->itemDoubleClicked(row, 0);

@@ -48,8 +48,9 @@ TEST(SetupDesktop, InstallsTheEntryTypeAndIconWithoutBecomingTheDefault) {
 
         const std::string entry = readFile(data.path() / "applications/tandrel.desktop");
         EXPECT_EQ(lineStarting(entry, "Exec="), c.exec);
-        EXPECT_EQ(lineStarting(entry, "MimeType="),
-                  "MimeType=x-scheme-handler/ftp;application/x-tandrel-link;");
+        EXPECT_EQ(
+            lineStarting(entry, "MimeType="),
+            "MimeType=x-scheme-handler/ftp;x-scheme-handler/sftp;application/x-tandrel-link;");
         EXPECT_EQ(lineStarting(entry, "Icon="), "Icon=tandrel");
         EXPECT_TRUE(fs::exists(data.path() / "icons/hicolor/scalable/apps/tandrel.svg"));
         // The editor's entry only names and shows its windows: no menu item, no file types.

@@ -189,7 +189,7 @@ TEST(InKeyring, ATypedPasswordGoesToTheSessionThroughTheKeyringNotTheSettingsFil
     const std::string typed = "Typed-pw-5Rk";
     tandrel::launcher::writePlainHandOver({QStringLiteral("files.example"), QStringLiteral("21"),
                                            QStringLiteral("ann"), QString::fromStdString(typed),
-                                           QStringLiteral("/pub")});
+                                           QStringLiteral("/pub"), QString()});
     EXPECT_EQ(secretToolLookup("session@hand-over:0"), typed);
     Registry reg;
     EXPECT_EQ(reg.readString(kConnect, "Password"), "");
@@ -286,7 +286,7 @@ TEST(KeyringPrompt, TheLauncherHandsATypedPasswordOverWithoutWaitingForTheKeyrin
     const auto begin = std::chrono::steady_clock::now();
     tandrel::launcher::writePlainHandOver({QStringLiteral("files.example"), QStringLiteral("21"),
                                            QStringLiteral("ann"), QString::fromStdString(typed),
-                                           QStringLiteral("/pub")});
+                                           QStringLiteral("/pub"), QString()});
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
     Registry reg;
     EXPECT_EQ(reg.readString(kConnect, "Password"), tandrel::scrambleText(typed));

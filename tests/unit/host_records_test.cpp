@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "shared/ConnectProtocol.h"
 #include "shared/GlobalConsts.h"
 #include "shared/HostInfo.h"
 #include "support/TestSupport.h"
@@ -228,6 +229,48 @@ TEST_F(HostRecordsTest, EncryptionIsSavedAndReadBackWithASafeDefault) {
         ThostInfo info = sessionInfo();
         EXPECT_FALSE(tandrel::getHostInfoFromReg(info));
         EXPECT_EQ(info.encryption, row.read);
+    }
+}
+
+// The protocol survives a save; a record from before SFTP, or one with a value that means
+// nothing, is FTP. Choosing plain FTP for a host keeps its "plain FTP only" but drops "TLS
+// required", which is what choosing FTP over TLS sets.
+TEST_F(HostRecordsTest, ProtocolIsSavedAndChoosingOneKeepsTheEncryptionThatStillFits) {
+    for (const auto& [stored, read] :
+         {std::pair{std::optional<std::int32_t>{tandrel::Protocol::Sftp}, tandrel::Protocol::Sftp},
+          std::pair{std::optional<std::int32_t>{}, tandrel::Protocol::Ftp},
+          std::pair{std::optional<std::int32_t>{5}, tandrel::Protocol::Ftp}}) {
+        reg.deleteTree(tandrel::kConnectKey);
+        ThostInfo saved = sessionInfo();
+        saved.protocol = tandrel::Protocol::Sftp;
+        tandrel::saveHostInfoToReg(saved);
+        if (stored)
+            reg.writeInt(kHostKey, "Protocol", *stored);
+        else
+            reg.deleteValue(kHostKey, "Protocol");
+        ThostInfo info = sessionInfo();
+        tandrel::getHostInfoFromReg(info);
+        EXPECT_EQ(info.protocol, read) << (stored ? std::to_string(*stored) : "absent");
+    }
+
+    using tandrel::ConnectProtocol;
+    namespace E = tandrel::Encryption;
+    struct Row {
+        std::int32_t encryption;
+        ConnectProtocol chosen;
+        std::int32_t protocol, encryptionAfter;
+    };
+    for (const Row& row :
+         {Row{E::Off, ConnectProtocol::Ftp, tandrel::Protocol::Ftp, E::Off},
+          Row{E::Required, ConnectProtocol::Ftp, tandrel::Protocol::Ftp, E::WhenOffered},
+          Row{E::Off, ConnectProtocol::FtpOverTls, tandrel::Protocol::Ftp, E::Required},
+          Row{E::Off, ConnectProtocol::Sftp, tandrel::Protocol::Sftp, E::Off}}) {
+        ThostInfo info;
+        info.encryption = row.encryption;
+        tandrel::applyProtocol(info, row.chosen);
+        EXPECT_EQ(info.protocol, row.protocol);
+        EXPECT_EQ(info.encryption, row.encryptionAfter);
+        EXPECT_EQ(tandrel::protocolOfRecord(info), row.chosen);
     }
 }
 

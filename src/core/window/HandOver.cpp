@@ -51,7 +51,8 @@ HandOver halted(HandOver h, std::string reason, std::string_view box = {}) {
 }
 
 // Five lines, as the site manager writes them: host, port, user, password, folder, each
-// scrambled. Windows line ends are accepted because the files travel between machines.
+// scrambled; an SFTP site adds a sixth, its protocol's word. Windows line ends are accepted
+// because the files travel between machines.
 HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
     HandOver h;
     h.source = HandOverSource::LinkFile;
@@ -80,15 +81,22 @@ HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return refused(std::string("it can't be read (") + std::strerror(errno) + ")");
-    std::array<std::string, 5> lines;
+    std::array<std::string, 6> lines;
     for (auto& line : lines) {
         if (!std::getline(in, line))
             break;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
     }
+    std::optional<ConnectProtocol> protocol;
+    if (!lines[5].empty()) {
+        const auto word = tryUnscrambleText(lines[5]);
+        protocol = word ? protocolFromWord(*word) : std::nullopt;
+        if (!protocol)
+            return refused("line 6 names no protocol this program speaks");
+    }
     std::array<std::string, 5> plain;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < plain.size(); ++i) {
         auto text = tryUnscrambleText(lines[i]);
         if (!text)
             return refused("line " + std::to_string(i + 1) +
@@ -111,6 +119,7 @@ HandOver fromLinkFile(platform::Registry& reg, const std::string& file) {
     h.info.password = plain[3];
     h.info.initialDir = initialFolder(plain[4]);
     h.info.savePasswords = readSavePasswords(reg);
+    h.protocol = protocol;
     return h;
 }
 
@@ -159,6 +168,7 @@ HandOver fromPlain(platform::Registry& reg) {
     auto password = read("Password");
     const auto dir = read("InitialDir");
     const bool inKeyring = reg.readString(kConnectKey, kPasswordInKeyring) == "1";
+    const std::string protocolText = reg.readString(kConnectKey, kHandOverProtocol);
     // Blanked before anything is judged, so a bad hand-over is not met again by the next start.
     reg.transaction([&] {
         reg.writeString(kConnectKey, "Host", "");
@@ -167,6 +177,7 @@ HandOver fromPlain(platform::Registry& reg) {
         reg.writeString(kConnectKey, "InitialDir", "");
         reg.writeString(kConnectKey, "Port", "0");
         reg.deleteValue(kConnectKey, kPasswordInKeyring);
+        reg.deleteValue(kConnectKey, kHandOverProtocol);
     });
     if (password && !password->empty())
         reg.dropOldPageImages();
@@ -187,6 +198,13 @@ HandOver fromPlain(platform::Registry& reg) {
         return halted(std::move(h), "hand-over port out of range: " + *portText, kInitError);
     if (host->empty())
         return halted(std::move(h), "hand-over without a host", kInitError);
+    // A launcher from before SFTP names no protocol; one this program does not know is not
+    // guessed at.
+    if (!protocolText.empty()) {
+        h.protocol = protocolFromWord(protocolText);
+        if (!h.protocol)
+            return halted(std::move(h), "hand-over protocol unknown: " + protocolText, kInitError);
+    }
     h.info.host = *host;
     h.info.port = static_cast<std::int32_t>(*port);
     h.info.username = *user;

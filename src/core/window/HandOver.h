@@ -4,6 +4,7 @@
 // dialog) and starts the program. The program consumes it once, so a second start without a
 // new hand-over finds no server.
 
+#include "shared/ConnectProtocol.h"
 #include "shared/HostInfo.h"
 
 #include <optional>
@@ -27,6 +28,9 @@ struct HandOver {
     // host, port, username, password, initialDir and savePasswords; the rest is the host
     // record's business.
     ThostInfo info;
+    // The protocol the user chose; nothing where the hand-over names none (the host's record
+    // then decides).
+    std::optional<ConnectProtocol> protocol;
     // Issued after every completed login (the upload of a file-manager start).
     std::string pendingStartCommand;
 };

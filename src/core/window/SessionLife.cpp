@@ -9,6 +9,7 @@
 #include "core/window/SessionRules.h"
 #include "platform/registry/Registry.h"
 #include "qtplatform/windows/MessageBoxes.h"
+#include "shared/ConnectProtocol.h"
 #include "shared/HostInfo.h"
 #include "shared/LogFile.h"
 #include "shared/PlainHandOver.h"
@@ -160,7 +161,8 @@ void SessionLife::newSession() {
     SessionControl* engine = link_.engine();
     try {
         storePlainHandOver({h.host, std::to_string(h.port), h.username, h.password,
-                            engine ? engine->currentPath() : h.initialDir});
+                            engine ? engine->currentPath() : h.initialDir,
+                            std::string(protocolWord(protocolOfRecord(h)))});
     } catch (const std::exception& e) {
         ctx_.boxes->error(ctx_.window,
                           QString("The new session could not be prepared:\n%1").arg(e.what()));

@@ -326,7 +326,8 @@ void SessionWindow::wireMenus() {
 // ---------------------------------------------------------------------------------------------
 // Start
 
-void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStartCommand) {
+void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStartCommand,
+                                 std::optional<ConnectProtocol> protocol) {
     life_->begin(std::move(pendingStartCommand));
     fxp_->listen();
     ThostInfo h = info;
@@ -336,6 +337,8 @@ void SessionWindow::beginSession(const ThostInfo& info, std::string pendingStart
     h.posTop = y();
     h.posLeft = x();
     const bool firstVisit = getHostInfoFromReg(h);
+    if (protocol)
+        applyProtocol(h, *protocol);
     host_.set(h);
 
     if (h.posTop == -1) {

@@ -16,6 +16,7 @@
 #include "core/window/SessionLayout.h"
 #include "core/window/SessionRules.h"
 #include "qtplatform/windows/MessageBoxes.h"
+#include "shared/ConnectProtocol.h"
 #include "shared/HostInfo.h"
 
 #include <QMainWindow>
@@ -68,7 +69,10 @@ public:
 
     // The part of the start that follows the hand-over: loads (or creates) the host record,
     // applies its geometry and arms the start timer that starts the engine.
-    void beginSession(const ThostInfo& info, std::string pendingStartCommand);
+    // `protocol` is the user's choice for this connection; without one the host's record
+    // decides.
+    void beginSession(const ThostInfo& info, std::string pendingStartCommand,
+                      std::optional<ConnectProtocol> protocol = std::nullopt);
 
     // Hands one command to the engine and returns when the engine has finished it. Keeps the
     // window working meanwhile. Returns false at once when the engine has ended.
