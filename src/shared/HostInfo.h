@@ -40,6 +40,11 @@ struct ThostInfo {
     // the next login asks for it instead of sending it once more, since repeated refusals can
     // lock an account. Memory only.
     std::string refusedPassword;
+    // SFTP: the fingerprint of the host key the user accepted for this session only, and the
+    // passphrase that unlocked the user's key, so that the pool's workers log in to the same
+    // server without asking again. Memory only.
+    std::string trustedOnceHostKey;
+    std::string keyPassphrase;
 };
 
 // The values of ThostInfo::encryption, as stored in the record ("Encryption").

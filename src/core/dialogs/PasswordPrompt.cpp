@@ -49,12 +49,26 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
 
 void PasswordPrompt::ask(const std::string& user,
                          std::shared_ptr<AnswerSlot<PasswordAnswer>> reply) {
-    if (reply_)
-        reply_->answer(PasswordAnswer{false, {}});
-    reply_ = std::move(reply);
     const QString name = QString::fromStdString(user);
     setWindowTitle("Password for '" + name + "'");
     label_->setText(tr("The server needs a password to log in as %1.").arg(name));
+    open(std::move(reply));
+}
+
+void PasswordPrompt::askPassphrase(const std::string& keyFile,
+                                   std::shared_ptr<AnswerSlot<PasswordAnswer>> reply) {
+    const QString file = QString::fromStdString(keyFile);
+    setWindowTitle("Passphrase");
+    label_->setText(tr("Enter the passphrase of the key %1.").arg(file));
+    // A passphrase is never the text typed for something else.
+    edit_->clear();
+    open(std::move(reply));
+}
+
+void PasswordPrompt::open(std::shared_ptr<AnswerSlot<PasswordAnswer>> reply) {
+    if (reply_)
+        reply_->answer(PasswordAnswer{false, {}});
+    reply_ = std::move(reply);
     // The text typed last time stays, selected, so Enter repeats it and typing replaces it.
     edit_->selectAll();
     show();

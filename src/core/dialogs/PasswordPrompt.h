@@ -23,6 +23,9 @@ public:
     // Shows the prompt for `user`; the answer (a PasswordAnswer) goes into `reply` when the
     // prompt closes. A question still open is answered Cancel first.
     void ask(const std::string& user, std::shared_ptr<AnswerSlot<PasswordAnswer>> reply);
+    // The same for the passphrase of the user's SSH key file.
+    void askPassphrase(const std::string& keyFile,
+                       std::shared_ptr<AnswerSlot<PasswordAnswer>> reply);
 
     QLineEdit* passwordEdit() const { return edit_; }
     QPushButton* okButton() const { return ok_; }
@@ -34,6 +37,7 @@ public Q_SLOTS:
 
 private:
     void finish(PasswordAnswer answer);
+    void open(std::shared_ptr<AnswerSlot<PasswordAnswer>> reply);
 
     QLabel* label_ = nullptr;
     QLineEdit* edit_ = nullptr;

@@ -19,13 +19,14 @@ using platform::net::Status;
 
 SessionEngine::SessionEngine(SessionPort& window, HostRecord& host)
     : window_(window), host_(host), report_(window),
+      overSftp_(host.get().protocol == Protocol::Sftp),
       // Quitting stops a running command the way the Stop button does.
       cancel_(cancelRequested,
               [this](const char* word) {
                   return command.holds(word) ||
                          (quitRequested && std::string_view(word) == stopWordText(StopWord::Abort));
               }),
-      ctx_{ftpFs_, report_, cancel_, host_}, ftp_{control_, report_, cancel_, host_},
+      ctx_{overSftp_ ? static_cast<RemoteFs&>(sftp_.fs()) : ftpFs_, report_, cancel_, host_}, ftp_{control_, report_, cancel_, host_},
       batch_(ctx_, folder_), parts_{ctx_,
                                     ftp_,
                                     report_,
@@ -66,6 +67,19 @@ void SessionEngine::join() {
 std::string SessionEngine::systemType() const {
     std::lock_guard guard(stateLock_);
     return systemType_;
+}
+
+std::string SessionEngine::capabilitiesText() const {
+    if (overSftp_)
+        return "SFTP (SSH file transfer): no FTP commands or features.";
+    return control_.features().text();
+}
+
+std::string SessionEngine::tlsDescription() const {
+    if (!overSftp_)
+        return control_.tls().description();
+    std::lock_guard guard(stateLock_);
+    return sshDescription_;
 }
 
 ServerCapabilities SessionEngine::capabilities() const {
@@ -143,6 +157,7 @@ void SessionEngine::run() {
         // The window sees `ended` and stops waiting for this engine; Reconnect makes a new one.
         connected = false;
         control_.close();
+        sftp_.close();
         report_.catchUp();
         ended = true;
         debugTrace("Engine ended: the first login failed");
@@ -154,16 +169,23 @@ void SessionEngine::run() {
 
 bool SessionEngine::login() {
     connected = false;
-    const bool ok = control_.login(host_, report_, quitRequested);
+    bool ok = false;
+    if (overSftp_) {
+        ok = sftp_.open(host_, report_, SftpConnection::Questions::Ask);
+        host_.update([ok](ThostInfo& h) { ++(ok ? h.successfulLogins : h.failedLogins); });
+    } else {
+        ok = control_.login(host_, report_, quitRequested);
+    }
     connected = ok;
     if (!ok)
         return false;
     {
         std::lock_guard guard(stateLock_);
-        systemType_ = control_.systemType();
-        caps_ = control_.features().server();
+        systemType_ = overSftp_ ? "SFTP" : control_.systemType();
+        caps_ = overSftp_ ? ServerCapabilities{} : control_.features().server();
+        sshDescription_ = overSftp_ ? sftp_.description() : std::string();
     }
-    batch_.setResumeSupported(control_.resumeSupported());
+    batch_.setResumeSupported(resumeSupported());
     report_.post(ev::PlaySound{7});
     return true;
 }
@@ -225,6 +247,9 @@ void SessionEngine::mainLoop() {
         control_.refreshReplyTimeout();
         try {
             dispatch(*taken);
+            // An SSH connection that broke shows in no exception: its calls just fail.
+            if (overSftp_ && connected && !sftp_.connected())
+                onConnectionLost("the SSH connection ended", *taken);
         } catch (const SocketError& e) {
             onSocketError(e, *taken);
         } catch (const std::exception& e) {
@@ -277,15 +302,23 @@ void SessionEngine::dispatch(const SessionCommand& taken) {
             else if constexpr (std::is_same_v<T, cmd::Search>)
                 search_.run();
             else if constexpr (std::is_same_v<T, cmd::FxpMaster>)
-                fxpMaster_.run(c);
+                overSftp_ ? refuseServerToServer() : fxpMaster_.run(c);
             else if constexpr (std::is_same_v<T, cmd::FxpSlave>)
-                fxpSlave_.run();
+                overSftp_ ? refuseServerToServer() : fxpSlave_.run();
             else if constexpr (requires { changes_.handle(c); })
                 changes_.handle(c);
             else
                 handle(c);
         },
         taken);
+}
+
+// The window offers no server-to-server copy for an SFTP session; a partner that asks anyway
+// hears why nothing happens.
+void SessionEngine::refuseServerToServer() {
+    report_.message("Server-to-server copy works between two FTP servers only; this session "
+                    "uses SFTP.",
+                    PaneColor::Red);
 }
 
 void SessionEngine::setSearchCriteria(SearchCriteria criteria) {
@@ -347,13 +380,17 @@ void SessionEngine::loginAgain() {
 }
 
 void SessionEngine::onSocketError(const std::exception& e, const SessionCommand& taken) {
+    onConnectionLost(e.what(), taken);
+}
+
+void SessionEngine::onConnectionLost(const std::string& why, const SessionCommand& taken) {
     report_.message("Connection reset by peer.", PaneColor::Red);
     debugTrace("Connection reset by peer.");
-    debugTrace(std::string("Connection reset by peer error message: ") + e.what());
-    debugTrace("Connection reset by peer error ClassName: SocketError");
+    debugTrace("Connection reset by peer error message: " + why);
     debugTrace(std::string("Connection reset by peer last command: ") + commandName(taken));
     connected = false;
     control_.close();
+    sftp_.close();
     clearWindowState();
     report_.errorBox("Connection reset by peer. Press OK to reconnect.");
     if (quitRequested)
@@ -364,6 +401,11 @@ void SessionEngine::onSocketError(const std::exception& e, const SessionCommand&
 // Says goodbye when logged in and closes the control connection. A server that is gone by then
 // changes nothing: the connection ends either way.
 void SessionEngine::quitAndClose() {
+    if (overSftp_) {
+        connected = false;
+        sftp_.close();
+        return;
+    }
     if (connected && control_.isOpen()) {
         try {
             ftp_.exchange("QUIT");

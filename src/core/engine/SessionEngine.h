@@ -27,6 +27,7 @@
 #include "core/engine/features/RemoteSearch.h"
 #include "core/engine/features/SessionParts.h"
 #include "core/engine/ops/Search.h"
+#include "core/engine/sftp/SftpConnection.h"
 #include "core/engine/threaded/TransferPool.h"
 #include "shared/HostInfo.h"
 
@@ -71,11 +72,14 @@ public:
     bool busy() const { return command.isBusy(); }
     std::string currentPath() const { return folder_.path(); }
     std::string systemType() const;
-    bool resumeSupported() const { return control_.resumeSupported(); }
+    bool resumeSupported() const { return overSftp_ || control_.resumeSupported(); }
     // What the server offers and which commands the session uses; safe from the window thread.
-    std::string capabilitiesText() const { return control_.features().text(); }
-    // "TLSv1.3, TLS_AES_256_GCM_SHA384" while the control connection is encrypted, else empty.
-    std::string tlsDescription() const { return control_.tls().description(); }
+    std::string capabilitiesText() const;
+    // What protects the connection: "TLSv1.3, TLS_AES_256_GCM_SHA384" while an FTP control
+    // connection is encrypted, "SSH, aes256-gcm@openssh.com" for SFTP; else empty.
+    std::string tlsDescription() const;
+    // The session speaks SFTP (fixed for the engine's life by the host record).
+    bool overSftp() const { return overSftp_; }
     std::vector<std::string> knownRemotePaths() const { return folder_.known(); }
     // The listing last published to the window.
     std::shared_ptr<const Listing> listing() const { return folder_.published(); }
@@ -106,6 +110,7 @@ private:
     void handle(const cmd::KeepAlive&);
     void handle(const cmd::Reconnect&);
     void handle(const cmd::Disconnect&);
+    void refuseServerToServer();
 
     // Life of the session.
     bool login();
@@ -113,6 +118,7 @@ private:
     void loginAgain();
     void clearWindowState();
     void onSocketError(const std::exception& e, const SessionCommand& taken);
+    void onConnectionLost(const std::string& why, const SessionCommand& taken);
     void quitAndClose();
     void stopEngine();
     void csockOnStatus(platform::net::Status status, const std::string& text);
@@ -123,6 +129,8 @@ private:
     WindowReporter report_;
     ControlConnection control_;
     FtpFs ftpFs_{control_};
+    const bool overSftp_;
+    SftpConnection sftp_;
     CancelToken cancel_;
     OpContext ctx_;
     // The FTP side of ctx_, for what only FTP has: the login, server to server, HELP, QUIT.
@@ -134,6 +142,7 @@ private:
     mutable std::mutex stateLock_;
     std::string systemType_;
     ServerCapabilities caps_;
+    std::string sshDescription_;
     mutable std::mutex hiddenLock_;
     HiddenItems hidden_;
 

@@ -217,7 +217,8 @@ using SessionEvent =
                  ev::FxpDone, ev::ToPartner, ev::NewFileTypesLoaded, Asked<ErrorBox>,
                  Asked<PasswordQuestion>, Asked<ModeQuestion>, Asked<EditProgramQuestion>,
                  Asked<CertificateQuestion>, Asked<ToverWriteQuestion>, Asked<AutoresumeQuestion>,
-                 Asked<DiskSpaceQuestion>, Asked<PropertiesQuestion>>;
+                 Asked<DiskSpaceQuestion>, Asked<PropertiesQuestion>,
+                 Asked<HostKeyQuestion>, Asked<PassphraseQuestion>>;
 
 using SessionPort = EventPort<SessionEvent>;
 

@@ -34,6 +34,27 @@ struct PasswordQuestion {
     std::string user;
 };
 
+// The passphrase of the user's SSH key file.
+struct PassphraseQuestion {
+    using Answer = PasswordAnswer;
+    std::string keyFile;
+};
+
+enum class HostKeyAnswer {
+    TrustOnce,   // this connection only
+    TrustAlways, // and append the key to known_hosts
+    Cancel
+};
+
+// An SSH server's host key that no known_hosts line vouches for. No answer counts as Cancel.
+struct HostKeyQuestion {
+    using Answer = HostKeyAnswer;
+    std::string host;
+    int port = 22;
+    std::string keyType;           // "ssh-ed25519", "ecdsa-sha2-nistp256", ...
+    std::string sha256Fingerprint; // "SHA256:..." as ssh-keygen -l prints it
+};
+
 // The server refused one data connection mode: switch to the other one? Yes is true.
 enum class ModeSwitch { ToPassive, ToActive };
 struct ModeQuestion {

@@ -1,6 +1,7 @@
 #include "core/window/SessionWindow.h"
 
 #include "core/dialogs/CertificateDialog.h"
+#include "core/dialogs/HostKeyDialog.h"
 #include "core/dialogs/PasswordPrompt.h"
 #include "core/engine/SessionControl.h"
 #include "core/window/AddressBox.h"
@@ -169,6 +170,7 @@ void SessionWindow::buildParts() {
 
     passwordWind_ = new PasswordPrompt(this);
     certificateWind_ = new CertificateDialog(this);
+    hostKeyWind_ = new HostKeyDialog(this);
     TransferWindows::Hooks transferHooks;
     transferHooks.engine = ctx.engine;
     transferHooks.sessionCaption = [this] { return sessionCaption(host_.get()); };
@@ -421,7 +423,8 @@ SessionWindow::Parts SessionWindow::parts() const {
                  help_->errorReportForm(),
                  dragDrop_->dragSource(),
                  dragDrop_->dropTarget(),
-                 fxp_};
+                 fxp_,
+                 hostKeyWind_};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,6 +468,10 @@ bool SessionWindow::ownEvent(const SessionEvent& e) {
             [&](const Asked<PasswordQuestion>& q) { passwordWind_->ask(q.question.user, q.reply); },
             [&](const Asked<CertificateQuestion>& q) {
                 certificateWind_->ask(q.question, q.reply);
+            },
+            [&](const Asked<HostKeyQuestion>& q) { hostKeyWind_->ask(q.question, q.reply); },
+            [&](const Asked<PassphraseQuestion>& q) {
+                passwordWind_->askPassphrase(q.question.keyFile, q.reply);
             },
             [&](const ev::PlaySound& s) { playEventSound(s.sound); },
             [&](const ev::CaughtUp&) {}, // only its delivery counts

@@ -31,6 +31,7 @@ class QTimer;
 namespace tandrel {
 
 class CertificateDialog;
+class HostKeyDialog;
 class EngineLink;
 class ErrorReportDialog;
 class FileListView;
@@ -117,6 +118,7 @@ public:
         SessionDragSource* dragSource;
         SessionDropTarget* dropTarget;
         FxpSession* fxpSession;
+        HostKeyDialog* hostKeyWind;
     };
     Parts parts() const;
 
@@ -157,6 +159,7 @@ private:
     SessionHelp* help_ = nullptr;
     PasswordPrompt* passwordWind_ = nullptr;
     CertificateDialog* certificateWind_ = nullptr;
+    HostKeyDialog* hostKeyWind_ = nullptr;
     TransferWindows* transfers_ = nullptr;
     SmallPrompts* prompts_ = nullptr;
     PropertiesWindows* props_ = nullptr;

@@ -45,12 +45,20 @@ void RemoteChanges::handle(const cmd::CopyOnServer& c) {
 }
 
 void RemoteChanges::handle(const cmd::Custom& c) {
+    if (!s_.ctx.fs.offers(FsFeature::RawCommands)) {
+        s_.report.message("Commands run on the server side only over FTP; this session uses SFTP.",
+                          PaneColor::Red);
+        return;
+    }
     s_.ctx.fs.rawCommand(s_.ctx, c.line);
 }
 
 void RemoteChanges::handle(const cmd::ServerHelp&) {
     if (s_.ctx.fs.offers(FsFeature::ServerHelp))
         showServerHelp(s_.ftp);
+    else
+        s_.report.message("SFTP servers give no help text; this is an FTP command.",
+                          PaneColor::Red);
 }
 
 } // namespace tandrel

@@ -32,8 +32,14 @@ std::string canonical(sftp_session sftp, const std::string& path) {
 SftpFs::SftpFs(SshSession& ssh) : ssh_(ssh) {}
 
 SftpFs::~SftpFs() {
+    stop();
+}
+
+void SftpFs::stop() {
     if (sftp_)
         sftp_free(sftp_);
+    sftp_ = nullptr;
+    cwd_ = "/";
 }
 
 bool SftpFs::start(Reporter& report) {

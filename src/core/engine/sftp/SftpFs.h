@@ -35,6 +35,8 @@ public:
     // Opens the SFTP channel and takes the login folder as the current one. False when the
     // server offers no SFTP; the reason was reported.
     bool start(Reporter& report);
+    // Closes the channel, before its SSH session closes; start() opens a new one.
+    void stop();
 
     bool offers(FsFeature feature) const override;
     bool connected() const override;

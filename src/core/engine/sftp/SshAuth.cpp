@@ -67,7 +67,7 @@ bool SshSession::byKeyFiles(const SshLogin& login, const SshPrompts& prompts, st
     return false;
 }
 
-bool SshSession::byKeyboard(const SshLogin& login) {
+bool SshSession::byKeyboard(const std::string& password) {
     int r = ssh_userauth_kbdint(session_, nullptr, nullptr);
     // A server may ask several rounds; each prompt that asks for a password gets it, any
     // other question gets an empty answer.
@@ -77,7 +77,7 @@ bool SshSession::byKeyboard(const SshLogin& login) {
             char echo = 0;
             const std::string prompt = ssh_userauth_kbdint_getprompt(session_, i, &echo);
             const bool asksPassword = prompt.find("assword") != std::string::npos;
-            ssh_userauth_kbdint_setanswer(session_, i, asksPassword ? login.password.c_str() : "");
+            ssh_userauth_kbdint_setanswer(session_, i, asksPassword ? password.c_str() : "");
         }
         r = ssh_userauth_kbdint(session_, nullptr, nullptr);
     }
@@ -99,13 +99,18 @@ bool SshSession::authenticate(const SshLogin& login, const SshPrompts& prompts) 
         if (byKeyFiles(login, prompts, tried))
             return true;
     }
-    if (!login.password.empty() && (methods & SSH_AUTH_METHOD_PASSWORD)) {
-        if (ssh_userauth_password(session_, nullptr, login.password.c_str()) == SSH_AUTH_SUCCESS)
+    std::string password = login.password;
+    const bool takesPassword = methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
+    // Asked only now: a user whose key was taken never sees a password prompt.
+    if (password.empty() && takesPassword && prompts.password && isOpen())
+        password = prompts.password().value_or(std::string());
+    if (!password.empty() && (methods & SSH_AUTH_METHOD_PASSWORD)) {
+        if (ssh_userauth_password(session_, nullptr, password.c_str()) == SSH_AUTH_SUCCESS)
             return true;
         append(tried, "password");
     }
-    if (!login.password.empty() && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
-        if (byKeyboard(login))
+    if (!password.empty() && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
+        if (byKeyboard(password))
             return true;
         append(tried, "keyboard-interactive");
     }

@@ -1,7 +1,9 @@
 #pragma once
 // What an SSH session needs to reach a server and prove who we are, and the questions it may
-// have to put to the user on the way. The answers come through plain callbacks, so the engine
-// stays free of the window: whoever starts a session decides how a question is put.
+// have to put to the user on the way (their values are session questions). The answers come
+// through plain callbacks: whoever starts a session decides how, and whether, a question is put.
+
+#include "core/engine/SessionQuestions.h"
 
 #include <functional>
 #include <optional>
@@ -9,25 +11,13 @@
 
 namespace tandrel {
 
-// A server key that no known_hosts line vouches for.
-struct HostKeyQuestion {
-    std::string host;
-    int port = 22;
-    std::string keyType;           // "ssh-ed25519", "ecdsa-sha2-nistp256", ...
-    std::string sha256Fingerprint; // "SHA256:..." as ssh-keygen -l prints it
-};
-
-enum class HostKeyAnswer {
-    TrustOnce,   // this connection only
-    TrustAlways, // and append the key to known_hosts
-    Cancel
-};
-
 struct SshPrompts {
     // Unset: an unknown key is refused.
     std::function<HostKeyAnswer(const HostKeyQuestion&)> hostKey;
     // The passphrase of a private key file; nullopt skips that key.
     std::function<std::optional<std::string>(const std::string& keyFile)> passphrase;
+    // The password, when the login has none and the server would take one; nullopt gives up.
+    std::function<std::optional<std::string>()> password;
 };
 
 struct SshLogin {

@@ -75,6 +75,11 @@ bool SshSession::isOpen() const {
     return session_ && ssh_is_connected(session_);
 }
 
+std::string SshSession::cipher() const {
+    const char* name = isOpen() ? ssh_get_cipher_in(session_) : nullptr;
+    return name ? name : "";
+}
+
 bool SshSession::probe() {
     return isOpen() && ssh_send_keepalive(session_) == SSH_OK && isOpen();
 }

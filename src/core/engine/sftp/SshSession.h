@@ -28,6 +28,9 @@ public:
 
     // An SSH-level keep-alive the server has to answer; false once the connection is gone.
     bool probe();
+    // The cipher that protects what the server sends ("aes256-gcm@openssh.com"); empty when
+    // closed.
+    std::string cipher() const;
     // libssh's last words on the connection.
     std::string lastError() const;
 
@@ -40,7 +43,7 @@ private:
     // SshAuth.cpp
     bool authenticate(const SshLogin& login, const SshPrompts& prompts);
     bool byKeyFiles(const SshLogin& login, const SshPrompts& prompts, std::string& tried);
-    bool byKeyboard(const SshLogin& login);
+    bool byKeyboard(const std::string& password);
 
     ssh_session_struct* session_ = nullptr;
     std::string failure_;
