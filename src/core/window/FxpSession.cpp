@@ -7,6 +7,7 @@
 #include "core/window/SessionRules.h"
 #include "platform/ipc/SharedBlock.h"
 #include "qtplatform/ipc/SessionEndpoint.h"
+#include "shared/HostInfo.h"
 #include "shared/Trace.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,11 @@ QString reasonLine(const QByteArray& data) {
             c = ' ';
     return text;
 }
+
+// A copy between servers needs FTP on both sides: the servers send each other the data.
+constexpr const char* kFtpOnly =
+    "Server-to-server copy works between two FTP sessions only; SFTP servers cannot send files to "
+    "each other.";
 
 } // namespace
 
@@ -129,6 +135,10 @@ bool FxpSession::windowEnabled() const {
     return !w || w->isEnabled();
 }
 
+bool FxpSession::overSftp() const {
+    return ctx_.host && ctx_.host->get().protocol == Protocol::Sftp;
+}
+
 void FxpSession::line(const QString& text, bool red) {
     ctx_.pane->appendLine(text, red ? QColor(Qt::red) : QColor(Qt::black));
 }
@@ -148,6 +158,10 @@ void FxpSession::itemsDroppedHere(qint64 source, const QByteArray& token,
         return;
     if (role_ != Role::None || !ctx_.engine() || ctx_.engine()->ended()) {
         line("A server to server transfer is already running in this session.", true);
+        return;
+    }
+    if (overSftp()) {
+        line(kFtpOnly, true);
         return;
     }
     if (!endpoint_->post(source, PeerMessage{FxpItemsDropped, 0, 0, 0,
@@ -188,6 +202,12 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
         const std::string dragList = m.data.mid(cut + 1).toStdString();
         if (cut < 0 || !takeOffer(token, dragList)) {
             debugTrace("FxpSession: a copy not asked for by a drag of this window was refused");
+            break;
+        }
+        if (overSftp()) {
+            // Said here and in the window the items were dropped on, where the user looks.
+            line(kFtpOnly, true);
+            endpoint_->post(m.sender, PeerMessage{FxpCompleted, 1, 0, 0, QByteArray(kFtpOnly)});
             break;
         }
         startMaster(m.sender, dragList);
@@ -240,6 +260,11 @@ void FxpSession::onPeerMessage(const PeerMessage& m) {
             engine->fxp().answer = static_cast<int>(m.wParam);
         break;
     case FxpCompleted:
+        // The session the items came from refused the copy before it began.
+        if (role_ == Role::None && m.sender != partner_ && m.wParam == 1 && !m.data.isEmpty()) {
+            line(reasonLine(m.data), true);
+            break;
+        }
         if (m.sender != partner_)
             break;
         // A slave still waiting on its server stops now.

@@ -70,6 +70,7 @@ private:
     void endCopy(bool failed);
     void finishWhenIdle();
     void line(const QString& text, bool red = false);
+    bool overSftp() const;
     // The window's own controls only: the progress window, the overwrite question and the
     // error boxes are its children and must still take the user's answer.
     void enableWindow(bool on);

@@ -14,9 +14,22 @@ struct Builder {
         state[name] = ItemState{true, enabled, isDefault};
     }
     void hide(const char* name) { state.erase(name); }
+    // An FTP command of the user's own: an SFTP session shows it disabled.
+    void showFtpOnly(const char* name) { show(name, f.connected && !f.overSftp, false); }
 };
 
+const char* const kFtpOnlyItems[] = {"runOnServerAction", "listRunOnServerAction",
+                                     "customCommandAction", "serverHelpAction"};
+
 } // namespace
+
+std::string unavailableReason(const std::string& item, const MenuFacts& f) {
+    if (f.overSftp)
+        for (const char* name : kFtpOnlyItems)
+            if (item == name)
+                return "Not available over SFTP: it sends the server FTP commands.";
+    return {};
+}
 
 MenuState fileMenuState(const MenuFacts& f) {
     Builder b{f, {}};
@@ -37,7 +50,7 @@ MenuState fileMenuState(const MenuFacts& f) {
         b.show("parallelDownloadAction");
     if (one && !f.oneFolder && !tree) {
         b.show("viewAction", true);
-        b.show("runOnServerAction");
+        b.showFtpOnly("runOnServerAction");
     }
     if (any || tree)
         b.show("sendToMenu");
@@ -55,7 +68,7 @@ MenuState fileMenuState(const MenuFacts& f) {
         b.show("propertiesAction", false, false);
         b.show("renameAction", false, false);
     }
-    b.show("customCommandAction");
+    b.showFtpOnly("customCommandAction");
     b.show("getFileAction");
     b.show("putFileAction");
     b.show("parallelUploadAction");
@@ -84,7 +97,7 @@ MenuState listPopupState(const MenuFacts& f) {
     }
     if (one && !f.oneFolder) {
         b.show("listViewAction", true);
-        b.show("listRunOnServerAction");
+        b.showFtpOnly("listRunOnServerAction");
     }
     if (any) {
         b.show("listSendToMenu");
@@ -146,7 +159,7 @@ MenuState treePopupState(const MenuFacts& f) {
 MenuState sessionMenusState(const MenuFacts& f) {
     Builder b{f, {}};
     b.show("refreshAction");
-    b.show("serverHelpAction");
+    b.showFtpOnly("serverHelpAction");
     // These menus keep their other items as they are, so the one not offered is named hidden.
     b.state["connectAction"] = ItemState{!f.connected, true, false};
     b.state["disconnectAction"] = ItemState{f.connected, true, false};

@@ -22,6 +22,7 @@ struct MenuFacts {
     bool addressHasSelection = false;
     bool clipboardHasText = false;
     bool pasteAvailable = false; // local files, or remote items copied or cut in a session
+    bool overSftp = false;       // the session speaks SFTP: no FTP commands to send
 };
 
 struct ItemState {
@@ -32,6 +33,11 @@ struct ItemState {
 };
 
 using MenuState = std::map<std::string, ItemState>;
+
+// Why an item is disabled when the reason is not plain (not logged in, nothing selected): the
+// items that send the server FTP commands of the user's own, in an SFTP session. Empty
+// otherwise.
+std::string unavailableReason(const std::string& item, const MenuFacts& f);
 
 MenuState fileMenuState(const MenuFacts& f);
 MenuState listPopupState(const MenuFacts& f);

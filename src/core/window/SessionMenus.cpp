@@ -8,6 +8,7 @@
 #include "core/window/FolderTree.h"
 #include "core/window/MenuRules.h"
 #include "qtplatform/dnd/ClipboardFormats.h"
+#include "shared/HostInfo.h"
 #include "shared/Settings.h"
 #include "shared/Trace.h"
 
@@ -45,8 +46,10 @@ void tidySeparators(QMenu* menu) {
 
 // Items the state names get its visibility, enabling and default; any other item is hidden
 // when `hideOthers`, left alone otherwise.
-void applyState(QMenu* menu, const MenuState& state, bool hideOthers) {
+void applyState(QMenu* menu, const MenuState& state, const MenuFacts& facts, bool hideOthers) {
     menu->setDefaultAction(nullptr);
+    // Only items with a tip of their own (why they are disabled) show one.
+    menu->setToolTipsVisible(true);
     for (QAction* a : menu->actions()) {
         if (a->isSeparator())
             continue;
@@ -58,6 +61,9 @@ void applyState(QMenu* menu, const MenuState& state, bool hideOthers) {
         }
         a->setVisible(it->second.visible);
         a->setEnabled(it->second.enabled);
+        const QString reason = QString::fromStdString(unavailableReason(it->first, facts));
+        a->setToolTip(reason);
+        a->setStatusTip(reason);
         if (it->second.isDefault)
             menu->setDefaultAction(a);
     }
@@ -65,6 +71,11 @@ void applyState(QMenu* menu, const MenuState& state, bool hideOthers) {
 }
 
 } // namespace
+
+void SessionMenus::applyFacts(QMenu* menu, MenuState (*rules)(const MenuFacts&), bool hideOthers) {
+    const MenuFacts f = menuFacts();
+    applyState(menu, rules(f), f, hideOthers);
+}
 
 SessionMenus::SessionMenus(SessionContext context, Hooks hooks)
     : QObject(context.window), ctx_(std::move(context)), hooks_(std::move(hooks)) {
@@ -90,6 +101,7 @@ void SessionMenus::on(std::initializer_list<const char*> objectNames,
 MenuFacts SessionMenus::menuFacts() const {
     MenuFacts f;
     f.connected = ctx_.connected();
+    f.overSftp = ctx_.host && ctx_.host->get().protocol == Protocol::Sftp;
     QWidget* focus = QApplication::focusWidget();
     f.treeFocus = ctx_.tree->isVisible() && focus == ctx_.tree;
     f.addressFocus = focus && (focus == ctx_.addressBox || ctx_.addressBox->isAncestorOf(focus));
@@ -136,7 +148,7 @@ void SessionMenus::buildMenuBar() {
     addItem(file, "parallelUploadAction", "Upload with parallel connections...");
     file->addAction(hooks_.close);
     connect(file, &QMenu::aboutToShow, this,
-            [this, file] { applyState(file, fileMenuState(menuFacts()), true); });
+            [this, file] { applyFacts(file, fileMenuState, true); });
 
     // Edit
     QMenu* edit = ctx_.window->menuBar()->addMenu(tr("&Edit"));
@@ -149,7 +161,7 @@ void SessionMenus::buildMenuBar() {
     addItem(edit, "selectAllAction", "Select All")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     addItem(edit, "invertSelectionAction", "Invert Selection");
     connect(edit, &QMenu::aboutToShow, this,
-            [this, edit] { applyState(edit, editMenuState(menuFacts()), true); });
+            [this, edit] { applyFacts(edit, editMenuState, true); });
     // The keys work whatever the menu showed when it was last open.
     connect(edit, &QMenu::aboutToHide, this, [edit] {
         for (QAction* a : edit->actions()) {
@@ -212,7 +224,7 @@ void SessionMenus::buildMenuBar() {
 
     for (QMenu* m : {view, tools, help})
         connect(m, &QMenu::aboutToShow, this,
-                [this, m] { applyState(m, sessionMenusState(menuFacts()), false); });
+                [this, m] { applyFacts(m, sessionMenusState, false); });
 }
 
 void SessionMenus::addSharedPopupItems(QMenu* pop, const std::string& role, bool withCopyUrl) {
@@ -253,7 +265,7 @@ void SessionMenus::buildPopups() {
     addItem(pop, "listUploadAction", "Upload...");
     addItem(pop, "listParallelUploadAction", "Upload with parallel connections...");
     connect(pop, &QMenu::aboutToShow, this,
-            [this, pop] { applyState(pop, listPopupState(menuFacts()), true); });
+            [this, pop] { applyFacts(pop, listPopupState, true); });
     ctx_.list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ctx_.list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { listPopup_->popup(ctx_.list->mapToGlobal(at)); });
@@ -270,7 +282,7 @@ void SessionMenus::buildPopups() {
             if (QAction* a = tp->findChild<QAction*>(name); a && a->isVisible())
                 state[name] = ItemState{true, f.connected && a->isEnabled(), false};
         QAction* chosen = tp->defaultAction();
-        applyState(tp, state, true);
+        applyState(tp, state, f, true);
         tp->setDefaultAction(chosen);
     });
 }

@@ -42,6 +42,8 @@ public:
     void on(std::initializer_list<const char*> objectNames, std::function<void()> handler);
     // What the menus' rules look at, as things stand now.
     MenuFacts menuFacts() const;
+    // Applies `rules` for the moment the menu opens.
+    void applyFacts(QMenu* menu, MenuState (*rules)(const MenuFacts&), bool hideOthers);
 
     const Switches& switches() const { return switches_; }
     QMenu* fileMenu() const { return fileMenu_; }

@@ -68,7 +68,7 @@ void TransferWorker::StatusReporter::errorBox(const std::string& text) {
 
 TransferWorker::TransferWorker(TransferPool& mother, int index, const ThostInfo& host,
                                const LoginRetries& retries)
-    : mother_(mother), index_(index), host_(host) {
+    : mother_(mother), index_(index), host_(host), overSftp_(host.protocol == Protocol::Sftp) {
     connection_.setReporter(&report_);
     // A worker keeps to its own rules, not the session's settings.
     connection_.setFixedRetries(retries);
@@ -97,8 +97,13 @@ bool TransferWorker::onProgress(std::uint64_t bytes) {
     return control_ == None;
 }
 
+RemoteFs& TransferWorker::fs() {
+    return overSftp_ ? static_cast<RemoteFs&>(sftp_.fs()) : ftpFs_;
+}
+
 void TransferWorker::dropConnection() {
     connection_.close();
+    sftp_.close();
     remoteFolder_.clear();
     std::lock_guard guard(mother_.lock_);
     online_ = false;
@@ -177,18 +182,21 @@ void TransferWorker::run() {
     }
     lock.unlock();
     connection_.close();
+    sftp_.close();
 }
 
 bool TransferWorker::connectAndLogin() {
     remoteFolder_.clear();
     bool ok = false;
     try {
-        ok = connection_.login(host_, report_, quit_, LoginRecord::Uncounted);
+        ok = overSftp_ ? sftp_.open(host_, report_, SftpConnection::Questions::Never)
+                       : connection_.login(host_, report_, quit_, LoginRecord::Uncounted);
     } catch (const std::exception& e) {
         debugTrace(std::string("Worker login: ") + e.what());
     }
     if (!ok) {
         connection_.close();
+        sftp_.close();
         setStatus("Disconnected.");
     }
     return ok;
@@ -208,7 +216,13 @@ bool TransferWorker::enterFolder(OpContext& ctx, const std::string& folder) {
 
 FinishedJob TransferWorker::transfer(const ThreadJob& job) {
     try {
-        return transferOnce(job);
+        FinishedJob done = transferOnce(job);
+        // A broken SSH connection throws nothing; the next job logs in afresh all the same.
+        if (overSftp_ && !sftp_.connected()) {
+            dropConnection();
+            setStatus("Disconnected.");
+        }
+        return done;
     } catch (const SocketError& e) {
         // The control connection is gone; the next job logs in afresh.
         debugTrace(std::string("Worker lost its connection: ") + e.what());
@@ -225,7 +239,7 @@ FinishedJob TransferWorker::transfer(const ThreadJob& job) {
 FinishedJob TransferWorker::transferOnce(const ThreadJob& job) {
     setStatus("Transferring...");
     cancel_.reset();
-    OpContext ctx{fs_, report_, cancel_, host_};
+    OpContext ctx{fs(), report_, cancel_, host_};
     const auto progress = [this](std::uint64_t bytes) { return onProgress(bytes); };
     const int errorsBefore = report_.errorCount();
     FileTransferResult r;

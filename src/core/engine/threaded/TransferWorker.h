@@ -1,5 +1,5 @@
 #pragma once
-// A worker of the transfer pool: its own control connection and login to the session's server,
+// A worker of the transfer pool: its own connection and login to the session's server (FTP or SFTP),
 // one file at a time, never a question and never a resume. It connects when it gets its first
 // job, stays connected while jobs keep coming, and drops the connection after the idle
 // time-out or when everything is cancelled.
@@ -12,6 +12,7 @@
 #include "core/engine/FtpFs.h"
 #include "core/engine/OpContext.h"
 #include "core/engine/Reporter.h"
+#include "core/engine/sftp/SftpConnection.h"
 #include "core/engine/threaded/ThreadJob.h"
 #include "shared/HostInfo.h"
 
@@ -60,6 +61,7 @@ private:
 
     void run();
     bool connectAndLogin();
+    RemoteFs& fs();
     void dropConnection();
     FinishedJob transfer(const ThreadJob& job);
     FinishedJob transferOnce(const ThreadJob& job);
@@ -89,7 +91,10 @@ private:
     HostRecord host_;
     StatusReporter report_{*this};
     ControlConnection connection_;
-    FtpFs fs_{connection_};
+    FtpFs ftpFs_{connection_};
+    // SFTP instead, when the session speaks it: its own SSH connection, no questions.
+    const bool overSftp_;
+    SftpConnection sftp_;
     std::atomic<bool> quit_{false};
     std::atomic<bool> cancelFlag_{false};
     CancelToken cancel_{cancelFlag_};
