@@ -41,6 +41,11 @@ std::function<void()> RecordingWindowPort::answerFor(const SessionEvent& e,
                 questions_.push_back("diskspace");
                 return [reply = q.reply, yes = diskSpaceAnswer] { reply->answer(yes); };
             },
+            [&](const Asked<HostKeyQuestion>& q) -> std::function<void()> {
+                questions_.push_back("hostkey:" + q.question.keyType + " " +
+                                     q.question.sha256Fingerprint);
+                return [reply = q.reply, a = hostKeyAnswer] { reply->answer(a); };
+            },
             [&](const Asked<ErrorBox>& q) -> std::function<void()> {
                 errorText = q.question.text;
                 questions_.push_back("error:" + errorText);
@@ -54,6 +59,10 @@ std::function<void()> RecordingWindowPort::answerFor(const SessionEvent& e,
                 return [reply = q.reply] { reply->abandon(); };
             },
             [&](const Asked<CertificateQuestion>& q) -> std::function<void()> {
+                return [reply = q.reply] { reply->abandon(); };
+            },
+            [&](const Asked<PassphraseQuestion>& q) -> std::function<void()> {
+                questions_.push_back("passphrase:" + q.question.keyFile);
                 return [reply = q.reply] { reply->abandon(); };
             },
             [&](const ev::PaneLine& l) -> std::function<void()> {

@@ -30,6 +30,8 @@ public:
     }
     tandrel::AutoresumeChoice autoresumeAnswer = tandrel::AutoresumeChoice::No;
     bool diskSpaceAnswer = false;
+    // The answer to an SSH host key nobody vouches for.
+    tandrel::HostKeyAnswer hostKeyAnswer = tandrel::HostKeyAnswer::Cancel;
     // The answer to the data-mode questions (switch to the other mode?); No unless set.
     bool switchModeAnswer = false;
     // Called for every error box before it is "closed"; the default closes it at once.
