@@ -218,6 +218,8 @@ class Desktop:
     def open_session(self, server, folder=None, user=None, password=None, name="core"):
         """Hands a connection over as the launcher does and starts a session program."""
         key = ROOT_KEY + "\\connect"
+        if getattr(server, "protocol", None):
+            self.reg_set(key, "Protocol", server.protocol)
         self.reg_set(key, "Host", scramble(server.host))
         self.reg_set(key, "Port", scramble(str(server.port)))
         self.reg_set(key, "Username", scramble(user or server.user))
@@ -232,6 +234,9 @@ class Desktop:
 
     def vsftpd(self, name="vsftpd"):
         return VsftpdServer(self, self._unique(name))
+
+    def sshd(self, name="sshd"):
+        return SshdServer(self, self._unique(name))
 
     def _unique(self, name):
         # Tests of one file share the desktop; each server gets a folder of its own.
@@ -453,3 +458,91 @@ class VsftpdServer(FtpServerBase):
                 pass
             time.sleep(0.05)
         return False
+
+
+class SshdServer(FtpServerBase):
+    """OpenSSH's sshd with its own host key, configuration and account (the served folder is
+    the account's home); the user's key pair in ~/.ssh of the desktop's HOME. Needs root."""
+
+    protocol = "sftp"
+
+    def __init__(self, desktop, name):
+        super().__init__(desktop, name)
+        self.user = "tandrelacc%d" % os.getpid()
+        self.password = "pass-" + self.user
+        self.home = self.root + "/"
+        work = desktop.path(name + "-ssh")
+        os.makedirs(work, exist_ok=True)
+        self.host_key = os.path.join(work, "host_ed25519")
+        self.other_key = os.path.join(work, "other_ed25519")
+        for key in (self.host_key, self.other_key):
+            desktop.run(["/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key])
+        ssh_dir = os.path.join(desktop.home, ".ssh")
+        os.makedirs(ssh_dir, exist_ok=True)
+        client = os.path.join(ssh_dir, "id_ed25519")
+        if not os.path.exists(client):
+            desktop.run(["/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", client])
+        keys = os.path.join(work, "authorized_keys")
+        with open(client + ".pub") as src, open(keys, "w") as dst:
+            dst.write(src.read())
+        _remove_account(self.user)
+        subprocess.run(["/usr/sbin/useradd", "-M", "-N", "-d", self.root, "-s", "/bin/sh", self.user],
+                       check=True, capture_output=True)
+        subprocess.run(["/usr/sbin/chpasswd"], input="%s:%s\n" % (self.user, self.password), text=True,
+                       check=True, capture_output=True)
+        import atexit
+        atexit.register(_remove_account, self.user)
+        subprocess.run(["/bin/chown", "-R", self.user, self.root], check=True)
+        os.chmod(self.root, 0o755)
+        for folder in (desktop.work, os.path.dirname(self.root)):
+            os.chmod(folder, 0o755)
+        os.makedirs("/run/sshd", exist_ok=True)
+        import socket
+        with socket.socket() as probe:
+            probe.bind((self.host, 0))
+            self.port = probe.getsockname()[1]
+        conf = os.path.join(work, "sshd_config")
+        with open(conf, "w") as f:
+            f.write("\n".join([
+                "Port %d" % self.port, "ListenAddress " + self.host, "HostKey " + self.host_key,
+                "PidFile none", "UsePAM no", "StrictModes no", "AuthorizedKeysFile " + keys,
+                "PubkeyAuthentication yes", "PasswordAuthentication yes",
+                "KbdInteractiveAuthentication no", "PermitRootLogin no",
+                "AllowUsers " + self.user, "Subsystem sftp internal-sftp", "LogLevel VERBOSE",
+                ""]))
+        desktop.spawn(name, ["/usr/sbin/sshd", "-D", "-e", "-f", conf])
+        wait_until("sshd " + name, self._greets, timeout=15)
+
+    def _greets(self):
+        import socket
+        try:
+            with socket.create_connection((self.host, self.port), timeout=1) as s:
+                s.settimeout(2)
+                return s.recv(100).startswith(b"SSH-")
+        except OSError:
+            return False
+
+    def write(self, rel, data):
+        path = super().write(rel, data)
+        subprocess.run(["/bin/chown", "-R", self.user, self.root], check=True)
+        return path
+
+    def fingerprint(self, key=None):
+        """"SHA256:..." of the server's host key (or of another public key file)."""
+        out = self.desktop.run(["/usr/bin/ssh-keygen", "-l", "-f", (key or self.host_key) + ".pub"])
+        return out.stdout.split()[1]
+
+    def known_hosts_line(self, key=None):
+        with open((key or self.host_key) + ".pub") as f:
+            kind, blob = f.read().split()[:2]
+        return "[%s]:%d %s %s\n" % (self.host, self.port, kind, blob)
+
+
+def _remove_account(user):
+    for _ in range(50):
+        if subprocess.run(["/usr/bin/id", "-u", user], capture_output=True).returncode != 0:
+            return
+        subprocess.run(["/usr/bin/pkill", "-KILL", "-u", user], capture_output=True)
+        if subprocess.run(["/usr/sbin/userdel", user], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.1)

@@ -166,7 +166,9 @@ class SessionWindow:
             return "(unreadable: %r)" % e
 
     def wait_logged_in(self, timeout=40):
-        wait_until("the login", lambda: "PWD" in self.pane_text(), timeout)
+        # FTP asks the server where it is; SFTP names the login folder as it opens.
+        wait_until("the login", lambda: any(w in self.pane_text() for w in ("PWD", "SFTP version")),
+                   timeout)
         wait_until("the list after the login", lambda: self.rows() is not None, timeout)
 
     def rows(self):

@@ -29,12 +29,11 @@ namespace tandrel {
 
 namespace {
 
-// A padlock and "TLS", drawn: no icon theme or emoji font can be relied on, and the panel
-// must read the same everywhere.
-QPixmap lockPixmap(const QWidget& panel) {
+// A padlock and what protects the connection ("TLS", "SSH"), drawn: no icon theme or emoji
+// font can be relied on, and the panel must read the same everywhere.
+QPixmap lockPixmap(const QWidget& panel, const QString& text) {
     const QFontMetrics fm(panel.font());
     const int h = std::max(14, fm.height());
-    const QString text = QStringLiteral("TLS");
     const int lockW = h * 3 / 4;
     const qreal dpr = panel.devicePixelRatioF();
     QPixmap pix(QSize(lockW + 4 + fm.horizontalAdvance(text), h) * dpr);
@@ -216,7 +215,7 @@ void SessionLayout::buildLayout(Navigator::Engine navigation) {
     }
     lockPanel_ = new QLabel(window_);
     lockPanel_->setObjectName("LockPanel");
-    lockPanel_->setPixmap(lockPixmap(*lockPanel_));
+    lockPanel_->setPixmap(lockPixmap(*lockPanel_, "TLS"));
     lockPanel_->setAccessibleName("Encrypted (TLS)");
     lockPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lockPanel_->hide();
@@ -286,6 +285,12 @@ void SessionLayout::statusText(const StatusPanels& panels, const std::string& tl
         panels_[i]->setText(QString::fromStdString(panels[static_cast<std::size_t>(i)]));
     // Every change of the connection's state comes with a status line, so the lock follows
     // the control connection here.
+    // An SFTP session is protected by SSH, and says so.
+    const QString word = tls.rfind("SSH", 0) == 0 ? QStringLiteral("SSH") : QStringLiteral("TLS");
+    if (lockPanel_->accessibleName() != "Encrypted (" + word + ")") {
+        lockPanel_->setPixmap(lockPixmap(*lockPanel_, word));
+        lockPanel_->setAccessibleName("Encrypted (" + word + ")");
+    }
     lockPanel_->setVisible(!tls.empty());
     lockPanel_->setToolTip(tls.empty() ? QString()
                                        : QStringLiteral("Encrypted connection: ") +

@@ -76,6 +76,9 @@ bool SftpConnection::open(HostRecord& host, Reporter& report, Questions question
     if (!ssh_.open(login, prompts(host, report, questions))) {
         report.message(ssh_.failure(), PaneColor::Red);
         report.status("Disconnected.", "", "");
+        // Someone may be between us and the server: a warning the user cannot miss.
+        if (ssh_.hostKeyChanged() && questions == Questions::Ask)
+            report.errorBox(ssh_.failure());
         return false;
     }
     report.message("Logged in as " + h.username + ".", PaneColor::Green);

@@ -82,6 +82,7 @@ bool SshSession::checkHostKey(const SshLogin& login, const SshPrompts& prompts) 
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
         const int line = recordedLine(file, label, key.get());
+        hostKeyChanged_ = true;
         return fail("The host key of " + label + " is not the one recorded in " + file +
                     (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()) +
                     ". Someone may be intercepting the connection. If the server's key was "

@@ -38,6 +38,7 @@ std::string SshSession::lastError() const {
 bool SshSession::open(const SshLogin& login, const SshPrompts& prompts) {
     close();
     failure_.clear();
+    hostKeyChanged_ = false;
     session_ = ssh_new();
     if (!session_)
         return fail("Cannot start an SSH session");

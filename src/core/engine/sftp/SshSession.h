@@ -25,6 +25,8 @@ public:
     void close();
     bool isOpen() const;
     const std::string& failure() const { return failure_; }
+    // The last open() failed because the server's key is not the one on record.
+    bool hostKeyChanged() const { return hostKeyChanged_; }
 
     // An SSH-level keep-alive the server has to answer; false once the connection is gone.
     bool probe();
@@ -47,6 +49,7 @@ private:
 
     ssh_session_struct* session_ = nullptr;
     std::string failure_;
+    bool hostKeyChanged_ = false;
 };
 
 } // namespace tandrel
