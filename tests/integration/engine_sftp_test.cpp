@@ -106,7 +106,11 @@ TEST_F(SftpSession, ACancelledOrChangedKeyEndsTheLoginBeforeAnyPassword) {
               line.substr(0, line.find(' ')) + " " + server->otherHostKey() + "\n");
     EXPECT_FALSE(start());
     EXPECT_TRUE(paneSays("ssh-keygen -R")) << pane();
-    EXPECT_TRUE(window.questionsAsked().empty());
+    // No question; a warning box instead.
+    const auto asked = window.questionsAsked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("error:", 0), 0u);
+    EXPECT_NE(asked[0].find("ssh-keygen -R"), std::string::npos);
     EXPECT_EQ(record.get().password, "");
 }
 
