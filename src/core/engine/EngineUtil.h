@@ -36,6 +36,13 @@ inline std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A folder's path as the engine keeps it: ending in "/" ("" becomes "/").
+inline std::string withSlash(std::string path) {
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
 // "Downloaded 1 file." / "Uploaded 3 files."
 inline std::string countOfFiles(const char* verb, int n) {
     return std::string(verb) + " " + std::to_string(n) + (n == 1 ? " file." : " files.");

@@ -1,5 +1,6 @@
 #include "core/engine/sftp/SftpFs.h"
 
+#include "core/engine/EngineUtil.h"
 #include "core/engine/sftp/SshSession.h"
 
 #include <cstdlib>
@@ -10,12 +11,6 @@
 namespace tandrel {
 
 namespace {
-
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
 
 // The folder's own canonical form from the server, "" when it has none (missing, no access).
 std::string canonical(sftp_session sftp, const std::string& path) {
