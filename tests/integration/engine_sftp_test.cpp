@@ -123,6 +123,26 @@ TEST_F(SftpSession, WithoutAKeyThePasswordIsAskedAndKeptForTheSession) {
     EXPECT_EQ(record.get().successfulLogins, 1);
 }
 
+TEST_F(SftpSession, TheAgentsKeyLogsInWithoutAQuestion) {
+    knowServer();
+    const std::string socket = (home.path() / "agent.sock").string();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand("ssh-agent -s -a '" + socket + "'", &out), 0) << out;
+    const std::size_t at = out.find("SSH_AGENT_PID=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string pid = out.substr(at + 14, out.find(';', at) - at - 14);
+    ScopedEnv agent{"SSH_AUTH_SOCK", socket};
+    EXPECT_EQ(testsupport::runCommand("ssh-add -q '" + server->keyFolder() + "/id_ed25519' 2>&1",
+                                      &out),
+              0)
+        << out;
+    const bool started = start();
+    testsupport::runCommand("kill " + pid);
+    ASSERT_TRUE(started) << pane() << server->log();
+    // No key file in ~/.ssh and no password: only the agent could have logged in.
+    EXPECT_TRUE(window.questionsAsked().empty());
+}
+
 TEST_F(SftpSession, CommandsTransfersAndThePoolWorkOverSftp) {
     giveKey();
     // Trusted for this session only: the pool's workers must not ask again, nor fail.
