@@ -28,7 +28,8 @@ class Launcher(AcceptanceTest):
         self.desk.keys("ctrl+a")
         self.desk.type(str(server.port))
         a11y.act(a11y.find(dialog, "radio", "Personal login"))
-        user = [c for c in a11y.find_all(dialog, "combo") if c.name != host.name][0]
+        # The protocol list reads as its choice.
+        user = [c for c in a11y.find_all(dialog, "combo") if c.name not in (host.name, "FTP")][0]
         a11y.set_text(a11y.find(user, "text", None), server.user)
         a11y.set_text(a11y.find(dialog, "password", "Password:"), server.password)
         a11y.set_text(a11y.find(dialog, "text", "Initial working dir:"), "/inbox/")
