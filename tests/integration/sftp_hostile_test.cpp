@@ -253,7 +253,8 @@ TEST_F(SftpHostile, ADroppedChannelFailsTheTransferAndKeepsWhatArrived) {
 // time-out, says so, and the session is over.
 TEST_F(SftpHostile, AServerThatStopsAnsweringIsLeftWithinTheTimeout) {
     const std::string data = testsupport::randomBytes(1 << 20, 5);
-    for (const char* behaviour : {"stall-login", "stall-list", "stall-read", "stall-write"}) {
+    for (const char* behaviour :
+         {"stall-login", "stall-start", "stall-list", "stall-read", "stall-write"}) {
         SCOPED_TRACE(behaviour);
         const std::string b = behaviour;
         serve(behaviour);
@@ -273,6 +274,15 @@ TEST_F(SftpHostile, AServerThatStopsAnsweringIsLeftWithinTheTimeout) {
             continue;
         }
         ASSERT_TRUE(session.open(login, prompts)) << session.failure();
+        if (b == "stall-start") {
+            bool started = true;
+            const auto took = bounded([&] { started = files.start(lines); });
+            EXPECT_FALSE(started);
+            EXPECT_LT(took, std::chrono::seconds(kTimeout + 2));
+            EXPECT_TRUE(lines.hasRed("no answer")) << lines.all();
+            EXPECT_FALSE(files.connected());
+            continue;
+        }
         ASSERT_TRUE(files.start(lines));
         const auto took = bounded([&] {
             if (b == "stall-list")

@@ -15,6 +15,8 @@ Behaviours:
   drop-channel   the SFTP channel closes once 256 KiB were read or written
   drop-session   the whole connection closes once 256 KiB were read or written
   stall-login    a password is never answered
+  stall-start    the first question after the SFTP channel opened (the home folder) is never
+                 answered
   stall-list     a folder's entries are never sent
   stall-read     reads are never answered once 256 KiB were sent
   stall-write    writes are never answered once 256 KiB were taken
@@ -101,6 +103,11 @@ def make_sftp(args):
             if behaviour == "stall-list":
                 await forever()
             return real
+
+        async def realpath(self, path):
+            if behaviour == "stall-start":
+                await forever()
+            return super().realpath(path)
 
         async def midway(self, size):
             self.moved += size

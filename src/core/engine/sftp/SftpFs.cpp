@@ -41,14 +41,19 @@ bool SftpFs::start(Reporter& report) {
     if (sftp_)
         return true; // one channel for the life of the session
     sftp_ = sftp_new(ssh_.handle());
-    if (!sftp_ || sftp_init(sftp_) != SSH_OK) {
-        report.message("The server offers no SFTP: " + ssh_.lastError(), PaneColor::Red);
+    const bool offered = sftp_ && sftp_init(sftp_) == SSH_OK;
+    const std::string home = offered ? canonical(sftp_, ".") : std::string();
+    // A server that went silent on the way leaves a session that can do nothing more.
+    if (!offered || (home.empty() && !connected())) {
+        report.message(
+            (ssh_.isOpen() && !offered ? "The server offers no SFTP: " : "Cannot start SFTP: ") +
+                ssh_.lastError(),
+            PaneColor::Red);
         if (sftp_)
             sftp_free(sftp_);
         sftp_ = nullptr;
         return false;
     }
-    const std::string home = canonical(sftp_, ".");
     cwd_ = withSlash(home.empty() ? "/" : home);
     report.message("SFTP version " + std::to_string(sftp_->version) + ", folder " + cwd_,
                    PaneColor::Green);
