@@ -107,14 +107,9 @@ ReadEnd readLines(FtpContext& ctx, ByteStream& data, Lines& lines) {
                            PaneColor::Red);
     data.close();
     if (cut && lines.full())
-        ctx.report.message("Listing cut: the folder lists more than " +
-                               std::to_string(lines.maxRows) + " entries; only the first " +
-                               std::to_string(lines.maxRows) + " were read.",
-                           PaneColor::Red);
+        ctx.report.message(listingCutByRows(lines.maxRows), PaneColor::Red);
     else if (cut)
-        ctx.report.message("Listing cut: the listing is larger than " + megabytes(maxBytes) +
-                               "; only its first " + megabytes(maxBytes) + " were read.",
-                           PaneColor::Red);
+        ctx.report.message(listingCutBySize(maxBytes), PaneColor::Red);
     if (stopped)
         ctx.report.message("Dirlist aborted by user.", PaneColor::Black);
     return stopped  ? ReadEnd::Stopped
@@ -132,6 +127,16 @@ void setListingCap(ListingCap cap) {
 
 ListingCap listingCap() {
     return {capRows.load(), capBytes.load()};
+}
+
+std::string listingCutByRows(std::size_t rows) {
+    return "Listing cut: the folder lists more than " + std::to_string(rows) +
+           " entries; only the first " + std::to_string(rows) + " were read.";
+}
+
+std::string listingCutBySize(std::uint64_t bytes) {
+    return "Listing cut: the listing is larger than " + megabytes(bytes) + "; only its first " +
+           megabytes(bytes) + " were read.";
 }
 
 ListResult listFolder(FtpContext& ctx, const ListOptions& options) {

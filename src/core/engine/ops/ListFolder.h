@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tandrel {
 
@@ -27,6 +28,10 @@ struct ListingCap {
 // restores the usual one.
 void setListingCap(ListingCap cap);
 ListingCap listingCap();
+// The red line of a listing cut at the cap, by its number of entries or by its size; every
+// protocol's listing says it in the same words.
+std::string listingCutByRows(std::size_t rows);
+std::string listingCutBySize(std::uint64_t bytes);
 
 ListResult listFolder(FtpContext& ctx, const ListOptions& options = {});
 

@@ -38,17 +38,23 @@ void SftpFs::stop() {
 }
 
 bool SftpFs::start(Reporter& report) {
+    const SshSession::Awaiting awaiting(ssh_);
     if (sftp_)
         return true; // one channel for the life of the session
     sftp_ = sftp_new(ssh_.handle());
-    if (!sftp_ || sftp_init(sftp_) != SSH_OK) {
-        report.message("The server offers no SFTP: " + ssh_.lastError(), PaneColor::Red);
+    const bool offered = sftp_ && sftp_init(sftp_) == SSH_OK;
+    const std::string home = offered ? canonical(sftp_, ".") : std::string();
+    // A server that went silent on the way leaves a session that can do nothing more.
+    if (!offered || (home.empty() && !connected())) {
+        report.message(
+            (ssh_.isOpen() && !offered ? "The server offers no SFTP: " : "Cannot start SFTP: ") +
+                ssh_.lastError(),
+            PaneColor::Red);
         if (sftp_)
             sftp_free(sftp_);
         sftp_ = nullptr;
         return false;
     }
-    const std::string home = canonical(sftp_, ".");
     cwd_ = withSlash(home.empty() ? "/" : home);
     report.message("SFTP version " + std::to_string(sftp_->version) + ", folder " + cwd_,
                    PaneColor::Green);
@@ -61,7 +67,10 @@ bool SftpFs::offers(FsFeature feature) const {
 }
 
 bool SftpFs::connected() const {
-    return sftp_ && ssh_.isOpen();
+    // The server may close the SFTP channel and keep the connection: nothing more can be done
+    // on this session either way.
+    return sftp_ && ssh_.isOpen() && ssh_channel_is_open(sftp_->channel) &&
+           !ssh_channel_is_eof(sftp_->channel);
 }
 
 std::string SftpFs::resolve(const std::string& path) const {
@@ -102,6 +111,7 @@ FsResult SftpFs::outcome(OpContext& ctx, const std::string& line, bool ok) {
 }
 
 bool SftpFs::changeFolder(OpContext& ctx, const std::string& path) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string wanted = resolve(path);
     ctx.report.message("cd " + wanted, PaneColor::Blue);
     const std::string real = canonical(sftp_, wanted);
@@ -129,11 +139,13 @@ CurrentFolder SftpFs::currentFolder(OpContext&) {
 }
 
 FsResult SftpFs::makeFolder(OpContext& ctx, const std::string& path) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(path);
     return outcome(ctx, "mkdir " + p, sftp_mkdir(sftp_, p.c_str(), 0755) == SSH_OK);
 }
 
 RenameResult SftpFs::rename(OpContext& ctx, const std::string& from, const std::string& to) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string source = resolve(from);
     const std::string target = resolve(to);
     sftp_attributes attrs = sftp_lstat(sftp_, source.c_str());
@@ -148,16 +160,19 @@ RenameResult SftpFs::rename(OpContext& ctx, const std::string& from, const std::
 }
 
 FsResult SftpFs::deleteFile(OpContext& ctx, const std::string& path) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(path);
     return outcome(ctx, "rm " + p, sftp_unlink(sftp_, p.c_str()) == SSH_OK);
 }
 
 FsResult SftpFs::deleteFolder(OpContext& ctx, const std::string& path) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(path);
     return outcome(ctx, "rmdir " + p, sftp_rmdir(sftp_, p.c_str()) == SSH_OK);
 }
 
 FsResult SftpFs::changeMode(OpContext& ctx, const std::string& path, const std::string& mode) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(path);
     char* end = nullptr;
     const unsigned long bits = std::strtoul(mode.c_str(), &end, 8);
@@ -170,6 +185,7 @@ FsResult SftpFs::changeMode(OpContext& ctx, const std::string& path, const std::
 }
 
 ItemFacts SftpFs::facts(OpContext& ctx, const std::string& path, unsigned wanted) {
+    const SshSession::Awaiting awaiting(ssh_);
     ItemFacts facts;
     const std::string p = resolve(path);
     ctx.report.message("stat " + p, PaneColor::Blue);
@@ -187,6 +203,7 @@ ItemFacts SftpFs::facts(OpContext& ctx, const std::string& path, unsigned wanted
 }
 
 FsResult SftpFs::setModifiedTime(OpContext& ctx, const std::string& path, std::int64_t seconds) {
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(path);
     // SFTP 3 sets both times at once: the access time is kept as it was.
     sftp_attributes attrs = sftp_stat(sftp_, p.c_str());
@@ -202,6 +219,7 @@ std::optional<Reply> SftpFs::rawCommand(OpContext&, const std::string&) {
 }
 
 void SftpFs::keepAlive(OpContext& ctx, const std::string&) {
+    const SshSession::Awaiting awaiting(ssh_);
     ctx.report.message("keep-alive", PaneColor::Blue);
     if (!ssh_.probe())
         ctx.report.message("keep-alive: " + lastError(), PaneColor::Red);

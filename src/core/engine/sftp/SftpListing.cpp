@@ -1,8 +1,11 @@
 // A folder's SFTP entries as the same listing rows an FTP LIST makes, so that the window, the
 // walks and the transfers cannot tell the protocols apart.
+#include "core/engine/ops/ListFolder.h"
 #include "core/engine/sftp/SftpFs.h"
+#include "core/engine/sftp/SshSession.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -45,30 +48,50 @@ ListingTime timeOf(std::uint64_t seconds) {
     return time;
 }
 
-// "." and ".." say nothing; a name with "/" would point elsewhere than it says, and a server
-// that sends one is not to be followed.
-bool acceptable(const char* name) {
-    if (!name || !*name)
-        return false;
-    const std::string n = name;
-    return n != "." && n != ".." && n.find('/') == std::string::npos;
+// "." and ".." say nothing. A name with "/" would point elsewhere than it says, and a server
+// that sends one (or an empty one) is not to be followed.
+bool isDots(const std::string& name) {
+    return name == "." || name == "..";
 }
+bool acceptable(const std::string& name) {
+    return !name.empty() && !isDots(name) && name.find('/') == std::string::npos;
+}
+
+// The unusable names a listing names in the pane; more are only counted.
+constexpr int kNamedUnsafe = 20;
 
 } // namespace
 
 ListResult SftpFs::list(OpContext& ctx, const ListOptions& options) {
     ListResult result;
+    SshSession::Awaiting awaiting(ssh_);
     ctx.report.message("ls " + cwd_, PaneColor::Blue);
     sftp_dir dir = sftp_opendir(sftp_, cwd_.c_str());
     if (!dir) {
         ctx.report.message("ls " + cwd_ + ": " + lastError(), PaneColor::Red);
         return result;
     }
+    // A server may list without end; the cap of every listing holds this one too, its size
+    // counted as the names and the lines the server describes them with.
+    const ListingCap cap = listingCap();
+    std::uint64_t size = 0;
+    std::string cut;
+    int unsafe = 0;
     std::vector<ListingRow> rows;
     while (sftp_attributes attrs = sftp_readdir(sftp_, dir)) {
-        if (acceptable(attrs->name)) {
+        awaiting.renew();
+        const std::string name = attrs->name ? attrs->name : "";
+        size += name.size() + (attrs->longname ? std::strlen(attrs->longname) : 0) + 2;
+        if (size > cap.bytes) {
+            cut = listingCutBySize(cap.bytes);
+        } else if (!acceptable(name)) {
+            if (!isDots(name) && ++unsafe <= kNamedUnsafe)
+                ctx.report.message("Skipping unsafe name: " + name, PaneColor::Red);
+        } else if (rows.size() >= cap.rows) {
+            cut = listingCutByRows(cap.rows);
+        } else {
             ListingRow row;
-            row.name = attrs->name;
+            row.name = name;
             row.kind = attrs->type == SSH_FILEXFER_TYPE_DIRECTORY ? EntryKind::Folder
                        : attrs->type == SSH_FILEXFER_TYPE_SYMLINK ? EntryKind::Link
                                                                   : EntryKind::File;
@@ -85,13 +108,19 @@ ListResult SftpFs::list(OpContext& ctx, const ListOptions& options) {
             rows.push_back(std::move(row));
         }
         sftp_attributes_free(attrs);
+        if (!cut.empty())
+            break;
         if (ctx.cancel.requested()) {
             result.stopped = true;
             break;
         }
     }
-    const bool complete = result.stopped || sftp_dir_eof(dir);
+    const bool complete = result.stopped || !cut.empty() || sftp_dir_eof(dir);
     sftp_closedir(dir);
+    if (unsafe > kNamedUnsafe)
+        ctx.report.message("Skipped " + std::to_string(unsafe - kNamedUnsafe) +
+                               " more unsafe names.",
+                           PaneColor::Red);
     // Directory order on disk is arbitrary; by name, every listing of a folder is the same.
     std::sort(rows.begin(), rows.end(),
               [](const ListingRow& a, const ListingRow& b) { return a.name < b.name; });
@@ -103,6 +132,8 @@ ListResult SftpFs::list(OpContext& ctx, const ListOptions& options) {
     result.listing = listing;
     if (!complete)
         ctx.report.message("ls " + cwd_ + ": " + lastError(), PaneColor::Red);
+    if (!cut.empty())
+        ctx.report.message(cut, PaneColor::Red);
     ctx.report.message(std::to_string(listing->count()) + " items", PaneColor::Green);
     if (options.onListed)
         options.onListed(result.listing);

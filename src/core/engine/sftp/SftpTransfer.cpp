@@ -2,6 +2,7 @@
 // however long the round trip is; uploads are one write at a time (libssh 0.10 has no write
 // that returns before the server's answer), in large writes.
 #include "core/engine/sftp/SftpFs.h"
+#include "core/engine/sftp/SshSession.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,7 @@ void failed(OpContext& ctx, FileTransferResult& result, const std::string& why) 
 
 bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult& result,
                       const TransferProgressFn& progress) {
+    SshSession::Awaiting awaiting(ssh_);
     std::uint64_t knownEnd = UINT64_MAX;
     if (sftp_attributes attrs = sftp_fstat(file)) {
         if (attrs->flags & SSH_FILEXFER_ATTR_SIZE)
@@ -90,6 +92,7 @@ bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult
         const int id = inFlight.front();
         inFlight.pop_front();
         const int n = sftp_async_read(file, buffer.data(), kReadSize, id);
+        awaiting.renew();
         if (n < 0)
             broken = true;
         if (stop || broken || realign || end) {
@@ -127,6 +130,7 @@ FileTransferResult SftpFs::download(OpContext& ctx, const std::string& remotePat
                                     const std::string& localPath, bool resume,
                                     const TransferProgressFn& progress, std::int64_t expectedSize) {
     FileTransferResult result;
+    const SshSession::Awaiting awaiting(ssh_);
     const std::string p = resolve(remotePath);
     ctx.report.message("open " + p, PaneColor::Blue);
     sftp_file file = sftp_open(sftp_, p.c_str(), O_RDONLY, 0);
@@ -165,6 +169,7 @@ FileTransferResult SftpFs::download(OpContext& ctx, const std::string& remotePat
 
 bool SftpFs::writeFrom(OpContext& ctx, sftp_file file, int fd, FileTransferResult& result,
                        const TransferProgressFn& progress) {
+    SshSession::Awaiting awaiting(ssh_);
     std::vector<char> buffer(kWriteSize);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -183,6 +188,7 @@ bool SftpFs::writeFrom(OpContext& ctx, sftp_file file, int fd, FileTransferResul
                 failed(ctx, result, "Transfer broken: " + lastError());
                 return false;
             }
+            awaiting.renew();
             done += w;
         }
         result.bytes += static_cast<std::uint64_t>(n);
@@ -197,6 +203,7 @@ FileTransferResult SftpFs::upload(OpContext& ctx, const std::string& localPath,
                                   const std::string& remotePath, bool resume,
                                   std::int64_t remoteSize, const TransferProgressFn& progress) {
     FileTransferResult result;
+    const SshSession::Awaiting awaiting(ssh_);
     const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {

@@ -40,6 +40,8 @@ bool SshSession::byKeyFiles(const SshLogin& login, const SshPrompts& prompts, st
         if (ssh_pki_import_pubkey_file((path + ".pub").c_str(), &pub) == SSH_OK) {
             const int offer = ssh_userauth_try_publickey(session_, nullptr, pub);
             ssh_key_free(pub);
+            if (offer != SSH_AUTH_SUCCESS && !stillTalking(offer))
+                return false;
             if (offer != SSH_AUTH_SUCCESS) {
                 append(tried, "key " + path + " (not accepted)");
                 continue;
@@ -62,6 +64,8 @@ bool SshSession::byKeyFiles(const SshLogin& login, const SshPrompts& prompts, st
         ssh_key_free(key);
         if (r == SSH_AUTH_SUCCESS)
             return true;
+        if (!stillTalking(r))
+            return false;
         append(tried, "key " + path + " (refused)");
     }
     return false;
@@ -81,23 +85,44 @@ bool SshSession::byKeyboard(const std::string& password) {
         }
         r = ssh_userauth_kbdint(session_, nullptr, nullptr);
     }
-    return r == SSH_AUTH_SUCCESS;
+    if (r == SSH_AUTH_SUCCESS)
+        return true;
+    stillTalking(r); // a silent or vanished server closes the session, saying why
+    return false;
+}
+
+bool SshSession::stillTalking(int authResult) {
+    // libssh ends a wait that ran into the time-out as if it could go on later.
+    if (authResult == SSH_AUTH_AGAIN)
+        return fail("The login got no answer from the server for " +
+                    std::to_string(timeoutSeconds_) + " seconds");
+    if (!isOpen())
+        return fail("The connection ended during the login: " + lastError());
+    return true;
 }
 
 bool SshSession::authenticate(const SshLogin& login, const SshPrompts& prompts) {
-    if (ssh_userauth_none(session_, nullptr) == SSH_AUTH_SUCCESS)
+    const int none = ssh_userauth_none(session_, nullptr);
+    if (none == SSH_AUTH_SUCCESS)
         return true;
+    if (!stillTalking(none))
+        return false;
     const int methods = ssh_userauth_list(session_, nullptr);
     std::string tried;
     if (methods & SSH_AUTH_METHOD_PUBLICKEY) {
         const char* agent = std::getenv("SSH_AUTH_SOCK");
         if (login.useAgent && agent && *agent) {
-            if (ssh_userauth_agent(session_, nullptr) == SSH_AUTH_SUCCESS)
+            const int r = ssh_userauth_agent(session_, nullptr);
+            if (r == SSH_AUTH_SUCCESS)
                 return true;
+            if (!stillTalking(r))
+                return false;
             append(tried, "the SSH agent");
         }
         if (byKeyFiles(login, prompts, tried))
             return true;
+        if (!session_)
+            return false; // byKeyFiles said why
     }
     std::string password = login.password;
     const bool takesPassword = methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
@@ -105,13 +130,18 @@ bool SshSession::authenticate(const SshLogin& login, const SshPrompts& prompts) 
     if (password.empty() && takesPassword && prompts.password && isOpen())
         password = prompts.password().value_or(std::string());
     if (!password.empty() && (methods & SSH_AUTH_METHOD_PASSWORD)) {
-        if (ssh_userauth_password(session_, nullptr, password.c_str()) == SSH_AUTH_SUCCESS)
+        const int r = ssh_userauth_password(session_, nullptr, password.c_str());
+        if (r == SSH_AUTH_SUCCESS)
             return true;
+        if (!stillTalking(r))
+            return false;
         append(tried, "password");
     }
     if (!password.empty() && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
         if (byKeyboard(password))
             return true;
+        if (!session_)
+            return false;
         append(tried, "keyboard-interactive");
     }
     if (!isOpen())

@@ -1,5 +1,7 @@
 #include "core/engine/sftp/SshSession.h"
 
+#include "core/engine/sftp/SshWatchdog.h"
+
 #include <libssh/libssh.h>
 // ssh_send_keepalive is declared with the server's functions but serves clients as well.
 #include <libssh/server.h>
@@ -32,13 +34,32 @@ bool SshSession::fail(std::string why) {
 }
 
 std::string SshSession::lastError() const {
+    if (watchdog_ && watchdog_->fired())
+        return "no answer from the server for " + std::to_string(timeoutSeconds_) +
+               " seconds; the connection was closed";
     return session_ ? ssh_get_error(session_) : "not connected";
+}
+
+void SshSession::watch() {
+    if (!session_ || ssh_get_fd(session_) == SSH_INVALID_SOCKET)
+        return;
+    if (!watchdog_)
+        watchdog_ = std::make_unique<SshWatchdog>();
+    watchdog_->arm(ssh_get_fd(session_), std::chrono::seconds(timeoutSeconds_));
+}
+
+void SshSession::stopWatching() {
+    if (watchdog_)
+        watchdog_->disarm();
 }
 
 bool SshSession::open(const SshLogin& login, const SshPrompts& prompts) {
     close();
     failure_.clear();
     hostKeyChanged_ = false;
+    if (watchdog_)
+        watchdog_->reset();
+    timeoutSeconds_ = login.timeoutSeconds;
     session_ = ssh_new();
     if (!session_)
         return fail("Cannot start an SSH session");
@@ -66,6 +87,7 @@ bool SshSession::open(const SshLogin& login, const SshPrompts& prompts) {
 void SshSession::close() {
     if (!session_)
         return;
+    stopWatching();
     if (ssh_is_connected(session_))
         ssh_disconnect(session_);
     ssh_free(session_);
@@ -73,7 +95,7 @@ void SshSession::close() {
 }
 
 bool SshSession::isOpen() const {
-    return session_ && ssh_is_connected(session_);
+    return session_ && ssh_is_connected(session_) && !(watchdog_ && watchdog_->fired());
 }
 
 std::string SshSession::cipher() const {

@@ -6,11 +6,14 @@
 
 #include "core/engine/sftp/SshLogin.h"
 
+#include <memory>
 #include <string>
 
 struct ssh_session_struct;
 
 namespace tandrel {
+
+class SshWatchdog;
 
 class SshSession {
 public:
@@ -38,7 +41,33 @@ public:
 
     ssh_session_struct* handle() { return session_; }
 
+    // While one lives, no wait for the server may last longer than the login's time-out: a
+    // server that stops answering has its connection cut, the waiting call fails, and the
+    // session is closed for good. renew() starts the time-out again, after each answer of a
+    // long exchange. On the session's own thread; one may live inside another.
+    class Awaiting {
+    public:
+        explicit Awaiting(SshSession& ssh) : ssh_(ssh) {
+            ++ssh_.awaiting_;
+            renew();
+        }
+        ~Awaiting() {
+            if (--ssh_.awaiting_ == 0)
+                ssh_.stopWatching();
+            else
+                renew();
+        }
+        Awaiting(const Awaiting&) = delete;
+        Awaiting& operator=(const Awaiting&) = delete;
+        void renew() { ssh_.watch(); }
+
+    private:
+        SshSession& ssh_;
+    };
+
 private:
+    void watch();
+    void stopWatching();
     bool fail(std::string why);
     // SshHostKey.cpp
     bool checkHostKey(const SshLogin& login, const SshPrompts& prompts);
@@ -46,10 +75,16 @@ private:
     bool authenticate(const SshLogin& login, const SshPrompts& prompts);
     bool byKeyFiles(const SshLogin& login, const SshPrompts& prompts, std::string& tried);
     bool byKeyboard(const std::string& password);
+    // After a login step that did not succeed: false with failure() set when the connection
+    // is gone or the server never answered, so that no later step is tried in vain.
+    bool stillTalking(int authResult);
 
     ssh_session_struct* session_ = nullptr;
     std::string failure_;
     bool hostKeyChanged_ = false;
+    int timeoutSeconds_ = 30;
+    int awaiting_ = 0;                      // Awaiting objects alive
+    std::unique_ptr<SshWatchdog> watchdog_; // made on the first wait it has to watch
 };
 
 } // namespace tandrel
