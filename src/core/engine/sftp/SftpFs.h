@@ -75,7 +75,7 @@ private:
     FsResult outcome(OpContext& ctx, const std::string& line, bool ok);
     // SftpTransfer.cpp: the data loops of both directions, between open and close.
     bool readInto(OpContext& ctx, sftp_file_struct* file, int fd, FileTransferResult& result,
-                  const TransferProgressFn& progress);
+                  const TransferProgressFn& progress, std::int64_t expectedSize);
     bool writeFrom(OpContext& ctx, sftp_file_struct* file, int fd, FileTransferResult& result,
                    const TransferProgressFn& progress);
 

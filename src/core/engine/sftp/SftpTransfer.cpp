@@ -57,41 +57,52 @@ void failed(OpContext& ctx, FileTransferResult& result, const std::string& why) 
 } // namespace
 
 bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult& result,
-                      const TransferProgressFn& progress) {
+                      const TransferProgressFn& progress, std::int64_t expectedSize) {
     SshSession::Awaiting awaiting(ssh_);
+    // The size the listing gave spares a round trip per file; the server is asked otherwise.
     std::uint64_t knownEnd = UINT64_MAX;
-    if (sftp_attributes attrs = sftp_fstat(file)) {
+    if (expectedSize >= 0) {
+        knownEnd = static_cast<std::uint64_t>(expectedSize);
+    } else if (sftp_attributes attrs = sftp_fstat(file)) {
         if (attrs->flags & SSH_FILEXFER_ATTR_SIZE)
             knownEnd = attrs->size;
         sftp_attributes_free(attrs);
     }
     std::vector<char> buffer(kReadSize);
-    std::deque<int> inFlight;
+    struct Request {
+        int id;
+        std::uint32_t size;
+    };
+    std::deque<Request> inFlight;
     bool end = false, stop = false, broken = false, diskError = false;
-    // Reads go no further than one past the size the server gave at the open: a small file
-    // costs two reads, not a pipeline of reads answered with the end of the file.
+    // Reads go no further than one past the known size, and the last one before it asks for
+    // just what is left: a small file costs one round trip for its data and the end together.
     std::uint64_t next = static_cast<std::uint64_t>(result.offset);
     // A server may answer a read with fewer bytes than asked before the end of the file. The
     // reads behind it then start at the wrong offsets: they are drained unused and the
     // pipeline starts again where the data stopped.
     bool realign = false;
     const auto fill = [&] {
-        while (!end && !stop && !broken && !realign && next <= knownEnd &&
+        while (!end && !stop && !broken && !realign && (next <= knownEnd || inFlight.empty()) &&
                inFlight.size() < static_cast<std::size_t>(kReadsInFlight)) {
-            const int id = sftp_async_read_begin(file, kReadSize);
+            const std::uint32_t size =
+                next < knownEnd ? static_cast<std::uint32_t>(
+                                      std::min<std::uint64_t>(kReadSize, knownEnd - next))
+                                : kReadSize;
+            const int id = sftp_async_read_begin(file, size);
             if (id < 0) {
                 broken = true;
                 return;
             }
-            inFlight.push_back(id);
-            next += kReadSize;
+            inFlight.push_back({id, size});
+            next += size;
         }
     };
     fill();
     while (!inFlight.empty()) {
-        const int id = inFlight.front();
+        const Request request = inFlight.front();
         inFlight.pop_front();
-        const int n = sftp_async_read(file, buffer.data(), kReadSize, id);
+        const int n = sftp_async_read(file, buffer.data(), request.size, request.id);
         awaiting.renew();
         if (n < 0)
             broken = true;
@@ -105,8 +116,11 @@ bool SftpFs::readInto(OpContext& ctx, sftp_file file, int fd, FileTransferResult
                 stop = true;
             }
             result.bytes += static_cast<std::uint64_t>(n);
-            if (static_cast<unsigned>(n) < kReadSize)
+            if (static_cast<std::uint32_t>(n) < request.size)
                 realign = true;
+            // The file grew since its size was known: read on to its real end.
+            if (static_cast<std::uint64_t>(result.offset) + result.bytes > knownEnd)
+                knownEnd = UINT64_MAX;
             if (ctx.cancel.requested() || (progress && !progress(result.bytes)))
                 stop = true;
         }
@@ -153,7 +167,7 @@ FileTransferResult SftpFs::download(OpContext& ctx, const std::string& remotePat
     }
     result.offset = append ? st.st_size : 0;
     sftp_seek64(file, static_cast<std::uint64_t>(result.offset));
-    const bool complete = readInto(ctx, file, fd, result, progress);
+    const bool complete = readInto(ctx, file, fd, result, progress, expectedSize);
     ::close(fd);
     sftp_close(file);
     ctx.report.message("read " + grouped(result.bytes) + " bytes", PaneColor::Green);

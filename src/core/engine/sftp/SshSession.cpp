@@ -17,6 +17,9 @@ void initialiseOnce() {
     std::call_once(once, [] { ssh_init(); });
 }
 
+const char* const kCiphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,"
+                             "chacha20-poly1305@openssh.com,aes256-ctr,aes192-ctr,aes128-ctr";
+
 } // namespace
 
 SshSession::SshSession() {
@@ -72,6 +75,11 @@ bool SshSession::open(const SshLogin& login, const SshPrompts& prompts) {
     ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
     ssh_options_set(session_, SSH_OPTIONS_USER, login.user.c_str());
     ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout);
+    // AES-GCM first: with the processor's AES instructions it costs both ends far less per byte
+    // than chacha20-poly1305, which libssh would otherwise pick. Only authenticated ciphers
+    // and counter mode are offered; compression stays off.
+    ssh_options_set(session_, SSH_OPTIONS_CIPHERS_C_S, kCiphers);
+    ssh_options_set(session_, SSH_OPTIONS_CIPHERS_S_C, kCiphers);
     if (!login.keyFolder.empty())
         ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, login.keyFolder.c_str());
     if (!login.knownHostsFile.empty())
