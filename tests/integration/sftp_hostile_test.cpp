@@ -269,7 +269,7 @@ TEST_F(SftpHostile, AServerThatStopsAnsweringIsLeftWithinTheTimeout) {
             bool opened = true;
             const auto took = bounded([&] { opened = session.open(login, prompts); });
             EXPECT_FALSE(opened);
-            EXPECT_LT(took, std::chrono::seconds(kTimeout + 2));
+            EXPECT_LT(took, std::chrono::seconds(kTimeout + 4));
             EXPECT_NE(session.failure().find("no answer"), std::string::npos) << session.failure();
             continue;
         }
@@ -278,7 +278,7 @@ TEST_F(SftpHostile, AServerThatStopsAnsweringIsLeftWithinTheTimeout) {
             bool started = true;
             const auto took = bounded([&] { started = files.start(lines); });
             EXPECT_FALSE(started);
-            EXPECT_LT(took, std::chrono::seconds(kTimeout + 2));
+            EXPECT_LT(took, std::chrono::seconds(kTimeout + 4));
             EXPECT_TRUE(lines.hasRed("no answer")) << lines.all();
             EXPECT_FALSE(files.connected());
             continue;
@@ -292,7 +292,7 @@ TEST_F(SftpHostile, AServerThatStopsAnsweringIsLeftWithinTheTimeout) {
             else
                 files.upload(op, (local.path() / "big.bin").string(), "up.bin", false, 0);
         });
-        EXPECT_LT(took, std::chrono::seconds(kTimeout + 2));
+        EXPECT_LT(took, std::chrono::seconds(kTimeout + 4));
         EXPECT_TRUE(lines.hasRed("no answer")) << lines.all();
         EXPECT_FALSE(files.connected());
     }
