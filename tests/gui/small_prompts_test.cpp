@@ -291,6 +291,28 @@ TEST(ConnectionOptions, EncryptionChoiceIsStoredOnOkAndUndoneByCancel) {
     EXPECT_EQ(s.host.get().encryption, Encryption::Required);
 }
 
+// FTP's settings mean nothing to an SFTP session: their boxes are there, disabled, saying why,
+// and enabled again for an FTP session.
+TEST(ConnectionOptions, FtpSettingsAreDisabledForAnSftpSession) {
+    Session s;
+    auto* d = s.prompts->connectionOptionsDialog();
+    bool enabled = true;
+    QString tip;
+    s.answer = [&](QDialog*) {
+        enabled = d->passiveBox()->isEnabled() || d->typeIBox()->isEnabled() ||
+                  d->encryptionBox()->isEnabled();
+        tip = d->encryptionBox()->toolTip();
+        d->cancelButton()->click();
+    };
+    s.host.update([](ThostInfo& h) { h.protocol = Protocol::Sftp; });
+    s.prompts->connectionOptions();
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(tip.contains("SFTP"));
+    s.host.update([](ThostInfo& h) { h.protocol = Protocol::Ftp; });
+    s.prompts->connectionOptions();
+    EXPECT_TRUE(enabled);
+}
+
 // The window shows, read-only, what the engine says of the server at each opening.
 TEST(ConnectionOptions, ShowsTheServersCapabilitiesAsTheEngineSaysThem) {
     Session s;

@@ -180,6 +180,15 @@ void ServerOptionsDialog::saveChanges() {
     }
 }
 
+void ServerOptionsDialog::setFtpSettingsUsed(bool used) {
+    const QString why = used ? QString() : QStringLiteral("An FTP setting: SFTP sessions do not use it.");
+    for (QWidget* w : {static_cast<QWidget*>(passive_), static_cast<QWidget*>(typeI_),
+                       static_cast<QWidget*>(encryption_)}) {
+        w->setEnabled(used);
+        w->setToolTip(why);
+    }
+}
+
 void ServerOptionsDialog::showCapabilities(const std::string& text) {
     capabilities_->setText(text.empty() ? QStringLiteral("Not connected.")
                                         : QString::fromStdString(text));

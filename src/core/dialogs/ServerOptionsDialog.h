@@ -37,6 +37,10 @@ public:
     // Encryption::WhenOffered, Required or Off; used from the next connection on.
     std::int32_t encryption() const;
 
+    // False for an SFTP session: passive mode, binary mode and the encryption choice are FTP's,
+    // so their boxes are disabled and say why. They keep their stored values.
+    void setFtpSettingsUsed(bool used);
+
     // Lines of text, shown as they are; empty says that no server is connected.
     void showCapabilities(const std::string& text);
     QLabel* capabilitiesLabel() const { return capabilities_; }

@@ -235,6 +235,7 @@ void SmallPrompts::connectionOptions() {
         return;
     const ThostInfo info = hooks_.host->get();
     options_->load(info.host, info.passive != 0, info.alwaysTYPEI != 0, info.encryption);
+    options_->setFtpSettingsUsed(info.protocol != Protocol::Sftp);
     options_->showCapabilities(hooks_.capabilitiesText ? hooks_.capabilitiesText() : "");
     hooks_.runModal(options_);
     // However it closed, the boxes now say what this session uses.
